@@ -1,0 +1,44 @@
+#include "backend.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QTextStream>
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("trevalo-server"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Stand-in backend for the TreValo client."));
+    parser.addHelpOption();
+    const QCommandLineOption listenOption(QStringLiteral("listen"), QStringLiteral("Address to listen on."),
+                                          QStringLiteral("address"), QStringLiteral("127.0.0.1"));
+    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port; 0 picks a free one."),
+                                        QStringLiteral("port"), QStringLiteral("8787"));
+    const QCommandLineOption dataOption(
+        QStringLiteral("data"), QStringLiteral("Data folder (database, signing key, mail sink)."),
+        QStringLiteral("folder"), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    parser.addOptions({listenOption, portOption, dataOption});
+    parser.process(app);
+
+    QTextStream err(stderr);
+    bool portOk = false;
+    const uint port = parser.value(portOption).toUInt(&portOk);
+    const QHostAddress address(parser.value(listenOption));
+    if (!portOk || port > 65535 || address.isNull()) {
+        err << "trevalo-server: bad --listen or --port\n";
+        return 2;
+    }
+
+    trevalo::server::Backend backend({address, quint16(port), parser.value(dataOption)});
+    const quint16 bound = backend.start();
+    if (bound == 0) {
+        err << "trevalo-server: " << backend.errorString() << '\n';
+        return 1;
+    }
+    // Scripts and tests read the bound port from this line.
+    QTextStream(stdout) << "listening on http://" << address.toString() << ':' << bound << Qt::endl;
+    return QCoreApplication::exec();
+}
