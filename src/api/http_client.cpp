@@ -1,0 +1,213 @@
+#include "api/http_client.h"
+
+#include "api/api_error.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QStringDecoder>
+#include <QTimer>
+#include <QUrl>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace trevalo::http {
+
+namespace {
+
+QNetworkAccessManager &manager()
+{
+    // One manager for the whole run, living on the user-interface thread.
+    static QNetworkAccessManager *instance = [] {
+        auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
+        // Never carry the bearer token to another host.
+        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        return nam;
+    }();
+    return *instance;
+}
+
+QByteArray headerValueParameter(const QByteArray &headerValue, const QByteArray &name)
+{
+    for (const QByteArray &part : headerValue.split(';')) {
+        const QByteArray trimmed = part.trimmed();
+        const qsizetype eq = trimmed.indexOf('=');
+        if (eq > 0 && trimmed.left(eq).trimmed().toLower() == name) {
+            QByteArray value = trimmed.mid(eq + 1).trimmed();
+            if (value.size() >= 2 && value.startsWith('"') && value.endsWith('"'))
+                value = value.mid(1, value.size() - 2);
+            return value;
+        }
+    }
+    return {};
+}
+
+// Quotes are escaped and line breaks dropped, so a file name can never
+// break out of its header.
+QByteArray quotedFileName(const QString &name)
+{
+    QByteArray out = name.toUtf8();
+    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return '"' + out + '"';
+}
+
+QByteArray verbName(Verb verb)
+{
+    switch (verb) {
+    case Verb::Get: return "GET";
+    case Verb::Post: return "POST";
+    case Verb::Put: return "PUT";
+    case Verb::Delete: return "DELETE";
+    }
+    return "GET";
+}
+
+} // namespace
+
+QString Reply::text() const
+{
+    const QByteArray charset = headerValueParameter(contentType, "charset");
+    if (charset.isEmpty())
+        return QString::fromLatin1(body);
+    QStringDecoder decoder(charset.constData());
+    if (!decoder.isValid())
+        throw ApiError(QStringLiteral("Unsupported character set: %1").arg(QString::fromLatin1(charset)));
+    QString decoded = decoder.decode(body);
+    if (decoder.hasError())
+        throw ApiError(QStringLiteral("The reply is not valid %1 text").arg(QString::fromLatin1(charset)));
+    return decoded;
+}
+
+Json Reply::json() const
+{
+    const QByteArray utf8 = text().toUtf8();
+    try {
+        return Json::parse(utf8.constBegin(), utf8.constEnd());
+    } catch (const Json::parse_error &e) {
+        throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromUtf8(e.what())));
+    }
+}
+
+QByteArray encode(const QString &value)
+{
+    return QUrl::toPercentEncoding(value);
+}
+
+QByteArray query(const std::vector<std::pair<QString, QString>> &parameters)
+{
+    QByteArray out;
+    for (const auto &[name, value] : parameters) {
+        out += out.isEmpty() ? '?' : '&';
+        out += encode(name) + '=' + encode(value);
+    }
+    return out;
+}
+
+QByteArray formBody(const std::vector<std::pair<QString, QString>> &fields)
+{
+    QByteArray out;
+    for (const auto &[name, value] : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += encode(name) + '=' + encode(value);
+    }
+    return out;
+}
+
+QString fileNameOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? path : path.mid(slash + 1);
+}
+
+QCoro::Task<Reply> send(Request request)
+{
+    const QUrl url = QUrl::fromEncoded(request.url, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().isEmpty())
+        throw NetworkError(QStringLiteral("Invalid backend address: %1").arg(QString::fromUtf8(request.url)));
+
+    QNetworkRequest networkRequest(url);
+    for (const auto &[name, value] : request.headers)
+        networkRequest.setRawHeader(name, value);
+
+    QByteArray body;
+    std::unique_ptr<QHttpMultiPart> multipart;
+    switch (request.bodyKind) {
+    case Request::BodyKind::None:
+        break;
+    case Request::BodyKind::Json:
+        body = QByteArray::fromStdString(request.json.dump());
+        break;
+    case Request::BodyKind::Form:
+        body = formBody(request.fields);
+        if (!networkRequest.hasRawHeader("Content-Type"))
+            networkRequest.setRawHeader("Content-Type", "application/x-www-form-urlencoded; charset=utf-8");
+        break;
+    case Request::BodyKind::Multipart: {
+        multipart = std::make_unique<QHttpMultiPart>(QHttpMultiPart::FormDataType);
+        for (const auto &[name, value] : request.fields) {
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=" + quotedFileName(name));
+            part.setBody(value.toUtf8());
+            multipart->append(part);
+        }
+        // Every file is read before anything is sent.
+        for (const FilePart &file : request.files) {
+            QFile input(file.path);
+            if (!input.open(QIODevice::ReadOnly))
+                throw ApiError(QStringLiteral("Cannot read %1: %2").arg(file.path, input.errorString()));
+            QHttpPart part;
+            part.setRawHeader("Content-Disposition", "form-data; name=" + quotedFileName(file.fieldName) +
+                                                         "; filename=" + quotedFileName(fileNameOf(file.path)));
+            part.setRawHeader("Content-Type", "application/octet-stream");
+            part.setBody(input.readAll());
+            multipart->append(part);
+        }
+        break;
+    }
+    }
+
+    QNetworkReply *raw = nullptr;
+    QNetworkAccessManager &nam = manager();
+    if (multipart)
+        raw = nam.sendCustomRequest(networkRequest, verbName(request.verb), multipart.get());
+    else if (request.bodyKind == Request::BodyKind::None)
+        raw = nam.sendCustomRequest(networkRequest, verbName(request.verb));
+    else
+        raw = nam.sendCustomRequest(networkRequest, verbName(request.verb), body);
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+
+    bool timedOut = false;
+    QTimer timer;
+    if (request.timeout) {
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+            timedOut = true;
+            r->abort();
+        });
+        timer.start(*request.timeout);
+    }
+
+    if (!reply->isFinished())
+        co_await reply.get();
+    timer.stop();
+
+    if (timedOut)
+        throw NetworkError(QStringLiteral("No reply within %1 seconds").arg(request.timeout->count() / 1000.0));
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkError(reply->errorString());
+
+    Reply out;
+    out.status = status.toInt();
+    out.body = reply->readAll();
+    out.contentType = reply->rawHeader("Content-Type");
+    co_return out;
+}
+
+} // namespace trevalo::http

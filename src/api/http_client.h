@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/json.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace trevalo::http {
+
+enum class Verb { Get, Post, Put, Delete };
+
+// A file sent as a multipart file part: its path on disk and the field name.
+struct FilePart {
+    QString fieldName;
+    QString path;
+};
+
+struct Request {
+    Verb verb = Verb::Get;
+    // Already encoded: base URL, path and query.
+    QByteArray url;
+    // Sent in this order, exactly these.
+    std::vector<std::pair<QByteArray, QByteArray>> headers;
+
+    enum class BodyKind { None, Form, Json, Multipart } bodyKind = BodyKind::None;
+    std::vector<std::pair<QString, QString>> fields; // form and multipart text fields, in order
+    std::vector<FilePart> files;                     // multipart file parts, after the text fields
+    Json json;                                       // the JSON body
+
+    std::optional<std::chrono::milliseconds> timeout;
+};
+
+struct Reply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+
+    // The body decoded by the charset of its content type (Latin-1 when it
+    // names none).
+    QString text() const;
+    // The decoded body read as JSON; throws ApiError when it is not JSON.
+    Json json() const;
+};
+
+// Sends one request. Throws NetworkError when the backend cannot be reached,
+// the connection fails or the time-out passes; any HTTP status is a reply.
+QCoro::Task<Reply> send(Request request);
+
+// Percent-encoding of one path segment, query value or form field (UTF-8;
+// A-Z a-z 0-9 - . _ ~ stay as they are).
+QByteArray encode(const QString &value);
+
+// "?a=1&b=x" from the pairs in order; "" when there are none.
+QByteArray query(const std::vector<std::pair<QString, QString>> &parameters);
+
+// The body of a form request.
+QByteArray formBody(const std::vector<std::pair<QString, QString>> &fields);
+
+// The file name a multipart part carries: the text after the last "/".
+QString fileNameOf(const QString &path);
+
+} // namespace trevalo::http

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "api/http_client.h"
+#include "model/actividad.h"
+#include "model/check.h"
+#include "model/diet.h"
+#include "model/training.h"
+#include "model/user.h"
+
+#include <QDate>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace trevalo {
+
+// One page of the member directory.
+struct UserListPage {
+    std::vector<User> users;
+    // "total", "perPage", "currentPage" and "totalPages" as the backend sent them.
+    Json pagination = Json::object();
+};
+
+// One page of a user's trainings, diets or checks.
+template <typename T>
+struct PostPage {
+    std::vector<T> posts;
+    // The backend's pagination object as it came ("total", "page", "total_pages").
+    Json pagination = Json::object();
+};
+
+// The signed-in user's pinned training and diet.
+struct TodayData {
+    std::optional<Training> training;
+    std::optional<Diet> diet;
+};
+
+// One page of the signed-in user's notifications, values as the backend sent them.
+struct NotificationPage {
+    Json notifications = Json::array();
+    Json total = 0;
+    Json page = 1;
+    Json perPage = 20;
+    Json totalPages = 0;
+};
+
+// The best lifts of an exercise, by sex.
+struct TopLiftedWeights {
+    Json men = Json::array();
+    Json women = Json::array();
+};
+
+// The one client of the backend. Made for one use with the backend base URL
+// and an empty header map; every operation adds its own headers.
+//
+// Failures: writes, plan setters, activity operations and the status
+// request answer false (an empty list); the list loads throw ApiError with
+// their fixed text and the status; every other operation answers a neutral
+// result for an unsuccessful status and throws when the backend cannot be
+// reached or its reply cannot be read.
+class WordpressConnection {
+public:
+    explicit WordpressConnection(QString baseUrl, QMap<QByteArray, QByteArray> defaultHeaders = {});
+
+    const QString &baseUrl() const { return baseUrl_; }
+
+    // Sign-in, users, trainer/customer relation.
+    QCoro::Task<bool> loginUser(QString username, QString password, bool keepSignedIn);
+    QCoro::Task<bool> checkLoginUserByToken(QString token);
+    QCoro::Task<User> wpGetUser(QString username);
+    QCoro::Task<bool> wpRegister(QString username, QString email, QString password, QString trainerName);
+    QCoro::Task<bool> wpResetPassword(QString email);
+    QCoro::Task<bool> wpSetResetPassword(QString email, QString code, QString password);
+    // Text fields in order, then the avatar file when given.
+    QCoro::Task<bool> wpUpdateCurrentUserDataAccount(std::vector<std::pair<QString, QString>> fields,
+                                                     std::optional<QString> avatarPath = std::nullopt);
+    QCoro::Task<bool> wpDeleteUser(QString username);
+    // A trainer's user name to request that trainer, "0" to drop the current one.
+    QCoro::Task<bool> wpUpdatePersonalTrainer(QString trainerName);
+    QCoro::Task<bool> wpConfirmCustomer(QString customerName);
+    QCoro::Task<bool> wpRemoveCustomer(QString customerName);
+    QCoro::Task<UserListPage> wpGetListUsers(bool customersOnly, std::optional<QString> order,
+                                             std::optional<QString> orderBy, int page,
+                                             std::optional<QString> search, std::optional<QString> accountType);
+    QCoro::Task<bool> wpAddNotification(QString username, QString title, QString message);
+
+    // Feed, per-user lists, "Today", current plan and day, post writes.
+    QCoro::Task<std::vector<std::shared_ptr<Post>>> wpGetAllPostsWithVisibility(
+        QStringList postTypes, std::optional<QString> search, std::optional<QString> user,
+        std::optional<int> page = std::nullopt);
+    QCoro::Task<PostPage<Training>> wpGetTrainingsUser(QString username, int page, QString search);
+    QCoro::Task<PostPage<Diet>> wpGetDietsUser(QString username, int page, QString search);
+    QCoro::Task<PostPage<Check>> wpGetChecksUser(QString username, int page, QString search);
+    QCoro::Task<TodayData> wpGetTodayData();
+    QCoro::Task<bool> wpUpdateFixedTrainingAndDiet(std::optional<QString> trainingID,
+                                                   std::optional<QString> dietID);
+    QCoro::Task<bool> wpUpdateCurrentDayAndMeal(std::optional<QString> day, std::optional<QString> meal);
+    QCoro::Task<bool> wpCreateTraining(Training training);
+    QCoro::Task<bool> wpUpdateTraining(Training training);
+    QCoro::Task<bool> wpDeleteTraining(Training training);
+    QCoro::Task<bool> wpCreateDiet(Diet diet);
+    QCoro::Task<bool> wpUpdateDiet(Diet diet);
+    QCoro::Task<bool> wpDeleteDiet(Diet diet);
+    QCoro::Task<bool> wpCreateCheck(Check check, QStringList photoPaths);
+    QCoro::Task<bool> wpUpdateCheck(Check check, QStringList photoPaths);
+    QCoro::Task<bool> wpDeleteCheck(Check check);
+    // Each sends at most one notification, without waiting for it. The kind
+    // is "Create", "Update" or "Delete"; any other kind sends nothing.
+    void sendNotificationTraining(const Training &training, const QString &kind);
+    void sendNotificationDiet(const Diet &diet, const QString &kind);
+    void sendNotificationCheck(const QString &kind);
+
+    // Catalogues and server status.
+    QCoro::Task<void> wpGetExercises();
+    QCoro::Task<void> wpGetFoods();
+    QCoro::Task<bool> wpGetAppStatus();
+
+    // Notifications, activities, lifted weights.
+    QCoro::Task<NotificationPage> wpGetNotifications(int page);
+    QCoro::Task<qint64> wpGetUnreadNotificationsCount();
+    QCoro::Task<bool> wpMarkNotificationAsRead(qint64 notificationId);
+    QCoro::Task<bool> wpDeleteNotifications();
+    QCoro::Task<std::vector<Actividad>> obtenerActividades(QDate firstDay, QDate lastDay);
+    QCoro::Task<bool> crearActividad(Actividad activity);
+    QCoro::Task<bool> actualizarActividad(Actividad activity);
+    QCoro::Task<bool> borrarActividad(qint64 activityId);
+    QCoro::Task<bool> inscribirUsuario(qint64 activityId, QString username);
+    QCoro::Task<bool> desapuntarUsuario(qint64 activityId, QString username);
+    QCoro::Task<bool> actualizarEstadoInscripciones(qint64 activityId, std::vector<Inscripcion> signUps);
+    // 0 for a saved lift, 1 for a new best lift, -1 on failure.
+    QCoro::Task<int> saveLiftedWeight(qint64 exerciseId, qint64 repetitions, double weight);
+    QCoro::Task<Json> getLiftedWeights(qint64 exerciseId);
+    QCoro::Task<TopLiftedWeights> getTopLiftedWeights(qint64 exerciseId);
+    QCoro::Task<bool> deleteLiftedWeight(qint64 entryId);
+
+private:
+    // A request to base URL + path (already encoded, with its query).
+    http::Request request(http::Verb verb, const QByteArray &pathAndQuery) const;
+    // Adds "Authorization: Bearer <globalToken>".
+    static void addBearer(http::Request &request);
+    static void addAcceptJson(http::Request &request);
+    static void setJsonBody(http::Request &request, Json body);
+
+    // Starts wpAddNotification without waiting; its outcome is ignored.
+    void notifyWithoutWaiting(const QString &username, const QString &title, const QString &message) const;
+
+    QString baseUrl_;
+    QMap<QByteArray, QByteArray> defaultHeaders_;
+};
+
+} // namespace trevalo
