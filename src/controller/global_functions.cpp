@@ -1,0 +1,5 @@
+#include "controller/global_functions.h"
+
+namespace trevalo {
+
+} // namespace trevalo

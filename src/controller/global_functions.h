@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace trevalo {
+
+// The machine-translation service: a text from one language into another.
+class Translator {
+public:
+    virtual ~Translator() = default;
+    virtual QCoro::Task<QString> translate(QString text, QString from, QString to) = 0;
+};
+
+// Leaves every text as it is.
+class IdentityTranslator final : public Translator {
+public:
+    QCoro::Task<QString> translate(QString text, QString from, QString to) override;
+};
+
+// The process-wide translator that translateText uses; made on first use.
+Translator &translator();
+void setTranslator(std::unique_ptr<Translator> translator);
+
+// The interface language code that catalogue texts are translated into.
+QString currentInterfaceLanguage();
+
+// A catalogue text from Spanish into the interface language. An empty text
+// comes back at once with no request; a failure of the service is thrown.
+QCoro::Task<QString> translateText(QString text);
+
+} // namespace trevalo

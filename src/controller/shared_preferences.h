@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+
+namespace trevalo {
+
+// The values kept between runs. Small values live in the program's
+// QSettings; the two catalogue caches are files under the application data
+// folder, written atomically; the session token lives only in the
+// platform's credential store (never in plain text) and is simply not kept
+// when no credential store is available.
+//
+// Make a fresh instance for each use; every operation is asynchronous and
+// runs on the user-interface thread.
+class UserPreferences {
+public:
+    UserPreferences() = default;
+
+    QCoro::Task<std::optional<QString>> getPreviousVersion();
+    QCoro::Task<void> setPreviousVersion(QString version);
+
+    QCoro::Task<std::optional<QString>> getToken();
+    QCoro::Task<void> setToken(QString token);
+    QCoro::Task<void> removeToken();
+
+    QCoro::Task<std::optional<bool>> getThemeApp();
+    QCoro::Task<void> setThemeApp(bool isDark);
+
+    QCoro::Task<std::optional<QString>> getLanguage();
+    QCoro::Task<void> setLanguage(QString code);
+
+    QCoro::Task<std::optional<QStringList>> getCronoConfig();
+    QCoro::Task<void> setCronoConfig(QStringList values);
+
+    QCoro::Task<std::optional<bool>> getVolumeApp();
+    QCoro::Task<void> setVolumeApp(bool isOn);
+
+    // Replace globalListExercises / globalListFoods with the cached entries
+    // (an empty list when nothing is cached); throw when an entry cannot be read.
+    QCoro::Task<void> getExerciseList();
+    QCoro::Task<void> getFoodList();
+    // Write the current process-wide catalogue; complete when written.
+    QCoro::Task<void> setExerciseList();
+    QCoro::Task<void> setFoodList();
+    QCoro::Task<void> removeExerciseList();
+    QCoro::Task<void> removeFoodList();
+};
+
+} // namespace trevalo
