@@ -8,6 +8,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace trevalo {
@@ -33,5 +36,46 @@ extern const QStringList languageKeys;
 
 // The signed-in user's name, "" when there is none.
 QString currentUserName();
+
+} // namespace trevalo
+
+namespace trevalo {
+
+// Stored Spanish values and their labels in the current interface language,
+// in the order drop-down lists show them. Built anew at every call.
+class LabelMap {
+public:
+    using Entry = std::pair<QString, QString>;
+
+    LabelMap(std::initializer_list<Entry> entries) : entries_(entries) {}
+
+    // The label of a stored value (compared exactly), or none.
+    std::optional<QString> label(const QString &stored) const;
+    QString labelOr(const QString &stored, const QString &fallback) const { return label(stored).value_or(fallback); }
+    bool contains(const QString &stored) const { return label(stored).has_value(); }
+    QStringList keys() const;
+    const std::vector<Entry> &entries() const { return entries_; }
+
+private:
+    std::vector<Entry> entries_;
+};
+
+LabelMap mapGlobalUnitWeight();
+LabelMap mapGlobalUnitHeight();
+LabelMap mapGlobalTrainingType();
+LabelMap mapGlobalDietype();
+LabelMap mapGlobalUserGoals();
+LabelMap mapGlobalUserLevel();
+LabelMap mapGlobalExerciseLevel();
+LabelMap mapGlobalExerciseType();
+LabelMap mapGlobalVisibilityOptions();
+LabelMap mapGlobalUserGenres();
+LabelMap mapGlobalExerciseMainMuscles();
+LabelMap mapGlobalExerciseMuscles();
+LabelMap mapGlobalExerciseEquipment();
+LabelMap globalMapFoodType();
+
+// The date patterns a user may choose, in the order offered.
+QStringList dateFormats();
 
 } // namespace trevalo

@@ -12,12 +12,7 @@
 #include <ostream>
 #include <string>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
+#include "support/qt_printers.h"
 
 namespace trevalo::test {
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/post.h"
+
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+#include <optional>
+#include <stdexcept>
+
+namespace trevalo {
+
+// A date text that cannot be read with the expected pattern.
+class DateFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A date ("dd-MM-yyyy", else ISO 8601) in the signed-in user's date pattern,
+// with " HH:mm" when showTime; text that reads as neither comes back unchanged.
+QString formatDate(const QString &date, bool showTime = false);
+// "dd-MM-yyyy" to "yyyy-MM-dd" and back; throw DateFormatError when unreadable.
+QString formatDateToDB(const QString &date);
+QString formatDateFromDB(const QString &date);
+// Whole years, or "¿?" when unknown or below 1.
+QString formatAgeFromBirthday(const QString &birthday, const std::optional<QString> &inputFormat = std::nullopt);
+
+// Conversions between the stored metric values and the user's unit system;
+// "," is read as "."; "" for text that is no number.
+QString getWeightInUserUnitSystem(const QString &kilograms, int decimals);
+QString weightToKg(const QString &weight, int decimals);
+QString getHeightInUserUnitSystem(const QString &centimetres, int decimals);
+QString heightToCm(const QString &height, int decimals);
+
+// Accented Latin letters (U+00C0..U+00FF) replaced by their plain forms.
+QString removeDiacritics(const QString &text);
+
+// The one-line summary of a post on cards and in the PDF header.
+QString getPostSpecificInfo(const Post &post);
+
+QString loadMaterialImage(const QString &equipment);
+QString loadTypeExerciseImage(const QString &value);
+
+// The labels of the signed-in user's empty profile fields joined by ", ",
+// or "" for a complete profile.
+QString getMissingFields();
+
+// Sets globalAppVersion to the running application's version.
+QCoro::Task<void> loadAppVersion();
+
+// Back to signed out: token and user cleared, stored token removal started.
+void logoutUser();
+
+} // namespace trevalo

@@ -1,0 +1,200 @@
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "generated/intl/messages_all.h"
+#include "model/check.h"
+#include "model/diet.h"
+#include "model/training.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+using namespace trevalo;
+
+namespace {
+
+class Formatting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        intl::resetMessagesForTests();
+        globalCurrentUser = User();
+    }
+    void TearDown() override { globalCurrentUser = User(); }
+
+    static void usePattern(const char *pattern) { globalCurrentUser.userDateFormat = QString::fromUtf8(pattern); }
+    static void useUnits(const char *units) { globalCurrentUser.userUnitSystem = QString::fromUtf8(units); }
+};
+
+} // namespace
+
+TEST_F(Formatting, FormatDate)
+{
+    struct Case {
+        const char *pattern;
+        const char *input;
+        bool showTime;
+        const char *expected;
+    } cases[] = {
+        {"dd/MM/yyyy", "17-05-2024", false, "17/05/2024"},
+        {"yyyy-MM-dd", "17-05-2024", false, "2024-05-17"},
+        {"MM/dd/yyyy", "2024-05-17", false, "05/17/2024"},
+        {"dd/MM/yyyy", "2024-05-17T18:00:00", true, "17/05/2024 18:00"},
+        {"dd/MM/yyyy", "2024-05-17 18:00:00", true, "17/05/2024 18:00"},
+        {"dd/MM/yyyy", "17-05-2024", true, "17/05/2024 00:00"},
+        {"dd-MM-yyyy", "31-02-2024", false, "31-02-2024"}, // not a real date, not ISO: unchanged
+        {"dd/MM/yyyy", "yesterday", false, "yesterday"},
+        {"dd/MM/yyyy", "", false, ""},
+        {"dd/MM/yyyy", "17/05/2024 18:00", true, "17/05/2024 18:00"}, // already formatted: unchanged
+        {"", "17-05-2024", false, ""},
+        {"", "2024-05-17T18:30:00", true, " 18:30"},
+    };
+    for (const Case &c : cases) {
+        usePattern(c.pattern);
+        EXPECT_EQ(formatDate(QString::fromUtf8(c.input), c.showTime), QString::fromUtf8(c.expected))
+            << c.pattern << " | " << c.input;
+    }
+    globalCurrentUser.userDateFormat.reset();
+    EXPECT_EQ(formatDate("17-05-2024"), "");
+}
+
+TEST_F(Formatting, DatabaseDates)
+{
+    EXPECT_EQ(formatDateToDB("17-05-2024"), "2024-05-17");
+    EXPECT_EQ(formatDateFromDB("2024-05-17"), "17-05-2024");
+    EXPECT_EQ(formatDateToDB("7-5-2024"), "2024-05-07");
+    EXPECT_EQ(formatDateFromDB("2024-05-17T10:00:00"), "17-05-2024"); // trailing text ignored
+    EXPECT_EQ(formatDateToDB("31-02-2024"), "2024-03-02");            // rolls over like calendar arithmetic
+    EXPECT_THROW(formatDateToDB("tomorrow"), DateFormatError);
+    EXPECT_THROW(formatDateFromDB(""), DateFormatError);
+}
+
+TEST_F(Formatting, AgeFromBirthday)
+{
+    const QDate today = QDate::currentDate();
+    const QString tenYearsAgo = today.addYears(-10).toString(Qt::ISODate);
+    const QString tenTomorrow = today.addYears(-10).addDays(1).toString(Qt::ISODate);
+    EXPECT_EQ(formatAgeFromBirthday(tenYearsAgo), "10");
+    EXPECT_EQ(formatAgeFromBirthday(tenTomorrow), "9");
+    EXPECT_EQ(formatAgeFromBirthday(""), QString::fromUtf8("¿?"));
+    EXPECT_EQ(formatAgeFromBirthday("not a date"), QString::fromUtf8("¿?"));
+    EXPECT_EQ(formatAgeFromBirthday(today.toString(Qt::ISODate)), QString::fromUtf8("¿?")); // below 1
+    const QString written = today.addYears(-30).toString(QStringLiteral("dd/MM/yyyy"));
+    EXPECT_EQ(formatAgeFromBirthday(written, QStringLiteral("dd/MM/yyyy")), "30");
+    const QDate born = today.addYears(-30);
+    const QString loose = QStringLiteral("%1 / %2 / %3").arg(born.day()).arg(born.month()).arg(born.year());
+    EXPECT_EQ(formatAgeFromBirthday(loose, QStringLiteral("dd/MM/yyyy")), "30");
+    EXPECT_EQ(formatAgeFromBirthday(written, QStringLiteral("yyyy-MM-dd")), QString::fromUtf8("¿?"));
+}
+
+TEST_F(Formatting, UnitConversions)
+{
+    using Convert = QString (*)(const QString &, int);
+    struct Case {
+        const char *units;
+        Convert convert;
+        const char *input;
+        int decimals;
+        const char *expected;
+    } cases[] = {
+        {"Metrico", getWeightInUserUnitSystem, "80", 1, "80.0"},
+        {"Imperial", getWeightInUserUnitSystem, "80", 1, "176.4"},
+        {"Imperial", getWeightInUserUnitSystem, "80,5", 2, "177.47"},
+        {"Imperial", weightToKg, "176.4", 1, "80.0"},
+        {"Imperial", getHeightInUserUnitSystem, "180", 0, "71"},
+        {"Imperial", heightToCm, "71", 1, "180.3"},
+        {"Metrico", heightToCm, " 175,25 ", 1, "175.3"},
+        {"", getWeightInUserUnitSystem, "70", 0, "70"},
+        {"Imperial", getWeightInUserUnitSystem, "", 1, ""},
+        {"Imperial", getWeightInUserUnitSystem, "abc", 1, ""},
+        {"Imperial", getWeightInUserUnitSystem, "1,2,3", 1, ""},
+        {"Metrico", getWeightInUserUnitSystem, "inf", 1, ""},
+    };
+    for (const Case &c : cases) {
+        useUnits(c.units);
+        EXPECT_EQ(c.convert(QString::fromUtf8(c.input), c.decimals), QString::fromUtf8(c.expected))
+            << c.units << " " << c.input;
+    }
+    globalCurrentUser.userUnitSystem.reset();
+    EXPECT_EQ(getWeightInUserUnitSystem("80", 0), "80");
+}
+
+TEST_F(Formatting, RemoveDiacritics)
+{
+    EXPECT_EQ(removeDiacritics(QString::fromUtf8("Ñandú, Crème brûlée, Æsir, Øre, ÿ")),
+              QString::fromUtf8("Nandu, Creme brulee, AEsir, Ore, y"));
+    // The seven characters the table lacks, and everything outside the range, stay.
+    const QString kept = QString::fromUtf8("Ð×Þßð÷þ ŁĆ ä");
+    EXPECT_EQ(removeDiacritics(kept), QString::fromUtf8("Ð×Þßð÷þ ŁĆ a"));
+    EXPECT_EQ(removeDiacritics(""), "");
+}
+
+TEST_F(Formatting, PostSummaryLine)
+{
+    Training training({.trainingType = QString::fromUtf8("Musculación"),
+                       .trainingDays = std::vector<TrainingDay>(3)});
+    EXPECT_EQ(getPostSpecificInfo(training), "Bodybuilding / Volume (3 Days)");
+    EXPECT_EQ(getPostSpecificInfo(Training()), " (0 Days)");
+    EXPECT_EQ(getPostSpecificInfo(Training({.trainingType = ""})), "- Select - (0 Days)");
+
+    Diet diet({.dietType = "Volumen", .dietMeals = std::vector<DietMeal>(5)});
+    EXPECT_EQ(getPostSpecificInfo(diet), "Bodybuilding / Volume (5 Meals)");
+
+    Check check;
+    check.checkWeight = QStringLiteral("80");
+    check.setCheckPhotos(QStringList{"a", "b"});
+    useUnits("Imperial");
+    EXPECT_EQ(getPostSpecificInfo(check), "Weight: 176.4 lb (2 Photos)");
+    useUnits("Other");
+    EXPECT_EQ(getPostSpecificInfo(Check()), "Weight:   (0 Photos)");
+
+    EXPECT_EQ(getPostSpecificInfo(Exercise()), "Data could not be retrieved");
+}
+
+TEST_F(Formatting, Pictures)
+{
+    EXPECT_EQ(loadMaterialImage("Pesa Rusa"), "assets/materials/kettlebell.svg");
+    EXPECT_EQ(loadMaterialImage(QString::fromUtf8("Máquina")), "assets/materials/maquina.svg");
+    EXPECT_EQ(loadMaterialImage("Maquina"), "assets/no-photo.svg");
+    EXPECT_EQ(loadTypeExerciseImage("Hombro"), "assets/fitness/Muscle_Group_Shoulders.jpg");
+    EXPECT_EQ(loadTypeExerciseImage("Deltoides"), "assets/fitness/Muscle_Group_Shoulders.jpg");
+    EXPECT_EQ(loadTypeExerciseImage("Cardio"), "assets/fitness/Muscle_Group_Cardio.png");
+    EXPECT_EQ(loadTypeExerciseImage(""), "assets/no-photo.svg");
+}
+
+TEST_F(Formatting, MissingProfileFields)
+{
+    EXPECT_EQ(getMissingFields(),
+              "Email, Date of birth, Gender, Height, Weight, Complexion, Goal Weight, Goal, Level/Experience, "
+              "Visibility of Your Workouts, Visibility of Your Diets, Visibility of Your Checks, Equipment / Material");
+    User &u = globalCurrentUser;
+    u.userEmail = "a@b.c";
+    u.userBirthdate = "01-01-1990";
+    u.userSex = "Mujer";
+    u.userHeight = "170";
+    u.userWeight = "60";
+    u.userBody = "Mesomorfo";
+    u.userGoalWeight = "58";
+    u.userGoals = QString::fromUtf8("Definición");
+    u.userTrainingLevel = "2";
+    u.userVisibilityTraining = "Nadie";
+    u.userVisibilityDiets = "Nadie";
+    u.userVisibilityChecks = "";
+    u.userEquipment = QStringList{};
+    EXPECT_EQ(getMissingFields(), "Visibility of Your Checks, Equipment / Material");
+    u.userVisibilityChecks = "Amigos";
+    u.userEquipment = QStringList{"Bandas"};
+    EXPECT_EQ(getMissingFields(), "");
+}
+
+TEST_F(Formatting, LogoutClearsTheSessionOnly)
+{
+    globalToken = "tok";
+    globalCurrentUser.userUsername = "ana";
+    globalListFoods = {Food::empty()};
+    logoutUser();
+    EXPECT_EQ(globalToken, "");
+    EXPECT_FALSE(globalCurrentUser.userUsername.has_value());
+    EXPECT_EQ(globalListFoods.size(), 1u);
+    globalListFoods.clear();
+}
