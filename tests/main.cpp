@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -11,5 +12,10 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Each test process has settings and credential-store entries of its own,
+    // so parallel tests never see each other's values or the user's.
+    QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
+    QStandardPaths::setTestModeEnabled(true);
     return RUN_ALL_TESTS();
 }

@@ -1,8 +1,235 @@
 #include "api/wordpress_connection.h"
 
 #include "api/api_error.h"
+#include "controller/global_functions.h"
 #include "controller/global_variables.h"
+#include "controller/shared_preferences.h"
+#include "model/app_server_status.h"
+#include "model/exercise.h"
+#include "model/food.h"
+#include "model/json_read.h"
+
+#include <chrono>
+#include <exception>
+#include <vector>
 
 namespace trevalo {
+
+namespace {
+
+using Verb = http::Verb;
+
+constexpr int kOk = 200;
+
+// How long a catalogue download waits for the backend's reply.
+constexpr std::chrono::milliseconds kCatalogueReplyLimit = std::chrono::seconds(30);
+std::chrono::milliseconds catalogueReplyLimit = kCatalogueReplyLimit;
+
+// What tells the two catalogues apart.
+struct ExerciseCatalogue {
+    using Entry = Exercise;
+    static constexpr const char *path = "/wp-json/custom/v1/exercises";
+    static constexpr const char *failurePrefix = "Error al cargar ejercicios: ";
+    // The exercise reply is read whatever its status, and may be empty.
+    static constexpr bool checked = false;
+    static std::vector<Exercise> &list() { return globalListExercises; }
+    static bool &loading() { return globalLoadingExercises; }
+    static QCoro::Task<void> storeList()
+    {
+        UserPreferences preferences;
+        co_await preferences.setExerciseList();
+    }
+};
+
+struct FoodCatalogue {
+    using Entry = Food;
+    static constexpr const char *path = "/wp-json/custom/v1/foods";
+    static constexpr const char *failurePrefix = "Error al cargar alimentos: ";
+    static constexpr bool checked = true;
+    static std::vector<Food> &list() { return globalListFoods; }
+    static bool &loading() { return globalLoadingFoods; }
+    static QCoro::Task<void> storeList()
+    {
+        UserPreferences preferences;
+        co_await preferences.setFoodList();
+    }
+};
+
+// Downloads of one catalogue may overlap (a call made while one runs clears
+// the loading flag, so the next call starts another). Only the latest one
+// started may fill the list, write the cache and clear the flag; when it
+// fails, the list gets back what it held before the downloads began.
+template <typename Catalogue>
+struct DownloadState {
+    quint64 latest = 0;
+    bool latestRunning = false;
+    std::vector<typename Catalogue::Entry> before;
+};
+
+template <typename Catalogue>
+DownloadState<Catalogue> &downloadState()
+{
+    static DownloadState<Catalogue> state;
+    return state;
+}
+
+QString failureText(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ApiError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString requiredText(const Json &entry, const char *key)
+{
+    if (!entry.is_object())
+        throw ApiError(QStringLiteral("The entry is not an object"));
+    const auto it = entry.find(key);
+    if (it == entry.end() || !it->is_string())
+        throw ApiError(QStringLiteral("The entry's \"%1\" is not a text").arg(QString::fromUtf8(key)));
+    return QString::fromStdString(it->get<std::string>());
+}
+
+// One entry with its title and then its description translated; read
+// untranslated when anything of that fails.
+template <typename Entry>
+QCoro::Task<Entry> readTranslated(Json entry)
+{
+    try {
+        const QString title = co_await translateText(requiredText(entry, "title"));
+        const QString content = co_await translateText(requiredText(entry, "content"));
+        Json translated = entry;
+        translated["title"] = toWire(title);
+        translated["content"] = toWire(content);
+        co_return Entry::fromJson(translated);
+    } catch (...) {
+        // The entry stays in Spanish.
+    }
+    co_return Entry::fromJson(entry);
+}
+
+template <typename Catalogue>
+QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request request)
+{
+    using Entry = typename Catalogue::Entry;
+
+    const http::Reply reply = co_await http::send(std::move(request));
+    if (Catalogue::checked && reply.status != kOk)
+        throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
+    const Json body = reply.json();
+    if (!body.is_array())
+        throw ApiError(QStringLiteral("The reply is not a list"));
+    if (Catalogue::checked && body.empty())
+        throw ApiError(QStringLiteral("No se encontraron alimentos"));
+
+    // Every entry's translations are under way before the first is awaited.
+    std::vector<QCoro::Task<Entry>> pending;
+    pending.reserve(body.size());
+    for (const Json &entry : body)
+        pending.push_back(readTranslated<Entry>(entry));
+
+    // Wait for all of them even when one fails, so that none outlives the download.
+    std::vector<Entry> entries;
+    entries.reserve(pending.size());
+    std::exception_ptr failure;
+    for (QCoro::Task<Entry> &task : pending) {
+        try {
+            entries.push_back(co_await std::move(task));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return entries;
+}
+
+template <typename Catalogue>
+QCoro::Task<void> downloadCatalogue(http::Request request)
+{
+    bool &loading = Catalogue::loading();
+    if (loading) {
+        loading = false;
+        co_return;
+    }
+    loading = true;
+
+    DownloadState<Catalogue> &state = downloadState<Catalogue>();
+    if (!state.latestRunning)
+        state.before = Catalogue::list();
+    const quint64 generation = ++state.latest;
+    state.latestRunning = true;
+    // The list pages wait while the list is empty and the flag is set.
+    Catalogue::list().clear();
+
+    std::exception_ptr failure;
+    try {
+        request.timeout = catalogueReplyLimit;
+        auto entries = co_await fetchEntries<Catalogue>(std::move(request));
+        if (state.latest == generation) {
+            Catalogue::list() = std::move(entries);
+            co_await Catalogue::storeList();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+
+    if (state.latest == generation) {
+        if (failure)
+            Catalogue::list() = std::move(state.before);
+        state.before.clear();
+        state.latestRunning = false;
+        loading = false;
+    }
+    if (failure)
+        throw ApiError(QString::fromUtf8(Catalogue::failurePrefix) + failureText(failure));
+}
+
+} // namespace
+
+// Lets tests try the reply limit without waiting for it.
+void setCatalogueReplyLimit(std::chrono::milliseconds limit)
+{
+    catalogueReplyLimit = limit;
+}
+
+QCoro::Task<void> WordpressConnection::wpGetExercises()
+{
+    http::Request r = request(Verb::Get, ExerciseCatalogue::path);
+    addAcceptJson(r);
+    return downloadCatalogue<ExerciseCatalogue>(std::move(r));
+}
+
+QCoro::Task<void> WordpressConnection::wpGetFoods()
+{
+    http::Request r = request(Verb::Get, FoodCatalogue::path);
+    addAcceptJson(r);
+    return downloadCatalogue<FoodCatalogue>(std::move(r));
+}
+
+QCoro::Task<bool> WordpressConnection::wpGetAppStatus()
+{
+    http::Request r = request(Verb::Get, "/wp-json/custom/v1/status");
+    addAcceptJson(r);
+    if (!globalToken.isEmpty())
+        addBearer(r);
+    try {
+        const http::Reply reply = co_await http::send(std::move(r));
+        if (reply.status != kOk)
+            co_return false;
+        AppServerStatus status = AppServerStatus::fromJson(reply.json());
+        globalServerAppStatus = std::move(status);
+        co_return true;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
 
 } // namespace trevalo

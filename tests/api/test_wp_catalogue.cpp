@@ -1,4 +1,474 @@
 #include "support/api_fixture.h"
 
+#include "api/api_error.h"
+#include "controller/global_functions.h"
+#include "controller/shared_preferences.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTimer>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <set>
+#include <stdexcept>
+
 using namespace trevalo;
 using namespace trevalo::testing;
+using namespace std::chrono_literals;
+
+namespace trevalo {
+// The catalogue downloads' reply limit; tests shorten it.
+void setCatalogueReplyLimit(std::chrono::milliseconds limit);
+} // namespace trevalo
+
+namespace {
+
+// Gives this test process folders and a name of its own (tests run in
+// parallel), so nothing touches the real user folders or another test's files.
+void useTestFolders()
+{
+    static QTemporaryDir root;
+    static const bool ready = [] {
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+            qputenv(name, QFile::encodeName(root.path() + u'/' + QString::fromLatin1(name)));
+        QStandardPaths::setTestModeEnabled(true);
+        if (QCoreApplication::organizationName().isEmpty())
+            QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
+        // Also names this process's entries in the shared test keyring.
+        QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
+        return root.isValid();
+    }();
+    ASSERT_TRUE(ready);
+}
+
+// What a translation service was asked, in the order asked and finished.
+struct TranslationLog {
+    struct Call {
+        QString text, from, to;
+    };
+    std::vector<Call> asked;
+    std::vector<QString> finished;
+    // Milliseconds before a text's translation comes back; none: at once.
+    std::map<QString, int> delays;
+    std::set<QString> failing;
+
+    QStringList askedTexts() const
+    {
+        QStringList out;
+        for (const Call &call : asked)
+            out << call.text;
+        return out;
+    }
+};
+
+// Answers "<to>:<text>", after the delay set for the text.
+class FakeTranslator final : public Translator {
+public:
+    explicit FakeTranslator(std::shared_ptr<TranslationLog> log) : log_(std::move(log)) {}
+
+    QCoro::Task<QString> translate(QString text, QString from, QString to) override
+    {
+        auto log = log_;
+        log->asked.push_back({text, from, to});
+        if (const auto it = log->delays.find(text); it != log->delays.end())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(it->second));
+        log->finished.push_back(text);
+        if (log->failing.contains(text))
+            throw std::runtime_error("translation service down");
+        co_return to + u':' + text;
+    }
+
+private:
+    std::shared_ptr<TranslationLog> log_;
+};
+
+Json exerciseEntry(qint64 id, const char *title, const char *content)
+{
+    return Json{{"id", id}, {"title", title}, {"content", content}, {"exercise_difficulty", "1"},
+                {"exercise_muscles", {"Pecho"}}};
+}
+
+Json foodEntry(qint64 id, const char *title, const char *content)
+{
+    return Json{{"id", id}, {"title", title}, {"content", content}, {"alimento_calorias", "120"},
+                {"alimento_proteinas", "12.5"}};
+}
+
+QByteArray text(const Json &json)
+{
+    return QByteArray::fromStdString(json.dump());
+}
+
+// "id title | content" of each entry, in list order.
+QStringList shown(const std::vector<Exercise> &list)
+{
+    QStringList out;
+    for (const Exercise &e : list)
+        out << QStringLiteral("%1 %2 | %3").arg(*e.postId).arg(e.postTitle.value_or("-"), e.description.value_or("-"));
+    return out;
+}
+
+QStringList shown(const std::vector<Food> &list)
+{
+    QStringList out;
+    for (const Food &f : list)
+        out << QStringLiteral("%1 %2 | %3").arg(f.id).arg(f.title, f.content);
+    return out;
+}
+
+class Catalogue : public ApiTest {
+protected:
+    static void SetUpTestSuite() { useTestFolders(); }
+
+    void SetUp() override
+    {
+        ApiTest::SetUp();
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        log = std::make_shared<TranslationLog>();
+        setTranslator(std::make_unique<FakeTranslator>(log));
+    }
+
+    void TearDown() override
+    {
+        setTranslator(nullptr);
+        setCatalogueReplyLimit(30s);
+    }
+
+    // The cached copies, read back without touching the process-wide lists.
+    static QStringList cachedExercises()
+    {
+        auto kept = globalListExercises;
+        runTask(UserPreferences().getExerciseList());
+        QStringList out = shown(globalListExercises);
+        globalListExercises = std::move(kept);
+        return out;
+    }
+
+    static QStringList cachedFoods()
+    {
+        auto kept = globalListFoods;
+        runTask(UserPreferences().getFoodList());
+        QStringList out = shown(globalListFoods);
+        globalListFoods = std::move(kept);
+        return out;
+    }
+
+    // A catalogue in place and cached, as after an earlier download.
+    static void keepEarlierFoods()
+    {
+        globalListFoods = {Food::fromJson(foodEntry(1, "Arroz", "Cereal")), Food::fromJson(foodEntry(2, "Pan", ""))};
+        runTask(UserPreferences().setFoodList());
+    }
+
+    std::shared_ptr<TranslationLog> log;
+};
+
+const QStringList kEarlierFoods{"1 Arroz | Cereal", "2 Pan | "};
+
+TEST_F(Catalogue, DownloadsAskWithoutTokenAndFillListAndCache)
+{
+    server.reply(200, text(Json::array({exerciseEntry(4, "Remo", "Tira"), exerciseEntry(2, "Curl", "Sube")})));
+    runTask(client().wpGetExercises());
+    server.reply(200, text(Json::array({foodEntry(7, "Leche", "Entera")})));
+    runTask(client().wpGetFoods());
+
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[0].requestLine(), "GET /wp-json/custom/v1/exercises");
+    EXPECT_EQ(server.requests()[1].requestLine(), "GET /wp-json/custom/v1/foods");
+    for (const auto &request : server.requests()) {
+        EXPECT_EQ(request.header("Accept"), "application/json");
+        EXPECT_FALSE(request.hasHeader("Authorization"));
+    }
+
+    const QStringList exercises{"4 en:Remo | en:Tira", "2 en:Curl | en:Sube"};
+    EXPECT_EQ(shown(globalListExercises), exercises);
+    EXPECT_EQ(cachedExercises(), exercises);
+    EXPECT_EQ(shown(globalListFoods), QStringList{"7 en:Leche | en:Entera"});
+    EXPECT_EQ(cachedFoods(), QStringList{"7 en:Leche | en:Entera"});
+    EXPECT_FALSE(globalLoadingExercises);
+    EXPECT_FALSE(globalLoadingFoods);
+}
+
+TEST_F(Catalogue, ExerciseReplyIsReadWhateverItsStatusAndMayBeEmpty)
+{
+    server.reply(500, text(Json::array({exerciseEntry(1, "Plancha", "")})));
+    runTask(client().wpGetExercises());
+    EXPECT_EQ(shown(globalListExercises), QStringList{"1 en:Plancha | "});
+
+    server.reply(200, "[]");
+    runTask(client().wpGetExercises());
+    EXPECT_TRUE(globalListExercises.empty());
+    EXPECT_TRUE(cachedExercises().isEmpty());
+    EXPECT_FALSE(globalLoadingExercises);
+}
+
+// A failed download raises the catalogue's message and leaves the list and
+// the cache as they were before it started.
+TEST_F(Catalogue, FailedFoodDownloadKeepsTheEarlierCatalogue)
+{
+    struct Case {
+        const char *name;
+        RecordingServer::CannedReply reply;
+        const char *message; // expected within the raised text
+    } cases[] = {
+        {"status 404", {404, text(Json::array({foodEntry(3, "Sal", "")}))}, "Error al obtener alimentos: 404"},
+        {"empty list", {200, "[]"}, "No se encontraron alimentos"},
+        {"not a list", {200, R"({"foods": []})"}, ""},
+        {"not JSON", {200, "<html>"}, ""},
+        {"unreadable entry", {200, text(Json::array({foodEntry(3, "Sal", ""), Json{{"id", 4}, {"title", 5}}}))}, ""},
+        {"no reply in time", {200, text(Json::array({foodEntry(3, "Sal", "")})), "application/json", 1500}, ""},
+    };
+    setCatalogueReplyLimit(200ms);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keepEarlierFoods();
+        server.reply(c.reply);
+        try {
+            runTask(client().wpGetFoods());
+            ADD_FAILURE() << "no error raised";
+        } catch (const ApiError &e) {
+            EXPECT_TRUE(e.message().startsWith("Error al cargar alimentos: ")) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(shown(globalListFoods), kEarlierFoods);
+        EXPECT_EQ(cachedFoods(), kEarlierFoods);
+        EXPECT_FALSE(globalLoadingFoods);
+    }
+
+    keepEarlierFoods();
+    EXPECT_THROW(runTask(unreachable().wpGetFoods()), ApiError);
+    EXPECT_EQ(shown(globalListFoods), kEarlierFoods);
+    EXPECT_EQ(cachedFoods(), kEarlierFoods);
+}
+
+TEST_F(Catalogue, FailedExerciseDownloadRaisesItsMessage)
+{
+    globalListExercises = {Exercise::fromJson(exerciseEntry(1, "Plancha", ""))};
+    runTask(UserPreferences().setExerciseList());
+    server.reply(200, text(Json::array({Json{{"id", "x"}, {"exercise_difficulty", "1"}}})));
+    try {
+        runTask(client().wpGetExercises());
+        ADD_FAILURE() << "no error raised";
+    } catch (const ApiError &e) {
+        EXPECT_TRUE(e.message().startsWith("Error al cargar ejercicios: ")) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains("\"id\"")) << e.message().toStdString();
+    }
+    EXPECT_EQ(shown(globalListExercises), QStringList{"1 Plancha | "});
+    EXPECT_EQ(cachedExercises(), QStringList{"1 Plancha | "});
+    EXPECT_FALSE(globalLoadingExercises);
+}
+
+TEST_F(Catalogue, WhileDownloadingTheListIsEmptyAndFlagged)
+{
+    keepEarlierFoods();
+    server.reply({200, text(Json::array({foodEntry(5, "Miel", "")})), "application/json", 300});
+    auto download = client().wpGetFoods();
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_TRUE(globalListFoods.empty());
+    EXPECT_TRUE(globalLoadingFoods);
+    // The cache keeps the earlier catalogue until the new one is complete.
+    EXPECT_EQ(cachedFoods(), kEarlierFoods);
+    runTask(std::move(download));
+    EXPECT_EQ(shown(globalListFoods), QStringList{"5 en:Miel | "});
+    EXPECT_EQ(cachedFoods(), QStringList{"5 en:Miel | "});
+}
+
+TEST_F(Catalogue, SecondCallWhileOneRunsOnlyClearsTheFlag)
+{
+    server.reply({200, text(Json::array({foodEntry(5, "Miel", "Dulce")})), "application/json", 300});
+    auto first = client().wpGetFoods();
+    ASSERT_TRUE(globalLoadingFoods);
+
+    runTask(client().wpGetFoods());
+    EXPECT_FALSE(globalLoadingFoods);
+
+    runTask(std::move(first));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(shown(globalListFoods), QStringList{"5 en:Miel | en:Dulce"});
+    EXPECT_EQ(cachedFoods(), QStringList{"5 en:Miel | en:Dulce"});
+    EXPECT_FALSE(globalLoadingFoods);
+}
+
+// First call A, a call that clears the flag, then call C: only C, the
+// latest, may fill the list and the cache, whichever ends first.
+TEST_F(Catalogue, OnlyTheLatestOfOverlappingDownloadsCounts)
+{
+    struct Case {
+        const char *name;
+        int olderDelayMs;
+        int newerDelayMs;
+        int newerStatus;
+    } cases[] = {
+        {"older ends first", 50, 400, 200},
+        {"newer ends first", 400, 50, 200},
+        {"newer fails while older runs", 400, 50, 500},
+        {"newer fails after older ended", 50, 400, 500},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        keepEarlierFoods();
+        intl::setDefaultLocaleName("en_US");
+        server.reply({200, text(Json::array({foodEntry(10, "Viejo", ""), foodEntry(11, "Viejo2", "")})),
+                      "application/json", c.olderDelayMs});
+        auto older = client().wpGetFoods();
+        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+        runTask(client().wpGetFoods());
+        ASSERT_FALSE(globalLoadingFoods);
+
+        intl::setDefaultLocaleName("de_DE");
+        server.reply({c.newerStatus, text(Json::array({foodEntry(20, "Nuevo", "")})), "application/json",
+                      c.newerDelayMs});
+        auto newer = client().wpGetFoods();
+        ASSERT_TRUE(globalLoadingFoods);
+
+        if (c.olderDelayMs < c.newerDelayMs) {
+            runTask(std::move(older));
+            // The newer download still runs: its flag and its empty list stay.
+            EXPECT_TRUE(globalLoadingFoods);
+            EXPECT_TRUE(globalListFoods.empty());
+            EXPECT_EQ(cachedFoods(), kEarlierFoods);
+            if (c.newerStatus == 200)
+                runTask(std::move(newer));
+            else
+                EXPECT_THROW(runTask(std::move(newer)), ApiError);
+        } else {
+            if (c.newerStatus == 200)
+                runTask(std::move(newer));
+            else
+                EXPECT_THROW(runTask(std::move(newer)), ApiError);
+            runTask(std::move(older));
+        }
+
+        const QStringList expected = c.newerStatus == 200 ? QStringList{"20 de:Nuevo | "} : kEarlierFoods;
+        EXPECT_EQ(shown(globalListFoods), expected);
+        EXPECT_EQ(cachedFoods(), expected);
+        EXPECT_FALSE(globalLoadingFoods);
+    }
+}
+
+TEST_F(Catalogue, EntriesAreTranslatedTogetherAndKeepTheirOrder)
+{
+    intl::setDefaultLocaleName("pt_BR");
+    // Titles come back in the order 1, 2, 0.
+    log->delays = {{"T0", 150}, {"T1", 10}, {"T2", 60}, {"C0", 10}, {"C1", 10}, {"C2", 10}};
+    server.reply(200, text(Json::array({exerciseEntry(100, "T0", "C0"), exerciseEntry(101, "T1", "C1"),
+                                        exerciseEntry(102, "T2", "C2"), exerciseEntry(103, "", "")})));
+    runTask(client().wpGetExercises());
+
+    // Every title was asked before any translation came back.
+    const QStringList asked = log->askedTexts();
+    ASSERT_EQ(asked.size(), 6);
+    EXPECT_EQ(asked.mid(0, 3), (QStringList{"T0", "T1", "T2"}));
+    EXPECT_EQ(log->finished.front(), "T1");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_LT(asked.indexOf(QStringLiteral("T%1").arg(i)), asked.indexOf(QStringLiteral("C%1").arg(i)));
+    for (const auto &call : log->asked) {
+        EXPECT_EQ(call.from, "es");
+        EXPECT_EQ(call.to, "pt");
+    }
+    // Empty texts cost no request.
+    EXPECT_FALSE(asked.contains(""));
+
+    EXPECT_EQ(shown(globalListExercises),
+              (QStringList{"100 pt:T0 | pt:C0", "101 pt:T1 | pt:C1", "102 pt:T2 | pt:C2", "103  | "}));
+}
+
+TEST_F(Catalogue, AnEntryThatCannotBeTranslatedStaysInSpanish)
+{
+    log->failing = {"Falla"};
+    Json untitled = exerciseEntry(2, "", "Sin título");
+    untitled["title"] = nullptr;
+    Json noTitle = exerciseEntry(3, "", "Sin clave");
+    noTitle.erase("title");
+    Json numericContent = exerciseEntry(4, "Número", "");
+    numericContent["content"] = 7;
+    server.reply(200, text(Json::array({exerciseEntry(1, "Falla", "Descripción"), untitled, noTitle,
+                                        exerciseEntry(5, "Bien", "Hecho")})));
+    runTask(client().wpGetExercises());
+    EXPECT_EQ(shown(globalListExercises),
+              (QStringList{"1 Falla | Descripción", "2  | Sin título", "3  | Sin clave", "5 en:Bien | en:Hecho"}));
+    // An entry whose title is no text asks for nothing.
+    EXPECT_FALSE(log->askedTexts().contains(QString::fromUtf8("Sin título")));
+
+    // When the untranslated entry cannot be read either, the download fails.
+    server.reply(200, text(Json::array({exerciseEntry(5, "Bien", "Hecho"), numericContent})));
+    EXPECT_THROW(runTask(client().wpGetExercises()), ApiError);
+    EXPECT_EQ(globalListExercises.size(), 4u);
+}
+
+TEST_F(Catalogue, ServerStatus)
+{
+    const AppServerStatus earlier{.version = QString("0.9"), .status = 1, .isAdmin = false, .exerciseCount = 1,
+                                  .foodCount = 2};
+    const QByteArray good = R"({"version":"1.2.0","status":0,"isAdmin":true,"exercise_count":40,"food_count":300})";
+
+    struct TokenCase {
+        const char *token;
+        const char *authorization; // nullptr: no header
+    } tokens[] = {{"", nullptr}, {"tok-9", "Bearer tok-9"}};
+    for (const TokenCase &t : tokens) {
+        globalToken = t.token;
+        globalServerAppStatus = earlier;
+        server.reply(200, good);
+        EXPECT_TRUE(runTask(client().wpGetAppStatus()));
+        EXPECT_EQ(server.last().requestLine(), "GET /wp-json/custom/v1/status");
+        EXPECT_EQ(server.last().header("Accept"), "application/json");
+        if (t.authorization)
+            EXPECT_EQ(server.last().header("Authorization"), t.authorization);
+        else
+            EXPECT_FALSE(server.last().hasHeader("Authorization"));
+        EXPECT_EQ(globalServerAppStatus, (AppServerStatus{.version = QString("1.2.0"), .status = 0, .isAdmin = true,
+                                                          .exerciseCount = 40, .foodCount = 300}));
+    }
+
+    struct FailureCase {
+        const char *name;
+        int status;
+        QByteArray body;
+    } failures[] = {
+        {"404", 404, good},
+        {"201", 201, good},
+        {"not JSON", 200, "<html>"},
+        {"wrong type", 200, R"({"version":12,"status":1})"},
+        {"not an object", 200, "[]"},
+    };
+    for (const FailureCase &f : failures) {
+        globalServerAppStatus = earlier;
+        server.reply(f.status, f.body);
+        EXPECT_FALSE(runTask(client().wpGetAppStatus())) << f.name;
+        EXPECT_EQ(globalServerAppStatus, earlier) << f.name;
+    }
+    globalServerAppStatus = earlier;
+    EXPECT_FALSE(runTask(unreachable().wpGetAppStatus()));
+    EXPECT_EQ(globalServerAppStatus, earlier);
+}
+
+TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
+{
+    EXPECT_EQ(runTask(translateText("")), "");
+    EXPECT_TRUE(log->asked.empty());
+
+    for (const char *locale : {"es", "es_ES", "zh_Hant_TW", "fr"}) {
+        intl::setDefaultLocaleName(locale);
+        const QString language = QString(locale).section(u'_', 0, 0);
+        EXPECT_EQ(currentInterfaceLanguage(), language);
+        EXPECT_EQ(runTask(translateText("Hola")), language + ":Hola");
+        EXPECT_EQ(log->asked.back().from, "es");
+        EXPECT_EQ(log->asked.back().to, language);
+    }
+    EXPECT_EQ(log->asked.size(), 4u);
+
+    log->failing = {"Roto"};
+    EXPECT_THROW(runTask(translateText("Roto")), std::runtime_error);
+
+    setTranslator(nullptr);
+    EXPECT_EQ(runTask(translateText("Igual")), "Igual");
+}
+
+} // namespace

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -82,25 +81,10 @@ bool exactlyRequests(RecordingServer &server, std::size_t expected, bool sendsWi
     return server.requests().size() == expected;
 }
 
-// Test processes run side by side and share one credential store with one
-// "token" entry: whatever writes or removes it holds this lock.
-class CredentialStoreLock {
-public:
-    CredentialStoreLock() : file_(QDir::tempPath() + QStringLiteral("/trevalo-tests-credential-store.lock"))
-    {
-        file_.setStaleLockTime(60000);
-        file_.lock();
-    }
-
-private:
-    QLockFile file_;
-};
-
 // wpDeleteUser removes the stored session without waiting; the store runs
 // its jobs one after another, so a later read returns once it is gone.
 QCoro::Task<bool> deleteUser(WordpressConnection &connection, QString username)
 {
-    CredentialStoreLock lock;
     const bool deleted = co_await connection.wpDeleteUser(std::move(username));
     try {
         co_await UserPreferences().getToken();
@@ -676,7 +660,6 @@ protected:
         ApiTest::SetUp();
         if (!QDir::homePath().startsWith(QDir::tempPath()))
             GTEST_SKIP() << "The credential store is only used under a throw-away home; run through scripts/test";
-        lock_.emplace();
         runTask(UserPreferences().setToken("probe"));
         if (runTask(UserPreferences().getToken()) != QStringLiteral("probe"))
             GTEST_SKIP() << "No credential store available (no D-Bus keyring); the stored session is not checked";
@@ -693,7 +676,6 @@ protected:
     static std::optional<QString> storedToken() { return runTask(UserPreferences().getToken()); }
 
 private:
-    std::optional<CredentialStoreLock> lock_;
     bool usable_ = false;
 };
 
