@@ -236,6 +236,9 @@ TEST_F(Preferences, AnUnreadableCachedEntryDropsThatCache)
 TEST_F(Preferences, TokenLivesOnlyInTheCredentialStore)
 {
     const QString token = QStringLiteral("eyJ.secret-token.sig");
+    runTask(prefs.setToken("probe"));
+    if (runTask(prefs.getToken()) != QStringLiteral("probe"))
+        GTEST_SKIP() << "No credential store here (scripts/test provides a throw-away keyring)";
     runTask(prefs.removeToken());
     EXPECT_EQ(runTask(prefs.getToken()), std::nullopt);
 
