@@ -1,6 +1,8 @@
 #include "controller/global_functions.h"
 
-#include "generated/intl/messages_all.h"
+#include "controller/app_config.h"
+#include "controller/http_translator.h"
+#include "generated/l10n.h"
 
 namespace trevalo {
 
@@ -23,7 +25,7 @@ std::shared_ptr<Translator> currentTranslator()
 {
     std::shared_ptr<Translator> &slot = translatorSlot();
     if (!slot)
-        slot = std::make_shared<IdentityTranslator>();
+        slot = std::make_shared<HttpTranslator>(appConfig().translationServiceUrl);
     return slot;
 }
 
@@ -52,6 +54,25 @@ QCoro::Task<QString> translateText(QString text)
         co_return text;
     const std::shared_ptr<Translator> service = currentTranslator();
     co_return co_await service->translate(std::move(text), QStringLiteral("es"), currentInterfaceLanguage());
+}
+
+QString getLanguageName(const QString &code)
+{
+    const S &s = S::current();
+    static const std::pair<const char *, QString (S::*)() const> names[] = {
+        {"en", &S::languageEnglish},   {"de", &S::languageGerman},     {"fr", &S::languageFrench},
+        {"it", &S::languageItalian},   {"pt", &S::languagePortuguese}, {"es", &S::languageSpanish},
+        {"ca", &S::languageCatalan},   {"ar", &S::languageArabic},     {"zh", &S::languageChinese},
+        {"ja", &S::languageJapanese},  {"ko", &S::languageKorean},     {"hi", &S::languageHindi},
+        {"tr", &S::languageTurkish},   {"pl", &S::languagePolish},     {"ru", &S::languageRussian},
+        {"nl", &S::languageDutch},     {"ro", &S::languageRomanian},   {"sv", &S::languageSwedish},
+        {"uk", &S::languageUkrainian},
+    };
+    for (const auto &[key, name] : names) {
+        if (code == QLatin1String(key))
+            return (s.*name)();
+    }
+    return code;
 }
 
 } // namespace trevalo

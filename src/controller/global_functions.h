@@ -15,13 +15,14 @@ public:
     virtual QCoro::Task<QString> translate(QString text, QString from, QString to) = 0;
 };
 
-// Leaves every text as it is.
+// Leaves every text as it is (for tests and as a stand-in).
 class IdentityTranslator final : public Translator {
 public:
     QCoro::Task<QString> translate(QString text, QString from, QString to) override;
 };
 
-// The process-wide translator that translateText uses; made on first use.
+// The process-wide translator that translateText uses; made on first use as
+// the HTTP adapter for the configured translation service.
 Translator &translator();
 void setTranslator(std::unique_ptr<Translator> translator);
 
@@ -31,5 +32,9 @@ QString currentInterfaceLanguage();
 // A catalogue text from Spanish into the interface language. An empty text
 // comes back at once with no request; a failure of the service is thrown.
 QCoro::Task<QString> translateText(QString text);
+
+// The name of an interface language in the current language, e.g.
+// "Español (Spanish)"; any other code comes back unchanged.
+QString getLanguageName(const QString &code);
 
 } // namespace trevalo

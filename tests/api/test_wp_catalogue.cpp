@@ -1,4 +1,5 @@
 #include "support/api_fixture.h"
+#include "controller/app_config.h"
 
 #include "api/api_error.h"
 #include "controller/global_functions.h"
@@ -467,8 +468,18 @@ TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
     log->failing = {"Roto"};
     EXPECT_THROW(runTask(translateText("Roto")), std::runtime_error);
 
+    // Without one installed, the HTTP adapter asks the configured service.
+    setAppConfig({server.baseUrl(), server.baseUrl() + "/translate"});
     setTranslator(nullptr);
-    EXPECT_EQ(runTask(translateText("Igual")), "Igual");
+    server.clear();
+    server.reply(200, R"({"translatedText":"Bonjour"})");
+    EXPECT_EQ(runTask(translateText("Hola")), "Bonjour");
+    EXPECT_EQ(server.last().requestLine(), "POST /translate");
+    EXPECT_EQ(server.last().body, R"({"q":"Hola","source":"es","target":"fr"})");
+    server.reply(503, "{}");
+    EXPECT_THROW(runTask(translateText("Hola")), ApiError);
+    server.reply(200, R"({"other":1})");
+    EXPECT_THROW(runTask(translateText("Hola")), ApiError);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "controller/global_functions.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 
@@ -86,4 +87,14 @@ TEST_F(LookupTables, DateFormatsAndLanguages)
               (QStringList{"dd/MM/yyyy", "dd-MM-yyyy", "MM/dd/yyyy", "MM-dd-yyyy", "yyyy/MM/dd", "yyyy-MM-dd"}));
     EXPECT_EQ(languageKeys, (QStringList{"ar", "ca", "de", "en", "es", "fr", "hi", "it", "ja", "ko", "nl", "pl", "pt",
                                          "ro", "ru", "sv", "tr", "uk", "zh"}));
+}
+
+TEST_F(LookupTables, LanguageNames)
+{
+    EXPECT_EQ(getLanguageName("es"), QString::fromUtf8("Español (Spanish)"));
+    EXPECT_EQ(getLanguageName("uk"), QString::fromUtf8("Українська (Ukrainian)"));
+    EXPECT_EQ(getLanguageName("eu"), "eu");
+    EXPECT_EQ(getLanguageName("ES"), "ES");
+    for (const QString &code : languageKeys)
+        EXPECT_NE(getLanguageName(code), code) << code.toStdString();
 }
