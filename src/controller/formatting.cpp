@@ -197,25 +197,69 @@ QString heightToCm(const QString &height, int decimals)
     return convert(height, decimals, 2.54, false);
 }
 
+namespace {
+
+// Plain forms of U+00C0..U+00FF; an empty entry keeps the character.
+const char *const kPlain[64] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I", // C0-CF
+    "",  "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "",  "",  // D0-DF
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i", // E0-EF
+    "",  "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "",  "y", // F0-FF
+};
+
+const char *plainForm(char16_t code)
+{
+    if (code < 0xC0 || code > 0xFF)
+        return nullptr;
+    const char *plain = kPlain[code - 0xC0];
+    return plain[0] == '\0' ? nullptr : plain;
+}
+
+// Appends the text without accents (and in lower case when asked) to out.
+template <typename Out>
+void fold(QStringView text, bool lower, Out &out)
+{
+    for (const QChar c : text) {
+        if (const char *plain = plainForm(c.unicode())) {
+            for (; *plain; ++plain)
+                out.push_back(char16_t(lower ? QChar::toLower(char16_t(*plain)) : char16_t(*plain)));
+        } else {
+            out.push_back(lower ? QChar::toLower(c.unicode()) : c.unicode());
+        }
+    }
+}
+
+} // namespace
+
 QString removeDiacritics(const QString &text)
 {
-    // Plain forms of U+00C0..U+00FF; an empty entry keeps the character.
-    static const char *const kPlain[64] = {
-        "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I", // C0-CF
-        "",  "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "",  "",  // D0-DF
-        "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i", // E0-EF
-        "",  "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "",  "y", // F0-FF
-    };
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        const char16_t code = c.unicode();
-        if (code >= 0xC0 && code <= 0xFF && kPlain[code - 0xC0][0] != '\0')
-            out += QLatin1String(kPlain[code - 0xC0]);
-        else
-            out += c;
-    }
-    return out;
+    bool any = false;
+    for (const QChar c : text)
+        any = any || plainForm(c.unicode());
+    if (!any)
+        return text;
+    std::u16string out;
+    out.reserve(std::size_t(text.size()) + 4);
+    fold(text, false, out);
+    return QString::fromStdU16String(out);
+}
+
+QString searchKey(QStringView text)
+{
+    std::u16string out;
+    out.reserve(std::size_t(text.size()) + 4);
+    fold(text, true, out);
+    return QString::fromStdU16String(out);
+}
+
+bool matchesSearch(QStringView text, QStringView key)
+{
+    // One buffer reused for every title: a search over a whole catalogue
+    // allocates nothing per entry.
+    thread_local std::u16string folded;
+    folded.clear();
+    fold(text, true, folded);
+    return QStringView(folded).contains(key);
 }
 
 QString getPostSpecificInfo(const Post &post)

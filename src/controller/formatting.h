@@ -35,6 +35,10 @@ QString heightToCm(const QString &height, int decimals);
 
 // Accented Latin letters (U+00C0..U+00FF) replaced by their plain forms.
 QString removeDiacritics(const QString &text);
+// The lower-case, accent-free form that catalogue searches compare.
+QString searchKey(QStringView text);
+// Whether the text's search key contains the given key (made by searchKey).
+bool matchesSearch(QStringView text, QStringView key);
 
 // The one-line summary of a post on cards and in the PDF header.
 QString getPostSpecificInfo(const Post &post);

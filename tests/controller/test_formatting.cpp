@@ -198,3 +198,24 @@ TEST_F(Formatting, LogoutClearsTheSessionOnly)
     EXPECT_EQ(globalListFoods.size(), 1u);
     globalListFoods.clear();
 }
+
+TEST_F(Formatting, CatalogueSearchIgnoresCaseAndAccents)
+{
+    EXPECT_EQ(searchKey(QString::fromUtf8("Plátano ÆBC")), QString::fromUtf8("platano aebc"));
+    struct Case {
+        const char *title;
+        const char *search;
+        bool matches;
+    } cases[] = {
+        {"Plátano de Canarias", "platano", true},
+        {"Plátano de Canarias", "PLÁTANO", true},
+        {"Jamón serrano", "jamon s", true},
+        {"Pechuga de pollo", "pavo", false},
+        {"Crème fraîche", "creme fr", true},
+        {"Straße", "strasse", false}, // ß is not in the table
+        {"anything", "", true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(matchesSearch(QString::fromUtf8(c.title), searchKey(QString::fromUtf8(c.search))), c.matches)
+            << c.title << " / " << c.search;
+}
