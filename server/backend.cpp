@@ -1,57 +1,421 @@
 #include "backend.h"
 
-#include <QFile>
-#include <QHttpServerResponse>
+#include "database.h"
+#include "fields.h"
 
-#include <nlohmann/json.hpp>
+#include <QDateTime>
+#include <QFile>
+#include <QSettings>
+#include <QTextStream>
+
+#include <stdexcept>
 
 namespace trevalo::server {
 
-using Json = nlohmann::ordered_json;
+using Method = QHttpServerRequest::Method;
 
 namespace {
 
-QHttpServerResponse jsonResponse(const Json &body,
-                                 QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok)
+int connectionCounter = 0;
+
+void ownerOnly(const QString &path, bool folder)
 {
-    return QHttpServerResponse(QByteArrayLiteral("application/json; charset=UTF-8"),
-                               QByteArray::fromStdString(body.dump()), status);
+    QFile::setPermissions(path, folder ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                       : QFile::ReadOwner | QFile::WriteOwner);
 }
 
 } // namespace
 
-Backend::Backend(BackendOptions options) : options_(std::move(options))
+Backend::Backend(BackendOptions options)
+    : options_(std::move(options)), connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
+    http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
+}
+
+Backend::~Backend()
+{
+    if (db_.isValid()) {
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+    }
+}
+
+QString Backend::settingsPath() const
+{
+    return QDir(options_.dataDir).filePath(QStringLiteral("server.ini"));
+}
+
+void Backend::loadSettings()
+{
+    QSettings ini(settingsPath(), QSettings::IniFormat);
+    auto number = [&ini](const QString &key, qint64 fallback, qint64 min, qint64 max) {
+        if (!ini.contains(key))
+            ini.setValue(key, fallback);
+        bool ok = false;
+        const qint64 value = ini.value(key).toLongLong(&ok);
+        if (!ok || value < min || value > max)
+            throw std::runtime_error(
+                QStringLiteral("server.ini: %1 must be a whole number from %2 to %3").arg(key).arg(min).arg(max)
+                    .toStdString());
+        return value;
+    };
+    settings_.maxBodyBytes = number(QStringLiteral("server/max_body_bytes"), settings_.maxBodyBytes, 1024,
+                                    qint64(256) << 20);
+    settings_.maxUploadBytes = number(QStringLiteral("server/max_upload_bytes"), settings_.maxUploadBytes, 1024,
+                                      qint64(1) << 30);
+    settings_.tokenLifetimeHours = number(QStringLiteral("server/token_lifetime_hours"),
+                                          settings_.tokenLifetimeHours, 1, 24 * 365);
+    settings_.resetCodeMinutes = number(QStringLiteral("server/reset_code_minutes"), settings_.resetCodeMinutes, 1,
+                                        24 * 60);
+    if (!ini.contains(QStringLiteral("server/public_url")))
+        ini.setValue(QStringLiteral("server/public_url"), QString());
+    settings_.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();
+    while (settings_.publicUrl.endsWith(u'/'))
+        settings_.publicUrl.chop(1);
+    if (!settings_.publicUrl.isEmpty() && !settings_.publicUrl.startsWith(QLatin1String("http://")) &&
+        !settings_.publicUrl.startsWith(QLatin1String("https://")))
+        throw std::runtime_error("server.ini: public_url must start with http:// or https://");
+    ini.sync();
+    if (ini.status() != QSettings::NoError)
+        throw std::runtime_error("cannot read or write " + settingsPath().toStdString());
+    ownerOnly(settingsPath(), false);
+    http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
 }
 
 quint16 Backend::start()
 {
-    QDir dir(options_.dataDir);
-    if (!dir.mkpath(QStringLiteral("."))) {
-        error_ = QStringLiteral("cannot create the data folder %1").arg(options_.dataDir);
+    try {
+        QDir dir(options_.dataDir);
+        if (options_.dataDir.isEmpty() || !dir.mkpath(QStringLiteral(".")))
+            throw std::runtime_error("cannot create the data folder " + options_.dataDir.toStdString());
+        ownerOnly(dir.absolutePath(), true);
+        for (const char *kind : {"avatars", "checks"}) {
+            if (!dir.mkpath(uploadsDir(kind)))
+                throw std::runtime_error("cannot create " + uploadsDir(kind).toStdString());
+        }
+
+        loadSettings();
+        signer_ = std::make_unique<TokenSigner>(loadOrCreateKey(dir.filePath(QStringLiteral("signing.key"))));
+        catalogue_.load();
+
+        const QString dbPath = dir.filePath(QStringLiteral("trevalo.sqlite"));
+        if (!QFile::exists(dbPath)) {
+            // Created owner-only before SQLite opens it (its side files copy the mode).
+            QFile file(dbPath);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner))
+                throw std::runtime_error("cannot create " + dbPath.toStdString());
+        }
+        ownerOnly(dbPath, false);
+        db_ = openDatabase(dbPath, connectionName_);
+        if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
+            seedDemoData();
+            seededNow_ = true;
+        }
+    } catch (const std::exception &e) {
+        error_ = QString::fromUtf8(e.what());
         return 0;
     }
-    QFile::setPermissions(dir.absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     const quint16 port = http_.listen(options_.address, options_.port);
-    if (port == 0)
+    if (port == 0) {
         error_ = QStringLiteral("cannot listen on %1:%2").arg(options_.address.toString()).arg(options_.port);
+        return 0;
+    }
+    if (!settings_.publicUrl.isEmpty()) {
+        publicBase_ = settings_.publicUrl;
+    } else {
+        QString host = options_.address.toString();
+        if (options_.address == QHostAddress::Any || options_.address == QHostAddress::AnyIPv4)
+            host = QStringLiteral("127.0.0.1");
+        else if (options_.address == QHostAddress::AnyIPv6)
+            host = QStringLiteral("[::1]");
+        else if (options_.address.protocol() == QAbstractSocket::IPv6Protocol)
+            host = u'[' + host + u']';
+        publicBase_ = QStringLiteral("http://%1:%2").arg(host).arg(port);
+    }
     return port;
 }
 
 void Backend::addRoutes()
 {
-    http_.route(QStringLiteral("/wp-json/custom/v1/status"), QHttpServerRequest::Method::Get,
-                [](const QHttpServerRequest &) {
-                    return jsonResponse(Json{
-                        {"version", TREVALO_SERVER_APP_VERSION},
-                        {"status", 1},
-                        {"isAdmin", false},
-                        {"exercise_count", 0},
-                        {"food_count", 0},
-                    });
-                });
+    auto route = [this](Method method, const char *path, Access access, Reply (Backend::*handler)(Request &),
+                        BodyLimit limit = BodyLimit::Small) {
+        http_.add(method, QString::fromLatin1(path), access, [this, handler](Request &r) { return (this->*handler)(r); },
+                  limit);
+    };
+    auto routeWith = [this](Method method, const char *path, Access access, Router::Handler handler,
+                            BodyLimit limit = BodyLimit::Small) {
+        http_.add(method, QString::fromLatin1(path), access, std::move(handler), limit);
+    };
+    const Access in = Access::SignedIn;
+
+    // Sign-in, users, trainer relation.
+    route(Method::Post, "/wp-json/jwt-auth/v1/token", Access::Public, &Backend::signIn);
+    route(Method::Get, "/wp-json/wp/v2/users/me", in, &Backend::tokenOwner);
+    route(Method::Get, "/wp-json/trevalo/v2/getUser/<>", in, &Backend::getUser);
+    route(Method::Post, "/wp-json/trevalo/v2/user/register", Access::Public, &Backend::registerUser);
+    route(Method::Post, "/wp-json/bdpwr/v1/reset-password", Access::Public, &Backend::resetPassword);
+    route(Method::Post, "/wp-json/bdpwr/v1/set-password", Access::Public, &Backend::setPassword);
+    route(Method::Post, "/wp-json/trevalo/v2/updateUser/<>", in, &Backend::updateUser, BodyLimit::Upload);
+    route(Method::Delete, "/wp-json/trevalo/v2/deleteUser/<>", in, &Backend::deleteUser);
+    route(Method::Put, "/wp-json/trevalo/v2/update_personaltrainer", in, &Backend::updatePersonalTrainer);
+    route(Method::Put, "/wp-json/trevalo/v2/confirm_customer", in, &Backend::confirmCustomer);
+    route(Method::Put, "/wp-json/trevalo/v2/remove_customer", in, &Backend::removeCustomer);
+    route(Method::Get, "/wp-json/trevalo/v2/getUserList", in, &Backend::userList);
+    route(Method::Post, "/wp-json/trevalo/v2/add_notification", in, &Backend::addNotification);
+
+    // Feed, lists, plans, post writes.
+    route(Method::Get, "/wp-json/trevalo/v2/social", in, &Backend::feed);
+    routeWith(Method::Get, "/wp-json/trevalo/v2/trainings/<>", in, [this](Request &r) { return userPosts(r, "training"); });
+    routeWith(Method::Get, "/wp-json/trevalo/v2/diets/<>", in, [this](Request &r) { return userPosts(r, "diet"); });
+    routeWith(Method::Get, "/wp-json/trevalo/v2/checks/<>", in, [this](Request &r) { return userPosts(r, "check"); });
+    route(Method::Get, "/wp-json/trevalo/v2/today", in, &Backend::today);
+    route(Method::Put, "/wp-json/trevalo/v2/set-fixed-training-diet", in, &Backend::setFixedTrainingDiet);
+    route(Method::Put, "/wp-json/trevalo/v2/set-current-day-meal", in, &Backend::setCurrentDayMeal);
+    for (const char *type : {"training", "diet"}) {
+        const QString base = QStringLiteral("/wp-json/custom/v1/%1").arg(QLatin1String(type));
+        http_.add(Method::Post, base, in, [this, type](Request &r) { return savePlan(r, type, std::nullopt); });
+        http_.add(Method::Put, base + QLatin1String("/<>"), in, [this, type](Request &r) {
+            return savePlan(r, type, decimalId(r.args[0], QStringLiteral("post id")));
+        });
+        http_.add(Method::Delete, base + QLatin1String("/<>"), in, [this, type](Request &r) { return deletePost(r, type); });
+    }
+    routeWith(Method::Post, "/wp-json/custom/v1/check", in, [this](Request &r) { return saveCheck(r, std::nullopt); },
+              BodyLimit::Upload);
+    routeWith(Method::Post, "/wp-json/custom/v1/check/<>", in,
+              [this](Request &r) { return saveCheck(r, decimalId(r.args[0], QStringLiteral("post id"))); },
+              BodyLimit::Upload);
+    routeWith(Method::Delete, "/wp-json/custom/v1/check/<>", in, [this](Request &r) { return deletePost(r, "check"); });
+
+    // Catalogues and status.
+    route(Method::Get, "/wp-json/custom/v1/exercises", Access::Public, &Backend::exercises);
+    route(Method::Get, "/wp-json/custom/v1/foods", Access::Public, &Backend::foods);
+    route(Method::Get, "/wp-json/custom/v1/status", Access::Optional, &Backend::status);
+
+    // Notifications, activities, lifted weights.
+    route(Method::Get, "/wp-json/trevalo/v2/get_notifications", in, &Backend::notifications);
+    route(Method::Get, "/wp-json/trevalo/v2/unread_notifications_count", in, &Backend::unreadCount);
+    route(Method::Post, "/wp-json/trevalo/v2/mark_notification_as_read", in, &Backend::markRead);
+    route(Method::Delete, "/wp-json/trevalo/v2/delete_notifications", in, &Backend::deleteNotifications);
+    route(Method::Get, "/wp-json/trevalo/v2/actividades", in, &Backend::activities);
+    route(Method::Post, "/wp-json/trevalo/v2/crear_actividad", in, &Backend::createActivity);
+    route(Method::Post, "/wp-json/trevalo/v2/actualizar_actividad", in, &Backend::updateActivity);
+    route(Method::Post, "/wp-json/trevalo/v2/borrar_actividad", in, &Backend::deleteActivity);
+    route(Method::Post, "/wp-json/trevalo/v2/inscribir_usuario", in, &Backend::signUp);
+    route(Method::Post, "/wp-json/trevalo/v2/desapuntar_usuario", in, &Backend::signOff);
+    route(Method::Post, "/wp-json/trevalo/v2/actualizar_estado_inscripciones", in, &Backend::setSignUpStates);
+    route(Method::Post, "/wp-json/custom/v1/lifted_weight", in, &Backend::saveLift);
+    route(Method::Get, "/wp-json/custom/v1/lifted_weights/<>", in, &Backend::lifts);
+    route(Method::Get, "/wp-json/custom/v1/top-lifted-weights/<>", in, &Backend::topLifts);
+    route(Method::Delete, "/wp-json/custom/v1/delete_lifted_weight/<>", in, &Backend::deleteLift);
+
+    // Translation and stored pictures.
+    route(Method::Post, "/translate", Access::Public, &Backend::translate);
+    routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
+    routeWith(Method::Get, "/uploads/checks/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "checks"); });
+}
+
+std::optional<qint64> Backend::authenticate(const QByteArray &authorization) const
+{
+    if (!authorization.startsWith("Bearer ") || !signer_ || !db_.isOpen())
+        return std::nullopt;
+    const auto claims = signer_->verify(authorization.mid(7).trimmed());
+    if (!claims)
+        return std::nullopt;
+    // A password reset or a deleted account ends the tokens issued before.
+    const QVariant version =
+        scalar(db_, QStringLiteral("SELECT token_version FROM users WHERE id = ?"), {claims->userId});
+    if (!version.isValid() || version.toLongLong() != claims->tokenVersion)
+        return std::nullopt;
+    return claims->userId;
+}
+
+std::optional<qint64> Backend::userIdByName(const QString &username) const
+{
+    const QVariant id = scalar(db_, QStringLiteral("SELECT id FROM users WHERE username = ?"), {username});
+    if (!id.isValid())
+        return std::nullopt;
+    return id.toLongLong();
+}
+
+qint64 Backend::existingUser(const QString &username) const
+{
+    const auto id = userIdByName(username);
+    if (!id)
+        notFound(QStringLiteral("no user is called \"%1\"").arg(username));
+    return *id;
+}
+
+bool Backend::isTrainer(qint64 userId) const
+{
+    return scalar(db_, QStringLiteral("SELECT subscription FROM users WHERE id = ?"), {userId}).toString() ==
+           QLatin1String("PRO");
+}
+
+QString Backend::usernameOf(qint64 userId) const
+{
+    return scalar(db_, QStringLiteral("SELECT username FROM users WHERE id = ?"), {userId}).toString();
+}
+
+QString Backend::uploadsDir(const char *kind) const
+{
+    return QDir(options_.dataDir).filePath(QStringLiteral("uploads/") + QLatin1String(kind));
+}
+
+QString Backend::avatarUrl(const QString &file) const
+{
+    return file.isEmpty() ? QString() : publicBase_ + QStringLiteral("/uploads/avatars/") + file;
+}
+
+QString Backend::photoUrl(const QString &file) const
+{
+    return publicBase_ + QStringLiteral("/uploads/checks/") + file;
+}
+
+Json Backend::userJson(qint64 userId, qint64 viewerId) const
+{
+    Sql row(db_, QStringLiteral(R"(
+        SELECT u.username, u.avatar, u.email, u.description, u.registered, u.subscription, u.birthdate, u.sex,
+               u.height, u.weight, u.body, u.goal_weight, u.goals, u.training_level, u.equipment,
+               u.visibility_training, u.visibility_diets, u.visibility_checks, u.trainer_status,
+               COALESCE(t.username, ''), u.current_training, u.current_training_day, u.current_diet,
+               u.current_diet_meal, u.unit_system, u.date_format, u.start_day_week,
+               (SELECT COUNT(*) FROM posts p WHERE p.type = 'training' AND (p.author_id = u.id OR p.recipient_id = u.id)),
+               (SELECT COUNT(*) FROM posts p WHERE p.type = 'diet' AND (p.author_id = u.id OR p.recipient_id = u.id)),
+               (SELECT COUNT(*) FROM posts p WHERE p.type = 'check' AND p.recipient_id = u.id)
+        FROM users u LEFT JOIN users t ON t.id = u.trainer_id
+        WHERE u.id = ?)"),
+            {userId});
+    row.exec();
+    if (!row.next())
+        notFound(QStringLiteral("no such user"));
+    auto s = [&row](int column) { return row.text(column).toStdString(); };
+    Json equipment = Json::array();
+    for (const QString &item : row.text(14).split(u',', Qt::SkipEmptyParts))
+        equipment.push_back(item.toStdString());
+    Json user{
+        {"user_username", s(0)},
+        {"user_avatar", avatarUrl(row.text(1)).toStdString()},
+    };
+    // The address is the owner's own business.
+    if (userId == viewerId)
+        user["user_email"] = s(2);
+    user["user_description"] = s(3);
+    user["user_registered"] = s(4);
+    user["user_suscription"] = s(5);
+    user["user_birthdate"] = s(6);
+    user["user_sex"] = s(7);
+    user["user_height"] = s(8);
+    user["user_weight"] = s(9);
+    user["user_body"] = s(10);
+    user["user_goal_weight"] = s(11);
+    user["user_goals"] = s(12);
+    user["user_training_level"] = s(13);
+    user["user_equipment"] = equipment;
+    user["user_visibility_training"] = s(15);
+    user["user_visibility_diets"] = s(16);
+    user["user_visibility_checks"] = s(17);
+    user["user_status_personal_trainer"] = s(18);
+    user["user_personal_trainer_name"] = s(19);
+    user["user_current_training"] = row.isNull(20) ? std::string() : s(20);
+    user["user_current_training_day"] = s(21);
+    user["user_current_diet"] = row.isNull(22) ? std::string() : s(22);
+    user["user_current_diet_meal"] = s(23);
+    user["user_unit_system"] = s(24);
+    user["user_date_format"] = s(25);
+    user["user_start_day_week"] = s(26);
+    user["user_trainings_count"] = row.integer(27);
+    user["user_diets_count"] = row.integer(28);
+    user["user_checks_count"] = row.integer(29);
+    return user;
+}
+
+// The visibility setting of a post's owner for the post's kind.
+static const char *const kOwnerVisibility =
+    "CASE p.type WHEN 'training' THEN r.visibility_training WHEN 'diet' THEN r.visibility_diets "
+    "ELSE r.visibility_checks END";
+
+QString Backend::postSelect()
+{
+    return QStringLiteral(
+               "SELECT p.id, p.type, p.title, p.description, p.kind, p.content, p.created, p.modified, "
+               "a.username, a.avatar, r.username, r.avatar, "
+               "(p.author_id = p.recipient_id AND %1 = 'Cualquiera') "
+               "FROM posts p JOIN users a ON a.id = p.author_id JOIN users r ON r.id = p.recipient_id ")
+        .arg(QLatin1String(kOwnerVisibility));
+}
+
+QString Backend::visibleTo()
+{
+    // Author and recipient always; a post someone wrote for another user
+    // stays between the two; a user's own post follows the user's setting
+    // ("Entrenador" and "Amigos": the confirmed trainer). Binds the viewer
+    // three times.
+    return QStringLiteral(
+               "(p.author_id = ? OR p.recipient_id = ? OR (p.author_id = p.recipient_id AND ("
+               "%1 = 'Cualquiera' OR (%1 IN ('Entrenador', 'Amigos') AND r.trainer_id = ? "
+               "AND r.trainer_status = 'confirmed'))))")
+        .arg(QLatin1String(kOwnerVisibility));
+}
+
+Json Backend::checkPhotos(qint64 postId) const
+{
+    Json photos = Json::array();
+    Sql sql(db_, QStringLiteral("SELECT file FROM check_photos WHERE post_id = ? ORDER BY position, id"), {postId});
+    sql.exec();
+    while (sql.next())
+        photos.push_back(photoUrl(sql.text(0)).toStdString());
+    return photos;
+}
+
+Json Backend::postJson(const Sql &row) const
+{
+    const qint64 id = row.integer(0);
+    const QString type = row.text(1);
+    Json post{
+        {"post_id", id},
+        {"post_type", type.toStdString()},
+        {"post_title", row.text(2).toStdString()},
+        {"created_date", row.text(6).toStdString()},
+        {"modified_date", row.text(7).toStdString()},
+        {"author_name", row.text(8).toStdString()},
+        {"author_avatar", avatarUrl(row.text(9)).toStdString()},
+        {"user_recipient_name", row.text(10).toStdString()},
+        {"user_recipient_avatar", avatarUrl(row.text(11)).toStdString()},
+        {"post_description", row.text(3).toStdString()},
+        {"is_private", row.integer(12) == 0},
+    };
+    const Json content = Json::parse(row.text(5).toStdString());
+    if (type == QLatin1String("training")) {
+        post["training_type"] = row.text(4).toStdString();
+        post["training_days"] = content.at("training_days");
+    } else if (type == QLatin1String("diet")) {
+        post["diet_type"] = row.text(4).toStdString();
+        post["diet_meals"] = content.at("diet_meals");
+    } else {
+        for (const auto &[key, value] : content.items())
+            post[key] = value;
+        post["check_photos"] = checkPhotos(id);
+    }
+    return post;
+}
+
+void Backend::sendMail(const QString &to, const QString &subject, const QString &text) const
+{
+    const QString path = QDir(options_.dataDir).filePath(QStringLiteral("mail.log"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
+        throw std::runtime_error("cannot write the mail sink " + path.toStdString());
+    QTextStream out(&file);
+    out << "Date: " << timestamp() << '\n'
+        << "To: " << to << '\n'
+        << "Subject: " << subject << "\n\n"
+        << text << "\n.\n";
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        throw std::runtime_error("cannot write the mail sink " + path.toStdString());
 }
 
 } // namespace trevalo::server

@@ -1,9 +1,16 @@
 #pragma once
 
+#include "auth.h"
+#include "catalogue.h"
+#include "http.h"
+
 #include <QDir>
 #include <QHostAddress>
-#include <QHttpServer>
+#include <QSqlDatabase>
 #include <QString>
+
+#include <memory>
+#include <optional>
 
 namespace trevalo::server {
 
@@ -13,22 +20,114 @@ struct BackendOptions {
     QString dataDir;
 };
 
-// The backend's routes on one HTTP server.
+// The settings of server.ini in the data folder (written with these
+// defaults at first start).
+struct ServerSettings {
+    qint64 maxBodyBytes = 1 << 20;     // JSON and form bodies
+    qint64 maxUploadBytes = 10 << 20;  // one multipart request with its files
+    qint64 tokenLifetimeHours = 24 * 7;
+    qint64 resetCodeMinutes = 15;
+    QString publicUrl; // base of upload URLs; empty: the listening address
+};
+
+// The backend's routes on one HTTP server, over one SQLite database.
 class Backend {
 public:
     explicit Backend(BackendOptions options);
+    ~Backend();
 
-    // Opens the data folder and starts listening; the port actually bound,
-    // or 0 with the reason in errorString().
+    // Opens the data folder (seeding it at first start) and starts
+    // listening; the port actually bound, or 0 with the reason in
+    // errorString().
     quint16 start();
     QString errorString() const { return error_; }
+    // Set by start() when it created the data folder's content.
+    bool seededNow() const { return seededNow_; }
+    QString settingsPath() const;
 
 private:
+    void loadSettings();
     void addRoutes();
+    void seedDemoData();
+
+    // Shared helpers (backend.cpp).
+    std::optional<qint64> authenticate(const QByteArray &authorization) const;
+    std::optional<qint64> userIdByName(const QString &username) const;
+    qint64 existingUser(const QString &username) const; // 404 when unknown
+    bool isTrainer(qint64 userId) const;
+    QString usernameOf(qint64 userId) const;
+    QString avatarUrl(const QString &file) const;
+    QString photoUrl(const QString &file) const;
+    Json userJson(qint64 userId, qint64 viewerId) const;
+    // Post objects as the client reads them; the row comes from postSelect().
+    static QString postSelect();
+    static QString visibleTo();
+    Json postJson(const class Sql &row) const;
+    Json checkPhotos(qint64 postId) const;
+    QString uploadsDir(const char *kind) const;
+
+    // Sign-in, users and the trainer relation (backend_users.cpp).
+    Reply signIn(Request &request);
+    Reply tokenOwner(Request &request);
+    Reply getUser(Request &request);
+    Reply registerUser(Request &request);
+    Reply resetPassword(Request &request);
+    Reply setPassword(Request &request);
+    Reply updateUser(Request &request);
+    Reply deleteUser(Request &request);
+    Reply updatePersonalTrainer(Request &request);
+    Reply confirmCustomer(Request &request);
+    Reply removeCustomer(Request &request);
+    Reply userList(Request &request);
+    Reply addNotification(Request &request);
+
+    // Feed, lists, plans and post writes (backend_posts.cpp).
+    Reply feed(Request &request);
+    Reply userPosts(Request &request, const char *type);
+    Reply today(Request &request);
+    Reply setFixedTrainingDiet(Request &request);
+    Reply setCurrentDayMeal(Request &request);
+    Reply savePlan(Request &request, const char *type, std::optional<qint64> postId);
+    Reply deletePost(Request &request, const char *type);
+    Reply saveCheck(Request &request, std::optional<qint64> postId);
+
+    // Notifications, activities and lifted weights (backend_activity.cpp).
+    Reply notifications(Request &request);
+    Reply unreadCount(Request &request);
+    Reply markRead(Request &request);
+    Reply deleteNotifications(Request &request);
+    Reply activities(Request &request);
+    Reply createActivity(Request &request);
+    Reply updateActivity(Request &request);
+    Reply deleteActivity(Request &request);
+    Reply signUp(Request &request);
+    Reply signOff(Request &request);
+    Reply setSignUpStates(Request &request);
+    Reply saveLift(Request &request);
+    Reply lifts(Request &request);
+    Reply topLifts(Request &request);
+    Reply deleteLift(Request &request);
+
+    // Catalogues, status, translation and stored files (backend_catalogue.cpp).
+    Reply exercises(Request &request);
+    Reply foods(Request &request);
+    Reply status(Request &request);
+    Reply translate(Request &request);
+    Reply uploadedFile(Request &request, const char *kind);
+
+    // Appends one message to the mail sink.
+    void sendMail(const QString &to, const QString &subject, const QString &text) const;
 
     BackendOptions options_;
-    QHttpServer http_;
+    ServerSettings settings_;
+    Router http_;
+    QSqlDatabase db_;
+    QString connectionName_;
+    std::unique_ptr<TokenSigner> signer_;
+    Catalogue catalogue_;
+    QString publicBase_;
     QString error_;
+    bool seededNow_ = false;
 };
 
 } // namespace trevalo::server

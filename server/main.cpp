@@ -5,8 +5,13 @@
 #include <QStandardPaths>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 int main(int argc, char *argv[])
 {
+    // Everything the server writes (database, key, settings, mail, uploads)
+    // is for its owner only.
+    umask(077);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("trevalo-server"));
 
@@ -38,6 +43,9 @@ int main(int argc, char *argv[])
         err << "trevalo-server: " << backend.errorString() << '\n';
         return 1;
     }
+    if (backend.seededNow())
+        QTextStream(stdout) << "demo accounts created; their user names and passwords are in "
+                            << backend.settingsPath() << Qt::endl;
     // Scripts and tests read the bound port from this line.
     QTextStream(stdout) << "listening on http://" << address.toString() << ':' << bound << Qt::endl;
     return QCoreApplication::exec();

@@ -1,0 +1,171 @@
+// Load on the stand-in backend: a started trevalo-server on loopback, and
+// rounds of parallel feed and list requests from signed-in users. Reports
+// requests per second and the requests that did not answer 200.
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kParallel = 32; // requests in flight in one round
+
+struct Server {
+    QTemporaryDir dir;
+    QProcess process;
+    QString base;
+    std::vector<QByteArray> tokens;
+    std::vector<QString> names;
+};
+
+QNetworkAccessManager *networkInstance = nullptr;
+std::unique_ptr<Server> serverInstance;
+
+QNetworkAccessManager &network()
+{
+    return *networkInstance;
+}
+
+// Waits for the replies, returning how many did not answer 200.
+int awaitAll(const std::vector<QNetworkReply *> &replies)
+{
+    int errors = 0;
+    for (QNetworkReply *reply : replies) {
+        if (!reply->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+        if (reply->error() != QNetworkReply::NoError ||
+            reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+            ++errors;
+        reply->deleteLater();
+    }
+    return errors;
+}
+
+QNetworkRequest request(const Server &server, const QString &path, const QByteArray &token)
+{
+    QNetworkRequest r(QUrl(server.base + path));
+    r.setRawHeader("Authorization", "Bearer " + token);
+    return r;
+}
+
+// The server, started once for the whole run, with demo data and 120 more
+// public trainings in the feed.
+Server *server()
+{
+    if (!serverInstance) serverInstance = [] {
+        auto s = std::make_unique<Server>();
+        s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
+                         {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                          QStringLiteral("0"), QStringLiteral("--data"), s->dir.filePath(QStringLiteral("data"))});
+        QByteArray out;
+        static const QRegularExpression line(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 20000 && !line.match(QString::fromUtf8(out)).hasMatch()) {
+            s->process.waitForReadyRead(200);
+            out += s->process.readAllStandardOutput();
+        }
+        s->base = line.match(QString::fromUtf8(out)).captured(1);
+        if (s->base.isEmpty())
+            qFatal("trevalo-server did not start: %s", out.constData());
+
+        const QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
+        for (const char *role : {"trainer", "customer", "prospect", "official"}) {
+            const QString name = ini.value(QStringLiteral("demo/%1_username").arg(QLatin1String(role))).toString();
+            QUrlQuery form;
+            form.addQueryItem(QStringLiteral("username"), name);
+            form.addQueryItem(QStringLiteral("password"),
+                              ini.value(QStringLiteral("demo/%1_password").arg(QLatin1String(role))).toString());
+            QNetworkRequest r(QUrl(s->base + QStringLiteral("/wp-json/jwt-auth/v1/token")));
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            QNetworkReply *reply = network().post(r, form.toString(QUrl::FullyEncoded).toUtf8());
+            QEventLoop loop;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec();
+            const auto body = nlohmann::json::parse(reply->readAll().toStdString());
+            s->tokens.push_back(QByteArray::fromStdString(body.at("token").get<std::string>()));
+            s->names.push_back(name);
+            reply->deleteLater();
+        }
+        std::vector<QNetworkReply *> writes;
+        for (int i = 0; i < 120; ++i) {
+            QNetworkRequest r = request(*s, QStringLiteral("/wp-json/custom/v1/training"), s->tokens[3]);
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+            const nlohmann::json body{{"training_title", "Rutina " + std::to_string(i)},
+                                      {"training_days", {{{"day_name", "Día 1"}, {"exercises", {{{"exercise_id", 1}, {"reps", "10-10"}}}}}}}};
+            writes.push_back(network().post(r, QByteArray::fromStdString(body.dump())));
+        }
+        if (awaitAll(writes) != 0)
+            qFatal("could not fill the feed");
+        return s;
+    }();
+    return serverInstance.get();
+}
+
+void BM_ParallelFeedAndLists(benchmark::State &state)
+{
+    Server *s = server();
+    const QString paths[] = {
+        QStringLiteral("/wp-json/trevalo/v2/social?post_types=training,diet,check"),
+        QStringLiteral("/wp-json/trevalo/v2/social?page=2&post_types=training"),
+        QStringLiteral("/wp-json/trevalo/v2/trainings/%1?page=1&per_page=10"),
+        QStringLiteral("/wp-json/trevalo/v2/checks/%1?page=1&per_page=10"),
+        QStringLiteral("/wp-json/trevalo/v2/getUserList?page=1&per_page=48&get_customers=false"),
+        QStringLiteral("/wp-json/trevalo/v2/get_notifications?page=1&per_page=20"),
+    };
+    std::int64_t requests = 0;
+    std::int64_t errors = 0;
+    for (auto _ : state) {
+        std::vector<QNetworkReply *> replies;
+        for (int i = 0; i < kParallel; ++i) {
+            const std::size_t who = std::size_t(i) % s->tokens.size();
+            QString path = paths[i % std::size(paths)];
+            if (path.contains(QLatin1String("%1")))
+                path = path.arg(s->names[(who + 1) % s->names.size()]);
+            replies.push_back(network().get(request(*s, path, s->tokens[who])));
+        }
+        errors += awaitAll(replies);
+        requests += kParallel;
+    }
+    state.SetItemsProcessed(requests);
+    state.counters["requests_per_second"] = benchmark::Counter(double(requests), benchmark::Counter::kIsRate);
+    state.counters["errors"] = double(errors);
+}
+// A bounded run: 60 rounds of 32 parallel requests.
+BENCHMARK(BM_ParallelFeedAndLists)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QNetworkAccessManager manager;
+    networkInstance = &manager;
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (serverInstance) {
+        serverInstance->process.terminate();
+        serverInstance->process.waitForFinished(5000);
+        serverInstance.reset();
+    }
+    return 0;
+}

@@ -1,0 +1,152 @@
+#include "auth.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QPasswordDigestor>
+#include <QRandomGenerator>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace trevalo::server {
+
+namespace {
+
+constexpr int kIterations = 120000;
+constexpr int kSaltBytes = 16;
+constexpr int kHashBytes = 32;
+constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+
+QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
+{
+    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
+                                              kHashBytes);
+}
+
+const QByteArray &tokenHeader()
+{
+    static const QByteArray header = QByteArray(R"({"alg":"HS256","typ":"JWT"})").toBase64(kBase64Url);
+    return header;
+}
+
+} // namespace
+
+QByteArray randomBytes(int count)
+{
+    QByteArray out(count, Qt::Uninitialized);
+    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(out.data()), count / 4);
+    for (int i = count / 4 * 4; i < count; ++i)
+        out[i] = char(QRandomGenerator::system()->bounded(256));
+    return out;
+}
+
+QString randomText(int length)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString out;
+    for (int i = 0; i < length; ++i)
+        out.append(QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof alphabet - 1))]));
+    return out;
+}
+
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char diff = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return diff == 0;
+}
+
+QString hashPassword(const QString &password)
+{
+    const QByteArray salt = randomBytes(kSaltBytes);
+    return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
+        .arg(kIterations)
+        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, kIterations).toBase64()));
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    const QStringList parts = stored.split(u'$');
+    bool ok = false;
+    const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256") || !ok || iterations < 1) {
+        // Same work as a real check, so that timing tells nothing.
+        derive(password, QByteArray(kSaltBytes, '\0'), kIterations);
+        return false;
+    }
+    const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
+    const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
+    return sameBytes(derive(password, salt, iterations), expected);
+}
+
+QByteArray TokenSigner::mac(const QByteArray &data) const
+{
+    return QMessageAuthenticationCode::hash(data, key_, QCryptographicHash::Sha256);
+}
+
+QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, qint64 lifetimeSeconds) const
+{
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const nlohmann::ordered_json claims{
+        {"iss", "trevalo-server"},
+        {"sub", std::to_string(userId)},
+        {"ver", tokenVersion},
+        {"iat", now},
+        {"exp", now + lifetimeSeconds},
+    };
+    const QByteArray signingInput =
+        tokenHeader() + '.' + QByteArray::fromStdString(claims.dump()).toBase64(kBase64Url);
+    return signingInput + '.' + mac(signingInput).toBase64(kBase64Url);
+}
+
+std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) const
+{
+    const QList<QByteArray> parts = token.split('.');
+    if (parts.size() != 3 || parts[0] != tokenHeader())
+        return std::nullopt; // only our own header: no "alg" games
+    const auto signature = QByteArray::fromBase64Encoding(parts[2], kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+    if (!signature || !sameBytes(signature.decoded, mac(parts[0] + '.' + parts[1])))
+        return std::nullopt;
+    const auto payload = QByteArray::fromBase64Encoding(parts[1], kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
+    if (!payload)
+        return std::nullopt;
+    const auto claims = nlohmann::json::parse(payload.decoded.constBegin(), payload.decoded.constEnd(), nullptr, false);
+    if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("ver") ||
+        !claims["ver"].is_number_integer() || !claims.contains("exp") || !claims["exp"].is_number_integer())
+        return std::nullopt;
+    if (claims["exp"].get<qint64>() <= QDateTime::currentSecsSinceEpoch())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 userId = QString::fromStdString(claims["sub"].get<std::string>()).toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return Claims{userId, claims["ver"].get<qint64>()};
+}
+
+QByteArray loadOrCreateKey(const QString &path)
+{
+    QFile file(path);
+    if (file.exists()) {
+        // Readable by the owner only, whatever happened to it meanwhile.
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error(("cannot read the signing key " + path).toStdString());
+        const QByteArray key = file.readAll();
+        if (key.size() < 32)
+            throw std::runtime_error(("the signing key " + path + " is too short").toStdString());
+        return key;
+    }
+    const QByteArray key = randomBytes(32);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(key) != key.size() || !file.flush())
+        throw std::runtime_error(("cannot write the signing key " + path).toStdString());
+    file.close();
+    return key;
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace trevalo::server {
+
+// Salted PBKDF2-SHA256: "pbkdf2-sha256$<iterations>$<salt>$<hash>" (Base64).
+QString hashPassword(const QString &password);
+bool verifyPassword(const QString &password, const QString &stored);
+
+// Equal-time comparison of two byte strings.
+bool sameBytes(const QByteArray &a, const QByteArray &b);
+
+// Random bytes from the system's source.
+QByteArray randomBytes(int count);
+// A random text of letters and digits.
+QString randomText(int length);
+
+// HS256 bearer tokens: {"sub": user id, "ver": token version, "iat", "exp"}.
+class TokenSigner {
+public:
+    explicit TokenSigner(QByteArray key) : key_(std::move(key)) {}
+
+    QByteArray issue(qint64 userId, qint64 tokenVersion, qint64 lifetimeSeconds) const;
+
+    struct Claims {
+        qint64 userId;
+        qint64 tokenVersion;
+    };
+    // The claims of a well-signed, unexpired token; nullopt otherwise.
+    std::optional<Claims> verify(const QByteArray &token) const;
+
+    // HMAC-SHA256 of a text under the key (reset codes are kept this way).
+    QByteArray mac(const QByteArray &data) const;
+
+private:
+    QByteArray key_;
+};
+
+// Reads the signing key from its file, creating it (owner-only, 32 random
+// bytes) when it does not exist. Throws std::runtime_error on failure.
+QByteArray loadOrCreateKey(const QString &path);
+
+} // namespace trevalo::server

@@ -1,0 +1,459 @@
+// Sign-in, accounts, the trainer/customer relation, the member directory
+// and notifications sent to users.
+#include "backend.h"
+
+#include "database.h"
+#include "fields.h"
+#include "uploads.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace trevalo::server {
+
+namespace {
+
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 256;
+constexpr int kMaxResetAttempts = 5;
+
+Json ok() { return Json{{"success", true}}; }
+
+QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
+{
+    const auto password = formValue(form, QStringLiteral("password"));
+    if (!password)
+        badRequest(QStringLiteral("\"password\" is missing"));
+    return *password;
+}
+
+void checkNewPassword(const QString &password)
+{
+    if (password.size() < kMinPassword || password.size() > kMaxPassword)
+        badRequest(QStringLiteral("the password must have %1 to %2 characters").arg(kMinPassword).arg(kMaxPassword));
+}
+
+QByteArray codeMessage(qint64 userId, const QString &code)
+{
+    return QByteArray::number(userId) + ':' + code.toUtf8();
+}
+
+// The profile keys an account update may change, with their columns and
+// the values each accepts.
+struct ProfileKey {
+    const char *key;
+    const char *column;
+    QStringList choices; // empty: checked by its own rule below
+};
+
+const std::vector<ProfileKey> &profileKeys()
+{
+    static const std::vector<ProfileKey> keys = {
+        {"user_email", "email", {}},
+        {"user_description", "description", {}},
+        {"user_birthdate", "birthdate", {}},
+        {"user_sex", "sex", {"", "Hombre", "Mujer"}},
+        {"user_height", "height", {}},
+        {"user_weight", "weight", {}},
+        {"user_body", "body", {"", "Ectomorfo", "Mesomorfo", "Endomorfo"}},
+        {"user_goal_weight", "goal_weight", {}},
+        {"user_goals", "goals", {"", "Definición", "Tonificación", "Musculación"}},
+        {"user_training_level", "training_level", {"", "1", "2", "3"}},
+        {"user_equipment", "equipment", {}},
+        {"user_visibility_training", "visibility_training", {"", "Cualquiera", "Amigos", "Entrenador", "Nadie"}},
+        {"user_visibility_diets", "visibility_diets", {"", "Cualquiera", "Amigos", "Entrenador", "Nadie"}},
+        {"user_visibility_checks", "visibility_checks", {"", "Cualquiera", "Amigos", "Entrenador", "Nadie"}},
+        {"user_unit_system", "unit_system", {"", "Metrico", "Imperial"}},
+        {"user_date_format", "date_format",
+         {"", "dd/MM/yyyy", "dd-MM-yyyy", "MM/dd/yyyy", "MM-dd-yyyy", "yyyy/MM/dd", "yyyy-MM-dd"}},
+        {"user_start_day_week", "start_day_week", {"", "Domingo", "Lunes"}},
+    };
+    return keys;
+}
+
+// The value to store for one profile key, or 400.
+QString profileValue(const ProfileKey &key, const QString &raw)
+{
+    const QString name = QString::fromLatin1(key.key);
+    if (!key.choices.isEmpty()) {
+        if (!key.choices.contains(raw))
+            badRequest(QStringLiteral("\"%1\" does not take the value \"%2\"").arg(name, raw.left(40)));
+        return raw;
+    }
+    if (name == QLatin1String("user_email")) {
+        if (!isValidEmail(raw))
+            badRequest(QStringLiteral("\"user_email\" is not an e-mail address"));
+        return raw;
+    }
+    if (name == QLatin1String("user_description"))
+        return checkedText(raw, name, 2000, true);
+    if (name == QLatin1String("user_birthdate")) {
+        const QDate date = QDate::fromString(raw, QStringLiteral("dd-MM-yyyy"));
+        if (!raw.isEmpty() && (!date.isValid() || date > QDate::currentDate() || date.year() < 1900))
+            badRequest(QStringLiteral("\"user_birthdate\" must be a past date written dd-MM-yyyy"));
+        return raw;
+    }
+    if (name == QLatin1String("user_equipment")) {
+        const QStringList items = raw.split(u',', Qt::SkipEmptyParts);
+        if (items.size() > 30)
+            badRequest(QStringLiteral("\"user_equipment\" lists too many items"));
+        for (const QString &item : items)
+            checkedText(item, name, 40);
+        return items.join(u',');
+    }
+    // Height and weights: a decimal number or nothing.
+    static const QRegularExpression number(QStringLiteral("^[0-9]{1,4}([.,][0-9]{1,3})?$"));
+    if (!raw.isEmpty() && !number.match(raw).hasMatch())
+        badRequest(QStringLiteral("\"%1\" must be a number").arg(name));
+    return raw;
+}
+
+} // namespace
+
+Reply Backend::signIn(Request &request)
+{
+    const auto form = request.form();
+    const QString login = requiredFormValue(form, QStringLiteral("username"), 100);
+    const QString password = passwordFrom(form);
+    Sql sql(db_, QStringLiteral("SELECT id, username, password, token_version FROM users WHERE username = ? OR email = ?"),
+            {login, login});
+    sql.exec();
+    const bool found = sql.next();
+    // The same work and the same answer for an unknown name and a wrong password.
+    const bool matches = verifyPassword(password, found ? sql.text(2) : QString()) && found;
+    if (!matches)
+        throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
+    const QByteArray token = signer_->issue(sql.integer(0), sql.integer(3), settings_.tokenLifetimeHours * 3600);
+    return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", sql.text(1).toStdString()}});
+}
+
+Reply Backend::tokenOwner(Request &request)
+{
+    const QString name = usernameOf(request.user());
+    return jsonReply(Json{{"id", request.user()}, {"username", name.toStdString()}, {"name", name.toStdString()}});
+}
+
+Reply Backend::getUser(Request &request)
+{
+    return jsonReply(userJson(existingUser(request.args[0]), request.user()));
+}
+
+Reply Backend::registerUser(Request &request)
+{
+    const Json body = request.jsonObject();
+    const QString username = requiredJsonText(body, "username", 60);
+    const QString email = requiredJsonText(body, "email", 100).trimmed();
+    const QString password = requiredJsonText(body, "password", kMaxPassword);
+    const QString trainer = jsonText(body, "trainer_username", 60).value_or(QString());
+    if (!isValidUsername(username))
+        badRequest(QStringLiteral("a user name has 4 to 20 letters, digits or \"_\""));
+    if (!isValidEmail(email))
+        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
+    checkNewPassword(password);
+    QString title, message;
+    if (!trainer.isEmpty()) {
+        title = requiredJsonText(body, "notification_title", 200);
+        message = requiredJsonText(body, "notification_message", 2000, true);
+    }
+
+    Transaction tx(db_);
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
+        conflict(QStringLiteral("the user name is taken"));
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}).isValid())
+        conflict(QStringLiteral("the e-mail address is taken"));
+    std::optional<qint64> trainerId;
+    if (!trainer.isEmpty()) {
+        trainerId = userIdByName(trainer);
+        if (!trainerId || !isTrainer(*trainerId))
+            badRequest(QStringLiteral("no trainer is called \"%1\"").arg(trainer));
+    }
+    const QString now = timestamp();
+    Sql insert(db_, QStringLiteral("INSERT INTO users (username, email, password, registered, trainer_id, trainer_status) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"),
+               {username, email, hashPassword(password), now,
+                trainerId ? QVariant(*trainerId) : QVariant(QMetaType::fromType<qint64>()),
+                trainerId ? QStringLiteral("pending") : QString()});
+    insert.exec();
+    const qint64 id = insert.lastId();
+    if (trainerId) {
+        Sql(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+            {*trainerId, id, title, message, now})
+            .exec();
+    }
+    tx.commit();
+    return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
+}
+
+Reply Backend::resetPassword(Request &request)
+{
+    const QString email = requiredFormValue(request.form(), QStringLiteral("email"), 100).trimmed();
+    if (!isValidEmail(email))
+        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
+
+    Transaction tx(db_);
+    Sql user(db_, QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email});
+    user.exec();
+    if (user.next()) {
+        const qint64 id = user.integer(0);
+        const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+        const qint64 expires = QDateTime::currentSecsSinceEpoch() + settings_.resetCodeMinutes * 60;
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
+                                "VALUES (?, ?, ?, 0)"),
+            {id, signer_->mac(codeMessage(id, code)), expires})
+            .exec();
+        sendMail(user.text(1), QStringLiteral("Password reset code / Código para restablecer la contraseña"),
+                 QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
+                     .arg(code)
+                     .arg(settings_.resetCodeMinutes));
+    }
+    tx.commit();
+    // The same answer whether or not the address has an account.
+    return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
+}
+
+Reply Backend::setPassword(Request &request)
+{
+    const auto form = request.form();
+    const QString email = requiredFormValue(form, QStringLiteral("email"), 100).trimmed();
+    const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
+    const QString password = passwordFrom(form);
+    checkNewPassword(password);
+
+    const QString refused = QStringLiteral("the code is wrong or has expired");
+    Transaction tx(db_);
+    Sql sql(db_, QStringLiteral("SELECT u.id, c.code_mac, c.expires, c.attempts FROM users u "
+                                "JOIN reset_codes c ON c.user_id = u.id WHERE u.email = ?"),
+            {email});
+    sql.exec();
+    if (!sql.next())
+        throw HttpError(400, "invalid_code", refused);
+    const qint64 id = sql.integer(0);
+    if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch() || sql.integer(3) >= kMaxResetAttempts) {
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+        throw HttpError(400, "invalid_code", refused);
+    }
+    if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
+        // Counted, so that the code cannot be guessed by trying them all.
+        Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+        throw HttpError(400, "invalid_code", refused);
+    }
+    Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"),
+        {hashPassword(password), id})
+        .exec();
+    Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+    tx.commit();
+    return jsonReply(Json{{"message", "The password has been changed."}});
+}
+
+Reply Backend::updateUser(Request &request)
+{
+    const qint64 target = existingUser(request.args[0]);
+    if (target != request.user())
+        forbidden(QStringLiteral("only the account's owner may change it"));
+    const MultipartBody body = request.multipart();
+
+    std::optional<QByteArray> avatar;
+    for (const UploadedFile &file : body.files) {
+        if (file.field != QLatin1String("new_avatar") || avatar)
+            badRequest(QStringLiteral("the only file part is one \"new_avatar\""));
+        avatar = file.content;
+    }
+    std::vector<std::pair<const char *, QString>> changes;
+    QStringList seen;
+    for (const auto &[key, value] : body.fields) {
+        const auto found = std::find_if(profileKeys().begin(), profileKeys().end(),
+                                        [&key](const ProfileKey &k) { return key == QLatin1String(k.key); });
+        if (found == profileKeys().end())
+            badRequest(QStringLiteral("\"%1\" is not a profile field that can be changed").arg(key.left(60)));
+        if (seen.contains(key))
+            badRequest(QStringLiteral("\"%1\" is given twice").arg(key));
+        seen.append(key);
+        changes.emplace_back(found->column, profileValue(*found, value));
+    }
+
+    Transaction tx(db_);
+    for (const auto &[column, value] : changes) {
+        if (QLatin1String(column) == QLatin1String("email") &&
+            scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {value, target}).isValid())
+            conflict(QStringLiteral("the e-mail address is taken"));
+        // The column name comes from the fixed table above, never from the request.
+        Sql(db_, QStringLiteral("UPDATE users SET %1 = ? WHERE id = ?").arg(QLatin1String(column)), {value, target})
+            .exec();
+    }
+    FileBatch files(uploadsDir("avatars"));
+    QString oldAvatar;
+    if (avatar) {
+        oldAvatar = scalar(db_, QStringLiteral("SELECT avatar FROM users WHERE id = ?"), {target}).toString();
+        Sql(db_, QStringLiteral("UPDATE users SET avatar = ? WHERE id = ?"), {files.storePicture(*avatar), target})
+            .exec();
+    }
+    tx.commit();
+    files.keep();
+    if (!oldAvatar.isEmpty())
+        removeStoredFiles(uploadsDir("avatars"), {oldAvatar});
+    return jsonReply(userJson(target, target));
+}
+
+Reply Backend::deleteUser(Request &request)
+{
+    const qint64 target = existingUser(request.args[0]);
+    if (target != request.user())
+        forbidden(QStringLiteral("only the account's owner may delete it"));
+
+    Transaction tx(db_);
+    const QString avatar = scalar(db_, QStringLiteral("SELECT avatar FROM users WHERE id = ?"), {target}).toString();
+    QStringList photos;
+    Sql sql(db_, QStringLiteral("SELECT f.file FROM check_photos f JOIN posts p ON p.id = f.post_id "
+                                "WHERE p.author_id = ? OR p.recipient_id = ?"),
+            {target, target});
+    sql.exec();
+    while (sql.next())
+        photos.append(sql.text(0));
+    Sql(db_, QStringLiteral("UPDATE users SET trainer_id = NULL, trainer_status = '' WHERE trainer_id = ?"), {target})
+        .exec();
+    // Posts, photos' rows, sign-ups, activities, lifts and notifications go with it.
+    Sql(db_, QStringLiteral("DELETE FROM users WHERE id = ?"), {target}).exec();
+    tx.commit();
+    removeStoredFiles(uploadsDir("checks"), photos);
+    if (!avatar.isEmpty())
+        removeStoredFiles(uploadsDir("avatars"), {avatar});
+    return jsonReply(ok());
+}
+
+Reply Backend::updatePersonalTrainer(Request &request)
+{
+    const QString name = requiredFormValue(request.form(), QStringLiteral("user_trainer_name"), 60);
+    const qint64 me = request.user();
+    Transaction tx(db_);
+    if (name == QLatin1String("0")) {
+        Sql(db_, QStringLiteral("UPDATE users SET trainer_id = NULL, trainer_status = '' WHERE id = ?"), {me}).exec();
+    } else {
+        if (isTrainer(me))
+            forbidden(QStringLiteral("a trainer account cannot request a personal trainer"));
+        const qint64 trainer = existingUser(name);
+        if (trainer == me || !isTrainer(trainer))
+            badRequest(QStringLiteral("\"%1\" is not a trainer").arg(name));
+        Sql(db_, QStringLiteral("UPDATE users SET trainer_id = ?, trainer_status = 'pending' WHERE id = ?"),
+            {trainer, me})
+            .exec();
+    }
+    tx.commit();
+    return jsonReply(ok());
+}
+
+Reply Backend::confirmCustomer(Request &request)
+{
+    const QString name = requiredFormValue(request.form(), QStringLiteral("user_customer_name"), 60);
+    const qint64 me = request.user();
+    Transaction tx(db_);
+    const qint64 customer = existingUser(name);
+    if (scalar(db_, QStringLiteral("SELECT trainer_id FROM users WHERE id = ?"), {customer}).toLongLong() != me)
+        forbidden(QStringLiteral("\"%1\" has not asked you to be their trainer").arg(name));
+    Sql(db_, QStringLiteral("UPDATE users SET trainer_status = 'confirmed' WHERE id = ?"), {customer}).exec();
+    tx.commit();
+    return jsonReply(ok());
+}
+
+Reply Backend::removeCustomer(Request &request)
+{
+    const QString name = requiredFormValue(request.form(), QStringLiteral("user_customer_name"), 60);
+    const qint64 me = request.user();
+    Transaction tx(db_);
+    const qint64 customer = existingUser(name);
+    if (scalar(db_, QStringLiteral("SELECT trainer_id FROM users WHERE id = ?"), {customer}).toLongLong() != me)
+        forbidden(QStringLiteral("\"%1\" is not your customer").arg(name));
+    Sql(db_, QStringLiteral("UPDATE users SET trainer_id = NULL, trainer_status = '' WHERE id = ?"), {customer}).exec();
+    tx.commit();
+    return jsonReply(ok());
+}
+
+Reply Backend::userList(Request &request)
+{
+    const qint64 page = queryNumber(request, QStringLiteral("page"), 1, 1, 1000000);
+    const qint64 perPage = queryNumber(request, QStringLiteral("per_page"), 48, 1, 100);
+    const QString subscription =
+        checkedText(request.queryValue(QStringLiteral("subscription")).value_or(QString()), QStringLiteral("subscription"), 20);
+    const QString search =
+        checkedText(request.queryValue(QStringLiteral("search")).value_or(QString()), QStringLiteral("search"), 100)
+            .trimmed();
+    const QString orderBy = request.queryValue(QStringLiteral("orderby")).value_or(QStringLiteral("name"));
+    const QString order = request.queryValue(QStringLiteral("order")).value_or(QStringLiteral("asc")).toLower();
+    const QString customers = request.queryValue(QStringLiteral("get_customers")).value_or(QStringLiteral("false"));
+
+    QString sortKey;
+    if (orderBy == QLatin1String("name"))
+        sortKey = QStringLiteral("u.username COLLATE NOCASE %1");
+    else if (orderBy == QLatin1String("birth_date"))
+        sortKey = QStringLiteral("(u.birthdate = ''), substr(u.birthdate, 7, 4) || substr(u.birthdate, 4, 2) || "
+                                 "substr(u.birthdate, 1, 2) %1");
+    else if (orderBy == QLatin1String("registered_date"))
+        sortKey = QStringLiteral("u.registered %1");
+    else
+        badRequest(QStringLiteral("\"orderby\" is name, birth_date or registered_date"));
+    if (order != QLatin1String("asc") && order != QLatin1String("desc"))
+        badRequest(QStringLiteral("\"order\" is asc or desc"));
+    if (customers != QLatin1String("true") && customers != QLatin1String("false"))
+        badRequest(QStringLiteral("\"get_customers\" is true or false"));
+
+    QString where = QStringLiteral("u.id <> ?");
+    QVariantList values{request.user()};
+    if (!subscription.isEmpty()) {
+        where += QStringLiteral(" AND u.subscription = ?");
+        values.append(subscription);
+    }
+    if (!search.isEmpty()) {
+        where += QStringLiteral(" AND u.username LIKE ? ESCAPE '\\'");
+        values.append(containsPattern(search));
+    }
+    if (customers == QLatin1String("true")) {
+        where += QStringLiteral(" AND u.trainer_id = ?");
+        values.append(request.user());
+    }
+
+    Sql count(db_, QStringLiteral("SELECT COUNT(*) FROM users u WHERE ") + where);
+    for (const QVariant &v : values)
+        count.bind(v);
+    count.exec();
+    count.next();
+    const qint64 total = count.integer(0);
+
+    Sql sql(db_, QStringLiteral("SELECT u.id FROM users u WHERE %1 ORDER BY %2, u.id LIMIT ? OFFSET ?")
+                     .arg(where, sortKey.arg(order.toUpper())));
+    for (const QVariant &v : values)
+        sql.bind(v);
+    sql.bind(perPage).bind((page - 1) * perPage).exec();
+    Json users = Json::array();
+    std::vector<qint64> ids;
+    while (sql.next())
+        ids.push_back(sql.integer(0));
+    for (const qint64 id : ids)
+        users.push_back(userJson(id, request.user()));
+    return jsonReply(Json{
+        {"users", users},
+        {"pagination",
+         Json{{"total", total}, {"per_page", perPage}, {"current_page", page}, {"total_pages", (total + perPage - 1) / perPage}}},
+    });
+}
+
+Reply Backend::addNotification(Request &request)
+{
+    const Json body = request.jsonObject();
+    const QString username = requiredJsonText(body, "username", 60);
+    const QString title = requiredJsonText(body, "title", 200);
+    const QString message = requiredJsonText(body, "message", 2000, true);
+    Transaction tx(db_);
+    const qint64 target = existingUser(username);
+    Sql insert(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+               {target, request.user(), title, message, timestamp()});
+    insert.exec();
+    tx.commit();
+    return jsonReply(Json{{"success", true}, {"id", QString::number(insert.lastId()).toStdString()}});
+}
+
+} // namespace trevalo::server

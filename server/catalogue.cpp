@@ -1,0 +1,189 @@
+#include "catalogue.h"
+
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace trevalo::server {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QByteArray readResource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("missing seed file " + path).toStdString());
+    return file.readAll();
+}
+
+// Lines of a tab-separated seed file without comments and blank lines.
+QList<QStringList> tableRows(const QString &path)
+{
+    QList<QStringList> rows;
+    const QString text = QString::fromUtf8(readResource(path));
+    for (const QString &line : text.split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        rows.append(line.split(u'\t'));
+    }
+    return rows;
+}
+
+std::string str(const QString &s) { return s.toStdString(); }
+
+double number(const QString &text, const QString &what)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || value < 0)
+        throw std::runtime_error(("bad number in the food table: " + what).toStdString());
+    return value;
+}
+
+} // namespace
+
+void Catalogue::load()
+{
+    // Exercises: the wire shape, with the fields every entry shares added here.
+    Json exercises = Json::parse(readResource(QStringLiteral(":/seed/exercises.json")).toStdString());
+    if (!exercises.is_array())
+        throw std::runtime_error("exercises.json is not a list");
+    Json out = Json::array();
+    for (const Json &entry : exercises) {
+        const qint64 id = entry.at("id").get<qint64>();
+        if (exerciseIds_.contains(id))
+            throw std::runtime_error("exercise id repeated in exercises.json");
+        exerciseIds_.insert(id);
+        out.push_back(Json{
+            {"id", id},
+            {"title", entry.at("title").get<std::string>()},
+            {"created_date", "2024-01-15T09:00:00"},
+            {"modified_date", "2024-01-15T09:00:00"},
+            {"author_name", "TreValo"},
+            {"author_avatar", ""},
+            {"featured_image", ""},
+            {"content", entry.at("content").get<std::string>()},
+            {"exercise_type", entry.at("exercise_type").get<std::string>()},
+            {"exercise_main_muscle", entry.at("exercise_main_muscle").get<std::string>()},
+            {"exercise_muscles", entry.at("exercise_muscles")},
+            {"exercise_difficulty", entry.at("exercise_difficulty").get<std::string>()},
+            {"exercise_equipment", entry.at("exercise_equipment")},
+            {"exercise_video", ""},
+        });
+    }
+    exercises_ = QByteArray::fromStdString(out.dump());
+
+    // Foods: one row per food, nutrients per 100 g.
+    Json foods = Json::array();
+    const QList<QStringList> foodRows = tableRows(QStringLiteral(":/seed/foods.tsv"));
+    for (qsizetype i = 1; i < foodRows.size(); ++i) { // row 0 is the header
+        const QStringList &c = foodRows[i];
+        if (c.size() != 11)
+            throw std::runtime_error(("food row with a wrong column count: " + c.join(u'|')).toStdString());
+        bool ok = false;
+        const qint64 id = c[0].toLongLong(&ok);
+        if (!ok || foodIds_.contains(id))
+            throw std::runtime_error(("bad or repeated food id: " + c[0]).toStdString());
+        foodIds_.insert(id);
+        foods.push_back(Json{
+            {"id", id},
+            {"title", str(c[1])},
+            {"content", str(c[10].trimmed())},
+            {"featured_image", ""},
+            {"alimento_tipo_de_alimento", str(c[2])},
+            {"alimento_marca", ""},
+            {"alimento_calorias", qint64(number(c[3], c[1]) + 0.5)},
+            {"alimento_grasas_totales", number(c[4], c[1])},
+            {"alimento_grasas_saturadas", number(c[5], c[1])},
+            {"alimento_proteinas", number(c[6], c[1])},
+            {"alimento_hidratos_de_carbono", number(c[7], c[1])},
+            {"alimento_azucares", number(c[8], c[1])},
+            {"alimento_racion", qint64(number(c[9], c[1]) + 0.5)},
+        });
+    }
+    foods_ = QByteArray::fromStdString(foods.dump());
+
+    // Glossary: the first row names the languages, Spanish first.
+    const QList<QStringList> words = tableRows(QStringLiteral(":/seed/glossary.tsv"));
+    if (words.isEmpty() || words[0].value(0) != QLatin1String("es"))
+        throw std::runtime_error("glossary.tsv has no header");
+    languages_ = words[0].mid(1);
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QStringList &row = words[i];
+        const QString key = row[0].trimmed().toLower();
+        QStringList targets;
+        for (qsizetype l = 0; l < languages_.size(); ++l)
+            targets.append(row.value(l + 1).trimmed());
+        glossary_.insert(key, targets);
+        longestPhrase_ = std::max(longestPhrase_, int(key.count(u' ')) + 1);
+    }
+}
+
+QString Catalogue::translate(const QString &text, const QString &source, const QString &target) const
+{
+    if ((source != QLatin1String("es") && source != QLatin1String("auto")) || target == QLatin1String("es"))
+        return text;
+    const qsizetype column = languages_.indexOf(target);
+    if (column < 0)
+        return text;
+
+    // Words (letters and digits) and what stands between them.
+    struct Token {
+        QString text;
+        bool word;
+    };
+    std::vector<Token> tokens;
+    for (const QChar c : text) {
+        const bool word = c.isLetterOrNumber();
+        if (tokens.empty() || tokens.back().word != word)
+            tokens.push_back(Token{QString(), word});
+        tokens.back().text.append(c);
+    }
+
+    QString out;
+    std::size_t i = 0;
+    while (i < tokens.size()) {
+        if (!tokens[i].word) {
+            out += tokens[i].text;
+            ++i;
+            continue;
+        }
+        bool replaced = false;
+        for (int n = longestPhrase_; n >= 1 && !replaced; --n) {
+            // n words joined by single blanks.
+            QString phrase = tokens[i].text;
+            std::size_t end = i + 1;
+            int count = 1;
+            while (count < n && end + 1 < tokens.size() && tokens[end].text == QLatin1String(" ") &&
+                   tokens[end + 1].word) {
+                phrase += u' ' + tokens[end + 1].text;
+                end += 2;
+                ++count;
+            }
+            if (count != n)
+                continue;
+            const auto found = glossary_.constFind(phrase.toLower());
+            if (found == glossary_.constEnd() || found->value(column).isEmpty())
+                continue;
+            QString translated = found->value(column);
+            if (phrase.size() > 1 && phrase == phrase.toUpper() && phrase != phrase.toLower())
+                translated = translated.toUpper();
+            else if (phrase.at(0).isUpper())
+                translated[0] = translated.at(0).toUpper();
+            out += translated;
+            i = end;
+            replaced = true;
+        }
+        if (!replaced) {
+            out += tokens[i].text;
+            ++i;
+        }
+    }
+    return out;
+}
+
+} // namespace trevalo::server

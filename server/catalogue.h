@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+namespace trevalo::server {
+
+// The exercise and food catalogues and the translation glossary, read from
+// the compiled-in seed files. They never change while the server runs.
+class Catalogue {
+public:
+    // Throws std::runtime_error when a seed file is missing or malformed.
+    void load();
+
+    const QByteArray &exercisesJson() const { return exercises_; }
+    const QByteArray &foodsJson() const { return foods_; }
+    int exerciseCount() const { return int(exerciseIds_.size()); }
+    int foodCount() const { return int(foodIds_.size()); }
+    bool hasExercise(qint64 id) const { return exerciseIds_.contains(id); }
+    bool hasFood(qint64 id) const { return foodIds_.contains(id); }
+
+    // Word-by-word glossary translation from Spanish ("es", or "auto");
+    // unknown words, other source languages and unknown targets stay as
+    // they are. Phrases of up to four words are matched first.
+    QString translate(const QString &text, const QString &source, const QString &target) const;
+    QStringList glossaryLanguages() const { return languages_; }
+
+private:
+    QByteArray exercises_;
+    QByteArray foods_;
+    QSet<qint64> exerciseIds_;
+    QSet<qint64> foodIds_;
+    QStringList languages_;                      // target columns of the glossary
+    QHash<QString, QStringList> glossary_;       // lower-case Spanish -> one text per target
+    int longestPhrase_ = 1;
+};
+
+} // namespace trevalo::server

@@ -1,0 +1,205 @@
+#include "database.h"
+
+#include <QSqlError>
+
+#include <stdexcept>
+
+namespace trevalo::server {
+
+Sql::Sql(const QSqlDatabase &db, const QString &statement, std::initializer_list<QVariant> values)
+    : query_(db), statement_(statement)
+{
+    if (!query_.prepare(statement))
+        throw std::runtime_error(("cannot prepare SQL: " + query_.lastError().text() + " in " + statement)
+                                     .toStdString());
+    for (const QVariant &value : values)
+        bind(value);
+}
+
+Sql &Sql::bind(const QVariant &value)
+{
+    // A null QString would go in as SQL NULL; texts are never NULL here.
+    if (value.typeId() == QMetaType::QString && value.toString().isNull())
+        query_.addBindValue(QStringLiteral(""));
+    else
+        query_.addBindValue(value);
+    return *this;
+}
+
+Sql &Sql::exec()
+{
+    if (!query_.exec())
+        throw std::runtime_error(("SQL failed: " + query_.lastError().text() + " in " + statement_).toStdString());
+    return *this;
+}
+
+QVariant scalar(const QSqlDatabase &db, const QString &statement, std::initializer_list<QVariant> values)
+{
+    Sql sql(db, statement, values);
+    sql.exec();
+    return sql.next() ? sql.value(0) : QVariant();
+}
+
+Transaction::Transaction(QSqlDatabase db) : db_(std::move(db))
+{
+    if (!db_.transaction())
+        throw std::runtime_error(("cannot begin a transaction: " + db_.lastError().text()).toStdString());
+}
+
+Transaction::~Transaction()
+{
+    if (!done_)
+        db_.rollback();
+}
+
+void Transaction::commit()
+{
+    if (!db_.commit())
+        throw std::runtime_error(("cannot commit: " + db_.lastError().text()).toStdString());
+    done_ = true;
+}
+
+namespace {
+
+// Version 1 of the schema. Ids are assigned here, never taken from clients.
+const char *const kSchema[] = {
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
+    R"(CREATE TABLE users (
+        id INTEGER PRIMARY KEY,
+        username TEXT NOT NULL UNIQUE COLLATE NOCASE,
+        email TEXT NOT NULL UNIQUE COLLATE NOCASE,
+        password TEXT NOT NULL,
+        token_version INTEGER NOT NULL DEFAULT 1,
+        registered TEXT NOT NULL,
+        subscription TEXT NOT NULL DEFAULT '',
+        avatar TEXT NOT NULL DEFAULT '',
+        description TEXT NOT NULL DEFAULT '',
+        birthdate TEXT NOT NULL DEFAULT '',
+        sex TEXT NOT NULL DEFAULT '',
+        height TEXT NOT NULL DEFAULT '',
+        weight TEXT NOT NULL DEFAULT '',
+        body TEXT NOT NULL DEFAULT '',
+        goal_weight TEXT NOT NULL DEFAULT '',
+        goals TEXT NOT NULL DEFAULT '',
+        training_level TEXT NOT NULL DEFAULT '',
+        equipment TEXT NOT NULL DEFAULT '',
+        visibility_training TEXT NOT NULL DEFAULT '',
+        visibility_diets TEXT NOT NULL DEFAULT '',
+        visibility_checks TEXT NOT NULL DEFAULT '',
+        unit_system TEXT NOT NULL DEFAULT 'Metrico',
+        date_format TEXT NOT NULL DEFAULT 'dd/MM/yyyy',
+        start_day_week TEXT NOT NULL DEFAULT 'Lunes',
+        trainer_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+        trainer_status TEXT NOT NULL DEFAULT '',
+        current_training INTEGER REFERENCES posts(id) ON DELETE SET NULL,
+        current_training_day INTEGER NOT NULL DEFAULT 1,
+        current_diet INTEGER REFERENCES posts(id) ON DELETE SET NULL,
+        current_diet_meal INTEGER NOT NULL DEFAULT 1
+    ))",
+    "CREATE INDEX users_trainer ON users(trainer_id)",
+    R"(CREATE TABLE posts (
+        id INTEGER PRIMARY KEY,
+        type TEXT NOT NULL CHECK (type IN ('training', 'diet', 'check')),
+        author_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        recipient_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        title TEXT NOT NULL,
+        description TEXT NOT NULL,
+        kind TEXT NOT NULL DEFAULT '',
+        content TEXT NOT NULL,
+        created TEXT NOT NULL,
+        modified TEXT NOT NULL
+    ))",
+    "CREATE INDEX posts_author ON posts(author_id, type)",
+    "CREATE INDEX posts_recipient ON posts(recipient_id, type)",
+    "CREATE INDEX posts_created ON posts(created, id)",
+    R"(CREATE TABLE check_photos (
+        id INTEGER PRIMARY KEY,
+        post_id INTEGER NOT NULL REFERENCES posts(id) ON DELETE CASCADE,
+        position INTEGER NOT NULL,
+        file TEXT NOT NULL UNIQUE
+    ))",
+    "CREATE INDEX check_photos_post ON check_photos(post_id, position)",
+    R"(CREATE TABLE notifications (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        sender_id INTEGER REFERENCES users(id) ON DELETE SET NULL,
+        title TEXT NOT NULL,
+        message TEXT NOT NULL,
+        created TEXT NOT NULL,
+        read INTEGER NOT NULL DEFAULT 0
+    ))",
+    "CREATE INDEX notifications_user ON notifications(user_id, id)",
+    R"(CREATE TABLE activities (
+        id INTEGER PRIMARY KEY,
+        author_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        created TEXT NOT NULL,
+        active INTEGER NOT NULL,
+        name TEXT NOT NULL,
+        description TEXT NOT NULL,
+        place TEXT NOT NULL,
+        date TEXT NOT NULL,
+        start_time TEXT NOT NULL,
+        end_time TEXT NOT NULL,
+        capacity INTEGER NOT NULL,
+        lead_hours INTEGER NOT NULL
+    ))",
+    "CREATE INDEX activities_date ON activities(date, start_time)",
+    R"(CREATE TABLE signups (
+        id INTEGER PRIMARY KEY,
+        activity_id INTEGER NOT NULL REFERENCES activities(id) ON DELETE CASCADE,
+        user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        state TEXT NOT NULL,
+        created TEXT NOT NULL,
+        UNIQUE (activity_id, user_id)
+    ))",
+    R"(CREATE TABLE lifts (
+        id INTEGER PRIMARY KEY,
+        user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE,
+        exercise_id INTEGER NOT NULL,
+        weight REAL NOT NULL,
+        repetitions INTEGER NOT NULL,
+        created TEXT NOT NULL
+    ))",
+    "CREATE INDEX lifts_exercise ON lifts(exercise_id, user_id)",
+    R"(CREATE TABLE reset_codes (
+        user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
+        code_mac BLOB NOT NULL,
+        expires INTEGER NOT NULL,
+        attempts INTEGER NOT NULL DEFAULT 0
+    ))",
+};
+
+void run(const QSqlDatabase &db, const QString &statement)
+{
+    Sql(db, statement).exec();
+}
+
+} // namespace
+
+QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+    db.setDatabaseName(path);
+    if (!db.open())
+        throw std::runtime_error(("cannot open the database: " + db.lastError().text()).toStdString());
+
+    run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    run(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+    // Every committed change is on disk before the reply goes out.
+    run(db, QStringLiteral("PRAGMA synchronous = FULL"));
+    run(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
+
+    const int version = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+    if (version > 1)
+        throw std::runtime_error("the database was written by a newer trevalo-server");
+    if (version == 0) {
+        Transaction tx(db);
+        for (const char *statement : kSchema)
+            run(db, QString::fromUtf8(statement));
+        run(db, QStringLiteral("PRAGMA user_version = 1"));
+        tx.commit();
+    }
+    return db;
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,299 @@
+#include "http.h"
+
+#include <QHttpServerResponder>
+#include <QStringDecoder>
+#include <QTcpSocket>
+#include <QUrl>
+
+namespace trevalo::server {
+
+void badRequest(const QString &message) { throw HttpError(400, "bad_request", message); }
+void unauthorized(const QString &message) { throw HttpError(401, "not_signed_in", message); }
+void forbidden(const QString &message) { throw HttpError(403, "forbidden", message); }
+void notFound(const QString &message) { throw HttpError(404, "not_found", message); }
+void conflict(const QString &message) { throw HttpError(409, "conflict", message); }
+void tooLarge(const QString &message) { throw HttpError(413, "too_large", message); }
+
+Reply jsonReply(const Json &body, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = QByteArray::fromStdString(body.dump(-1, ' ', false, Json::error_handler_t::replace));
+    return reply;
+}
+
+Reply errorReply(int status, const QByteArray &code, const QString &message)
+{
+    return jsonReply(Json{{"code", code.toStdString()},
+                          {"message", message.toStdString()},
+                          {"data", Json{{"status", status}}}},
+                     status);
+}
+
+namespace {
+
+// Strict UTF-8 decoding: nullopt for bytes that are not UTF-8.
+std::optional<QString> utf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+QString decodeComponent(QByteArray encoded, bool plusIsBlank)
+{
+    if (plusIsBlank)
+        encoded.replace('+', ' ');
+    const auto text = utf8(QByteArray::fromPercentEncoding(encoded));
+    if (!text)
+        badRequest(QStringLiteral("text that is not UTF-8"));
+    return *text;
+}
+
+bool hasControl(const QString &value)
+{
+    for (const QChar c : value) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+// A parameter of a header value such as 'form-data; name="x"'; nullopt when absent.
+std::optional<QByteArray> headerParameter(const QByteArray &value, const QByteArray &name)
+{
+    int pos = 0;
+    while (pos < value.size()) {
+        int semi = value.indexOf(';', pos);
+        // A quoted value may hold ';'.
+        int quote = value.indexOf('"', pos);
+        if (quote >= 0 && (semi < 0 || quote < semi)) {
+            const int close = value.indexOf('"', quote + 1);
+            if (close < 0)
+                return std::nullopt;
+            semi = value.indexOf(';', close);
+        }
+        const QByteArray piece = value.mid(pos, semi < 0 ? -1 : semi - pos).trimmed();
+        const int eq = piece.indexOf('=');
+        if (eq > 0 && piece.left(eq).trimmed().compare(name, Qt::CaseInsensitive) == 0) {
+            QByteArray v = piece.mid(eq + 1).trimmed();
+            if (v.size() >= 2 && v.startsWith('"') && v.endsWith('"'))
+                v = v.mid(1, v.size() - 2);
+            return v;
+        }
+        if (semi < 0)
+            break;
+        pos = semi + 1;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::vector<std::pair<QString, QString>> parseUrlEncoded(const QByteArray &text)
+{
+    std::vector<std::pair<QString, QString>> out;
+    if (text.isEmpty())
+        return out;
+    for (const QByteArray &pair : text.split('&')) {
+        if (pair.isEmpty())
+            continue;
+        const int eq = pair.indexOf('=');
+        const QByteArray name = eq < 0 ? pair : pair.left(eq);
+        const QByteArray value = eq < 0 ? QByteArray() : pair.mid(eq + 1);
+        out.emplace_back(decodeComponent(name, true), decodeComponent(value, true));
+    }
+    return out;
+}
+
+MultipartBody parseMultipart(const QByteArray &contentType, const QByteArray &body)
+{
+    const int semi = contentType.indexOf(';');
+    if (contentType.left(semi).trimmed().toLower() != "multipart/form-data")
+        throw HttpError(415, "unsupported_media_type", QStringLiteral("expected multipart/form-data"));
+    const auto boundary = headerParameter(contentType.mid(semi + 1), "boundary");
+    if (semi < 0 || !boundary || boundary->isEmpty() || boundary->size() > 200)
+        badRequest(QStringLiteral("multipart body without a boundary"));
+
+    const QByteArray delimiter = "--" + *boundary;
+    MultipartBody out;
+    int pos = body.indexOf(delimiter);
+    if (pos < 0)
+        badRequest(QStringLiteral("multipart body without parts"));
+    while (true) {
+        pos += delimiter.size();
+        if (body.mid(pos, 2) == "--")
+            return out; // the closing delimiter
+        if (body.mid(pos, 2) != "\r\n")
+            badRequest(QStringLiteral("malformed multipart delimiter"));
+        pos += 2;
+        const int headersEnd = body.indexOf("\r\n\r\n", pos);
+        if (headersEnd < 0)
+            badRequest(QStringLiteral("malformed multipart part"));
+        const int next = body.indexOf("\r\n" + delimiter, headersEnd + 4);
+        if (next < 0)
+            badRequest(QStringLiteral("multipart body without its closing delimiter"));
+
+        std::optional<QByteArray> name;
+        bool isFile = false;
+        for (const QByteArray &line : body.mid(pos, headersEnd - pos).split('\n')) {
+            const QByteArray header = line.trimmed();
+            const int colon = header.indexOf(':');
+            if (colon <= 0)
+                continue;
+            if (header.left(colon).trimmed().compare("content-disposition", Qt::CaseInsensitive) != 0)
+                continue;
+            const QByteArray value = header.mid(colon + 1);
+            name = headerParameter(value, "name");
+            isFile = headerParameter(value, "filename").has_value();
+        }
+        if (!name)
+            badRequest(QStringLiteral("multipart part without a name"));
+        const auto fieldName = utf8(*name);
+        if (!fieldName)
+            badRequest(QStringLiteral("multipart field name that is not UTF-8"));
+        const QByteArray content = body.mid(headersEnd + 4, next - (headersEnd + 4));
+        if (isFile) {
+            out.files.push_back(UploadedFile{*fieldName, content});
+        } else {
+            const auto text = utf8(content);
+            if (!text)
+                badRequest(QStringLiteral("multipart text field that is not UTF-8"));
+            out.fields.emplace_back(*fieldName, *text);
+        }
+        pos = next + 2;
+    }
+}
+
+QByteArray Request::header(const QByteArray &name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+std::optional<QString> Request::queryValue(const QString &name) const
+{
+    for (const auto &[key, value] : query) {
+        if (key == name)
+            return value;
+    }
+    return std::nullopt;
+}
+
+Json Request::jsonObject() const
+{
+    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
+    if (parsed.is_discarded())
+        badRequest(QStringLiteral("the body is not JSON"));
+    if (!parsed.is_object())
+        badRequest(QStringLiteral("the body is not a JSON object"));
+    return parsed;
+}
+
+std::vector<std::pair<QString, QString>> Request::form() const
+{
+    return parseUrlEncoded(body);
+}
+
+MultipartBody Request::multipart() const
+{
+    return parseMultipart(header("Content-Type"), body);
+}
+
+Router::Router() = default;
+
+void Router::add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
+                 BodyLimit limit)
+{
+    routes_.push_back(Route{method, pattern.split(u'/'), access, std::move(handler), limit});
+}
+
+Reply Router::dispatch(const QHttpServerRequest &request)
+{
+    try {
+        const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
+        const QList<QByteArray> rawSegments = encodedPath.split('/');
+
+        bool pathKnown = false;
+        for (Route &route : routes_) {
+            if (route.segments.size() != rawSegments.size())
+                continue;
+            bool matches = true;
+            for (qsizetype i = 0; i < rawSegments.size() && matches; ++i) {
+                if (route.segments[i] != QLatin1String("<>"))
+                    matches = rawSegments[i] == route.segments[i].toLatin1();
+            }
+            if (!matches)
+                continue;
+            pathKnown = true;
+            if (route.method != request.method())
+                continue;
+
+            Request req;
+            req.method = request.method();
+            req.headers = request.headers();
+            req.body = request.body();
+            const qint64 limit = route.limit == BodyLimit::Upload ? uploadLimit_ : smallBodyLimit_;
+            if (req.body.size() > limit)
+                tooLarge(QStringLiteral("the body is larger than %1 bytes").arg(limit));
+
+            // Path values are decoded once the route is chosen.
+            QStringList args;
+            for (qsizetype i = 0; i < rawSegments.size(); ++i) {
+                if (route.segments[i] != QLatin1String("<>"))
+                    continue;
+                const QString value = decodeComponent(rawSegments[i], false);
+                if (value.contains(u'/') || value.contains(u'\\') || value.contains(QLatin1String("..")) ||
+                    hasControl(value))
+                    badRequest(QStringLiteral("a path value holds '/', '\\', '..' or a control character"));
+                args.append(value);
+            }
+            req.args = args;
+            req.query = parseUrlEncoded(request.url().query(QUrl::FullyEncoded).toLatin1());
+
+            if (route.access != Access::Public && authenticate_) {
+                const QByteArray authorization = req.header("Authorization");
+                req.userId = authorization.isEmpty() ? std::nullopt : authenticate_(authorization);
+                if (route.access == Access::SignedIn && !req.userId)
+                    unauthorized(QStringLiteral("a valid bearer token is needed"));
+            }
+            return route.handler(req);
+        }
+        if (pathKnown)
+            return errorReply(405, "method_not_allowed", QStringLiteral("this route does not take that verb"));
+        return errorReply(404, "no_route", QStringLiteral("no route matches the URL"));
+    } catch (const HttpError &error) {
+        return errorReply(error.status(), error.code(), error.message());
+    } catch (const Json::exception &error) {
+        // A JSON value of another type than the handler expected.
+        return errorReply(400, "bad_request", QString::fromUtf8(error.what()));
+    } catch (const std::exception &error) {
+        qWarning("trevalo-server: request failed: %s", error.what());
+        return errorReply(500, "internal_error", QStringLiteral("the request could not be completed"));
+    }
+}
+
+bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const Reply reply = dispatch(request);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    responder.write(reply.body,
+                    {{"Content-Type", reply.contentType},
+                     {"X-Content-Type-Options", "nosniff"},
+                     {"Cache-Control", "no-store"}},
+                    QHttpServerResponder::StatusCode(reply.status));
+    return true;
+}
+
+void Router::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
+{
+    const Reply reply = errorReply(404, "no_route", QStringLiteral("no route matches the URL"));
+    makeResponder(request, socket).write(reply.body, reply.contentType, QHttpServerResponder::StatusCode::NotFound);
+}
+
+} // namespace trevalo::server

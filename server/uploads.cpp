@@ -1,0 +1,99 @@
+#include "uploads.h"
+
+#include "auth.h"
+#include "http.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+namespace trevalo::server {
+
+QString pictureExtension(const QByteArray &content)
+{
+    if (content.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (content.startsWith("\xff\xd8\xff"))
+        return QStringLiteral("jpg");
+    if (content.startsWith("GIF87a") || content.startsWith("GIF89a"))
+        return QStringLiteral("gif");
+    if (content.size() >= 12 && content.startsWith("RIFF") && content.mid(8, 4) == "WEBP")
+        return QStringLiteral("webp");
+    return {};
+}
+
+bool isStoredFileName(const QString &name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[0-9a-f]{32}\\.(png|jpg|gif|webp)$"));
+    return pattern.match(name).hasMatch();
+}
+
+QByteArray mediaTypeOf(const QString &name)
+{
+    if (name.endsWith(QLatin1String(".png")))
+        return "image/png";
+    if (name.endsWith(QLatin1String(".jpg")))
+        return "image/jpeg";
+    if (name.endsWith(QLatin1String(".gif")))
+        return "image/gif";
+    if (name.endsWith(QLatin1String(".webp")))
+        return "image/webp";
+    return "application/octet-stream";
+}
+
+namespace {
+
+void writeNew(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(content) != content.size() || !file.flush())
+        throw std::runtime_error(("cannot write " + path).toStdString());
+}
+
+QString newName(const QString &extension)
+{
+    return QString::fromLatin1(randomBytes(16).toHex()) + u'.' + extension;
+}
+
+} // namespace
+
+FileBatch::~FileBatch()
+{
+    removeStoredFiles(dir_, written_);
+}
+
+QString FileBatch::storePicture(const QByteArray &content)
+{
+    const QString extension = pictureExtension(content);
+    if (extension.isEmpty())
+        throw HttpError(415, "unsupported_media_type",
+                        QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));
+    const QString name = newName(extension);
+    writeNew(QDir(dir_).filePath(name), content);
+    written_.append(name);
+    return name;
+}
+
+QString FileBatch::copyFrom(const QString &sourceDir, const QString &name)
+{
+    QFile source(QDir(sourceDir).filePath(name));
+    if (!source.open(QIODevice::ReadOnly))
+        throw std::runtime_error(("cannot read " + source.fileName()).toStdString());
+    const QString copy = newName(name.section(u'.', -1));
+    writeNew(QDir(dir_).filePath(copy), source.readAll());
+    written_.append(copy);
+    return copy;
+}
+
+void removeStoredFiles(const QString &dir, const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (isStoredFileName(name))
+            QFile::remove(QDir(dir).filePath(name));
+    }
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace trevalo::server {
+
+// The file extension of a picture recognised by its first bytes (PNG, JPEG,
+// GIF, WebP); empty for anything else.
+QString pictureExtension(const QByteArray &content);
+
+// A stored file name: 32 hexadecimal digits and a known extension.
+bool isStoredFileName(const QString &name);
+
+// The media type served for a stored file name.
+QByteArray mediaTypeOf(const QString &name);
+
+// Files written while a request runs. The names are generated here, never
+// taken from the request; the files are removed again unless keep() is
+// called once the database change is committed.
+class FileBatch {
+public:
+    explicit FileBatch(QString dir) : dir_(std::move(dir)) {}
+    ~FileBatch();
+    FileBatch(const FileBatch &) = delete;
+    FileBatch &operator=(const FileBatch &) = delete;
+
+    // Stores a picture under a new name and returns the name; throws
+    // HttpError 415 for content that is no picture.
+    QString storePicture(const QByteArray &content);
+    // Copies a stored file of another folder under a new name.
+    QString copyFrom(const QString &sourceDir, const QString &name);
+    void keep() { written_.clear(); }
+
+private:
+    QString dir_;
+    QStringList written_;
+};
+
+// Removes stored files (after the change that dropped them is committed).
+void removeStoredFiles(const QString &dir, const QStringList &names);
+
+} // namespace trevalo::server

@@ -1,0 +1,292 @@
+#include "server/server_fixture.h"
+
+#include "controller/global_variables.h"
+#include "generated/intl/messages_all.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace trevalo::testing {
+
+bool ServerProcess::start()
+{
+    stop();
+    output_.clear();
+    process_ = std::make_unique<QProcess>();
+    process_->setProgram(QStringLiteral(TREVALO_SERVER_PATH));
+    process_->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--data"), dataDir_});
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    process_->start();
+    if (!process_->waitForStarted(10000))
+        return false;
+    static const QRegularExpression line(QStringLiteral("listening on (http://127\\.0\\.0\\.1:[0-9]+)"));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 20000) {
+        output_ += process_->readAllStandardOutput();
+        const auto match = line.match(QString::fromUtf8(output_));
+        if (match.hasMatch()) {
+            baseUrl_ = match.captured(1);
+            return true;
+        }
+        if (process_->state() != QProcess::Running) {
+            output_ += process_->readAllStandardError();
+            return false;
+        }
+        process_->waitForReadyRead(200);
+    }
+    return false;
+}
+
+void ServerProcess::stop()
+{
+    if (!process_)
+        return;
+    if (process_->state() != QProcess::NotRunning) {
+        process_->terminate();
+        if (!process_->waitForFinished(5000)) {
+            process_->kill();
+            process_->waitForFinished(5000);
+        }
+    }
+    process_.reset();
+}
+
+QString ServerProcess::setting(const QString &key) const
+{
+    return QSettings(QDir(dataDir_).filePath(QStringLiteral("server.ini")), QSettings::IniFormat).value(key).toString();
+}
+
+Json RawReply::json() const
+{
+    return Json::parse(body.toStdString());
+}
+
+void ServerTest::SetUp()
+{
+    intl::resetMessagesForTests();
+    globalToken.clear();
+    globalCurrentUser = User();
+    ASSERT_TRUE(dataDir_.isValid());
+    server_ = std::make_unique<ServerProcess>(dataDir_.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+}
+
+void ServerTest::TearDown()
+{
+    server_.reset();
+    globalToken.clear();
+    globalCurrentUser = User();
+}
+
+QString ServerTest::user(const QString &role) const
+{
+    return server_->setting(QStringLiteral("demo/%1_username").arg(role));
+}
+
+QString ServerTest::password(const QString &role) const
+{
+    return server_->setting(QStringLiteral("demo/%1_password").arg(role));
+}
+
+void ServerTest::signInAs(const QString &role)
+{
+    ASSERT_TRUE(runTask(client().loginUser(user(role), password(role), false))) << role.toStdString();
+    ASSERT_EQ(currentUserName(), user(role));
+}
+
+QByteArray ServerTest::tokenOf(const QString &role)
+{
+    if (const auto found = tokens_.find(role); found != tokens_.end())
+        return found->second;
+    http::Request r;
+    r.verb = http::Verb::Post;
+    r.url = url("/wp-json/jwt-auth/v1/token");
+    r.bodyKind = http::Request::BodyKind::Form;
+    r.fields = {{QStringLiteral("username"), user(role)}, {QStringLiteral("password"), password(role)}};
+    const RawReply reply = rawRequest(std::move(r));
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    const QByteArray token = QByteArray::fromStdString(reply.json().value("token", std::string()));
+    tokens_[role] = token;
+    return token;
+}
+
+bool ServerTest::receivesNotification(const QString &role, const QString &message)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100", tokenOf(role));
+        for (const Json &note : reply.json().value("notifications", Json::array())) {
+            if (QString::fromStdString(note.value("message", std::string())) == message)
+                return true;
+        }
+        QEventLoop pause;
+        QTimer::singleShot(50, &pause, &QEventLoop::quit);
+        pause.exec();
+    } while (timer.elapsed() < 5000);
+    return false;
+}
+
+RawReply ServerTest::raw(http::Verb verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token,
+                         std::optional<Json> json)
+{
+    http::Request r;
+    r.verb = verb;
+    r.url = url(pathAndQuery);
+    if (token)
+        r.headers.emplace_back("Authorization", "Bearer " + *token);
+    if (json) {
+        r.bodyKind = http::Request::BodyKind::Json;
+        r.headers.emplace_back("Content-Type", "application/json");
+        r.json = *json;
+    }
+    return rawRequest(std::move(r));
+}
+
+RawReply ServerTest::rawRequest(http::Request request)
+{
+    const http::Reply reply = runTask(http::send(std::move(request)));
+    return RawReply{reply.status, reply.body, reply.contentType};
+}
+
+RawReply ServerTest::rawBytes(const QByteArray &verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token,
+                              const QByteArray &contentType, const QByteArray &body)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl::fromEncoded(url(pathAndQuery)));
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + *token);
+    if (!contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
+    QNetworkReply *reply = manager.sendCustomRequest(request, verb, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    if (!reply->isFinished())
+        loop.exec();
+    RawReply out{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
+                 reply->header(QNetworkRequest::ContentTypeHeader).toByteArray()};
+    reply->deleteLater();
+    return out;
+}
+
+int ServerTest::rawTarget(const QByteArray &method, const QByteArray &target, std::optional<QByteArray> token)
+{
+    QTcpSocket socket;
+    const QUrl base(server_->baseUrl());
+    socket.connectToHost(base.host(), quint16(base.port()));
+    if (!socket.waitForConnected(5000))
+        return 0;
+    QByteArray request = method + ' ' + target + " HTTP/1.1\r\nHost: " + base.authority().toUtf8() +
+                         "\r\nConnection: close\r\n";
+    if (token)
+        request += "Authorization: Bearer " + *token + "\r\n";
+    socket.write(request + "\r\n");
+    QByteArray answer;
+    QElapsedTimer timer;
+    timer.start();
+    while (!answer.contains("\r\n") && timer.elapsed() < 5000 && socket.state() == QAbstractSocket::ConnectedState) {
+        socket.waitForReadyRead(100);
+        answer += socket.readAll();
+    }
+    const QList<QByteArray> statusLine = answer.left(answer.indexOf("\r\n")).split(' ');
+    return statusLine.size() >= 2 ? statusLine[1].toInt() : 0;
+}
+
+QString ServerTest::snapshot() const
+{
+    QString out;
+    {
+        const QString name = QStringLiteral("snapshot");
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(QDir(server_->dataDir()).filePath(QStringLiteral("trevalo.sqlite")));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open())
+            return QStringLiteral("cannot open the database");
+        QStringList tables;
+        QSqlQuery list(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"), db);
+        while (list.next())
+            tables.append(list.value(0).toString());
+        for (const QString &table : tables) {
+            out += QStringLiteral("== %1\n").arg(table);
+            QSqlQuery rows(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table), db);
+            while (rows.next()) {
+                QStringList values;
+                for (int i = 0; i < rows.record().count(); ++i)
+                    values.append(rows.value(i).toString());
+                out += values.join(u'|') + u'\n';
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("snapshot"));
+    for (const char *kind : {"avatars", "checks"}) {
+        QDir dir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/") + QLatin1String(kind)));
+        out += QStringLiteral("== files %1: %2\n").arg(QLatin1String(kind), dir.entryList(QDir::Files, QDir::Name).join(u','));
+    }
+    return out;
+}
+
+QString ServerTest::mailedCode(const QString &email) const
+{
+    QFile file(QDir(server_->dataDir()).filePath(QStringLiteral("mail.log")));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString code;
+    bool forAddress = false;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        if (line.startsWith(QLatin1String("To: ")))
+            forAddress = line.mid(4) == email;
+        else if (forAddress && line.startsWith(QLatin1String("Code: ")))
+            code = line.mid(6).trimmed();
+    }
+    return code;
+}
+
+void ServerTest::restartServer()
+{
+    server_->stop();
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+}
+
+QByteArray multipartBody(const std::vector<std::pair<QByteArray, QByteArray>> &fields,
+                         const std::vector<std::pair<QByteArray, QByteArray>> &files)
+{
+    QByteArray body;
+    for (const auto &[name, value] : fields)
+        body += "--XyZ\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+    for (const auto &[name, content] : files) {
+        body += "--XyZ\r\nContent-Disposition: form-data; name=\"" + name +
+                "\"; filename=\"../../etc/passwd\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content +
+                "\r\n";
+    }
+    return body + "--XyZ--\r\n";
+}
+
+QByteArray pngBytes(int variant)
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(QColor::fromHsv((variant * 47) % 360, 200, 200));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace trevalo::testing

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "api/http_client.h"
+#include "api/wordpress_connection.h"
+#include "support/run_task.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace trevalo::testing {
+
+// The real trevalo-server executable on a free loopback port.
+class ServerProcess {
+public:
+    explicit ServerProcess(QString dataDir) : dataDir_(std::move(dataDir)) {}
+    ~ServerProcess() { stop(); }
+
+    // Starts it and waits for its "listening on" line; false (with the
+    // output in output()) when it does not come.
+    bool start();
+    void stop();
+
+    QString baseUrl() const { return baseUrl_; }
+    const QString &dataDir() const { return dataDir_; }
+    QByteArray output() const { return output_; }
+    // A value of server.ini, e.g. "demo/trainer_password".
+    QString setting(const QString &key) const;
+
+private:
+    QString dataDir_;
+    std::unique_ptr<QProcess> process_;
+    QString baseUrl_;
+    QByteArray output_;
+};
+
+// A raw reply of the server.
+struct RawReply {
+    int status = 0;
+    QByteArray body;
+    QByteArray contentType;
+    Json json() const;
+};
+
+// A fresh server with its demo data for every test, and a signed-out client
+// state. The demo roles are "trainer", "customer" (the trainer's confirmed
+// customer), "prospect" (whose request is pending) and "official".
+class ServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    WordpressConnection client() const { return WordpressConnection(server_->baseUrl()); }
+    QString user(const QString &role) const;
+    QString password(const QString &role) const;
+
+    // Signs the role in through the client (globalToken and
+    // globalCurrentUser are set); fails the test when it does not work.
+    void signInAs(const QString &role);
+    // A token of the role, fetched once without touching the client's state.
+    QByteArray tokenOf(const QString &role);
+    void forgetTokens() { tokens_.clear(); }
+    // Waits (up to 5 s, the event loop running) until the role has a
+    // notification with this text; the notifications the client sends
+    // without waiting arrive this way.
+    bool receivesNotification(const QString &role, const QString &message);
+
+    // One request as given; the token, when given, goes as a bearer.
+    RawReply raw(http::Verb verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token = std::nullopt,
+                 std::optional<Json> json = std::nullopt);
+    RawReply rawRequest(http::Request request);
+    // A request with a body of exactly these bytes (for malformed bodies).
+    RawReply rawBytes(const QByteArray &verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token,
+                      const QByteArray &contentType, const QByteArray &body);
+    QByteArray url(const QByteArray &pathAndQuery) const { return server_->baseUrl().toUtf8() + pathAndQuery; }
+
+    // The status of a request written byte for byte on a socket, for
+    // targets that HTTP clients would normalise ("/a/../b"); 0 when the
+    // connection closes without an answer.
+    int rawTarget(const QByteArray &method, const QByteArray &target, std::optional<QByteArray> token);
+
+    // Every row of every table, and the stored files: for "nothing changed".
+    QString snapshot() const;
+    // The last reset code the mail sink holds for an address.
+    QString mailedCode(const QString &email) const;
+
+    // Stops the server and starts it again on the same data folder.
+    void restartServer();
+
+    QTemporaryDir dataDir_;
+    std::unique_ptr<ServerProcess> server_;
+    std::map<QString, QByteArray> tokens_;
+};
+
+// A multipart/form-data body with the boundary "XyZ": text fields, then
+// file parts (field name, content).
+QByteArray multipartBody(const std::vector<std::pair<QByteArray, QByteArray>> &fields,
+                         const std::vector<std::pair<QByteArray, QByteArray>> &files = {});
+inline const QByteArray kMultipartType = "multipart/form-data; boundary=XyZ";
+
+// Small picture contents that pass the server's picture check.
+QByteArray pngBytes(int variant = 0);
+
+} // namespace trevalo::testing

@@ -1,0 +1,312 @@
+// Sign-in, tokens, registration, password reset, account update and
+// deletion, and a restart, against the real server.
+#include "server/server_fixture.h"
+
+#include "controller/global_variables.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QSettings>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using http::Verb;
+
+namespace {
+
+class ServerAccounts : public ServerTest {
+protected:
+    QString dataFile(const QString &name) const { return QDir(server_->dataDir()).filePath(name); }
+
+    // A token of the server's form with the given parts.
+    QByteArray craftToken(const QByteArray &header, const Json &claims, const QByteArray &key) const
+    {
+        const auto b64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+        const QByteArray input = header.toBase64(b64) + '.' + QByteArray::fromStdString(claims.dump()).toBase64(b64);
+        return input + '.' + QMessageAuthenticationCode::hash(input, key, QCryptographicHash::Sha256).toBase64(b64);
+    }
+
+    static QByteArray unsigned_(const QByteArray &token) { return token.left(token.lastIndexOf('.') + 1); }
+
+    QByteArray serverKey() const
+    {
+        QFile file(dataFile(QStringLiteral("signing.key")));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    QString tempFile(const QString &name, const QByteArray &content)
+    {
+        const QString path = dataDir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+};
+
+TEST_F(ServerAccounts, DataFolderIsOwnerOnlyAndStatusReportsTheCatalogues)
+{
+    const auto ownerRw = QFile::ReadOwner | QFile::WriteOwner;
+    EXPECT_EQ(QFileInfo(server_->dataDir()).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser),
+              ownerRw | QFile::ExeOwner);
+    for (const char *name : {"signing.key", "server.ini", "trevalo.sqlite"}) {
+        EXPECT_EQ(QFileInfo(dataFile(QLatin1String(name))).permissions() & ~(QFile::ReadUser | QFile::WriteUser), ownerRw)
+            << name;
+    }
+    EXPECT_EQ(QFileInfo(dataFile(QStringLiteral("signing.key"))).size(), 32);
+
+    ASSERT_TRUE(runTask(client().wpGetAppStatus()));
+    EXPECT_EQ(globalServerAppStatus.status, 1);
+    EXPECT_EQ(globalServerAppStatus.isAdmin, false);
+    runTask(client().wpGetExercises());
+    runTask(client().wpGetFoods());
+    EXPECT_EQ(qint64(globalListExercises.size()), globalServerAppStatus.exerciseCount.value_or(-1));
+    EXPECT_EQ(qint64(globalListFoods.size()), globalServerAppStatus.foodCount.value_or(-1));
+    EXPECT_GE(globalListExercises.size(), 30u);
+    EXPECT_GE(globalListFoods.size(), 100u);
+    // Spanish texts and nutrients per 100 g.
+    const auto oil = std::find_if(globalListFoods.begin(), globalListFoods.end(),
+                                  [](const Food &f) { return f.title == QStringLiteral("Aceite de oliva virgen extra"); });
+    ASSERT_NE(oil, globalListFoods.end());
+    EXPECT_EQ(oil->alimentoCalorias, 884);
+    EXPECT_DOUBLE_EQ(oil->alimentoGrasasTotales, 100.0);
+    EXPECT_EQ(oil->alimentoTipoDeAlimento, QStringLiteral("Aceites y Grasas"));
+}
+
+TEST_F(ServerAccounts, DemoAccountsSignInAndLoadTheirRecords)
+{
+    signInAs(QStringLiteral("trainer"));
+    EXPECT_TRUE(globalCurrentUser.isTrainer());
+    EXPECT_EQ(globalCurrentUser.userEmail, QStringLiteral("entrenadora@example.org"));
+
+    signInAs(QStringLiteral("customer"));
+    EXPECT_FALSE(globalCurrentUser.isTrainer());
+    EXPECT_EQ(globalCurrentUser.userPersonalTrainerName, user(QStringLiteral("trainer")));
+    EXPECT_EQ(globalCurrentUser.userStatusPersonalTrainer, QStringLiteral("confirmed"));
+    // Another user's record comes without the e-mail address.
+    const User trainer = runTask(client().wpGetUser(user(QStringLiteral("trainer"))));
+    EXPECT_EQ(trainer.userUsername, user(QStringLiteral("trainer")));
+    EXPECT_FALSE(trainer.userEmail.has_value());
+    EXPECT_EQ(runTask(client().wpGetUser(QStringLiteral("nobody_here"))).userUsername, QString());
+
+    // The e-mail address signs in too.
+    ASSERT_TRUE(runTask(client().loginUser(QStringLiteral("aspirante@example.org"), password(QStringLiteral("prospect")), false)));
+    EXPECT_EQ(currentUserName(), user(QStringLiteral("prospect")));
+    EXPECT_EQ(globalCurrentUser.userStatusPersonalTrainer, QStringLiteral("pending"));
+}
+
+TEST_F(ServerAccounts, WrongPasswordsAndBadTokensSignNobodyIn)
+{
+    EXPECT_FALSE(runTask(client().loginUser(user(QStringLiteral("customer")), QStringLiteral("not-the-password"), false)));
+    EXPECT_FALSE(runTask(client().loginUser(QStringLiteral("nobody_here"), password(QStringLiteral("customer")), false)));
+    EXPECT_FALSE(runTask(client().loginUser(user(QStringLiteral("customer")), QString(), false)));
+    EXPECT_TRUE(globalToken.isEmpty());
+
+    const QByteArray good = tokenOf(QStringLiteral("customer"));
+    const QByteArray key = serverKey();
+    const QByteArray header = R"({"alg":"HS256","typ":"JWT"})";
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString customerId =
+        QString::number(raw(Verb::Get, "/wp-json/wp/v2/users/me", good).json()["id"].get<qint64>());
+    const Json valid{{"sub", customerId.toStdString()}, {"ver", 1}, {"iat", now}, {"exp", now + 3600}};
+    Json expired = valid;
+    expired["exp"] = now - 10;
+    Json otherUser = valid;
+    otherUser["sub"] = "1";
+    Json oldVersion = valid;
+    oldVersion["ver"] = 0;
+
+    QByteArray tampered = good;
+    tampered[tampered.indexOf('.') + 5] = tampered[tampered.indexOf('.') + 5] == 'A' ? 'B' : 'A';
+    const struct {
+        const char *what;
+        QByteArray token;
+        bool accepted;
+    } cases[] = {
+        {"issued at sign-in", good, true},
+        {"crafted with the server's key", craftToken(header, valid, key), true},
+        {"expired", craftToken(header, expired, key), false},
+        {"of another key", craftToken(header, otherUser, QByteArray(32, 'k')), false},
+        {"of an old token version", craftToken(header, oldVersion, key), false},
+        {"with alg none", unsigned_(craftToken(R"({"alg":"none","typ":"JWT"})", valid, key)), false},
+        {"with a changed payload", tampered, false},
+        {"garbage", "abc.def.ghi", false},
+        {"empty", "", false},
+    };
+    for (const auto &c : cases) {
+        globalToken.clear();
+        EXPECT_EQ(runTask(client().checkLoginUserByToken(QString::fromLatin1(c.token))), c.accepted) << c.what;
+    }
+}
+
+TEST_F(ServerAccounts, RegistrationCarriesTheTrainerRequest)
+{
+    const QString trainer = user(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().wpRegister(QStringLiteral("nueva_1"), QStringLiteral("nueva@example.org"),
+                                            QStringLiteral("secreto1"), trainer)));
+    ASSERT_TRUE(runTask(client().loginUser(QStringLiteral("nueva_1"), QStringLiteral("secreto1"), false)));
+    EXPECT_EQ(globalCurrentUser.userPersonalTrainerName, trainer);
+    EXPECT_EQ(globalCurrentUser.userStatusPersonalTrainer, QStringLiteral("pending"));
+    EXPECT_TRUE(globalCurrentUser.equipment().isEmpty());
+    EXPECT_TRUE(receivesNotification(QStringLiteral("trainer"), QStringLiteral("User 'nueva_1' requested you as a trainer")));
+
+    ASSERT_TRUE(runTask(client().wpRegister(QStringLiteral("sin_entrenador"), QStringLiteral("solo@example.org"),
+                                            QStringLiteral("secreto2"), QString())));
+
+    const QString before = snapshot();
+    const struct {
+        const char *username, *email, *password, *trainer;
+    } refused[] = {
+        {"NUEVA_1", "otra@example.org", "secreto1", ""},        // name taken, whatever the case
+        {"otra_mas", "Nueva@Example.org", "secreto1", ""},      // address taken
+        {"abc", "abc@example.org", "secreto1", ""},             // name too short
+        {"con espacio", "esp@example.org", "secreto1", ""},     // only letters, digits and "_"
+        {"x' OR '1'='1", "sql@example.org", "secreto1", ""},
+        {"corta_clave", "corta@example.org", "12345", ""},      // password too short
+        {"mal_correo", "sin-arroba", "secreto1", ""},
+        {"con_fantasma", "f@example.org", "secreto1", "nobody_here"}, // unknown trainer
+        {"con_cliente", "c@example.org", "secreto1", "ana_demo"},    // not a trainer
+    };
+    for (const auto &r : refused) {
+        EXPECT_FALSE(runTask(client().wpRegister(QString::fromUtf8(r.username), QString::fromUtf8(r.email),
+                                                 QString::fromUtf8(r.password), QString::fromUtf8(r.trainer))))
+            << r.username;
+    }
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ServerAccounts, PasswordResetGoesThroughTheMailSink)
+{
+    const QString email = QStringLiteral("cliente@example.org");
+    const QString name = user(QStringLiteral("customer"));
+    const QByteArray oldToken = tokenOf(QStringLiteral("customer"));
+
+    ASSERT_TRUE(runTask(client().wpResetPassword(email)));
+    const QString code = mailedCode(email);
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, wrong, QStringLiteral("nuevaClave1"))));
+    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("corta"))));
+    ASSERT_TRUE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("nuevaClave1"))));
+
+    EXPECT_FALSE(runTask(client().loginUser(name, password(QStringLiteral("customer")), false)));
+    EXPECT_TRUE(runTask(client().loginUser(name, QStringLiteral("nuevaClave1"), false)));
+    // The code works once, and the tokens issued before the reset are over.
+    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("otraClave2"))));
+    EXPECT_FALSE(runTask(client().checkLoginUserByToken(QString::fromLatin1(oldToken))));
+
+    // An unknown address gets the same answer and no mail.
+    EXPECT_TRUE(runTask(client().wpResetPassword(QStringLiteral("nadie@example.org"))));
+    EXPECT_TRUE(mailedCode(QStringLiteral("nadie@example.org")).isEmpty());
+
+    // Guessing ends the code.
+    ASSERT_TRUE(runTask(client().wpResetPassword(email)));
+    const QString second = mailedCode(email);
+    const QString miss = second == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(runTask(client().wpSetResetPassword(email, miss, QStringLiteral("otraClave2"))));
+    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, second, QStringLiteral("otraClave2"))));
+    EXPECT_TRUE(runTask(client().loginUser(name, QStringLiteral("nuevaClave1"), false)));
+}
+
+TEST_F(ServerAccounts, AccountUpdateStoresFieldsAndServesTheAvatar)
+{
+    signInAs(QStringLiteral("customer"));
+    const QByteArray picture = pngBytes(1);
+    const QString avatar = tempFile(QStringLiteral("cara.png"), picture);
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount(
+        {{QStringLiteral("user_weight"), QStringLiteral("65.20")},
+         {QStringLiteral("user_visibility_checks"), QStringLiteral("Nadie")},
+         {QStringLiteral("user_equipment"), QStringLiteral("Bandas,Mancuernas")},
+         {QStringLiteral("user_description"), QStringLiteral("Línea uno\nLínea dos")}},
+        avatar)));
+    EXPECT_EQ(globalCurrentUser.userWeight, QStringLiteral("65.20"));
+    EXPECT_EQ(globalCurrentUser.userVisibilityChecks, QStringLiteral("Nadie"));
+    EXPECT_EQ(globalCurrentUser.equipment(), (QStringList{"Bandas", "Mancuernas"}));
+    EXPECT_EQ(globalCurrentUser.userDescription, QStringLiteral("Línea uno\nLínea dos"));
+    const QString url = globalCurrentUser.userAvatar.value_or(QString());
+    ASSERT_TRUE(url.startsWith(server_->baseUrl() + QStringLiteral("/uploads/avatars/"))) << url.toStdString();
+    http::Request get;
+    get.url = url.toUtf8();
+    const RawReply served = rawRequest(get);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.contentType, "image/png");
+    EXPECT_EQ(served.body, picture);
+
+    // A new avatar replaces the old file.
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount({}, tempFile(QStringLiteral("otra.png"), pngBytes(2)))));
+    EXPECT_EQ(QDir(dataFile(QStringLiteral("uploads/avatars"))).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(rawRequest(get).status, 404);
+
+    const QString before = snapshot();
+    const std::vector<std::pair<QString, QString>> refused[] = {
+        {{QStringLiteral("user_username"), QStringLiteral("otro_nombre")}},
+        {{QStringLiteral("user_suscription"), QStringLiteral("PRO")}},
+        {{QStringLiteral("user_sex"), QStringLiteral("Otro")}},
+        {{QStringLiteral("user_email"), QStringLiteral("no es correo")}},
+        {{QStringLiteral("user_email"), QStringLiteral("entrenadora@example.org")}}, // taken
+        {{QStringLiteral("user_birthdate"), QStringLiteral("31-02-2000")}},
+        {{QStringLiteral("user_height"), QStringLiteral("1,80 m")}},
+        {{QStringLiteral("user_weight"), QStringLiteral("70")}, {QStringLiteral("user_weight"), QStringLiteral("71")}},
+        // One bad field refuses the whole update.
+        {{QStringLiteral("user_weight"), QStringLiteral("70")}, {QStringLiteral("user_goals"), QStringLiteral("Ninguno")}},
+    };
+    for (const auto &fields : refused)
+        EXPECT_FALSE(runTask(client().wpUpdateCurrentUserDataAccount(fields))) << fields.front().first.toStdString();
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentUserDataAccount(
+        {}, tempFile(QStringLiteral("no-es-imagen.png"), "#!/bin/sh\necho not a picture\n"))));
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ServerAccounts, DeletingAnAccountTakesItsContentAlong)
+{
+    signInAs(QStringLiteral("trainer"));
+    const QString trainer = user(QStringLiteral("trainer"));
+    EXPECT_FALSE(runTask(client().wpDeleteUser(user(QStringLiteral("customer")))));
+    ASSERT_TRUE(runTask(client().wpDeleteUser(trainer)));
+
+    EXPECT_FALSE(runTask(client().loginUser(trainer, password(QStringLiteral("trainer")), false)));
+    EXPECT_FALSE(runTask(client().checkLoginUserByToken(globalToken)));
+    signInAs(QStringLiteral("customer"));
+    // The relation ends, and the plans the trainer wrote for the customer go.
+    EXPECT_EQ(globalCurrentUser.userPersonalTrainerName, QString());
+    EXPECT_EQ(globalCurrentUser.userStatusPersonalTrainer, QString());
+    EXPECT_EQ(globalCurrentUser.userCurrentTraining, QString());
+    const auto trainings = runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, QString()));
+    for (const Training &t : trainings.posts)
+        EXPECT_NE(t.authorName, trainer);
+    const auto today = runTask(client().wpGetTodayData());
+    EXPECT_FALSE(today.training.has_value());
+    EXPECT_FALSE(today.diet.has_value());
+    EXPECT_TRUE(runTask(client().obtenerActividades(QDate::currentDate(), QDate::currentDate().addDays(30))).empty());
+}
+
+TEST_F(ServerAccounts, RestartFindsEverythingAgain)
+{
+    signInAs(QStringLiteral("customer"));
+    const QString token = globalToken;
+    Training training({.post = {.postTitle = QStringLiteral("Antes del reinicio")},
+                       .trainingType = QStringLiteral("Iniciación"),
+                       .trainingDays = std::vector<TrainingDay>{TrainingDay(QStringLiteral("Día 1"), {TrainingExercise(13, QStringLiteral("5-5-5"))})}});
+    ASSERT_TRUE(runTask(client().wpCreateTraining(training)));
+    ASSERT_EQ(runTask(client().saveLiftedWeight(13, 5, 40.0)), 1);
+    const QString passwords = server_->setting(QStringLiteral("demo/customer_password"));
+    const QString before = snapshot();
+
+    restartServer();
+    EXPECT_EQ(snapshot(), before); // nothing lost, nothing seeded again
+    EXPECT_EQ(server_->setting(QStringLiteral("demo/customer_password")), passwords);
+    // Same signing key: the token still holds.
+    globalToken.clear();
+    ASSERT_TRUE(runTask(client().checkLoginUserByToken(token)));
+    const auto list = runTask(client().wpGetTrainingsUser(currentUserName(), 1, QStringLiteral("reinicio")));
+    ASSERT_EQ(list.posts.size(), 1u);
+    EXPECT_EQ(list.posts[0].trainingDays(), training.trainingDays());
+    EXPECT_EQ(runTask(client().getLiftedWeights(13)).size(), 1u);
+}
+
+} // namespace

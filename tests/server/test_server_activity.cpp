@@ -1,0 +1,219 @@
+// Notifications, activities with their sign-ups, lifted weights and the
+// translation route, against the real server.
+#include "server/server_fixture.h"
+
+#include "controller/global_variables.h"
+
+#include <QDate>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using http::Verb;
+
+namespace {
+
+class ServerActivity : public ServerTest {
+protected:
+    static Actividad activity(const QString &name, QDate date, qint64 capacity, qint64 leadHours, qint64 active = 1)
+    {
+        Actividad a;
+        a.activo = active;
+        a.nombreActividad = name;
+        a.descripcion = QStringLiteral("Clase de prueba");
+        a.ubicacion = QStringLiteral("Sala 3");
+        a.fecha = date.toString(QStringLiteral("yyyy-MM-dd"));
+        a.horaInicio = QStringLiteral("19:00");
+        a.horaFin = QStringLiteral("20:00");
+        a.aforo = capacity;
+        a.antelacion = leadHours;
+        return a;
+    }
+
+    // The activity of that name in the coming two weeks.
+    std::optional<Actividad> find(const QString &name)
+    {
+        const QDate today = QDate::currentDate();
+        for (const Actividad &a : runTask(client().obtenerActividades(today.addDays(-1), today.addDays(14)))) {
+            if (a.nombreActividad == name)
+                return a;
+        }
+        return std::nullopt;
+    }
+};
+
+TEST_F(ServerActivity, NotificationsListCountMarkAndDelete)
+{
+    signInAs(QStringLiteral("customer"));
+    auto page = runTask(client().wpGetNotifications(1));
+    ASSERT_EQ(page.notifications.size(), 2u);
+    EXPECT_EQ(page.total, 2);
+    EXPECT_EQ(page.notifications[0]["read_status"], "0");
+    EXPECT_EQ(runTask(client().wpGetUnreadNotificationsCount()), 2);
+
+    const qint64 id = QString::fromStdString(page.notifications[0]["id"].get<std::string>()).toLongLong();
+    ASSERT_TRUE(runTask(client().wpMarkNotificationAsRead(id)));
+    EXPECT_EQ(runTask(client().wpGetUnreadNotificationsCount()), 1);
+    EXPECT_EQ(runTask(client().wpGetNotifications(1)).notifications[0]["read_status"], "1");
+    EXPECT_FALSE(runTask(client().wpMarkNotificationAsRead(999999)));
+
+    // Twenty a page, newest first.
+    signInAs(QStringLiteral("trainer"));
+    const qint64 trainersOwn = runTask(client().wpGetUnreadNotificationsCount());
+    for (int i = 1; i <= 25; ++i)
+        ASSERT_TRUE(runTask(client().wpAddNotification(user(QStringLiteral("customer")), QStringLiteral("Aviso"),
+                                                        QStringLiteral("Mensaje %1").arg(i))));
+    EXPECT_FALSE(runTask(client().wpAddNotification(QStringLiteral("nobody_here"), QStringLiteral("Aviso"), QStringLiteral("x"))));
+    // Someone else's notification is not the trainer's to mark.
+    EXPECT_FALSE(runTask(client().wpMarkNotificationAsRead(id)));
+    EXPECT_EQ(runTask(client().wpGetUnreadNotificationsCount()), trainersOwn);
+
+    signInAs(QStringLiteral("customer"));
+    page = runTask(client().wpGetNotifications(1));
+    EXPECT_EQ(page.notifications.size(), 20u);
+    EXPECT_EQ(page.notifications[0]["message"], "Mensaje 25");
+    EXPECT_EQ(page.total, 27);
+    EXPECT_EQ(page.totalPages, 2);
+    EXPECT_EQ(runTask(client().wpGetNotifications(2)).notifications.size(), 7u);
+    ASSERT_TRUE(runTask(client().wpDeleteNotifications()));
+    EXPECT_EQ(runTask(client().wpGetUnreadNotificationsCount()), 0);
+    EXPECT_TRUE(runTask(client().wpGetNotifications(1)).notifications.empty());
+    signInAs(QStringLiteral("trainer"));
+    EXPECT_EQ(runTask(client().wpGetUnreadNotificationsCount()), trainersOwn); // only the customer's went
+}
+
+TEST_F(ServerActivity, ActivitiesAreManagedByTheirTrainerAndTakeSignUps)
+{
+    const QString customer = user(QStringLiteral("customer"));
+    const QString prospect = user(QStringLiteral("prospect"));
+    const QDate inTwoDays = QDate::currentDate().addDays(2);
+    signInAs(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Spinning"), inTwoDays, 1, 1))));
+    Actividad spinning = *find(QStringLiteral("Spinning"));
+    EXPECT_EQ(spinning.authorUsername, user(QStringLiteral("trainer")));
+    EXPECT_EQ(spinning.fecha, inTwoDays.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(spinning.horaInicio, QStringLiteral("19:00"));
+    EXPECT_EQ(spinning.aforo, 1);
+    EXPECT_EQ(spinning.activo, 1);
+    EXPECT_TRUE(spinning.inscripciones.empty());
+    Actividad wrong = activity(QStringLiteral("Al revés"), inTwoDays, 5, 1);
+    wrong.horaFin = QStringLiteral("18:00");
+    EXPECT_FALSE(runTask(client().crearActividad(wrong)));
+
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().inscribirUsuario(spinning.idActividad, customer)));
+    EXPECT_FALSE(runTask(client().inscribirUsuario(spinning.idActividad, customer))); // already in
+    EXPECT_FALSE(runTask(client().inscribirUsuario(spinning.idActividad, prospect)));  // only oneself
+    EXPECT_FALSE(runTask(client().actualizarEstadoInscripciones(spinning.idActividad, {{customer, QStringLiteral("Pagado")}})));
+    EXPECT_FALSE(runTask(client().actualizarActividad(spinning)));
+    EXPECT_FALSE(runTask(client().borrarActividad(spinning.idActividad)));
+    EXPECT_FALSE(runTask(client().crearActividad(activity(QStringLiteral("De cliente"), inTwoDays, 5, 1))));
+    signInAs(QStringLiteral("prospect"));
+    EXPECT_FALSE(runTask(client().inscribirUsuario(spinning.idActividad, prospect))); // full
+
+    signInAs(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().actualizarEstadoInscripciones(spinning.idActividad, {{customer, QStringLiteral("Pagado")}})));
+    EXPECT_FALSE(runTask(client().actualizarEstadoInscripciones(spinning.idActividad, {{customer, QStringLiteral("Gratis")}})));
+    EXPECT_FALSE(runTask(client().actualizarEstadoInscripciones(spinning.idActividad, {{prospect, QStringLiteral("Pagado")}})));
+    EXPECT_TRUE(runTask(client().actualizarEstadoInscripciones(spinning.idActividad, {})));
+    spinning.aforo = 2;
+    spinning.nombreActividad = QStringLiteral("Spinning suave");
+    ASSERT_TRUE(runTask(client().actualizarActividad(spinning)));
+    // The trainer signs others up and off.
+    ASSERT_TRUE(runTask(client().inscribirUsuario(spinning.idActividad, prospect)));
+    spinning = *find(QStringLiteral("Spinning suave"));
+    ASSERT_EQ(spinning.inscripciones.size(), 2u);
+    EXPECT_EQ(spinning.inscripciones[0].username, customer);
+    EXPECT_EQ(spinning.inscripciones[0].estado, QStringLiteral("Pagado"));
+    EXPECT_EQ(spinning.inscripciones[1].estado, QStringLiteral("Apuntado"));
+    ASSERT_TRUE(runTask(client().desapuntarUsuario(spinning.idActividad, prospect)));
+    EXPECT_FALSE(runTask(client().desapuntarUsuario(spinning.idActividad, prospect)));
+
+    // Closed (deadline passed) and inactive activities take no sign-ups but
+    // their trainer's.
+    ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Cerrada"), QDate::currentDate().addDays(1), 5, 48))));
+    ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Inactiva"), inTwoDays, 5, 1, 0))));
+    const qint64 closed = find(QStringLiteral("Cerrada"))->idActividad;
+    const qint64 inactive = find(QStringLiteral("Inactiva"))->idActividad;
+    signInAs(QStringLiteral("customer"));
+    EXPECT_FALSE(runTask(client().inscribirUsuario(closed, customer)));
+    EXPECT_FALSE(runTask(client().inscribirUsuario(inactive, customer)));
+    ASSERT_TRUE(runTask(client().desapuntarUsuario(spinning.idActividad, customer)));
+    signInAs(QStringLiteral("trainer"));
+    EXPECT_TRUE(runTask(client().inscribirUsuario(closed, customer)));
+
+    ASSERT_TRUE(runTask(client().borrarActividad(spinning.idActividad)));
+    EXPECT_FALSE(find(QStringLiteral("Spinning suave")).has_value());
+    EXPECT_FALSE(runTask(client().borrarActividad(spinning.idActividad)));
+}
+
+TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
+{
+    signInAs(QStringLiteral("customer"));
+    // Seeded for exercise 2: 10 kg x 10 and 12 kg x 8.
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 10, 12.0)), 1); // as heavy, more repetitions
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 12, 11.0)), 0);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 15, 0.0)), 0);  // without weight: saved, no record
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 5, 12.5)), 1);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 5, -1.0)), -1);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 0, 20.0)), -1);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(99999, 5, 20.0)), -1);
+
+    const Json log = runTask(client().getLiftedWeights(2));
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[0]["weight"], 12.5); // newest first
+    EXPECT_EQ(log[0]["repetitions"], 5);
+    EXPECT_TRUE(log[0]["id"].is_string());
+    EXPECT_TRUE(log[0]["date"].is_string());
+    EXPECT_TRUE(runTask(client().getLiftedWeights(3)).empty());
+
+    // Exercise 1: trainer (woman) 55 kg, prospect (man) 75 kg.
+    EXPECT_EQ(runTask(client().saveLiftedWeight(1, 3, 60.0)), 1);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(1, 8, 45.0)), 0);
+    auto top = runTask(client().getTopLiftedWeights(1));
+    ASSERT_EQ(top.women.size(), 2u);
+    EXPECT_EQ(top.women[0]["username"], user(QStringLiteral("customer")).toStdString());
+    EXPECT_EQ(top.women[0]["weight"], 60.0);
+    EXPECT_EQ(top.women[1]["username"], user(QStringLiteral("trainer")).toStdString());
+    ASSERT_EQ(top.men.size(), 1u);
+    EXPECT_EQ(top.men[0]["username"], user(QStringLiteral("prospect")).toStdString());
+    EXPECT_TRUE(top.men[0].contains("avatar_url"));
+
+    // Only one's own entries go.
+    const qint64 mine = QString::fromStdString(log[0]["id"].get<std::string>()).toLongLong();
+    signInAs(QStringLiteral("trainer"));
+    EXPECT_FALSE(runTask(client().deleteLiftedWeight(mine)));
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().deleteLiftedWeight(mine)));
+    EXPECT_EQ(runTask(client().getLiftedWeights(2)).size(), 5u);
+    EXPECT_FALSE(runTask(client().deleteLiftedWeight(mine)));
+}
+
+TEST_F(ServerActivity, TranslationRouteUsesItsGlossary)
+{
+    const struct {
+        const char *text, *source, *target, *expected;
+    } cases[] = {
+        {"Press de banca con barra", "es", "en", "Barbell bench press"},
+        {"Sentadilla con barra y mancuernas", "es", "en", "Barbell squat and dumbbells"},
+        {"Pechuga de pollo", "es", "fr", "Blanc de poulet"},
+        {"PLÁTANO", "es", "en", "BANANA"},
+        {"Plátano, manzana; kiwi.", "auto", "de", "Banane, Apfel; Kiwi."},
+        {"Zumbido xyz", "es", "en", "Zumbido xyz"},           // unknown words stay
+        {"Press de banca con barra", "es", "es", "Press de banca con barra"},
+        {"Press de banca con barra", "en", "fr", "Press de banca con barra"}, // only from Spanish
+        {"Manzana", "es", "ja", "Manzana"},                  // no glossary for the language
+        {"", "es", "en", ""},
+    };
+    for (const auto &c : cases) {
+        const RawReply reply = raw(Verb::Post, "/translate", std::nullopt,
+                                   Json{{"q", c.text}, {"source", c.source}, {"target", c.target}, {"format", "text"}});
+        ASSERT_EQ(reply.status, 200) << c.text;
+        EXPECT_EQ(reply.json()["translatedText"], c.expected) << c.text << " -> " << c.target;
+    }
+    for (const Json &bad : {Json{{"q", 5}, {"source", "es"}, {"target", "en"}}, Json{{"q", "x"}, {"source", "es"}},
+                            Json{{"q", "x"}, {"source", "es"}, {"target", "../en"}}}) {
+        EXPECT_EQ(raw(Verb::Post, "/translate", std::nullopt, bad).status, 400) << bad.dump();
+    }
+}
+
+} // namespace

@@ -1,0 +1,399 @@
+// Posts, the feed and its visibility rules, the per-user lists, "Today",
+// the trainer/customer relation and the member directory, against the real
+// server through the client's own operations.
+#include "server/server_fixture.h"
+
+#include "api/api_error.h"
+#include "controller/global_variables.h"
+
+#include <QDir>
+#include <QFile>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using http::Verb;
+
+namespace {
+
+class ServerPosts : public ServerTest {
+protected:
+    static Training training(const QString &title, const QString &recipient = QString())
+    {
+        return Training({.post = {.postTitle = title,
+                                  .userRecipientName = recipient.isEmpty() ? std::nullopt : std::optional(recipient),
+                                  .description = QStringLiteral("Descripción de ") + title},
+                         .trainingType = QStringLiteral("Definición"),
+                         .trainingDays = std::vector<TrainingDay>{
+                             TrainingDay(QStringLiteral("Lunes"), {TrainingExercise(1, QStringLiteral("10-8-6")),
+                                                                   TrainingExercise(13, QStringLiteral("5-5-5"))}),
+                             TrainingDay(QStringLiteral("Jueves"), {TrainingExercise(7, QStringLiteral("6-6"))})}});
+    }
+
+    static Diet diet(const QString &title, const QString &recipient = QString())
+    {
+        return Diet({.post = {.postTitle = title,
+                              .userRecipientName = recipient.isEmpty() ? std::nullopt : std::optional(recipient)},
+                     .dietType = QStringLiteral("Volumen"),
+                     .dietMeals = std::vector<DietMeal>{DietMeal(
+                         QStringLiteral("Desayuno"),
+                         {DietMealOption(std::vector<DietFood>{DietFood(18, QStringLiteral("50")), DietFood(45, QStringLiteral("250"))}),
+                          DietMealOption(std::vector<DietFood>{DietFood(16, QStringLiteral("60"))})})}});
+    }
+
+    // The first post of the signed-in user's feed with this title.
+    template <typename T>
+    std::optional<T> findInFeed(const QString &title, const QStringList &kinds = {})
+    {
+        for (const auto &post : runTask(client().wpGetAllPostsWithVisibility(kinds, title, std::nullopt))) {
+            if (const auto *typed = dynamic_cast<const T *>(post.get()); typed && typed->postTitle == title)
+                return *typed;
+        }
+        return std::nullopt;
+    }
+
+    QString tempPicture(const QString &name, int variant)
+    {
+        const QString path = dataDir_.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(pngBytes(variant));
+        return path;
+    }
+
+    RawReply fetch(const QString &url)
+    {
+        http::Request r;
+        r.url = url.toUtf8();
+        return rawRequest(r);
+    }
+
+    QStringList storedPhotos() const
+    {
+        return QDir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/checks"))).entryList(QDir::Files);
+    }
+};
+
+TEST_F(ServerPosts, TrainingWrittenForACustomerFromCreateToDelete)
+{
+    const QString customer = user(QStringLiteral("customer"));
+    signInAs(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Plan nuevo"), customer))));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("customer"),
+                                     QStringLiteral("Your trainer 'marta_coach' created a new training: 'Plan nuevo'")));
+
+    auto stored = findInFeed<Training>(QStringLiteral("Plan nuevo"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->authorName, user(QStringLiteral("trainer")));
+    EXPECT_EQ(stored->userRecipientName, customer);
+    EXPECT_EQ(stored->isPrivate, true); // written for someone: never public
+    EXPECT_EQ(stored->trainingType, QStringLiteral("Definición"));
+    EXPECT_EQ(stored->trainingDays(), training(QString()).trainingDays());
+    EXPECT_FALSE(stored->createdDate.value_or(QString()).isEmpty());
+
+    Training changed = Training::copyTraining(*stored);
+    changed.postTitle = QStringLiteral("Plan cambiado");
+    changed.mutableTrainingDays().pop_back();
+    ASSERT_TRUE(runTask(client().wpUpdateTraining(changed)));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("customer"),
+                                     QStringLiteral("Your trainer 'marta_coach' edited your training: 'Plan cambiado'")));
+    signInAs(QStringLiteral("customer"));
+    stored = findInFeed<Training>(QStringLiteral("Plan cambiado"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->trainingDays().size(), 1u);
+    // Only the author changes or deletes it.
+    EXPECT_FALSE(runTask(client().wpUpdateTraining(*stored)));
+    EXPECT_FALSE(runTask(client().wpDeleteTraining(*stored)));
+
+    signInAs(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().wpDeleteTraining(*stored)));
+    EXPECT_FALSE(findInFeed<Training>(QStringLiteral("Plan cambiado")).has_value());
+    EXPECT_FALSE(runTask(client().wpDeleteTraining(*stored))); // gone
+    // A trainer writes only for confirmed customers.
+    EXPECT_FALSE(runTask(client().wpCreateTraining(training(QStringLiteral("Para pendiente"), user(QStringLiteral("prospect"))))));
+    EXPECT_FALSE(runTask(client().wpCreateTraining(training(QStringLiteral("Para nadie"), QStringLiteral("nobody_here")))));
+}
+
+TEST_F(ServerPosts, DietRoundTripAndOwnPost)
+{
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().wpCreateDiet(diet(QStringLiteral("Mi dieta")))));
+    auto stored = findInFeed<Diet>(QStringLiteral("Mi dieta"), {QStringLiteral("diet")});
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->userRecipientName, user(QStringLiteral("customer")));
+    EXPECT_EQ(stored->dietType, QStringLiteral("Volumen"));
+    EXPECT_EQ(stored->dietMeals(), diet(QString()).dietMeals());
+    // A customer cannot write for somebody else.
+    EXPECT_FALSE(runTask(client().wpCreateDiet(diet(QStringLiteral("Para mi entrenadora"), user(QStringLiteral("trainer"))))));
+
+    Diet changed = Diet::copyDiet(*stored);
+    changed.dietType = QStringLiteral("Tonificación"); // a training type, not a diet type
+    EXPECT_FALSE(runTask(client().wpUpdateDiet(changed)));
+    changed.dietType = QStringLiteral("Mantenimiento");
+    ASSERT_TRUE(runTask(client().wpUpdateDiet(changed)));
+    EXPECT_EQ(findInFeed<Diet>(QStringLiteral("Mi dieta"))->dietType, QStringLiteral("Mantenimiento"));
+    ASSERT_TRUE(runTask(client().wpDeleteDiet(changed)));
+    EXPECT_FALSE(findInFeed<Diet>(QStringLiteral("Mi dieta")).has_value());
+}
+
+TEST_F(ServerPosts, ChecksKeepTheirPhotosServedByUrl)
+{
+    signInAs(QStringLiteral("customer"));
+    Check check;
+    check.postTitle = QStringLiteral("Revisión con fotos");
+    check.checkWeight = QStringLiteral("65.4");
+    check.checkWaist = QStringLiteral("76");
+    const QString first = tempPicture(QStringLiteral("frente.png"), 1);
+    const QString second = tempPicture(QStringLiteral("perfil.png"), 2);
+    ASSERT_TRUE(runTask(client().wpCreateCheck(check, {first, second})));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("trainer"), QStringLiteral("Customer 'ana_demo' created a new check")));
+
+    auto stored = findInFeed<Check>(QStringLiteral("Revisión con fotos"));
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->checkWeight, QStringLiteral("65.4"));
+    EXPECT_EQ(stored->checkNeck, QString());
+    ASSERT_EQ(stored->checkPhotos().size(), 2);
+    EXPECT_EQ(fetch(stored->checkPhotos()[0]).body, pngBytes(1));
+    EXPECT_EQ(fetch(stored->checkPhotos()[1]).body, pngBytes(2));
+
+    // Keep the second photo, add a third; the first is gone from disk and URL.
+    Check changed = Check::copyCheck(*stored);
+    const QString dropped = changed.checkPhotos()[0];
+    changed.setCheckPhotos(QStringList{stored->checkPhotos()[1]});
+    ASSERT_TRUE(runTask(client().wpUpdateCheck(changed, {tempPicture(QStringLiteral("espalda.png"), 3)})));
+    stored = findInFeed<Check>(QStringLiteral("Revisión con fotos"));
+    ASSERT_EQ(stored->checkPhotos().size(), 2);
+    EXPECT_EQ(stored->checkPhotos()[0], changed.checkPhotos()[0]);
+    EXPECT_EQ(fetch(stored->checkPhotos()[1]).body, pngBytes(3));
+    EXPECT_EQ(fetch(dropped).status, 404);
+    EXPECT_EQ(storedPhotos().size(), 2);
+
+    // The trainer may see the check ("Entrenador") and so save a copy of it;
+    // the copy gets photo files of its own.
+    signInAs(QStringLiteral("trainer"));
+    Check copy = Check::copyCheck(*stored);
+    copy.postId = 0;
+    copy.postTitle = QStringLiteral("Copia de la revisión");
+    ASSERT_TRUE(runTask(client().wpCreateCheck(copy, {})));
+    const auto copied = findInFeed<Check>(QStringLiteral("Copia de la revisión"));
+    ASSERT_TRUE(copied.has_value());
+    ASSERT_EQ(copied->checkPhotos().size(), 2);
+    EXPECT_NE(copied->checkPhotos()[0], stored->checkPhotos()[0]);
+    EXPECT_EQ(fetch(copied->checkPhotos()[1]).body, pngBytes(3));
+    EXPECT_EQ(storedPhotos().size(), 4);
+
+    // Someone who cannot see the check cannot claim its photos.
+    signInAs(QStringLiteral("prospect"));
+    const QString before = snapshot();
+    EXPECT_FALSE(runTask(client().wpCreateCheck(copy, {})));
+    EXPECT_FALSE(runTask(client().wpDeleteCheck(*stored)));
+    EXPECT_EQ(snapshot(), before);
+
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().wpDeleteCheck(*stored)));
+    EXPECT_EQ(fetch(stored->checkPhotos()[0]).status, 404);
+    EXPECT_EQ(storedPhotos().size(), 2); // the trainer's copy keeps its own
+}
+
+TEST_F(ServerPosts, VisibilitySettingsDecideWhoSeesAUsersOwnPosts)
+{
+    const struct {
+        const char *setting;
+        bool publicPost, trainerSees, othersSee;
+    } cases[] = {
+        {"Cualquiera", true, true, true},
+        {"Entrenador", false, true, false},
+        {"Amigos", false, true, false},
+        {"Nadie", false, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setting);
+        const QString title = QStringLiteral("Visible %1").arg(QLatin1String(c.setting));
+        signInAs(QStringLiteral("customer"));
+        ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount(
+            {{QStringLiteral("user_visibility_training"), QString::fromLatin1(c.setting)}})));
+        ASSERT_TRUE(runTask(client().wpCreateTraining(training(title))));
+        const auto own = findInFeed<Training>(title);
+        ASSERT_TRUE(own.has_value());
+        EXPECT_EQ(own->isPrivate, !c.publicPost);
+
+        signInAs(QStringLiteral("trainer"));
+        EXPECT_EQ(findInFeed<Training>(title).has_value(), c.trainerSees);
+        const auto list = runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, title));
+        EXPECT_EQ(list.posts.size(), c.trainerSees ? 1u : 0u);
+        signInAs(QStringLiteral("prospect"));
+        EXPECT_EQ(findInFeed<Training>(title).has_value(), c.othersSee);
+        EXPECT_EQ(runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, title)).posts.size(),
+                  c.othersSee ? 1u : 0u);
+    }
+    // The trainer's plan for the customer stays between the two of them.
+    signInAs(QStringLiteral("prospect"));
+    EXPECT_FALSE(findInFeed<Training>(QStringLiteral("Fuerza en tres días")).has_value());
+    signInAs(QStringLiteral("customer"));
+    EXPECT_TRUE(findInFeed<Training>(QStringLiteral("Fuerza en tres días")).has_value());
+}
+
+TEST_F(ServerPosts, FeedFiltersByKindSearchAndUserAndPagesByFifty)
+{
+    signInAs(QStringLiteral("official"));
+    for (int i = 1; i <= 55; ++i)
+        ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Serie %1").arg(i)))));
+    const QString official = user(QStringLiteral("official"));
+    signInAs(QStringLiteral("prospect"));
+
+    const auto page1 = runTask(client().wpGetAllPostsWithVisibility({QStringLiteral("training")}, std::nullopt, official));
+    const auto page2 = runTask(client().wpGetAllPostsWithVisibility({QStringLiteral("training")}, std::nullopt, official, 2));
+    ASSERT_EQ(page1.size(), 50u);
+    ASSERT_EQ(page2.size(), 6u); // 55 and the seeded one
+    EXPECT_EQ(page1.front()->postTitle, QStringLiteral("Serie 55")); // newest first
+    EXPECT_EQ(page2.back()->postTitle, QStringLiteral("Cuerpo completo para principiantes"));
+    EXPECT_TRUE(runTask(client().wpGetAllPostsWithVisibility({QStringLiteral("training")}, std::nullopt, official, 3)).empty());
+
+    const auto diets = runTask(client().wpGetAllPostsWithVisibility({QStringLiteral("diet")}, std::nullopt, official));
+    ASSERT_EQ(diets.size(), 1u);
+    EXPECT_EQ(diets[0]->kind(), PostKind::Diet);
+    EXPECT_EQ(runTask(client().wpGetAllPostsWithVisibility({}, QStringLiteral("serie 5"), official)).size(), 7u); // 5, 50-55
+    EXPECT_TRUE(runTask(client().wpGetAllPostsWithVisibility({}, QStringLiteral("%' OR '1'='1"), std::nullopt)).empty());
+    EXPECT_TRUE(runTask(client().wpGetAllPostsWithVisibility({}, QStringLiteral("_"), std::nullopt)).empty());
+    EXPECT_TRUE(runTask(client().wpGetAllPostsWithVisibility({}, std::nullopt, QStringLiteral("nobody_here"))).empty());
+    EXPECT_EQ(raw(Verb::Get, "/wp-json/trevalo/v2/social?post_types=exercise", tokenOf(QStringLiteral("prospect"))).status,
+              400);
+}
+
+TEST_F(ServerPosts, PerUserListsPageAndSearch)
+{
+    signInAs(QStringLiteral("customer"));
+    const QString me = currentUserName();
+    for (int i = 1; i <= 12; ++i)
+        ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Rutina %1").arg(i)))));
+
+    // 12 new, the trainer's plan and the seeded cardio.
+    const auto first = runTask(client().wpGetTrainingsUser(me, 1, QString()));
+    EXPECT_EQ(first.posts.size(), 10u);
+    EXPECT_EQ(first.pagination["total"], 14);
+    EXPECT_EQ(first.pagination["page"], 1);
+    EXPECT_EQ(first.pagination["total_pages"], 2);
+    EXPECT_EQ(runTask(client().wpGetTrainingsUser(me, 2, QString())).posts.size(), 4u);
+    const auto found = runTask(client().wpGetTrainingsUser(me, 1, QStringLiteral("Rutina 1")));
+    EXPECT_EQ(found.posts.size(), 4u); // 1, 10, 11, 12
+    EXPECT_EQ(found.pagination["total_pages"], 1);
+
+    EXPECT_EQ(runTask(client().wpGetDietsUser(me, 1, QString())).posts.size(), 1u);
+    const auto checks = runTask(client().wpGetChecksUser(me, 1, QString()));
+    ASSERT_EQ(checks.posts.size(), 2u);
+    EXPECT_EQ(checks.posts[0].postTitle, QStringLiteral("Segunda revisión"));
+    EXPECT_EQ(globalCurrentUser.userTrainingsCount, 2); // as loaded at sign-in
+    signInAs(QStringLiteral("customer"));
+    EXPECT_EQ(globalCurrentUser.userTrainingsCount, 14);
+    EXPECT_THROW(runTask(client().wpGetTrainingsUser(QStringLiteral("nobody_here"), 1, QString())), ApiError);
+}
+
+TEST_F(ServerPosts, TodayFollowsThePinnedPlanAndItsSteps)
+{
+    signInAs(QStringLiteral("customer"));
+    auto today = runTask(client().wpGetTodayData());
+    ASSERT_TRUE(today.training && today.diet);
+    EXPECT_EQ(today.training->postTitle, QStringLiteral("Fuerza en tres días"));
+    EXPECT_EQ(today.diet->postTitle, QStringLiteral("Definición suave"));
+
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("3"), QStringLiteral("2"))));
+    signInAs(QStringLiteral("customer"));
+    EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("3"));
+    EXPECT_EQ(globalCurrentUser.userCurrentDietMeal, QStringLiteral("2"));
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("4"), std::nullopt))); // three days
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("0"), std::nullopt)));
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("dos"), std::nullopt)));
+
+    ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Para fijar")))));
+    const auto mine = findInFeed<Training>(QStringLiteral("Para fijar"));
+    ASSERT_TRUE(runTask(client().wpUpdateFixedTrainingAndDiet(QString::number(*mine->postId), std::nullopt)));
+    today = runTask(client().wpGetTodayData());
+    EXPECT_EQ(today.training->postTitle, QStringLiteral("Para fijar"));
+    EXPECT_EQ(today.diet->postTitle, QStringLiteral("Definición suave"));
+    signInAs(QStringLiteral("customer"));
+    EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("1"));
+
+    // Another user's post that this user cannot see, and a diet as training.
+    signInAs(QStringLiteral("prospect"));
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount({{QStringLiteral("user_visibility_training"), QStringLiteral("Nadie")}})));
+    ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Privado")))));
+    const auto hidden = findInFeed<Training>(QStringLiteral("Privado"));
+    signInAs(QStringLiteral("customer"));
+    EXPECT_FALSE(runTask(client().wpUpdateFixedTrainingAndDiet(QString::number(*hidden->postId), std::nullopt)));
+    EXPECT_FALSE(runTask(client().wpUpdateFixedTrainingAndDiet(std::nullopt, QString::number(*mine->postId))));
+}
+
+TEST_F(ServerPosts, TrainerAndCustomerRelationWithItsNotifications)
+{
+    const QString trainer = user(QStringLiteral("trainer"));
+    const QString customer = user(QStringLiteral("customer"));
+    const QString prospect = user(QStringLiteral("prospect"));
+    signInAs(QStringLiteral("trainer"));
+    const auto customers = runTask(client().wpGetListUsers(true, std::nullopt, std::nullopt, 1, std::nullopt, std::nullopt));
+    ASSERT_EQ(customers.users.size(), 2u);
+    EXPECT_EQ(customers.users[0].userUsername, customer);
+    EXPECT_EQ(customers.users[1].userStatusPersonalTrainer, QStringLiteral("pending"));
+
+    ASSERT_TRUE(runTask(client().wpConfirmCustomer(prospect)));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("prospect"), QStringLiteral("Trainer 'marta_coach' accepted you as a customer")));
+    EXPECT_EQ(runTask(client().wpGetUser(prospect)).userStatusPersonalTrainer, QStringLiteral("confirmed"));
+    ASSERT_TRUE(runTask(client().wpRemoveCustomer(customer)));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), QStringLiteral("Trainer 'marta_coach' removed you as a customer")));
+    EXPECT_EQ(runTask(client().wpGetUser(customer)).userPersonalTrainerName, QString());
+    // Only one's own customers, and only trainers confirm.
+    EXPECT_FALSE(runTask(client().wpConfirmCustomer(user(QStringLiteral("official")))));
+    EXPECT_FALSE(runTask(client().wpRemoveCustomer(customer)));
+    EXPECT_FALSE(runTask(client().wpUpdatePersonalTrainer(user(QStringLiteral("official"))))); // trainers have none
+
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().wpUpdatePersonalTrainer(trainer)));
+    EXPECT_EQ(globalCurrentUser.userStatusPersonalTrainer, QStringLiteral("pending"));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("trainer"), QStringLiteral("User 'ana_demo' requested you as a trainer")));
+    EXPECT_FALSE(runTask(client().wpUpdatePersonalTrainer(prospect))); // not a trainer
+    EXPECT_FALSE(runTask(client().wpConfirmCustomer(prospect)));      // not a trainer either
+    ASSERT_TRUE(runTask(client().wpUpdatePersonalTrainer(QStringLiteral("0"))));
+    EXPECT_EQ(globalCurrentUser.userPersonalTrainerName, QString());
+    EXPECT_TRUE(receivesNotification(QStringLiteral("trainer"), QStringLiteral("User 'ana_demo' removed you as a trainer")));
+}
+
+TEST_F(ServerPosts, MemberDirectoryFiltersSortsAndPages)
+{
+    signInAs(QStringLiteral("customer"));
+    auto names = [this](std::optional<QString> order, std::optional<QString> orderBy, std::optional<QString> search,
+                        std::optional<QString> type) {
+        QStringList out;
+        for (const User &u : runTask(client().wpGetListUsers(false, order, orderBy, 1, search, type)).users)
+            out.append(u.userUsername.value_or(QString()));
+        return out;
+    };
+    const QString trainer = user(QStringLiteral("trainer")), prospect = user(QStringLiteral("prospect")),
+                  official = user(QStringLiteral("official"));
+    // Birth dates: trainer 1988, prospect 1990, official none (last).
+    EXPECT_EQ(names(std::nullopt, std::nullopt, std::nullopt, std::nullopt), (QStringList{trainer, prospect, official}));
+    EXPECT_EQ(names(QStringLiteral("desc"), QStringLiteral("name"), std::nullopt, std::nullopt),
+              (QStringList{official, prospect, trainer}));
+    EXPECT_EQ(names(QStringLiteral("asc"), QStringLiteral("birth_date"), std::nullopt, std::nullopt),
+              (QStringList{trainer, prospect, official}));
+    EXPECT_EQ(names(QStringLiteral("desc"), QStringLiteral("birth_date"), std::nullopt, std::nullopt),
+              (QStringList{prospect, trainer, official}));
+    EXPECT_EQ(names(QStringLiteral("asc"), QStringLiteral("name"), std::nullopt, QStringLiteral("PRO")),
+              (QStringList{trainer, official}));
+    EXPECT_EQ(names(QStringLiteral("asc"), QStringLiteral("name"), QStringLiteral("demo"), std::nullopt),
+              (QStringList{prospect}));
+    EXPECT_TRUE(names(QStringLiteral("asc"), QStringLiteral("name"), QStringLiteral("' OR 1=1 --"), std::nullopt).isEmpty());
+    EXPECT_THROW(names(QStringLiteral("asc"), QStringLiteral("password"), std::nullopt, std::nullopt), ApiError);
+
+    const auto page = runTask(client().wpGetListUsers(false, QStringLiteral("asc"), QStringLiteral("name"), 1, std::nullopt, std::nullopt));
+    EXPECT_EQ(page.pagination["total"], 3);
+    EXPECT_EQ(page.pagination["perPage"], 48);
+    EXPECT_EQ(page.pagination["totalPages"], 1);
+    const Json second =
+        raw(Verb::Get, "/wp-json/trevalo/v2/getUserList?page=2&per_page=2&orderby=name&order=asc&get_customers=false",
+            tokenOf(QStringLiteral("customer")))
+            .json();
+    ASSERT_EQ(second["users"].size(), 1u);
+    EXPECT_EQ(second["users"][0]["user_username"], official.toStdString());
+    EXPECT_EQ(second["pagination"]["total_pages"], 2);
+    EXPECT_EQ(second["pagination"]["current_page"], 2);
+}
+
+} // namespace
