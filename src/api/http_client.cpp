@@ -210,4 +210,14 @@ QCoro::Task<Reply> send(Request request)
     co_return out;
 }
 
+QCoro::Task<bool> sendExpectingOk(Request request)
+{
+    try {
+        const Reply reply = co_await send(std::move(request));
+        co_return reply.status == 200;
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}
+
 } // namespace trevalo::http

@@ -53,6 +53,10 @@ struct Reply {
 // the connection fails or the time-out passes; any HTTP status is a reply.
 QCoro::Task<Reply> send(Request request);
 
+// Sends a write whose every failure counts alike: true for status 200 only,
+// false for any other status, an unreachable backend or an unreadable file.
+QCoro::Task<bool> sendExpectingOk(Request request);
+
 // Percent-encoding of one path segment, query value or form field (UTF-8;
 // A-Z a-z 0-9 - . _ ~ stay as they are).
 QByteArray encode(const QString &value);

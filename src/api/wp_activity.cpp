@@ -157,21 +157,6 @@ QCoro::Task<std::vector<Actividad>> WordpressConnection::obtenerActividades(QDat
     co_return std::vector<Actividad>{};
 }
 
-namespace {
-
-// Sends one activity write; every failure is false.
-QCoro::Task<bool> postActivityWrite(http::Request request)
-{
-    try {
-        const http::Reply reply = co_await http::send(std::move(request));
-        co_return reply.status == 200;
-    } catch (...) {
-    }
-    co_return false;
-}
-
-} // namespace
-
 QCoro::Task<bool> WordpressConnection::crearActividad(Actividad activity)
 {
     Json body = Json::object();
@@ -179,7 +164,7 @@ QCoro::Task<bool> WordpressConnection::crearActividad(Actividad activity)
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/crear_actividad");
     addBearer(r);
     setJsonBody(r, std::move(body));
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::actualizarActividad(Actividad activity)
@@ -190,7 +175,7 @@ QCoro::Task<bool> WordpressConnection::actualizarActividad(Actividad activity)
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/actualizar_actividad");
     addBearer(r);
     setJsonBody(r, std::move(body));
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::borrarActividad(qint64 activityId)
@@ -198,7 +183,7 @@ QCoro::Task<bool> WordpressConnection::borrarActividad(qint64 activityId)
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/borrar_actividad");
     addBearer(r);
     setJsonBody(r, Json{{"id_actividad", activityId}});
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::inscribirUsuario(qint64 activityId, QString username)
@@ -206,7 +191,7 @@ QCoro::Task<bool> WordpressConnection::inscribirUsuario(qint64 activityId, QStri
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/inscribir_usuario");
     addBearer(r);
     setJsonBody(r, Json{{"id_actividad", activityId}, {"username", toWire(username)}});
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::desapuntarUsuario(qint64 activityId, QString username)
@@ -214,7 +199,7 @@ QCoro::Task<bool> WordpressConnection::desapuntarUsuario(qint64 activityId, QStr
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/desapuntar_usuario");
     addBearer(r);
     setJsonBody(r, Json{{"id_actividad", activityId}, {"username", toWire(username)}});
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::actualizarEstadoInscripciones(qint64 activityId,
@@ -229,7 +214,7 @@ QCoro::Task<bool> WordpressConnection::actualizarEstadoInscripciones(qint64 acti
     auto r = request(http::Verb::Post, "/wp-json/trevalo/v2/actualizar_estado_inscripciones");
     addBearer(r);
     setJsonBody(r, std::move(body));
-    co_return co_await postActivityWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 // ---- Lifted weights ----------------------------------------------------------------------------------------

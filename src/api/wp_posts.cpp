@@ -85,17 +85,6 @@ QCoro::Task<PostPage<T>> loadPostPage(http::Request request, QString errorPrefix
     co_return readReply([&] { return readPostPage<T>(body, read); });
 }
 
-// The post writes answer false for every failure.
-QCoro::Task<bool> sendWrite(http::Request request)
-{
-    try {
-        const http::Reply reply = co_await http::send(std::move(request));
-        co_return reply.status == 200;
-    } catch (...) {
-        co_return false;
-    }
-}
-
 } // namespace
 
 QCoro::Task<std::vector<std::shared_ptr<Post>>> WordpressConnection::wpGetAllPostsWithVisibility(
@@ -200,7 +189,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateFixedTrainingAndDiet(std::optiona
     http::Request r = request(http::Verb::Put, "/wp-json/trevalo/v2/set-fixed-training-diet");
     setJsonBody(r, std::move(body));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
 
     if (trainingID) {
@@ -225,7 +214,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCurrentDayAndMeal(std::optional<Q
     http::Request r = request(http::Verb::Put, "/wp-json/trevalo/v2/set-current-day-meal");
     setJsonBody(r, std::move(body));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
 
     if (day)
@@ -240,7 +229,7 @@ QCoro::Task<bool> WordpressConnection::wpCreateTraining(Training training)
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/training");
     setJsonBody(r, Training::getTrainingMap(training));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Create"));
     co_return true;
@@ -251,7 +240,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateTraining(Training training)
     http::Request r = request(http::Verb::Put, "/wp-json/custom/v1/training/" + idSegment(training));
     setJsonBody(r, Training::getTrainingMap(training));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Update"));
     co_return true;
@@ -261,7 +250,7 @@ QCoro::Task<bool> WordpressConnection::wpDeleteTraining(Training training)
 {
     http::Request r = request(http::Verb::Delete, "/wp-json/custom/v1/training/" + idSegment(training));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Delete"));
     co_return true;
@@ -272,7 +261,7 @@ QCoro::Task<bool> WordpressConnection::wpCreateDiet(Diet diet)
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/diet");
     setJsonBody(r, Diet::getDietMap(diet));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Create"));
     co_return true;
@@ -283,7 +272,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateDiet(Diet diet)
     http::Request r = request(http::Verb::Put, "/wp-json/custom/v1/diet/" + idSegment(diet));
     setJsonBody(r, Diet::getDietMap(diet));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Update"));
     co_return true;
@@ -293,7 +282,7 @@ QCoro::Task<bool> WordpressConnection::wpDeleteDiet(Diet diet)
 {
     http::Request r = request(http::Verb::Delete, "/wp-json/custom/v1/diet/" + idSegment(diet));
     addBearer(r);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Delete"));
     co_return true;
@@ -317,7 +306,7 @@ QCoro::Task<bool> WordpressConnection::wpCreateCheck(Check check, QStringList ph
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/check");
     addBearer(r);
     setCheckBody(r, check, photoPaths);
-    if (!co_await sendWrite(std::move(r)))
+    if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
     sendNotificationCheck(QStringLiteral("Create"));
     co_return true;
@@ -328,14 +317,14 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCheck(Check check, QStringList ph
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/check/" + idSegment(check));
     addBearer(r);
     setCheckBody(r, check, photoPaths);
-    co_return co_await sendWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 QCoro::Task<bool> WordpressConnection::wpDeleteCheck(Check check)
 {
     http::Request r = request(http::Verb::Delete, "/wp-json/custom/v1/check/" + idSegment(check));
     addBearer(r);
-    co_return co_await sendWrite(std::move(r));
+    co_return co_await http::sendExpectingOk(std::move(r));
 }
 
 void WordpressConnection::sendNotificationTraining(const Training &training, const QString &kind)
