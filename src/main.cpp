@@ -1,6 +1,6 @@
+#include "start_app.h"
+
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char *argv[])
 {
@@ -9,12 +9,6 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationName(QStringLiteral("TreValo"));
     QApplication::setApplicationVersion(QStringLiteral(TREVALO_VERSION));
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("TreValo"));
-    window.setMinimumSize(300, 600);
-    auto *label = new QLabel(QStringLiteral("TreValo"), &window);
-    label->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(label);
-    window.show();
+    const auto frame = trevalo::startProgram();
     return QApplication::exec();
 }

@@ -3,6 +3,7 @@
 #include "controller/app_config.h"
 #include "controller/http_translator.h"
 #include "generated/l10n.h"
+#include "providers/language_provider.h"
 
 namespace trevalo {
 
@@ -43,6 +44,9 @@ void setTranslator(std::unique_ptr<Translator> translator)
 
 QString currentInterfaceLanguage()
 {
+    // The language holder decides while a frame exists.
+    if (const LanguageProvider *holder = LanguageProvider::of())
+        return holder->currentLanguage();
     const QString name = intl::defaultLocaleName();
     const qsizetype underscore = name.indexOf(u'_');
     return underscore < 0 ? name : name.left(underscore);

@@ -1,0 +1,17 @@
+// The program's start exactly as main.cpp does it, reporting its first frame.
+#include "first_frame_report.h"
+#include "start_app.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("TreValo"));
+    QApplication::setOrganizationName(QStringLiteral("TreValo"));
+    QApplication::setApplicationVersion(QStringLiteral(TREVALO_VERSION));
+
+    const auto frame = trevalo::startProgram();
+    new FirstFrameReport(frame.get());
+    return QApplication::exec();
+}

@@ -1,0 +1,81 @@
+#include "routes/app_routes.h"
+
+#include "controller/global_variables.h"
+#include "generated/l10n.h"
+#include "page/home/splash_screen.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+using Title = QString (S::*)() const;
+
+PageBuilder section(Title title)
+{
+    return [title](const QVariant &) -> QWidget * {
+        return new SectionPlaceholderPage([title] { return (S::current().*title)(); });
+    };
+}
+
+// A page about the signed-in user, as it is when the page is built.
+PageBuilder sectionOfSignedInUser(Title title)
+{
+    return [title](const QVariant &) -> QWidget * {
+        return new SectionPlaceholderPage([title] { return (S::current().*title)(); }, currentUserName());
+    };
+}
+
+// The user pushed with the route, else the signed-in one.
+QString profileUserName(const QVariant &argument)
+{
+    if (argument.canConvert<User>())
+        return argument.value<User>().userUsername.value_or(QString());
+    return currentUserName();
+}
+
+} // namespace
+
+SectionPlaceholderPage::SectionPlaceholderPage(std::function<QString()> title, QString userName, QWidget *parent)
+    : PageScaffold(std::move(title), new QWidget, parent), userName_(std::move(userName))
+{
+    setObjectName(QStringLiteral("sectionPlaceholder"));
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(16, 16, 16, 16);
+    if (!userName_.isEmpty()) {
+        auto *name = new QLabel(userName_, body());
+        name->setTextFormat(Qt::PlainText);
+        name->setProperty("role", "titleMedium");
+        column->addWidget(name);
+    }
+    column->addStretch(1);
+}
+
+RouteTable AppRoutes::routes()
+{
+    return RouteTable{
+        {QStringLiteral("/"), [](const QVariant &) -> QWidget * { return new SplashScreen; }},
+        {QStringLiteral("/login"), section(&S::buttonSignIn)},
+        {QStringLiteral("/register"), section(&S::buttonSignUp)},
+        {QStringLiteral("/forgot-password"), section(&S::buttonYouForgotPassword)},
+        {QStringLiteral("/menu"), section(&S::appName)},
+        {QStringLiteral("/home"), section(&S::todayLabel)},
+        {QStringLiteral("/social"), section(&S::menuBarSectionSocial)},
+        {QStringLiteral("/profile"),
+         [](const QVariant &argument) -> QWidget * {
+             return new SectionPlaceholderPage([] { return S::current().showMyProfile(); }, profileUserName(argument));
+         }},
+        {QStringLiteral("/exercises"), section(&S::exercisesSectionLabel)},
+        {QStringLiteral("/foods"), section(&S::foodsSectionLabel)},
+        {QStringLiteral("/members"), section(&S::membersSectionLabel)},
+        {QStringLiteral("/utils"), section(&S::utilsPageTools)},
+        {QStringLiteral("/trainings"), sectionOfSignedInUser(&S::trainingsSectionLabel)},
+        {QStringLiteral("/diets"), sectionOfSignedInUser(&S::dietSectionLabelPlural)},
+        {QStringLiteral("/checks"), sectionOfSignedInUser(&S::checksSectionLabel)},
+        {QStringLiteral("/activities"), sectionOfSignedInUser(&S::activitiesSectionLabelPlural)},
+    };
+}
+
+} // namespace trevalo

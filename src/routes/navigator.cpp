@@ -1,0 +1,199 @@
+#include "routes/navigator.h"
+
+#include "controller/detached.h"
+#include "routes/app_keys.h"
+
+#include <QKeySequence>
+#include <QLoggingCategory>
+#include <QMouseEvent>
+#include <QShortcut>
+
+#include <QCoro/QCoroSignal>
+
+namespace trevalo {
+
+namespace {
+Q_LOGGING_CATEGORY(lcNavigator, "trevalo.navigator")
+}
+
+Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
+{
+    auto *back = new QShortcut(QKeySequence::Back, this);
+    back->setContext(Qt::WindowShortcut);
+    connect(back, &QShortcut::activated, this, [this] { startDetached(maybePop(), "Going back"); });
+}
+
+Navigator::~Navigator()
+{
+    // Pages go with the navigator; their waiting callers are not resumed.
+    for (Route &route : stack_) {
+        if (route.page)
+            disconnect(route.page, nullptr, this, nullptr);
+        delete route.result.data();
+    }
+}
+
+QWidget *Navigator::build(const QString &name, const QVariant &argument)
+{
+    const auto found = routes_.find(name);
+    if (found == routes_.end()) {
+        qCWarning(lcNavigator) << "No route named" << name;
+        return nullptr;
+    }
+    return found->second(argument);
+}
+
+QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
+{
+    auto *result = new RouteResult;
+    stack_.push_back(Route{page, name, result});
+    addWidget(page);
+    connect(page, &QObject::destroyed, this, &Navigator::pageDestroyed);
+    return result;
+}
+
+void Navigator::showTop()
+{
+    if (QWidget *top = currentPage()) {
+        setCurrentWidget(top);
+        top->setFocus();
+    }
+    Q_EMIT routeChanged();
+}
+
+QCoro::Task<QVariant> Navigator::resultOf(QPointer<RouteResult> result)
+{
+    if (!result)
+        co_return QVariant();
+    co_return co_await qCoro(result.data(), &RouteResult::completed);
+}
+
+void Navigator::complete(QPointer<RouteResult> result, const QVariant &value)
+{
+    if (!result)
+        return;
+    // Awaiters resume through a queued call on the result object, so it goes
+    // only after that call has been delivered.
+    Q_EMIT result->completed(value);
+    result->deleteLater();
+}
+
+QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant argument)
+{
+    QWidget *page = build(name, argument);
+    if (!page)
+        co_return QVariant();
+    co_return co_await push(page, std::move(name));
+}
+
+QCoro::Task<QVariant> Navigator::push(QWidget *page, QString name)
+{
+    QPointer<RouteResult> result = addRoute(page, name);
+    showTop();
+    co_return co_await resultOf(result);
+}
+
+QCoro::Task<QVariant> Navigator::pushReplacementNamed(QString name, QVariant argument, QVariant result)
+{
+    QWidget *page = build(name, argument);
+    if (!page)
+        co_return QVariant();
+    co_return co_await pushReplacement(page, std::move(name), std::move(result));
+}
+
+QCoro::Task<QVariant> Navigator::pushReplacement(QWidget *page, QString name, QVariant result)
+{
+    std::optional<Route> replaced;
+    if (!stack_.empty()) {
+        replaced = stack_.back();
+        stack_.pop_back();
+    }
+    QPointer<RouteResult> own = addRoute(page, name);
+    if (replaced && replaced->page) {
+        disconnect(replaced->page, nullptr, this, nullptr);
+        removeWidget(replaced->page);
+        replaced->page->deleteLater();
+    }
+    showTop();
+    if (replaced)
+        complete(replaced->result, result);
+    co_return co_await resultOf(own);
+}
+
+void Navigator::pop(QVariant result)
+{
+    if (!canPop()) {
+        qCDebug(lcNavigator) << "The last page stays";
+        return;
+    }
+    const Route popped = stack_.back();
+    stack_.pop_back();
+    if (popped.page) {
+        disconnect(popped.page, nullptr, this, nullptr);
+        removeWidget(popped.page);
+        popped.page->deleteLater();
+    }
+    showTop();
+    complete(popped.result, result);
+}
+
+QCoro::Task<bool> Navigator::maybePop()
+{
+    if (!canPop())
+        co_return false;
+    QPointer<Navigator> self(this);
+    QPointer<QWidget> top = currentPage();
+    if (auto *guard = dynamic_cast<PopGuard *>(top.data())) {
+        const bool allowed = co_await guard->mayPop();
+        if (!allowed || !self || !top || currentPage() != top)
+            co_return false;
+    }
+    pop();
+    co_return true;
+}
+
+QWidget *Navigator::currentPage() const
+{
+    return stack_.empty() ? nullptr : stack_.back().page.data();
+}
+
+QString Navigator::currentRouteName() const
+{
+    return stack_.empty() ? QString() : stack_.back().name;
+}
+
+void Navigator::pageDestroyed(QObject *page)
+{
+    for (auto it = stack_.begin(); it != stack_.end(); ++it) {
+        if (it->page.data() == page || it->page.isNull()) {
+            const QPointer<RouteResult> result = it->result;
+            const bool wasTop = std::next(it) == stack_.end();
+            stack_.erase(it);
+            if (wasTop)
+                showTop();
+            complete(result, QVariant());
+            return;
+        }
+    }
+}
+
+void Navigator::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton) {
+        startDetached(maybePop(), "Going back");
+        event->accept();
+        return;
+    }
+    QStackedWidget::mousePressEvent(event);
+}
+
+Navigator *Navigator::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *navigator = qobject_cast<Navigator *>(const_cast<QWidget *>(w)))
+            return navigator;
+    }
+    return navigatorKey().currentState();
+}
+
+} // namespace trevalo

@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QPointer>
+#include <QStackedWidget>
+#include <QString>
+#include <QVariant>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace trevalo {
+
+// A page that decides whether the back action may close it (an editor with
+// unsaved changes asks first; the splash screen refuses).
+class PopGuard {
+public:
+    virtual ~PopGuard() = default;
+    virtual QCoro::Task<bool> mayPop() = 0;
+};
+
+// Builds a route's page from the argument it was pushed with.
+using PageBuilder = std::function<QWidget *(const QVariant &argument)>;
+using RouteTable = std::map<QString, PageBuilder>;
+
+// Completes a pushed route's task with the page's result.
+class RouteResult : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void completed(const QVariant &result);
+};
+
+// The frame's stack of pages: the top page is the one shown. A push returns
+// a task that completes with the page's result when the page is popped or
+// replaced; a page that goes away otherwise completes it with no result.
+class Navigator : public QStackedWidget {
+    Q_OBJECT
+public:
+    explicit Navigator(QWidget *parent = nullptr);
+    ~Navigator() override;
+
+    void setRoutes(RouteTable routes) { routes_ = std::move(routes); }
+    bool hasRoute(const QString &name) const { return routes_.count(name) > 0; }
+
+    // A name outside the route table opens nothing and completes at once.
+    QCoro::Task<QVariant> pushNamed(QString name, QVariant argument = {});
+    QCoro::Task<QVariant> push(QWidget *page, QString name = {});
+    // The new page takes the top page's place; the replaced route completes
+    // with `result`.
+    QCoro::Task<QVariant> pushReplacementNamed(QString name, QVariant argument = {}, QVariant result = {});
+    QCoro::Task<QVariant> pushReplacement(QWidget *page, QString name = {}, QVariant result = {});
+
+    // Closes the top page with a result; the last page stays.
+    void pop(QVariant result = {});
+    // The back action: pops unless the top page is the last one or its
+    // PopGuard refuses. True when it popped.
+    QCoro::Task<bool> maybePop();
+
+    bool canPop() const { return stack_.size() > 1; }
+    int depth() const { return int(stack_.size()); }
+    QWidget *currentPage() const;
+    QString currentRouteName() const;
+
+    // The navigator the widget sits in; else the frame's (navigatorKey).
+    static Navigator *of(const QWidget *widget = nullptr);
+
+Q_SIGNALS:
+    // The top page changed.
+    void routeChanged();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    struct Route {
+        QPointer<QWidget> page;
+        QString name;
+        QPointer<RouteResult> result;
+    };
+
+    QPointer<RouteResult> addRoute(QWidget *page, const QString &name);
+    QWidget *build(const QString &name, const QVariant &argument);
+    void showTop();
+    void pageDestroyed(QObject *page);
+    static QCoro::Task<QVariant> resultOf(QPointer<RouteResult> result);
+    static void complete(QPointer<RouteResult> result, const QVariant &value);
+
+    RouteTable routes_;
+    std::vector<Route> stack_;
+};
+
+} // namespace trevalo

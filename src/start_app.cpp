@@ -1,0 +1,150 @@
+#include "start_app.h"
+
+#include "controller/platform.h"
+#include "providers/language_provider.h"
+#include "providers/theme_provider.h"
+#include "routes/app_keys.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "styles/app_theme.h"
+#include "widget/custom_snack_bar.h"
+
+#include <QApplication>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QPropertyAnimation>
+#include <QTranslator>
+
+namespace trevalo {
+
+StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
+{
+    // The desktop's brightness is read from its palette, before ours replaces it.
+    platform();
+
+    setObjectName(QStringLiteral("startApp"));
+    setWindowTitle(QStringLiteral("Trevalo"));
+
+    themeProvider_ = new ThemeProvider(this);
+    languageProvider_ = new LanguageProvider(this);
+    navigator_ = new Navigator(this);
+    setCentralWidget(navigator_);
+    messenger_ = new ScaffoldMessenger(this);
+
+    navigatorKey().attach(navigator_);
+    scaffoldMessengerKey().attach(messenger_);
+    installSnackSink();
+
+    // The first build uses the holders' initial values: dark and English.
+    applyTheme(darkTheme());
+    darkApplied_ = true;
+    applyLanguage(languageProvider_->currentLanguage());
+    navigator_->setRoutes(AppRoutes::routes());
+    connect(themeProvider_, &ThemeProvider::changed, this, &StartApp::rebuild);
+    connect(languageProvider_, &LanguageProvider::changed, this, &StartApp::rebuild);
+
+    // The initial route opens once; rebuilds keep the stack of pages.
+    navigator_->pushNamed(QStringLiteral("/"));
+}
+
+StartApp::~StartApp()
+{
+    navigatorKey().detach(navigator_);
+    scaffoldMessengerKey().detach(messenger_);
+}
+
+StartApp *StartApp::of(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *frame = qobject_cast<StartApp *>(const_cast<QWidget *>(w)))
+            return frame;
+    }
+    const Navigator *navigator = navigatorKey().currentState();
+    return navigator ? qobject_cast<StartApp *>(navigator->window()) : nullptr;
+}
+
+void StartApp::rebuild()
+{
+    const bool dark = themeProvider_->isDarkMode();
+    if (dark != darkApplied_) {
+        crossFade();
+        applyTheme(dark ? darkTheme() : lightTheme());
+        darkApplied_ = dark;
+    }
+    const QString language = languageProvider_->currentLanguage();
+    if (language != languageApplied_)
+        applyLanguage(language);
+    navigator_->setRoutes(AppRoutes::routes());
+}
+
+void StartApp::applyLanguage(const QString &code)
+{
+    languageApplied_ = code;
+    const QLocale locale(code);
+    QLocale::setDefault(locale);
+    QGuiApplication::setLayoutDirection(locale.textDirection());
+
+    // Qt's own texts, where the system has them; installing or removing a
+    // translator tells every widget to translate itself again.
+    bool translatorsChanged = false;
+    if (qtTranslator_) {
+        QCoreApplication::removeTranslator(qtTranslator_.get());
+        qtTranslator_.reset();
+        translatorsChanged = true;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        qtTranslator_ = std::move(translator);
+        translatorsChanged = true;
+    }
+    if (!translatorsChanged) {
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(qApp, &change);
+    }
+}
+
+void StartApp::crossFade()
+{
+    if (!isVisible() || fade_)
+        return;
+    // The old look lies over the new one and fades out.
+    auto *snapshot = new QLabel(this);
+    snapshot->setPixmap(grab());
+    snapshot->setGeometry(rect());
+    snapshot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    auto *opacity = new QGraphicsOpacityEffect(snapshot);
+    snapshot->setGraphicsEffect(opacity);
+    snapshot->show();
+    snapshot->raise();
+    auto *fade = new QPropertyAnimation(opacity, "opacity", snapshot);
+    fade->setDuration(kThemeFadeMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, snapshot, &QObject::deleteLater);
+    fade->start();
+    fade_ = snapshot;
+}
+
+void applyScreenFrame(QWidget &window, const QList<QRect> &screenFrames)
+{
+    if (screenFrames.isEmpty())
+        return;
+    window.setGeometry(screenFrames.first());
+}
+
+std::unique_ptr<StartApp> startProgram()
+{
+    Platform &services = platform();
+    services.keepAwake->enable();
+    auto frame = std::make_unique<StartApp>();
+    applyScreenFrame(*frame, services.screens->availableFrames());
+    frame->setMinimumSize(300, 600);
+    frame->show();
+    return frame;
+}
+
+} // namespace trevalo

@@ -1,0 +1,69 @@
+#include "styles/app_icons.h"
+
+#include "styles/app_theme.h"
+
+#include <QIconEngine>
+#include <QImage>
+#include <QPainter>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace trevalo {
+
+namespace {
+
+class TintedSvgEngine final : public QIconEngine {
+public:
+    TintedSvgEngine(QString path, std::function<QColor()> color) : path_(std::move(path)), color_(std::move(color)) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        painter->drawImage(rect, render(rect.size() * ratio, mode));
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return QPixmap::fromImage(render(size, mode));
+    }
+
+    QIconEngine *clone() const override { return new TintedSvgEngine(path_, color_); }
+
+    QString key() const override { return QStringLiteral("trevalo-tinted-svg"); }
+
+private:
+    QImage render(const QSize &size, QIcon::Mode mode) const
+    {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QSvgRenderer renderer(path_);
+        if (!renderer.isValid() || size.isEmpty())
+            return image;
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        renderer.render(&painter, QRectF(QPointF(0, 0), size));
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        QColor color = color_ ? color_() : currentTheme().scheme.onSurface;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * 0.3f);
+        painter.fillRect(image.rect(), color);
+        return image;
+    }
+
+    QString path_;
+    std::function<QColor()> color_;
+};
+
+} // namespace
+
+QIcon themedIcon(const QString &name, std::function<QColor()> color)
+{
+    return QIcon(new TintedSvgEngine(QStringLiteral(":/assets/icons/%1.svg").arg(name), std::move(color)));
+}
+
+QIcon coloredIcon(const QString &name, const QColor &color)
+{
+    return themedIcon(name, [color] { return color; });
+}
+
+} // namespace trevalo

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+#include <functional>
+
+namespace trevalo {
+
+// An icon from ":/assets/icons/<name>.svg", tinted at every paint with the
+// colour the function gives, so it follows theme changes. Without a function
+// it takes the current theme's on-surface colour.
+QIcon themedIcon(const QString &name, std::function<QColor()> color = {});
+// The same icon always in one colour.
+QIcon coloredIcon(const QString &name, const QColor &color);
+
+} // namespace trevalo

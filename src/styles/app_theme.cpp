@@ -1,0 +1,288 @@
+#include "styles/app_theme.h"
+
+#include <QApplication>
+
+namespace trevalo {
+
+namespace {
+
+QColor withOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QString css(const QColor &color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+ColorScheme baseScheme()
+{
+    ColorScheme s;
+    s.primary = QColor::fromRgba(0xFF311B92);
+    s.onPrimary = QColor::fromRgba(0xFF512DA8);
+    s.secondary = QColor::fromRgba(0xFFEF6C00);
+    s.onSecondary = QColor::fromRgba(0xFFFF9800);
+    s.tertiary = QColor::fromRgba(0xFF7C4DFF);
+    s.error = QColor::fromRgba(0xFFB00020);
+    s.onError = Qt::white;
+    s.primaryFixed = Qt::white;
+    s.primaryFixedDim = withOpacity(Qt::white, 0.5);
+    s.outline = withOpacity(Qt::black, 0.5);
+    s.outlineVariant = QColor::fromRgba(0xFF9E9E9E);
+    s.shadow = withOpacity(Qt::black, 0.2);
+    return s;
+}
+
+QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disabled)
+{
+    QPalette p;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const bool off = group == QPalette::Disabled;
+        const QColor text = off ? disabled : s.onSurface;
+        p.setColor(group, QPalette::Window, s.surface);
+        p.setColor(group, QPalette::WindowText, text);
+        p.setColor(group, QPalette::Base, s.surface);
+        p.setColor(group, QPalette::AlternateBase, withOpacity(s.secondary, 0.05));
+        p.setColor(group, QPalette::Text, text);
+        p.setColor(group, QPalette::PlaceholderText, withOpacity(s.onSurface, 0.6));
+        p.setColor(group, QPalette::Button, off ? disabled : s.onPrimary);
+        p.setColor(group, QPalette::ButtonText, off ? disabled : s.primaryFixed);
+        p.setColor(group, QPalette::BrightText, s.onError);
+        p.setColor(group, QPalette::Highlight, s.tertiary);
+        p.setColor(group, QPalette::HighlightedText, s.primaryFixed);
+        p.setColor(group, QPalette::Link, s.tertiary);
+        p.setColor(group, QPalette::LinkVisited, s.onPrimary);
+        p.setColor(group, QPalette::ToolTipBase, s.inverseSurface);
+        p.setColor(group, QPalette::ToolTipText, s.onInverseSurface);
+        p.setColor(group, QPalette::Light, hint);
+        p.setColor(group, QPalette::Midlight, hint);
+        p.setColor(group, QPalette::Mid, s.outlineVariant);
+        p.setColor(group, QPalette::Dark, s.outline);
+        p.setColor(group, QPalette::Shadow, s.shadow);
+    }
+    return p;
+}
+
+QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &focus, const QColor &disabled)
+{
+    // %1.. placeholders stay readable by naming the colours once here.
+    const QString onSurface = css(s.onSurface);
+    const QString surface = css(s.surface);
+    const QString secondary = css(s.secondary);
+    const QString tertiary = css(s.tertiary);
+    const QString onPrimary = css(s.onPrimary);
+    const QString primaryFixed = css(s.primaryFixed);
+    const QString hover = css(hint);
+    const QString focused = css(focus);
+    const QString off = css(disabled);
+    const QString fieldFill = css(withOpacity(s.tertiary, 0.2));
+    const QString check = s.dark ? QStringLiteral(":/assets/icons/check_white.svg")
+                                 : QStringLiteral(":/assets/icons/check_black.svg");
+
+    QString sheet;
+    auto rule = [&sheet](const QString &selector, const QString &body) {
+        sheet += selector + QStringLiteral(" { ") + body + QStringLiteral(" }\n");
+    };
+
+    // Text.
+    rule("QWidget", QStringLiteral("color: %1; font-size: 14px;").arg(onSurface));
+    rule("QWidget:disabled", QStringLiteral("color: %1;").arg(off));
+    rule("QLabel[role=\"titleLarge\"], QLabel[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
+    rule("QLabel[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
+    rule("QLabel[role=\"bodyLarge\"], QLabel[role=\"dialogContent\"]", "font-size: 16px;");
+    rule("QDialog", QStringLiteral("background: %1;").arg(surface));
+    rule("QDialog[framed=\"true\"]", QStringLiteral("border: 1px solid %1;").arg(css(s.outlineVariant)));
+
+    // Title bar.
+    rule("QWidget#titleBar", QStringLiteral("background: %1; border-bottom: 1px solid %2;")
+                                 .arg(css(withOpacity(s.primary, 0.3)), css(s.shadow)));
+    rule("QWidget#titleBarTitle", "font-size: 20px;");
+
+    // Cards and dividers.
+    rule("QFrame[card=\"true\"]", QStringLiteral("background: %1; border: 1px solid %2; border-radius: 8px;")
+                                      .arg(css(withOpacity(s.secondary, 0.05)), css(withOpacity(s.inverseSurface, 0.3))));
+    rule("QFrame[card=\"true\"] QLabel", "background: transparent; border: none;");
+    const QString divider = css(withOpacity(s.surface, 0.5));
+    rule("QFrame[frameShape=\"4\"]", QStringLiteral("background: %1; border: none; max-height: 1px;").arg(divider));
+    rule("QFrame[frameShape=\"5\"]", QStringLiteral("background: %1; border: none; max-width: 1px;").arg(divider));
+
+    // Buttons: raised (default), text, outlined, floating action, toggle.
+    rule("QPushButton", QStringLiteral("background: %1; color: %2; border: none; border-radius: 8px; "
+                                       "padding: 12px 16px; font-size: 16px;")
+                            .arg(onPrimary, primaryFixed));
+    rule("QPushButton:hover", QStringLiteral("background: %1;").arg(css(s.onPrimary.lighter(120))));
+    rule("QPushButton:pressed", QStringLiteral("background: %1;").arg(css(s.primary)));
+    rule("QPushButton:disabled", QStringLiteral("background: %1; color: %2;").arg(css(withOpacity(s.onSurface, 0.12)), off));
+    rule("QPushButton[variant=\"text\"]", QStringLiteral("background: transparent; color: %1;").arg(onSurface));
+    rule("QPushButton[variant=\"outlined\"]",
+         QStringLiteral("background: transparent; color: %1; border: 1px solid %2;").arg(onSurface, onPrimary));
+    rule("QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover",
+         QStringLiteral("background: %1;").arg(hover));
+    rule("QPushButton[variant=\"text\"]:pressed, QPushButton[variant=\"outlined\"]:pressed",
+         QStringLiteral("background: %1;").arg(focused));
+    rule("QPushButton[variant=\"fab\"]", QStringLiteral("background: %1; color: %2; border-radius: 28px; padding: 16px;")
+                                             .arg(css(withOpacity(s.secondary, 0.9)), css(withOpacity(s.onSurface, 0.9))));
+    rule("QPushButton[toggle=\"true\"]", QStringLiteral("background: transparent; color: %1; border: 2px solid %1; "
+                                                        "border-radius: 12px; padding: 4px 8px; font-size: 14px;")
+                                             .arg(onSurface));
+    rule("QPushButton[toggle=\"true\"]:checked", QStringLiteral("background: %1;").arg(secondary));
+    rule("QPushButton[toggle=\"true\"]:hover", QStringLiteral("border-color: %1;").arg(tertiary));
+    rule("QPushButton[toggle=\"true\"][editing=\"false\"]", QStringLiteral("border-color: %1;").arg(focused));
+    rule("QPushButton[toggle=\"true\"][editing=\"false\"]:checked", QStringLiteral("background: %1;").arg(focused));
+    rule("QToolButton", QStringLiteral("background: transparent; border: none; border-radius: 8px; padding: 4px; color: %1;")
+                            .arg(onSurface));
+    rule("QToolButton:hover", QStringLiteral("background: %1;").arg(hover));
+    rule("QToolButton:pressed", QStringLiteral("background: %1;").arg(focused));
+
+    // Text fields.
+    const QString fields = "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, "
+                           "QDateEdit, QTimeEdit, QDateTimeEdit";
+    rule(fields, QStringLiteral("background: %1; color: %2; border: 1px solid %3; border-radius: 8px; padding: 12px 16px; "
+                                "selection-background-color: %4; selection-color: %5;")
+                     .arg(fieldFill, onSurface, secondary, tertiary, primaryFixed));
+    rule("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, "
+         "QComboBox:focus, QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus",
+         QStringLiteral("border: 2px solid %1;").arg(secondary));
+    rule("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, "
+         "QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled, QDateTimeEdit:disabled",
+         QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), off));
+    rule("QLineEdit[error=\"true\"], QTextEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"]",
+         QStringLiteral("border-color: %1;").arg(css(s.error)));
+    rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
+                                            .arg(surface, onSurface, hover));
+
+    // Check boxes, radio buttons and switches.
+    rule("QCheckBox::indicator", QStringLiteral("width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px;")
+                                     .arg(onSurface));
+    rule("QCheckBox::indicator:checked", QStringLiteral("background: %1; border-color: %1; image: url(%2);").arg(secondary, check));
+    rule("QRadioButton::indicator", QStringLiteral("width: 16px; height: 16px; border: 2px solid %1; border-radius: 10px;")
+                                        .arg(onSurface));
+    rule("QRadioButton::indicator:checked",
+         QStringLiteral("border-color: %1; background: qradialgradient(cx: 0.5, cy: 0.5, radius: 0.5, fx: 0.5, fy: 0.5, "
+                        "stop: 0 %1, stop: 0.55 %1, stop: 0.6 transparent, stop: 1 transparent);")
+             .arg(secondary));
+    rule("QCheckBox[switch=\"true\"]::indicator",
+         QStringLiteral("width: 40px; height: 22px; border: 2px solid %1; border-radius: 13px; background: %2; "
+                        "image: url(:/assets/icons/switch_off.svg);")
+             .arg(css(s.outlineVariant), fieldFill));
+    rule("QCheckBox[switch=\"true\"]::indicator:checked",
+         QStringLiteral("border-color: %1; background: %2; image: url(:/assets/icons/switch_on.svg);").arg(secondary, fieldFill));
+
+    // Tabs, progress and sliders.
+    rule("QTabWidget::pane", "border: none;");
+    rule("QTabBar::tab", QStringLiteral("background: transparent; color: %1; padding: 10px 16px; "
+                                        "border: none; border-bottom: 2px solid transparent;")
+                             .arg(onSurface));
+    rule("QTabBar::tab:selected", QStringLiteral("color: %1; border-bottom-color: %1;").arg(secondary));
+    rule("QProgressBar", QStringLiteral("background: %1; border: none; border-radius: 2px; max-height: 4px; color: transparent;")
+                             .arg(fieldFill));
+    rule("QProgressBar::chunk", QStringLiteral("background: %1; border-radius: 2px;").arg(tertiary));
+    rule("QSlider::groove:horizontal", QStringLiteral("height: 4px; background: %1; border-radius: 2px;").arg(fieldFill));
+    rule("QSlider::sub-page:horizontal", QStringLiteral("background: %1; border-radius: 2px;").arg(secondary));
+    rule("QSlider::handle:horizontal", QStringLiteral("background: %1; width: 16px; margin: -6px 0; border-radius: 8px;")
+                                           .arg(secondary));
+
+    // Scrolling, lists, menus and tool tips.
+    rule("QScrollArea, QScrollArea > QWidget > QWidget", "background: transparent; border: none;");
+    rule("QScrollBar:vertical", "background: transparent; width: 8px; margin: 0;");
+    rule("QScrollBar:horizontal", "background: transparent; height: 8px; margin: 0;");
+    rule("QScrollBar::handle", QStringLiteral("background: %1; border-radius: 4px; min-height: 24px; min-width: 24px;")
+                                   .arg(off));
+    rule("QScrollBar::add-line, QScrollBar::sub-line, QScrollBar::add-page, QScrollBar::sub-page",
+         "background: none; border: none; width: 0; height: 0;");
+    rule("QListView, QTreeView, QTableView", "background: transparent; border: none;");
+    rule("QListView::item:selected, QTreeView::item:selected, QTableView::item:selected",
+         QStringLiteral("background: %1; color: %2;").arg(hover, onSurface));
+    rule("QMenu", QStringLiteral("background: %1; border: 1px solid %2; padding: 4px;").arg(surface, css(s.outlineVariant)));
+    rule("QMenu::item", "padding: 8px 16px; border-radius: 4px;");
+    rule("QMenu::item:selected", QStringLiteral("background: %1;").arg(hover));
+    rule("QToolTip", QStringLiteral("background: %1; color: %2; border: none; padding: 4px;")
+                         .arg(css(s.inverseSurface), css(s.onInverseSurface)));
+
+    // Date picker.
+    rule("QCalendarWidget QWidget#qt_calendar_navigationbar", QStringLiteral("background: %1;").arg(css(s.primary)));
+    rule("QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton", QStringLiteral("color: %1;").arg(primaryFixed));
+    rule("QCalendarWidget QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3; "
+                                                             "selection-color: %4;")
+                                                  .arg(surface, onSurface, tertiary, primaryFixed));
+
+    // Snack message.
+    rule("QFrame#snackBar", QStringLiteral("background: %1; border-top-left-radius: 12px; border-top-right-radius: 12px;")
+                                .arg(css(s.inverseSurface)));
+    rule("QFrame#snackBar QLabel", QStringLiteral("color: %1; font-size: 16px; background: transparent;")
+                                       .arg(css(s.onInverseSurface)));
+    return sheet;
+}
+
+AppTheme &themeInForce()
+{
+    static AppTheme theme = darkTheme();
+    return theme;
+}
+
+} // namespace
+
+ColorScheme lightColorScheme()
+{
+    ColorScheme s = baseScheme();
+    s.dark = false;
+    s.surface = Qt::white;
+    s.onSurface = Qt::black;
+    s.inverseSurface = QColor::fromRgba(0xFF1E1E1E);
+    s.onInverseSurface = Qt::white;
+    return s;
+}
+
+ColorScheme darkColorScheme()
+{
+    ColorScheme s = baseScheme();
+    s.dark = true;
+    s.surface = QColor::fromRgba(0xFF1E1E1E);
+    s.onSurface = Qt::white;
+    s.inverseSurface = Qt::white;
+    s.onInverseSurface = Qt::black;
+    return s;
+}
+
+AppTheme themeFromColorScheme(const ColorScheme &scheme)
+{
+    // A scheme without a tertiary colour uses its secondary one.
+    const QColor tertiary = scheme.tertiary.isValid() ? scheme.tertiary : scheme.secondary;
+    ColorScheme s = scheme;
+    s.tertiary = tertiary;
+
+    AppTheme theme;
+    theme.scheme = s;
+    theme.hintColor = withOpacity(tertiary, 0.3);
+    theme.focusColor = withOpacity(s.secondary, 0.3);
+    theme.disabledColor = withOpacity(s.onSurface, 0.3);
+    theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor);
+    theme.styleSheet = styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor);
+    return theme;
+}
+
+AppTheme lightTheme()
+{
+    return themeFromColorScheme(lightColorScheme());
+}
+
+AppTheme darkTheme()
+{
+    return themeFromColorScheme(darkColorScheme());
+}
+
+const AppTheme &currentTheme()
+{
+    return themeInForce();
+}
+
+void applyTheme(const AppTheme &theme)
+{
+    themeInForce() = theme;
+    QApplication::setPalette(theme.palette);
+    qApp->setStyleSheet(theme.styleSheet);
+}
+
+} // namespace trevalo

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QString>
+
+namespace trevalo {
+
+// The colour roles of a scheme (Material 3 names). onPrimary is the fill of
+// raised buttons and primaryFixed the text on such fills and on primary
+// headers.
+struct ColorScheme {
+    bool dark = false;
+    QColor primary;
+    QColor onPrimary;
+    QColor secondary;
+    QColor onSecondary;
+    QColor tertiary;
+    QColor error;
+    QColor onError;
+    QColor surface;
+    QColor onSurface;
+    QColor inverseSurface;
+    QColor onInverseSurface;
+    QColor primaryFixed;
+    QColor primaryFixedDim;
+    QColor outline;
+    QColor outlineVariant;
+    QColor shadow;
+};
+
+ColorScheme lightColorScheme();
+ColorScheme darkColorScheme();
+
+// A scheme made into what Qt draws with: a palette and one style sheet for
+// every widget kind the program uses. Widgets that paint themselves take
+// their colours from here too.
+struct AppTheme {
+    ColorScheme scheme;
+    QPalette palette;
+    QString styleSheet;
+    QColor hintColor;     // tertiary at 30 %
+    QColor focusColor;    // secondary at 30 %
+    QColor disabledColor; // on surface at 30 %
+};
+
+AppTheme themeFromColorScheme(const ColorScheme &scheme);
+AppTheme lightTheme();
+AppTheme darkTheme();
+
+// The theme in force: the dark one until the frame applies another.
+const AppTheme &currentTheme();
+// Makes the theme the application's palette and style sheet.
+void applyTheme(const AppTheme &theme);
+
+// Style-sheet property values the theme knows; set them with
+// widget->setProperty(name, value) before the widget is shown.
+namespace style {
+inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab"; default raised
+inline constexpr char kRole[] = "role";       // QLabel: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent"
+inline constexpr char kCard[] = "card";       // QFrame: true for a card
+inline constexpr char kSwitch[] = "switch";   // QCheckBox: true for a switch
+inline constexpr char kError[] = "error";     // text fields: true while the value is wrong
+} // namespace style
+
+} // namespace trevalo

@@ -1,0 +1,180 @@
+#include "widget/app_dialog.h"
+
+#include "generated/l10n.h"
+#include "routes/app_keys.h"
+#include "routes/navigator.h"
+#include "start_app.h"
+#include "styles/app_theme.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+// Dims the window under a modal dialog and follows its size.
+class Barrier : public QWidget {
+public:
+    explicit Barrier(QWidget *window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+} // namespace
+
+QWidget *AppDialog::hostFor(QWidget *context)
+{
+    if (StartApp *frame = StartApp::of(context))
+        return frame;
+    return context ? context->window() : nullptr;
+}
+
+AppDialog::AppDialog(QWidget *context, const QString &title)
+    : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title)
+{
+    setObjectName(QStringLiteral("appDialog"));
+    setProperty("framed", true);
+    // Deleted after whoever awaits `finished` has resumed: those resume
+    // through a queued call on the dialog, which deleting it at once (as
+    // WA_DeleteOnClose does) would drop.
+    connect(this, &QDialog::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Trevalo") : title);
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(16);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, this);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setProperty(style::kRole, "dialogTitle");
+        heading->setTextFormat(Qt::PlainText);
+        heading->setWordWrap(true);
+        column_->addWidget(heading);
+    }
+    actions_ = new QVBoxLayout;
+    actions_->setSpacing(8);
+    column_->addLayout(actions_);
+}
+
+QLabel *AppDialog::addMessage(const QString &text, bool justified)
+{
+    auto *message = new QLabel(text, this);
+    message->setObjectName(QStringLiteral("dialogMessage"));
+    message->setProperty(style::kRole, "dialogContent");
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAlignment(Qt::AlignTop | (justified ? Qt::AlignJustify : Qt::AlignLeading));
+    addContent(message);
+    return message;
+}
+
+void AppDialog::addContent(QWidget *content, int stretch)
+{
+    // Content goes above the actions.
+    column_->insertWidget(column_->count() - 1, content, stretch);
+}
+
+QPushButton *AppDialog::addWideButton(const QString &text, const char *variant, int result)
+{
+    auto *button = new QPushButton(text, this);
+    if (variant)
+        button->setProperty(style::kVariant, variant);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    actions_->addWidget(button);
+    return button;
+}
+
+void AppDialog::setPadding(int padding)
+{
+    column_->setContentsMargins(padding, padding, padding, padding);
+}
+
+void AppDialog::setMaximumDialogWidth(int width)
+{
+    maximumWidth_ = width;
+}
+
+void AppDialog::fitWidth()
+{
+    const QWidget *host = parentWidget();
+    int available = host ? host->width() - 32 : maximumWidth_;
+    if (!host) {
+        if (const QScreen *screen = this->screen())
+            available = screen->availableGeometry().width() - 32;
+    }
+    const int width = qMax(qMin(maximumWidth_, available), qMin(maximumWidth_, 200));
+    setFixedWidth(width);
+    if (host) {
+        adjustSize();
+        const QPoint centre = host->mapToGlobal(host->rect().center());
+        move(centre - QPoint(width / 2, height() / 2));
+    }
+}
+
+void AppDialog::reject()
+{
+    if (dismissible_)
+        QDialog::reject();
+}
+
+void AppDialog::closeEvent(QCloseEvent *event)
+{
+    // done() closes without this event, so only outside close requests land here.
+    if (!dismissible_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    fitWidth();
+    if (QWidget *host = parentWidget(); host && !barrier_)
+        barrier_ = new Barrier(host);
+    QDialog::showEvent(event);
+}
+
+void AppDialog::hideEvent(QHideEvent *event)
+{
+    if (barrier_)
+        barrier_->deleteLater();
+    QDialog::hideEvent(event);
+}
+
+AppDialog *dialogNoPermisions(QWidget *context, const QString &message)
+{
+    const S &s = S::current();
+    auto *dialog = new AppDialog(context, s.dialogWarningTitle());
+    dialog->setObjectName(QStringLiteral("noPermissionDialog"));
+    dialog->addMessage(message, false);
+    dialog->addWideButton(s.buttonClose());
+    dialog->open();
+    return dialog;
+}
+
+} // namespace trevalo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace trevalo {
+
+// A modal dialog in the program's style: a surface with an optional title
+// (20, bold), content, and actions below, over a dimmed window. Its parent
+// is the frame's window, so it outlives the page that opened it. Show it
+// with open() and await qCoro(dialog, &QDialog::finished); it deletes itself
+// when closed.
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit AppDialog(QWidget *context, const QString &title = {});
+
+    // Plain text at size 16 below the title; justified or as it stands.
+    QLabel *addMessage(const QString &text, bool justified = true);
+    void addContent(QWidget *content, int stretch = 0);
+    // A button across the whole width; pressing it closes the dialog with
+    // the given result.
+    QPushButton *addWideButton(const QString &text, const char *variant = nullptr,
+                               int result = QDialog::Accepted);
+    // False: Escape and the window's close request leave it open, so only
+    // its own buttons close it.
+    void setDismissible(bool dismissible) { dismissible_ = dismissible; }
+    bool isDismissible() const { return dismissible_; }
+    // Space between the dialog's edge and its content (24 by default).
+    void setPadding(int padding);
+    // Keeps the dialog within this width and 16 from the window's edges.
+    void setMaximumDialogWidth(int width);
+
+    QString title() const { return title_; }
+    void reject() override;
+
+    // The window that dialogs opened from this widget belong to: the frame's
+    // window when there is one.
+    static QWidget *hostFor(QWidget *context);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    void fitWidth();
+
+    QString title_;
+    QVBoxLayout *column_;
+    QVBoxLayout *actions_;
+    bool dismissible_ = true;
+    int maximumWidth_ = 560;
+    QPointer<QWidget> barrier_;
+};
+
+// "Attention", the message, and one "Close" button across the width; the
+// button, Escape or the window's close request close it. Returns at once.
+AppDialog *dialogNoPermisions(QWidget *context, const QString &message);
+
+} // namespace trevalo

@@ -1,0 +1,164 @@
+#include "widget/custom_toggle_buttons.h"
+
+#include "widget/elided_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+constexpr int kIconSize = 24;
+
+// An icon painted at every paint, so a themed icon follows theme changes.
+class IconView : public QWidget {
+public:
+    IconView(const QIcon &icon, QWidget *parent) : QWidget(parent), icon_(icon) { setFixedSize(kIconSize, kIconSize); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        icon_.paint(&painter, rect());
+    }
+
+private:
+    QIcon icon_;
+};
+
+// An option text centred on at most two lines.
+class OptionText : public QLabel {
+public:
+    OptionText(QString text, QWidget *parent) : QLabel(parent), full_(std::move(text))
+    {
+        setTextFormat(Qt::PlainText);
+        setWordWrap(true);
+        setAlignment(Qt::AlignCenter);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setText(full_);
+    }
+
+    const QString &fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        setText(elideToLines(full_, font(), qMax(1, contentsRect().width()), 2));
+        QLabel::resizeEvent(event);
+    }
+
+private:
+    QString full_;
+};
+
+} // namespace
+
+ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSelected,
+                                     std::function<void(int)> onPressed, const QStringList &labels,
+                                     const QString &title, Options options, QWidget *parent)
+    : QWidget(parent), onPressed_(std::move(onPressed)), height_(options.height)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    heading->addWidget(new IconView(icon, this));
+    auto *titleLabel = new ElidedLabel(title, this);
+    titleLabel->setObjectName(QStringLiteral("toggleGroupTitle"));
+    titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    heading->addWidget(titleLabel, 1);
+    if (options.infoButton) {
+        options.infoButton->setParent(this);
+        heading->addWidget(options.infoButton);
+    }
+    column->addLayout(heading);
+
+    row_ = new QWidget(this);
+    row_->setFixedHeight(height_);
+    column->addWidget(row_);
+
+    for (int i = 0; i < labels.size(); ++i) {
+        auto *button = new QPushButton(row_);
+        button->setProperty("toggle", true);
+        button->setCheckable(true);
+        button->setFixedHeight(height_);
+        auto *inside = new QVBoxLayout(button);
+        inside->setContentsMargins(8, 4, 8, 4);
+        if (i < options.customChildren.size() && options.customChildren.at(i)) {
+            QWidget *child = options.customChildren.at(i);
+            child->setParent(button);
+            child->setAttribute(Qt::WA_TransparentForMouseEvents);
+            inside->addWidget(child, 0, Qt::AlignCenter);
+            button->setAccessibleName(labels.at(i));
+        } else {
+            inside->addWidget(new OptionText(labels.at(i), button));
+            button->setAccessibleName(labels.at(i));
+        }
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            // The caller owns the selection: undo Qt's own toggling.
+            buttons_.at(i)->setChecked(!buttons_.at(i)->isChecked());
+            if (onPressed_)
+                onPressed_(i);
+        });
+        buttons_.append(button);
+    }
+    setSelection(isSelected);
+    setEditing(options.isEditing);
+}
+
+void ToggleButtonGroup::setSelection(const QList<bool> &isSelected)
+{
+    for (int i = 0; i < buttons_.size(); ++i)
+        buttons_.at(i)->setChecked(i < isSelected.size() && isSelected.at(i));
+}
+
+QList<bool> ToggleButtonGroup::selection() const
+{
+    QList<bool> flags;
+    for (const QPushButton *button : buttons_)
+        flags.append(button->isChecked());
+    return flags;
+}
+
+void ToggleButtonGroup::setEditing(bool editing)
+{
+    for (QPushButton *button : buttons_) {
+        button->setProperty("editing", editing ? "true" : "false");
+        button->style()->unpolish(button);
+        button->style()->polish(button);
+    }
+}
+
+void ToggleButtonGroup::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutButtons();
+}
+
+void ToggleButtonGroup::layoutButtons()
+{
+    if (buttons_.isEmpty())
+        return;
+    const int n = int(buttons_.size());
+    const int each = qMax(0, (width() - 10) / n);
+    const int left = (width() - each * n) / 2;
+    for (int i = 0; i < n; ++i)
+        buttons_.at(i)->setGeometry(left + i * each, 0, each, height_);
+}
+
+ToggleButtonGroup *customToggleButtons(QWidget *context, const QIcon &icon, const QList<bool> &isSelected,
+                                       std::function<void(int)> onPressed, const QStringList &labels,
+                                       const QString &title, ToggleButtonGroup::Options options)
+{
+    return new ToggleButtonGroup(icon, isSelected, std::move(onPressed), labels, title, std::move(options), context);
+}
+
+} // namespace trevalo

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QPushButton>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+namespace trevalo {
+
+// A titled row of toggle buttons for forms: a heading (icon, title in bold
+// on one line, optional information button at its end), then one button per
+// option, each (width - 10) / n wide. The press callback receives the
+// pressed button's index, also when it is selected already; the caller
+// decides the selection and hands it back with setSelection.
+class ToggleButtonGroup : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        // Shown in the buttons instead of the option texts, one per button.
+        QList<QWidget *> customChildren;
+        int height = 56;
+        QWidget *infoButton = nullptr;
+        // False greys the group out; presses still reach the callback.
+        bool isEditing = true;
+    };
+
+    ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSelected, std::function<void(int)> onPressed,
+                      const QStringList &labels, const QString &title, Options options, QWidget *parent = nullptr);
+
+    void setSelection(const QList<bool> &isSelected);
+    QList<bool> selection() const;
+    void setEditing(bool editing);
+    QList<QPushButton *> buttons() const { return buttons_; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void layoutButtons();
+
+    std::function<void(int)> onPressed_;
+    QWidget *row_;
+    QList<QPushButton *> buttons_;
+    int height_;
+};
+
+ToggleButtonGroup *customToggleButtons(QWidget *context, const QIcon &icon, const QList<bool> &isSelected,
+                                       std::function<void(int)> onPressed, const QStringList &labels,
+                                       const QString &title, ToggleButtonGroup::Options options = {});
+
+} // namespace trevalo

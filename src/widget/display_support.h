@@ -1,0 +1,114 @@
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPainterPath>
+#include <QPalette>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+namespace trevalo {
+
+// The colours of the scheme in force that the shared display widgets paint
+// with, read at every paint so that they follow theme changes. This is the
+// one place that says where they come from.
+struct WidgetColors {
+    QColor primary;
+    QColor primaryFixed; // text on primary-coloured bars
+    QColor secondary;
+    QColor surface;
+    QColor onSurface;
+    QColor onSurfaceVariant;
+    QColor inverseSurface;
+
+    static WidgetColors current();
+};
+
+// The same colour at the given opacity (0..1).
+QColor colorWithOpacity(QColor color, double opacity);
+
+// Resource paths of the pictures these widgets draw.
+namespace assets {
+inline constexpr char logo[] = ":/assets/logo.png";
+inline constexpr char loading[] = ":/assets/loading.gif";
+inline constexpr char noTrainer[] = ":/assets/fitness/notrainer.svg";
+inline constexpr char lockOutline[] = ":/assets/widgets/lock_outline.svg";
+inline constexpr char close[] = ":/assets/widgets/close.svg";
+inline constexpr char imageNotSupported[] = ":/assets/widgets/image_not_supported.svg";
+inline constexpr char fullscreen[] = ":/assets/widgets/fullscreen.svg";
+inline constexpr char play[] = ":/assets/widgets/play.svg";
+} // namespace assets
+
+// The application logo.
+const QImage &logoImage();
+
+// An SVG asset rendered into a box of the given logical size (kept in its
+// proportions, centred) and painted in one colour. A null image when the
+// asset cannot be read.
+QImage tintedSvg(const QString &path, QSizeF size, const QColor &color, qreal devicePixelRatio = 1.0);
+// The logical size an SVG asset takes at the given height.
+QSizeF svgSizeForHeight(const QString &path, qreal height);
+
+// Rectangles where the image is fitted into the box.
+QRectF coverSourceRect(QSizeF image, QSizeF box); // part of the image that fills the box
+QRectF containRect(QSizeF image, const QRectF &box); // whole image, centred
+QRectF scaleDownRect(QSizeF image, const QRectF &box); // whole image, never enlarged
+
+// A rounded rectangle with its own radius per corner.
+QPainterPath roundedRectPath(const QRectF &rect, qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
+
+// An SVG asset drawn in one colour of the scheme, at the given logical
+// size (kept in its proportions, centred).
+class TintedSvgIcon : public QWidget {
+public:
+    TintedSvgIcon(QString path, QSizeF size, std::function<QColor(const WidgetColors &)> color,
+                  QWidget *parent = nullptr);
+
+    const QString &path() const { return path_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString path_;
+    QSizeF size_;
+    std::function<QColor(const WidgetColors &)> color_;
+};
+
+// Plain text painted in a colour of the scheme, at its own size and weight
+// (style sheets do not change it): one line cut with an ellipsis, or
+// wrapped to the width with each line break starting a new paragraph.
+class SchemeText : public QWidget {
+public:
+    struct Style {
+        int pixelSize = 14;
+        bool bold = false;
+        Qt::Alignment alignment = Qt::AlignLeft;
+        bool wrap = false;
+        std::function<QColor(const WidgetColors &)> color;
+    };
+
+    SchemeText(QString text, Style style, QWidget *parent = nullptr);
+
+    const QString &text() const { return text_; }
+    QFont textFont() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return style_.wrap; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString text_;
+    Style style_;
+};
+
+} // namespace trevalo

@@ -1,0 +1,123 @@
+#include "widget/network_image_loader.h"
+
+#include <QAbstractNetworkCache>
+#include <QDateTime>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <QCoro/QCoroNetworkReply>
+
+#include <memory>
+
+namespace trevalo {
+
+namespace {
+
+bool isWebScheme(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"http" || scheme == u"https";
+}
+
+bool isFetchableUrl(const QUrl &url)
+{
+    return url.isValid() && isWebScheme(url) && !url.host().isEmpty();
+}
+
+} // namespace
+
+void NetworkImageLoader::keepFresh(const QUrl &address, bool isPicture)
+{
+    QAbstractNetworkCache *cache = manager_->cache();
+    // Bytes that are no picture are not kept: the next load asks again.
+    if (!isPicture) {
+        cache->remove(address);
+        return;
+    }
+    // A picture the server gave no lifetime is kept for a week; the cache
+    // would otherwise never serve it.
+    QNetworkCacheMetaData meta = cache->metaData(address);
+    if (meta.isValid() && meta.saveToDisk() && !meta.expirationDate().isValid()) {
+        meta.setExpirationDate(QDateTime::currentDateTimeUtc().addDays(kDefaultLifetimeDays));
+        cache->updateMetaData(meta);
+    }
+}
+
+NetworkImageLoader::NetworkImageLoader(const QString &cacheDirectory)
+    : manager_(new QNetworkAccessManager)
+{
+    auto *cache = new QNetworkDiskCache(manager_);
+    cache->setCacheDirectory(cacheDirectory);
+    manager_->setCache(cache);
+}
+
+NetworkImageLoader::~NetworkImageLoader()
+{
+    delete manager_;
+}
+
+NetworkImageLoader &NetworkImageLoader::shared()
+{
+    static NetworkImageLoader *instance = new NetworkImageLoader(
+        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
+    return *instance;
+}
+
+bool NetworkImageLoader::isFetchable(const QString &url)
+{
+    return isFetchableUrl(QUrl(url));
+}
+
+QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
+{
+    const QUrl address(url);
+    if (!isFetchableUrl(address))
+        co_return QImage();
+
+    QNetworkRequest request(address);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    if (caching == Caching::Disk) {
+        // A stored picture is served while fresh, without asking the server.
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
+    } else {
+        request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+        request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    }
+
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager_->get(request),
+                                                                     [](QNetworkReply *r) { r->deleteLater(); });
+    QNetworkReply *raw = reply.get();
+    // Redirects stay on http and https and never leave https.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl &target) {
+        const QUrl from = raw->url();
+        const QUrl to = from.resolved(target);
+        const bool downgrade = from.scheme().toLower() == u"https" && to.scheme().toLower() != u"https";
+        if (isFetchableUrl(to) && !downgrade)
+            Q_EMIT raw->redirectAllowed();
+        else
+            raw->abort();
+    });
+    QObject::connect(raw, &QNetworkReply::downloadProgress, raw, [raw](qint64 received, qint64 total) {
+        if (received > maxImageBytes || total > maxImageBytes)
+            raw->abort();
+    });
+
+    if (!raw->isFinished())
+        co_await raw;
+
+    if (raw->error() != QNetworkReply::NoError)
+        co_return QImage();
+    if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
+        co_return QImage();
+    const QByteArray body = raw->read(maxImageBytes + 1);
+    QImage image = body.size() > maxImageBytes ? QImage() : QImage::fromData(body);
+    if (caching == Caching::Disk && !raw->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
+        keepFresh(address, !image.isNull());
+    co_return image;
+}
+
+} // namespace trevalo

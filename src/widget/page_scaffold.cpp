@@ -1,0 +1,89 @@
+#include "widget/page_scaffold.h"
+
+#include "controller/detached.h"
+#include "routes/navigator.h"
+#include "styles/app_icons.h"
+#include "widget/elided_label.h"
+
+#include <QDialog>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+PageScaffold::PageScaffold(std::function<QString()> title, QWidget *body, QWidget *parent)
+    : QWidget(parent), title_(std::move(title)), body_(body)
+{
+    auto *titleBar = new QWidget(this);
+    titleBar->setObjectName(QStringLiteral("titleBar"));
+    titleBar->setAttribute(Qt::WA_StyledBackground);
+    titleBar->setMinimumHeight(56);
+    bar_ = new QHBoxLayout(titleBar);
+    bar_->setContentsMargins(4, 4, 8, 4);
+    bar_->setSpacing(6);
+
+    back_ = new QToolButton(titleBar);
+    back_->setObjectName(QStringLiteral("backButton"));
+    back_->setIcon(themedIcon(QStringLiteral("arrow_back")));
+    back_->setIconSize(QSize(24, 24));
+    back_->setAutoRaise(true);
+    back_->setCursor(Qt::PointingHandCursor);
+    back_->setAccessibleName(QStringLiteral("Back"));
+    connect(back_, &QToolButton::clicked, this, &PageScaffold::goBack);
+    bar_->addWidget(back_);
+
+    titleLabel_ = new ElidedLabel(title_ ? title_() : QString(), titleBar);
+    titleLabel_->setObjectName(QStringLiteral("titleBarTitle"));
+    bar_->addWidget(titleLabel_, 1);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(titleBar);
+    column->addWidget(body_, 1);
+}
+
+QString PageScaffold::title() const
+{
+    return titleLabel_->text();
+}
+
+void PageScaffold::addAction(QWidget *action)
+{
+    bar_->addWidget(action);
+}
+
+bool PageScaffold::canGoBack() const
+{
+    if (qobject_cast<QDialog *>(window()))
+        return true;
+    const Navigator *navigator = Navigator::of(this);
+    return navigator && navigator->canPop() && navigator->currentPage() == this;
+}
+
+void PageScaffold::goBack()
+{
+    if (auto *dialog = qobject_cast<QDialog *>(window())) {
+        dialog->accept();
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        startDetached(navigator->maybePop(), "Going back");
+}
+
+void PageScaffold::showEvent(QShowEvent *event)
+{
+    back_->setVisible(canGoBack());
+    QWidget::showEvent(event);
+}
+
+void PageScaffold::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange && title_)
+        titleLabel_->setText(title_());
+    QWidget::changeEvent(event);
+}
+
+} // namespace trevalo

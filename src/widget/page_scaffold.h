@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QHBoxLayout;
+class QToolButton;
+
+namespace trevalo {
+
+class ElidedLabel;
+
+// A page with a title bar: a back arrow (when there is somewhere to go
+// back to), the title on one line, and room for actions at its end; the
+// body fills the rest. The title is read again whenever the interface
+// language changes.
+class PageScaffold : public QWidget {
+    Q_OBJECT
+public:
+    PageScaffold(std::function<QString()> title, QWidget *body, QWidget *parent = nullptr);
+
+    QString title() const;
+    QWidget *body() const { return body_; }
+    QToolButton *backButton() const { return back_; }
+    // Places a widget at the end of the title bar.
+    void addAction(QWidget *action);
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // Inside a dialog the arrow closes the dialog; on the navigator it goes back.
+    void goBack();
+    bool canGoBack() const;
+
+    std::function<QString()> title_;
+    QWidget *body_;
+    ElidedLabel *titleLabel_;
+    QToolButton *back_;
+    QHBoxLayout *bar_;
+};
+
+} // namespace trevalo

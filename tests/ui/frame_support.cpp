@@ -1,0 +1,80 @@
+#include "ui/frame_support.h"
+
+#include "controller/shared_preferences.h"
+#include "support/run_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace trevalo::testing {
+
+void useTestFolders()
+{
+    static QTemporaryDir root;
+    static const bool ready = [] {
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(name, QFile::encodeName(root.path() + u'/' + QString::fromLatin1(name)));
+        QStandardPaths::setTestModeEnabled(true);
+        return root.isValid();
+    }();
+    ASSERT_TRUE(ready);
+}
+
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+int RoutedServer::count(const QByteArray &path) const
+{
+    int n = 0;
+    for (const Recorded &request : requests()) {
+        const qsizetype query = request.target.indexOf('?');
+        if ((query < 0 ? request.target : request.target.left(query)) == path)
+            ++n;
+    }
+    return n;
+}
+
+FakePlatform::FakePlatform() : saved_(platform())
+{
+    platform() = Platform{screens, keepAwake, connectivity, system, process};
+}
+
+FakePlatform::~FakePlatform()
+{
+    platform() = saved_;
+}
+
+void clearStoredState()
+{
+    QSettings settings;
+    settings.clear();
+    settings.sync();
+    UserPreferences preferences;
+    runTask(preferences.removeExerciseList());
+    runTask(preferences.removeFoodList());
+    runTask(preferences.removeToken());
+}
+
+} // namespace trevalo::testing

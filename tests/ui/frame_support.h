@@ -1,0 +1,109 @@
+#pragma once
+
+#include "controller/platform.h"
+#include "support/recording_server.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QHttpServerRequest>
+#include <QList>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace trevalo::testing {
+
+// Points HOME and the XDG folders of this test process at a temporary folder
+// before anything reads them, so no test touches the user's own files.
+void useTestFolders();
+
+// Runs the event loop until the condition holds or the time is up.
+bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
+// Runs the event loop for a while.
+void settle(int ms = 100);
+
+// Answers each request by its path (the query aside) with the reply set for
+// that path, 404 for any other; records every request like RecordingServer.
+class RoutedServer : public RecordingServer {
+public:
+    RoutedServer() { setDefaultReply(CannedReply{404, "{}"}); }
+
+    void route(const QByteArray &path, CannedReply canned) { routes_[path] = std::move(canned); }
+    void route(const QByteArray &path, int status, QByteArray body) { route(path, CannedReply{status, std::move(body)}); }
+    // How many requests asked for this path.
+    int count(const QByteArray &path) const;
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        if (const auto it = routes_.find(request.url().path().toUtf8()); it != routes_.end())
+            reply(it->second);
+        return RecordingServer::handleRequest(request, socket);
+    }
+
+private:
+    std::map<QByteArray, CannedReply> routes_;
+};
+
+class FakeScreens final : public ScreenService {
+public:
+    QList<QRect> frames;
+    QList<QRect> availableFrames() const override { return frames; }
+};
+
+class CountingKeepAwake final : public KeepAwakeService {
+public:
+    int enabled = 0;
+    void enable() override { ++enabled; }
+};
+
+class FakeConnectivity final : public ConnectivityService {
+public:
+    bool connected = true;
+    bool fails = false;
+    QCoro::Task<bool> isConnected() override
+    {
+        if (fails)
+            throw std::runtime_error("connectivity state unreadable");
+        co_return connected;
+    }
+};
+
+class FakeSystemSettings final : public SystemSettingsService {
+public:
+    QString language = QStringLiteral("en-US");
+    bool dark = false;
+    QString preferredLanguage() const override { return language; }
+    bool prefersDarkTheme() const override { return dark; }
+};
+
+class RecordingProcess final : public ProcessService {
+public:
+    std::vector<int> exitCodes;
+    void exit(int code) override { exitCodes.push_back(code); }
+};
+
+// Fakes for every platform service, installed while the object lives.
+class FakePlatform {
+public:
+    FakePlatform();
+    ~FakePlatform();
+
+    std::shared_ptr<FakeScreens> screens = std::make_shared<FakeScreens>();
+    std::shared_ptr<CountingKeepAwake> keepAwake = std::make_shared<CountingKeepAwake>();
+    std::shared_ptr<FakeConnectivity> connectivity = std::make_shared<FakeConnectivity>();
+    std::shared_ptr<FakeSystemSettings> system = std::make_shared<FakeSystemSettings>();
+    std::shared_ptr<RecordingProcess> process = std::make_shared<RecordingProcess>();
+
+private:
+    Platform saved_;
+};
+
+// Forgets every stored preference, cache and session token of this process.
+void clearStoredState();
+
+} // namespace trevalo::testing

@@ -1,0 +1,217 @@
+#include "ui/frame_fixture.h"
+
+#include "controller/recaptcha_controller.h"
+#include "generated/l10n.h"
+#include "routes/app_keys.h"
+#include "routes/app_routes.h"
+#include "widget/custom_snack_bar.h"
+
+#include <QTimer>
+
+#include <set>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+// A page whose back action asks first.
+class GuardedPage : public QWidget, public PopGuard {
+public:
+    bool allow = false;
+    int asked = 0;
+    QCoro::Task<bool> mayPop() override
+    {
+        ++asked;
+        co_return allow;
+    }
+};
+
+class NavigatorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        navigator.setRoutes(RouteTable{
+            {QStringLiteral("/a"), [](const QVariant &) { return new QWidget; }},
+            {QStringLiteral("/b"), [](const QVariant &) { return new QWidget; }},
+        });
+        navigator.pushNamed(QStringLiteral("/a"));
+    }
+
+    Navigator navigator;
+};
+
+TEST_F(NavigatorTest, APushCompletesWithThePagesResultWhenItIsPopped)
+{
+    auto pushed = navigator.pushNamed(QStringLiteral("/b"));
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/b"));
+    EXPECT_EQ(navigator.depth(), 2);
+    QPointer<QWidget> page = navigator.currentPage();
+
+    QTimer::singleShot(0, &navigator, [&] { navigator.pop(QVariant(42)); });
+    EXPECT_EQ(runTask(std::move(pushed)), QVariant(42));
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+    EXPECT_EQ(navigator.depth(), 1);
+    settle(20);
+    EXPECT_TRUE(page.isNull()) << "a popped page is deleted";
+}
+
+TEST_F(NavigatorTest, AReplacementTakesTheTopPlaceAndCompletesTheReplacedRoute)
+{
+    auto first = navigator.pushNamed(QStringLiteral("/b"));
+    auto second = navigator.pushReplacementNamed(QStringLiteral("/a"), {}, QVariant(QStringLiteral("replaced")));
+    EXPECT_EQ(navigator.depth(), 2);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+    EXPECT_EQ(runTask(std::move(first)), QVariant(QStringLiteral("replaced")));
+
+    QTimer::singleShot(0, &navigator, [&] { navigator.pop(); });
+    EXPECT_FALSE(runTask(std::move(second)).isValid());
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(NavigatorTest, ARouteOutsideTheTableOpensNothing)
+{
+    EXPECT_FALSE(runTask(navigator.pushNamed(QStringLiteral("/nowhere"))).isValid());
+    EXPECT_FALSE(runTask(navigator.pushReplacementNamed(QStringLiteral("/nowhere"))).isValid());
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+}
+
+TEST_F(NavigatorTest, TheBackActionKeepsTheLastPageAndAsksAGuardedPage)
+{
+    EXPECT_FALSE(runTask(navigator.maybePop()));
+    navigator.pop();
+    EXPECT_EQ(navigator.depth(), 1) << "the last page stays";
+
+    auto *guarded = new GuardedPage;
+    navigator.push(guarded, QStringLiteral("/guarded"));
+    EXPECT_FALSE(runTask(navigator.maybePop()));
+    EXPECT_EQ(guarded->asked, 1);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/guarded"));
+
+    guarded->allow = true;
+    EXPECT_TRUE(runTask(navigator.maybePop()));
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+}
+
+TEST_F(NavigatorTest, APageDeletedFromOutsideLeavesTheStackAndCompletesWithoutResult)
+{
+    auto pushed = navigator.pushNamed(QStringLiteral("/b"));
+    delete navigator.currentPage();
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+    EXPECT_FALSE(runTask(std::move(pushed)).isValid());
+}
+
+// The route table of the frame.
+class RouteTableTest : public FrameTest {
+protected:
+    // Builds the route's page outside any navigator.
+    static std::unique_ptr<QWidget> build(const QString &name, const QVariant &argument = {})
+    {
+        const RouteTable routes = AppRoutes::routes();
+        return std::unique_ptr<QWidget>(routes.at(name)(argument));
+    }
+
+    static QString userNameOn(const std::unique_ptr<QWidget> &page)
+    {
+        const auto *placeholder = qobject_cast<SectionPlaceholderPage *>(page.get());
+        return placeholder ? placeholder->userName() : QStringLiteral("<not a placeholder>");
+    }
+};
+
+TEST_F(RouteTableTest, HoldsTheSixteenRoutes)
+{
+    std::set<QString> names;
+    for (const auto &[name, builder] : AppRoutes::routes())
+        names.insert(name);
+    const std::set<QString> expected = {
+        "/",          "/login", "/register", "/forgot-password", "/menu",      "/home",  "/social", "/profile",
+        "/exercises", "/foods", "/members",  "/utils",           "/trainings", "/diets", "/checks", "/activities",
+    };
+    EXPECT_EQ(names, expected);
+}
+
+TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
+{
+    const std::pair<const char *, QString (S::*)() const> sections[] = {
+        {"/login", &S::buttonSignIn},       {"/exercises", &S::exercisesSectionLabel},
+        {"/diets", &S::dietSectionLabelPlural}, {"/activities", &S::activitiesSectionLabelPlural},
+    };
+    for (const auto &[name, title] : sections) {
+        const auto page = build(QString::fromLatin1(name));
+        const auto *scaffold = qobject_cast<PageScaffold *>(page.get());
+        ASSERT_NE(scaffold, nullptr) << name;
+        EXPECT_EQ(scaffold->title(), (S::current().*title)()) << name;
+    }
+}
+
+TEST_F(RouteTableTest, TheProfileShowsThePushedUserElseTheSignedInOne)
+{
+    globalCurrentUser.userUsername = QStringLiteral("ana");
+    User other;
+    other.userUsername = QStringLiteral("bea");
+    EXPECT_EQ(userNameOn(build(QStringLiteral("/profile"), QVariant::fromValue(other))), QStringLiteral("bea"));
+    EXPECT_EQ(userNameOn(build(QStringLiteral("/profile"), QVariant::fromValue(User()))), QString());
+    EXPECT_EQ(userNameOn(build(QStringLiteral("/profile"))), QStringLiteral("ana"));
+}
+
+TEST_F(RouteTableTest, PagesOfTheSignedInUserReadItWhenBuilt)
+{
+    for (const char *name : {"/trainings", "/diets", "/checks", "/activities"}) {
+        globalCurrentUser = User();
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        EXPECT_EQ(userNameOn(build(QString::fromLatin1(name))), QStringLiteral("ana")) << name;
+        // After a sign-out: the blank user.
+        globalCurrentUser = User();
+        EXPECT_EQ(userNameOn(build(QString::fromLatin1(name))), QString()) << name;
+    }
+}
+
+TEST(Recaptcha, AlwaysAnswersNotABot)
+{
+    EXPECT_TRUE(runTask(RecaptchaService::isNotABot()));
+    EXPECT_TRUE(runTask(RecaptchaService::isNotABot()));
+}
+
+// The window the entry prepares.
+class ProgramStartTest : public FrameTest {};
+
+TEST_F(ProgramStartTest, TheWindowTakesTheFirstScreensVisibleFrameAndStaysAtLeast300By600)
+{
+    fakes.connectivity->connected = false;
+    fakes.screens->frames = {QRect(10, 20, 1000, 740), QRect(1920, 0, 1280, 1024)};
+    frame = startProgram();
+    EXPECT_EQ(fakes.keepAwake->enabled, 1);
+    EXPECT_EQ(frame->geometry(), QRect(10, 20, 1000, 740));
+    EXPECT_EQ(frame->windowTitle(), QStringLiteral("Trevalo"));
+    EXPECT_EQ(navigator().currentRouteName(), QStringLiteral("/"));
+
+    frame->resize(100, 100);
+    EXPECT_EQ(frame->size(), QSize(300, 600));
+}
+
+TEST_F(ProgramStartTest, WithoutAnyScreenTheWindowKeepsItsDefaultFrame)
+{
+    fakes.connectivity->connected = false;
+    fakes.screens->frames.clear();
+    frame = startProgram();
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_GE(frame->width(), 300);
+    EXPECT_GE(frame->height(), 600);
+}
+
+TEST_F(ProgramStartTest, TheKeysNameTheMountedFrameOnly)
+{
+    fakes.connectivity->connected = false;
+    EXPECT_EQ(navigatorKey().currentState(), nullptr);
+    makeFrame();
+    EXPECT_EQ(navigatorKey().currentState(), frame->navigator());
+    EXPECT_EQ(scaffoldMessengerKey().currentState(), frame->messenger());
+    EXPECT_EQ(StartApp::of(), frame.get());
+    frame.reset();
+    EXPECT_EQ(navigatorKey().currentState(), nullptr);
+    EXPECT_EQ(scaffoldMessengerKey().currentState(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "widget/avatar_widget.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
+#include "widget/tutorial_widget.h"
+#include "widget/video_player.h"
+
+#include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
+#include "support/recording_server.h"
+#include "widget/widget_test_support.h"
+
+#include <QKeyEvent>
+#include <QPointer>
+#include <QToolButton>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class RecordingOpener final : public VideoLinkOpener {
+public:
+    explicit RecordingOpener(std::vector<QUrl> *opened) : opened_(opened) {}
+    bool open(const QUrl &url) override
+    {
+        opened_->push_back(url);
+        return true;
+    }
+
+private:
+    std::vector<QUrl> *opened_;
+};
+
+class SheetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        intl::resetMessagesForTests();
+        setVideoLinkOpener(std::make_unique<RecordingOpener>(&opened));
+        window.resize(800, 1000);
+        window.show();
+        page = new QWidget(&window);
+        page->setGeometry(window.rect());
+    }
+    void TearDown() override { setVideoLinkOpener(nullptr); }
+
+    // Runs the event loop until the sheet has deleted itself.
+    static bool gone(const QPointer<DraggableSheet> &sheet, int timeoutMs = 2000)
+    {
+        return waitUntil([&] { return sheet.isNull(); }, timeoutMs);
+    }
+
+    std::vector<QUrl> opened;
+    QWidget window;
+    QWidget *page = nullptr;
+};
+
+} // namespace
+
+TEST(EmbeddedPlayer, SettingsAndAddresses)
+{
+    const EmbeddedPlayerSettings &s = embeddedPlayerSettings();
+    EXPECT_EQ(s.aspectWidth, 16);
+    EXPECT_EQ(s.aspectHeight, 9);
+    EXPECT_TRUE(s.autoPlay);
+    EXPECT_EQ(s.hideControlsAfterMs, 3000);
+    EXPECT_TRUE(s.progressBarWhileHidden);
+    EXPECT_TRUE(s.captions);
+    EXPECT_EQ(s.captionLanguage, "en");
+    EXPECT_EQ(s.startSeconds, 0);
+    EXPECT_FALSE(s.endSeconds.has_value());
+    EXPECT_EQ(s.quality, "hd720");
+    EXPECT_FALSE(s.loop);
+
+    EXPECT_EQ(embeddedPlayerUrl("dQw4w9WgXcQ").toString(QUrl::FullyEncoded),
+              "https://www.youtube.com/embed/dQw4w9WgXcQ?autoplay=1&controls=1&cc_load_policy=1&cc_lang_pref=en"
+              "&start=0&loop=0&vq=hd720");
+    EXPECT_EQ(videoPageUrl("a_B-9").toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=a_B-9");
+
+    // An id from data stays one path segment or one query value.
+    const QString hostile = QStringLiteral("x/../../evil?autoplay=0&y#z");
+    const QUrl embed = embeddedPlayerUrl(hostile);
+    EXPECT_EQ(embed.host(), "www.youtube.com");
+    EXPECT_EQ(embed.path(QUrl::FullyEncoded), "/embed/x%2F..%2F..%2Fevil%3Fautoplay%3D0%26y%23z");
+    EXPECT_EQ(QUrlQuery(embed).queryItemValue("autoplay"), "1");
+    EXPECT_TRUE(embed.fragment().isEmpty());
+    const QUrl page = videoPageUrl(hostile);
+    EXPECT_EQ(page.host(), "www.youtube.com");
+    EXPECT_EQ(QUrlQuery(page).queryItemValue("v", QUrl::FullyDecoded), hostile);
+    EXPECT_EQ(QUrlQuery(page).queryItems().size(), 1);
+}
+
+TEST_F(SheetTest, PlayerOpensTheVideoPage)
+{
+    YoutubePlayerWidget player("abc123", true);
+    EXPECT_EQ(player.heightForWidth(320), 180);
+    player.resize(320, 180);
+    EXPECT_EQ(player.fullScreenButtonRect(), QRectF(320 - 1 - 38, 180 - 1 - 38, 38, 38));
+
+    click(&player, QPointF(160, 90));
+    click(&player, player.fullScreenButtonRect().center());
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0], videoPageUrl("abc123"));
+    EXPECT_EQ(opened[1], videoPageUrl("abc123"));
+
+    YoutubePlayerWidget plain("abc123", false);
+    EXPECT_TRUE(plain.fullScreenButtonRect().isEmpty());
+}
+
+TEST_F(SheetTest, TutorialShowsTheTextAndTheVideoOnlyWithAnId)
+{
+    QPointer<DraggableSheet> withVideo = showTutorialWidget(page, "Step one\nStep two", "vid42");
+    ASSERT_TRUE(withVideo);
+    EXPECT_EQ(withVideo->parentWidget(), &window);
+    auto *panel = qobject_cast<TitledSheetPanel *>(withVideo->panel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->titleText()->text(), S::current().tutorialTitle());
+    EXPECT_EQ(panel->titleText()->text(), "Instructions");
+    auto *text = panel->findChild<SchemeText *>("tutorialText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), "Step one\nStep two");
+    const auto players = panel->findChildren<YoutubePlayerWidget *>();
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players[0]->videoId(), "vid42");
+    EXPECT_TRUE(players[0]->isExpandable());
+    withVideo->dismiss();
+    EXPECT_TRUE(gone(withVideo));
+
+    QPointer<DraggableSheet> textOnly = showTutorialWidget(page, "Only text", "");
+    ASSERT_TRUE(textOnly);
+    EXPECT_TRUE(textOnly->findChildren<YoutubePlayerWidget *>().isEmpty());
+    textOnly->dismiss();
+    EXPECT_TRUE(gone(textOnly));
+}
+
+TEST_F(SheetTest, SheetOpensAtNinetyPercentAndCloses)
+{
+    QPointer<DraggableSheet> sheet = showTutorialWidget(page, "Text", "");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->geometry(), window.rect());
+    EXPECT_DOUBLE_EQ(sheet->fraction(), 0.9);
+    EXPECT_EQ(sheet->panel()->height(), 900);
+    EXPECT_EQ(sheet->panel()->geometry().bottom(), window.rect().bottom());
+    EXPECT_LE(sheet->panel()->width(), 640);
+    EXPECT_EQ(sheet->panel()->geometry().center().x(), window.rect().center().x());
+
+    // The window grows: the sheet follows.
+    window.resize(800, 600);
+    EXPECT_EQ(sheet->geometry(), window.rect());
+    EXPECT_EQ(sheet->panel()->height(), 540);
+
+    // Dragging the handle: never above 90 %, down to 50 % it stays open.
+    auto *panel = qobject_cast<TitledSheetPanel *>(sheet->panel());
+    QWidget *handle = panel->dragHandle();
+    const QPointF grip = handle->rect().center();
+    press(handle, grip);
+    move(handle, grip - QPointF(0, 200));
+    EXPECT_DOUBLE_EQ(sheet->fraction(), 0.9);
+    move(handle, grip + QPointF(0, 180)); // 30 % of 600 down
+    EXPECT_NEAR(sheet->fraction(), 0.6, 1e-9);
+    release(handle, grip + QPointF(0, 180));
+    EXPECT_FALSE(gone(sheet, 100));
+    EXPECT_NEAR(sheet->fraction(), 0.6, 1e-9);
+
+    // Below 50 % it closes.
+    press(handle, grip);
+    move(handle, grip + QPointF(0, 120));
+    release(handle, grip + QPointF(0, 120));
+    EXPECT_TRUE(gone(sheet));
+}
+
+TEST_F(SheetTest, CloseButtonBackdropAndEscapeClose)
+{
+    QPointer<DraggableSheet> byButton = showTutorialWidget(page, "Text", "");
+    auto *close = qobject_cast<QToolButton *>(qobject_cast<TitledSheetPanel *>(byButton->panel())->closeButton());
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_TRUE(gone(byButton));
+
+    QPointer<DraggableSheet> byBackdrop = showTutorialWidget(page, "Text", "");
+    click(byBackdrop, QPointF(400, 20)); // above the panel
+    EXPECT_TRUE(gone(byBackdrop));
+
+    QPointer<DraggableSheet> inside = showTutorialWidget(page, "Text", "");
+    click(inside, QPointF(400, 900)); // on the panel
+    EXPECT_FALSE(gone(inside, 100));
+
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(inside, &escape);
+    EXPECT_TRUE(gone(inside));
+}
+
+TEST_F(SheetTest, AvatarNeedsAnAddressAndATitle)
+{
+    RecordingServer server;
+    server.setDefaultReply({.body = pngBytes(60, 30, Qt::green), .contentType = "image/png"});
+    const QString address = server.baseUrl() + "/avatar.png";
+
+    struct Case {
+        QString url, title;
+        bool silhouette;
+    } cases[] = {
+        {address, "Ana", false},
+        {address, "", true},
+        {"", "Ana", true},
+        {"", "", true},
+        {"file:///etc/hostname", "Ana", true},
+        {"ftp://127.0.0.1/a.png", "Ana", true},
+    };
+    for (const Case &c : cases) {
+        AvatarWidget avatar(c.url, c.title, page);
+        EXPECT_EQ(avatar.showsSilhouette(), c.silhouette) << c.url.toStdString() << " / " << c.title.toStdString();
+        if (c.silhouette) {
+            EXPECT_EQ(avatar.height(), 100);
+            click(&avatar, QPointF(avatar.rect().center()));
+            EXPECT_TRUE(window.findChildren<DraggableSheet *>().isEmpty());
+        } else {
+            EXPECT_EQ(avatar.size(), QSize(100, 100));
+        }
+    }
+    // Only the one real avatar was fetched.
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
+}
+
+TEST_F(SheetTest, AvatarTapOpensTheEnlargedPicture)
+{
+    RecordingServer server;
+    server.setDefaultReply({.body = pngBytes(60, 30, Qt::green), .contentType = "image/png"});
+    const QString address = server.baseUrl() + "/avatar.png";
+
+    AvatarWidget avatar(address, "Ana <b>López</b>", page);
+    int fetched = 0;
+    QObject::connect(&avatar, &AvatarWidget::fetchFinished, [&] { ++fetched; });
+    ASSERT_TRUE(waitUntil([&] { return fetched == 1; }));
+    EXPECT_EQ(avatar.picture().size(), QSize(60, 30));
+
+    // Never through the disk cache: a second avatar asks again.
+    AvatarWidget again(address, "Ana", page);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 2; }));
+
+    click(&avatar, QPointF(50, 50));
+    const auto sheets = window.findChildren<DraggableSheet *>();
+    ASSERT_EQ(sheets.size(), 1);
+    auto *panel = qobject_cast<TitledSheetPanel *>(sheets[0]->panel());
+    ASSERT_NE(panel, nullptr);
+    EXPECT_LE(panel->width(), 600);
+    // The name is plain text.
+    EXPECT_EQ(panel->titleText()->text(), "Ana <b>López</b>");
+    auto *picture = panel->findChild<FittedPicture *>();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->picture().size(), QSize(60, 30));
+    EXPECT_EQ(picture->heightForWidth(30), 15);  // scaled down to the width
+    EXPECT_EQ(picture->heightForWidth(500), 30); // never enlarged
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QMouseEvent>
+#include <QWidget>
+
+#include <functional>
+
+namespace trevalo::testing {
+
+// A small PNG of one colour.
+inline QByteArray pngBytes(int width, int height, QColor color = Qt::red)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Runs the event loop (deferred deletions included) until the condition
+// holds or the time is up.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
+// Mouse events delivered straight to a widget, at positions in its coordinates.
+inline void sendMouse(QWidget *widget, QEvent::Type type, QPointF local, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, local, widget->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+inline void press(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseButtonPress, p); }
+inline void move(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseMove, p); }
+inline void release(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseButtonRelease, p); }
+inline void click(QWidget *w, QPointF p)
+{
+    press(w, p);
+    release(w, p);
+}
+
+} // namespace trevalo::testing
