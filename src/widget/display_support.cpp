@@ -36,7 +36,8 @@ QColor colorWithOpacity(QColor color, double opacity)
 
 const QImage &logoImage()
 {
-    static const QImage image(QString::fromLatin1(assets::logo));
+    // The format is named so that no other image plugin gets loaded for it.
+    static const QImage image(QString::fromLatin1(assets::logo), "png");
     return image;
 }
 
