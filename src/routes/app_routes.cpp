@@ -3,6 +3,9 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "page/home/splash_screen.h"
+#include "page/login/forgot_password_page.h"
+#include "page/login/login_page.h"
+#include "page/login/register_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -57,9 +60,9 @@ RouteTable AppRoutes::routes()
 {
     return RouteTable{
         {QStringLiteral("/"), [](const QVariant &) -> QWidget * { return new SplashScreen; }},
-        {QStringLiteral("/login"), section(&S::buttonSignIn)},
-        {QStringLiteral("/register"), section(&S::buttonSignUp)},
-        {QStringLiteral("/forgot-password"), section(&S::buttonYouForgotPassword)},
+        {QStringLiteral("/login"), [](const QVariant &) -> QWidget * { return new LoginPage; }},
+        {QStringLiteral("/register"), [](const QVariant &) -> QWidget * { return new RegisterPage; }},
+        {QStringLiteral("/forgot-password"), [](const QVariant &) -> QWidget * { return new ForgotPasswordPage; }},
         {QStringLiteral("/menu"), section(&S::appName)},
         {QStringLiteral("/home"), section(&S::todayLabel)},
         {QStringLiteral("/social"), section(&S::menuBarSectionSocial)},

@@ -135,7 +135,7 @@ TEST_F(RouteTableTest, HoldsTheSixteenRoutes)
 TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
 {
     const std::pair<const char *, QString (S::*)() const> sections[] = {
-        {"/login", &S::buttonSignIn},       {"/exercises", &S::exercisesSectionLabel},
+        {"/social", &S::menuBarSectionSocial}, {"/exercises", &S::exercisesSectionLabel},
         {"/diets", &S::dietSectionLabelPlural}, {"/activities", &S::activitiesSectionLabelPlural},
     };
     for (const auto &[name, title] : sections) {

@@ -1,0 +1,245 @@
+#include "page/login/auth_form.h"
+
+#include "controller/detached.h"
+#include "generated/l10n.h"
+#include "routes/navigator.h"
+#include "styles/app_theme.h"
+#include "widget/circular_progress.h"
+
+#include <QAction>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace authcheck {
+
+QString userOrMail(const QString &text)
+{
+    return text.isEmpty() ? S::current().textfieldUserOrMailEmpty() : QString();
+}
+
+QString password(const QString &text)
+{
+    return text.isEmpty() ? S::current().textfieldPasswordEmpty() : QString();
+}
+
+QString userName(const QString &text)
+{
+    if (text.isEmpty())
+        return S::current().textfieldUsernameEmpty();
+    if (text.size() < 4)
+        return S::current().textfieldUsernameTooShort();
+    return {};
+}
+
+QString mail(const QString &text)
+{
+    if (text.isEmpty())
+        return S::current().textfieldMailEmpty();
+    if (!text.contains(QLatin1Char('@')))
+        return S::current().textfieldMailError();
+    return {};
+}
+
+QString newPasswordLength(const QString &text, const QString &emptyMessage)
+{
+    if (text.isEmpty())
+        return emptyMessage;
+    if (text.size() < 6)
+        return S::current().textfieldPasswordError();
+    return {};
+}
+
+QString confirmation(const QString &text, const QString &password, const QString &emptyMessage)
+{
+    if (text.isEmpty())
+        return emptyMessage;
+    if (text != password)
+        return S::current().textfieldNewPasswordConfirmError();
+    return {};
+}
+
+QString verificationCode(const QString &text)
+{
+    return text.isEmpty() ? S::current().textfieldVerificationCodeEmpty() : QString();
+}
+
+QString filterUserName(const QString &text)
+{
+    static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9_]*$"));
+    const QString limited = text.left(20);
+    return allowed.match(limited).hasMatch() ? limited : QString();
+}
+
+} // namespace authcheck
+
+int authColumnWidth(int windowWidth)
+{
+    return windowWidth > 500 ? 500 : windowWidth - 30;
+}
+
+CheckedField::CheckedField(QString objectName, std::function<QString(const QString &)> check, QWidget *parent)
+    : QWidget(parent), edit_(new QLineEdit(this)), message_(new QLabel(this)), check_(std::move(check))
+{
+    setObjectName(objectName);
+    edit_->setObjectName(objectName + QStringLiteral("Edit"));
+    message_->setObjectName(objectName + QStringLiteral("Message"));
+    message_->setTextFormat(Qt::PlainText);
+    message_->setWordWrap(true);
+    QPalette palette = message_->palette();
+    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
+    message_->setPalette(palette);
+    message_->hide();
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(edit_);
+    column->addWidget(message_);
+}
+
+bool CheckedField::validate()
+{
+    const QString text = check_ ? check_(edit_->text()) : QString();
+    message_->setText(text);
+    message_->setVisible(!text.isEmpty());
+    return text.isEmpty();
+}
+
+QString CheckedField::message() const
+{
+    return message_->isVisibleTo(this) ? message_->text() : QString();
+}
+
+BusyButton::BusyButton(QString objectName, QWidget *parent) : QPushButton(parent), progress_(new CircularProgress(this, 24))
+{
+    setObjectName(objectName);
+    progress_->hide();
+}
+
+void BusyButton::setBusy(bool busy)
+{
+    busy_ = busy;
+    setText(busy ? QString() : label_);
+    progress_->setVisible(busy);
+}
+
+void BusyButton::setLabel(const QString &label)
+{
+    label_ = label;
+    if (!busy_)
+        setText(label);
+}
+
+void BusyButton::resizeEvent(QResizeEvent *event)
+{
+    QPushButton::resizeEvent(event);
+    const QSize size = progress_->sizeHint();
+    progress_->setGeometry((width() - size.width()) / 2, (height() - size.height()) / 2, size.width(), size.height());
+}
+
+void BusyButton::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && isEnabled()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(event);
+}
+
+AuthFrame::AuthFrame(QWidget *parent) : QWidget(parent), column_(new QWidget), form_(nullptr)
+{
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("authScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *area = new QWidget;
+    auto *centre = new QHBoxLayout(area);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->addStretch(1);
+    centre->addWidget(column_, 0, Qt::AlignTop);
+    centre->addStretch(1);
+    scroll->setWidget(area);
+
+    column_->setObjectName(QStringLiteral("authColumn"));
+    auto *outer = new QVBoxLayout(column_);
+    outer->setContentsMargins(16, 16, 16, 16);
+    outer->addSpacing(50);
+    form_ = new QVBoxLayout;
+    form_->setSpacing(0);
+    outer->addLayout(form_);
+    outer->addSpacing(50);
+    outer->addStretch(1);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+}
+
+void AuthFrame::addLogo()
+{
+    auto *logo = new QLabel(column_);
+    logo->setObjectName(QStringLiteral("authLogo"));
+    QImageReader reader(QStringLiteral(":/assets/logo.png"), "png");
+    reader.setAutoDetectImageFormat(false);
+    const QImage image = reader.read();
+    if (!image.isNull())
+        logo->setPixmap(QPixmap::fromImage(image.scaledToWidth(200, Qt::SmoothTransformation)));
+    logo->setAlignment(Qt::AlignCenter);
+    form_->addWidget(logo);
+    form_->addSpacing(16);
+}
+
+void AuthFrame::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    column_->setFixedWidth(qMax(0, authColumnWidth(width())));
+}
+
+void AuthFrame::mousePressEvent(QMouseEvent *event)
+{
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+void goToRoute(QWidget *page, const QString &route, bool replace)
+{
+    Navigator *navigator = Navigator::of(page);
+    if (!navigator)
+        return;
+    if (replace)
+        startDetached(navigator->pushReplacementNamed(route), "Navigation");
+    else
+        startDetached(navigator->pushNamed(route), "Navigation");
+}
+
+void dropFocus(QWidget *page)
+{
+    if (QWidget *focused = page->focusWidget())
+        focused->clearFocus();
+}
+
+QAction *addEyeButton(QLineEdit *edit)
+{
+    auto *eye = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    eye->setObjectName(edit->objectName() + QStringLiteral("Eye"));
+    setObscured(edit, eye, true);
+    return eye;
+}
+
+void setObscured(QLineEdit *edit, QAction *eye, bool obscured)
+{
+    edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
+    // The open eye while the text is hidden, the crossed-out one while shown.
+    eye->setIcon(QIcon::fromTheme(obscured ? QStringLiteral("view-visible") : QStringLiteral("view-hidden")));
+    eye->setText(obscured ? QStringLiteral("show") : QStringLiteral("hide"));
+}
+
+} // namespace trevalo

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace trevalo {
+
+class CircularProgress;
+
+// Checks shared by the sign-in, registration and recovery forms. Each
+// answers the message to show under the field, or an empty text.
+namespace authcheck {
+QString userOrMail(const QString &text);
+QString password(const QString &text);
+QString userName(const QString &text);
+QString mail(const QString &text);
+QString newPasswordLength(const QString &text, const QString &emptyMessage);
+QString confirmation(const QString &text, const QString &password, const QString &emptyMessage);
+QString verificationCode(const QString &text);
+// User names and trainer codes: at most 20 characters of ASCII letters,
+// digits and "_"; any other text becomes empty.
+QString filterUserName(const QString &text);
+} // namespace authcheck
+
+// The width of the form column for a window this wide.
+int authColumnWidth(int windowWidth);
+
+// A line edit with its message line under it; the message shows only after
+// the form was checked.
+class CheckedField : public QWidget {
+    Q_OBJECT
+public:
+    CheckedField(QString objectName, std::function<QString(const QString &)> check, QWidget *parent = nullptr);
+
+    QLineEdit *edit() const { return edit_; }
+    QString text() const { return edit_->text(); }
+    // Runs the check and shows its message; true when it passed.
+    bool validate();
+    QString message() const;
+    void setVisibleInForm(bool shown) { setVisible(shown); }
+
+private:
+    QLineEdit *edit_;
+    QLabel *message_;
+    std::function<QString(const QString &)> check_;
+};
+
+// A button that shows a progress circle instead of its text while busy.
+class BusyButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit BusyButton(QString objectName, QWidget *parent = nullptr);
+    void setBusy(bool busy);
+    bool isBusy() const { return busy_; }
+    void setLabel(const QString &label);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    // Enter on the focused button presses it, as on a form's keyboard.
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QString label_;
+    bool busy_ = false;
+    CircularProgress *progress_;
+};
+
+// The frame of the sign-in pages: a scrollable area with a centred column
+// whose width follows the window; a click outside a field takes the focus away.
+class AuthFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthFrame(QWidget *parent = nullptr);
+
+    // The form's column; add the form's items to it.
+    QVBoxLayout *form() const { return form_; }
+    QWidget *column() const { return column_; }
+    // Adds the logo at the top of the form.
+    void addLogo();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QWidget *column_;
+    QVBoxLayout *form_;
+};
+
+// Makes a field's text hidden as dots or shown, with an eye button at its end.
+// Pushes a route over the page, or puts it in the page's place.
+void goToRoute(QWidget *page, const QString &route, bool replace);
+// Takes the keyboard focus away from whatever field holds it.
+void dropFocus(QWidget *page);
+
+QAction *addEyeButton(QLineEdit *edit);
+void setObscured(QLineEdit *edit, QAction *eye, bool obscured);
+
+} // namespace trevalo

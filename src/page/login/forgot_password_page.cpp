@@ -1,0 +1,240 @@
+#include "page/login/forgot_password_page.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/post_services.h"
+#include "controller/recaptcha_controller.h"
+#include "generated/l10n.h"
+#include "page/login/auth_form.h"
+#include "styles/app_theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+{
+    setObjectName(QStringLiteral("forgotPasswordPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+
+    QWidget *column = frame_->column();
+    QVBoxLayout *form = frame_->form();
+    frame_->addLogo();
+
+    error_ = new QLabel(column);
+    error_->setObjectName(QStringLiteral("forgotError"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    QPalette palette = error_->palette();
+    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
+    error_->setPalette(palette);
+    error_->setContentsMargins(0, 0, 0, 16);
+    form->addWidget(error_);
+
+    mail_ = new CheckedField(QStringLiteral("forgotMail"), &authcheck::mail, column);
+    mail_->edit()->setPlaceholderText(S::current().textfieldMailLabel());
+    form->addWidget(mail_);
+
+    step1_ = new QWidget(column);
+    auto *first = new QVBoxLayout(step1_);
+    first->setContentsMargins(0, 16, 0, 0);
+    first->setSpacing(8);
+    sendCode_ = new BusyButton(QStringLiteral("forgotSendCode"), step1_);
+    sendCode_->setLabel(S::current().buttonSendVerificationCode());
+    sendCode_->setAutoDefault(true);
+    signIn_ = new QPushButton(S::current().buttonSignIn(), step1_);
+    signIn_->setObjectName(QStringLiteral("forgotSignIn"));
+    signIn_->setProperty(style::kVariant, "outlined");
+    first->addWidget(sendCode_);
+    first->addWidget(signIn_);
+    form->addWidget(step1_);
+
+    step2_ = new QWidget(column);
+    auto *second = new QVBoxLayout(step2_);
+    second->setContentsMargins(0, 0, 0, 0);
+    second->setSpacing(0);
+    code_ = new CheckedField(QStringLiteral("forgotCode"), &authcheck::verificationCode, step2_);
+    code_->edit()->setPlaceholderText(S::current().textfieldVerificationCodeLabel());
+    newPassword_ = new CheckedField(
+        QStringLiteral("forgotNewPassword"),
+        [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldNewPasswordEmpty()); },
+        step2_);
+    newPassword_->edit()->setPlaceholderText(S::current().textfieldNewPasswordLabel());
+    eye_ = addEyeButton(newPassword_->edit());
+    confirm_ = new CheckedField(
+        QStringLiteral("forgotConfirm"),
+        [this](const QString &text) {
+            return authcheck::confirmation(text, newPassword_->text(), S::current().textfieldNewPasswordConfirmEmpty());
+        },
+        step2_);
+    confirm_->edit()->setPlaceholderText(S::current().textfieldNewPasswordConfirmLabel());
+    confirmEye_ = addEyeButton(confirm_->edit());
+    confirmButton_ = new BusyButton(QStringLiteral("forgotConfirmButton"), step2_);
+    confirmButton_->setLabel(S::current().buttonConfirm());
+    confirmButton_->setAutoDefault(true);
+    back_ = new QPushButton(S::current().buttonBack(), step2_);
+    back_->setObjectName(QStringLiteral("forgotBack"));
+    back_->setProperty(style::kVariant, "outlined");
+    for (QWidget *item : {static_cast<QWidget *>(code_), static_cast<QWidget *>(newPassword_),
+                          static_cast<QWidget *>(confirm_), static_cast<QWidget *>(confirmButton_)}) {
+        second->addSpacing(16);
+        second->addWidget(item);
+    }
+    second->addSpacing(8);
+    second->addWidget(back_);
+    form->addWidget(step2_);
+
+    connect(eye_, &QAction::triggered, this, &ForgotPasswordPage::togglePasswordVisibility);
+    connect(confirmEye_, &QAction::triggered, this, &ForgotPasswordPage::togglePasswordVisibility);
+    connect(mail_->edit(), &QLineEdit::returnPressed, this, [this] {
+        if (!codeSent_)
+            sendCode_->setFocus();
+    });
+    connect(code_->edit(), &QLineEdit::returnPressed, this, [this] { newPassword_->edit()->setFocus(); });
+    connect(newPassword_->edit(), &QLineEdit::returnPressed, this, [this] { confirm_->edit()->setFocus(); });
+    connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { confirmButton_->setFocus(); });
+    connect(sendCode_, &QPushButton::clicked, this, [this] { startDetached(sendCode(), "Recovery code"); });
+    connect(confirmButton_, &QPushButton::clicked, this, [this] { startDetached(setNewPassword(), "New password"); });
+    connect(signIn_, &QPushButton::clicked, this, [this] {
+        dropFocus(this);
+        goToRoute(this, QStringLiteral("/login"), false);
+    });
+    connect(back_, &QPushButton::clicked, this, [this] {
+        dropFocus(this);
+        codeSent_ = false;
+        refresh();
+    });
+    refresh();
+}
+
+void ForgotPasswordPage::refresh()
+{
+    error_->setText(errorMessage_);
+    error_->setVisible(showError_);
+    step1_->setVisible(!codeSent_);
+    step2_->setVisible(codeSent_);
+    sendCode_->setBusy(isSendingCode_);
+    sendCode_->setEnabled(!isSendingCode_);
+    confirmButton_->setBusy(isSettingPassword_);
+    confirmButton_->setEnabled(!isSettingPassword_);
+}
+
+void ForgotPasswordPage::showError(const QString &message)
+{
+    errorMessage_ = message;
+    showError_ = true;
+    refresh();
+}
+
+QCoro::Task<void> ForgotPasswordPage::sendCode()
+{
+    QPointer<ForgotPasswordPage> self(this);
+    dropFocus(this);
+    if (isSendingCode_)
+        co_return;
+    if (!mail_->validate()) {
+        showError(S::current().messageGeneralError());
+        co_return;
+    }
+    isSendingCode_ = true;
+    refresh();
+    bool human = false;
+    try {
+        human = co_await RecaptchaService::isNotABot();
+    } catch (const std::exception &) {
+        human = false;
+    }
+    if (!self)
+        co_return;
+    if (!human) {
+        isSendingCode_ = false;
+        refresh();
+        showCustomSnackBar(S::current().snackBotDetectedInLoginMessage());
+        co_return;
+    }
+
+    bool sent = false;
+    bool answered = true;
+    try {
+        WordpressConnection client(backendBaseUrl());
+        sent = co_await client.wpResetPassword(mail_->text().trimmed());
+    } catch (const std::exception &) {
+        answered = false;
+    }
+    if (!self)
+        co_return;
+    isSendingCode_ = false;
+    if (!answered) {
+        refresh();
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+        co_return;
+    }
+    showError_ = !sent;
+    if (sent) {
+        codeSent_ = true;
+        refresh();
+        showCustomSnackBar(S::current().messageCodeMailSentSuccess());
+    } else {
+        showError(S::current().messageCodeMailSentError());
+    }
+}
+
+QCoro::Task<void> ForgotPasswordPage::setNewPassword()
+{
+    QPointer<ForgotPasswordPage> self(this);
+    dropFocus(this);
+    if (isSettingPassword_)
+        co_return;
+    bool valid = mail_->validate();
+    valid = code_->validate() && valid;
+    valid = newPassword_->validate() && valid;
+    valid = confirm_->validate() && valid;
+    if (!valid) {
+        showError(S::current().messageGeneralError());
+        co_return;
+    }
+    isSettingPassword_ = true;
+    refresh();
+
+    // The new password goes as typed, like sign-in takes it.
+    bool changed = false;
+    bool answered = true;
+    try {
+        WordpressConnection client(backendBaseUrl());
+        changed = co_await client.wpSetResetPassword(mail_->text().trimmed(), code_->text().trimmed(),
+                                                     newPassword_->text());
+    } catch (const std::exception &) {
+        answered = false;
+    }
+    if (!self)
+        co_return;
+    isSettingPassword_ = false;
+    if (!answered) {
+        refresh();
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+        co_return;
+    }
+    showError_ = !changed;
+    if (changed) {
+        refresh();
+        showCustomSnackBar(S::current().messagePasswordChangedSuccess());
+        goToRoute(this, QStringLiteral("/login"), true);
+    } else {
+        showError(S::current().messageVerificationCodeError());
+    }
+}
+
+void ForgotPasswordPage::togglePasswordVisibility()
+{
+    obscurePassword_ = !obscurePassword_;
+    setObscured(newPassword_->edit(), eye_, obscurePassword_);
+    setObscured(confirm_->edit(), confirmEye_, obscurePassword_);
+}
+
+} // namespace trevalo

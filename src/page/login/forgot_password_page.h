@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QPushButton;
+
+namespace trevalo {
+
+class AuthFrame;
+class BusyButton;
+class CheckedField;
+
+// Password recovery in two steps: a code mailed to the account's address,
+// then the code and a new password.
+class ForgotPasswordPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit ForgotPasswordPage(QWidget *parent = nullptr);
+
+    CheckedField *mailField() const { return mail_; }
+    CheckedField *codeField() const { return code_; }
+    CheckedField *newPasswordField() const { return newPassword_; }
+    CheckedField *confirmField() const { return confirm_; }
+    BusyButton *sendCodeButton() const { return sendCode_; }
+    QPushButton *signInButton() const { return signIn_; }
+    BusyButton *confirmButton() const { return confirmButton_; }
+    QPushButton *backButton() const { return back_; }
+    QLabel *errorLine() const { return error_; }
+    bool codeSent() const { return codeSent_; }
+    bool isBusy() const { return isSendingCode_ || isSettingPassword_; }
+
+    QCoro::Task<void> sendCode();
+    QCoro::Task<void> setNewPassword();
+    void togglePasswordVisibility();
+
+private:
+    void refresh();
+    void showError(const QString &message);
+
+    AuthFrame *frame_;
+    QLabel *error_;
+    CheckedField *mail_;
+    QWidget *step1_;
+    BusyButton *sendCode_;
+    QPushButton *signIn_;
+    QWidget *step2_;
+    CheckedField *code_;
+    CheckedField *newPassword_;
+    CheckedField *confirm_;
+    QAction *eye_;
+    QAction *confirmEye_;
+    BusyButton *confirmButton_;
+    QPushButton *back_;
+
+    bool showError_ = false;
+    bool codeSent_ = false;
+    bool obscurePassword_ = true;
+    QString errorMessage_;
+    bool isSendingCode_ = false;
+    bool isSettingPassword_ = false;
+};
+
+} // namespace trevalo

@@ -1,0 +1,182 @@
+#include "page/login/login_page.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/post_services.h"
+#include "controller/recaptcha_controller.h"
+#include "generated/l10n.h"
+#include "page/login/auth_form.h"
+#include "routes/navigator.h"
+#include "styles/app_theme.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+{
+    setObjectName(QStringLiteral("loginPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+
+    QWidget *column = frame_->column();
+    QVBoxLayout *form = frame_->form();
+    frame_->addLogo();
+
+    lockMessage_ = new QLabel(column);
+    lockMessage_->setObjectName(QStringLiteral("loginLockMessage"));
+    lockMessage_->setTextFormat(Qt::PlainText);
+    lockMessage_->setWordWrap(true);
+    QPalette palette = lockMessage_->palette();
+    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
+    lockMessage_->setPalette(palette);
+    lockMessage_->setContentsMargins(0, 0, 0, 16);
+    form->addWidget(lockMessage_);
+
+    user_ = new CheckedField(QStringLiteral("loginUser"), &authcheck::userOrMail, column);
+    user_->edit()->setPlaceholderText(S::current().textfieldUserOrMailLabel());
+    form->addWidget(user_);
+    form->addSpacing(16);
+
+    password_ = new CheckedField(QStringLiteral("loginPassword"), &authcheck::password, column);
+    password_->edit()->setPlaceholderText(S::current().textfieldPasswordLabel());
+    eye_ = addEyeButton(password_->edit());
+    connect(eye_, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
+    form->addWidget(password_);
+
+    keepSession_ = new QCheckBox(S::current().checkboxKeepSession(), column);
+    keepSession_->setObjectName(QStringLiteral("loginKeepSession"));
+    form->addWidget(keepSession_);
+    form->addSpacing(8);
+
+    signIn_ = new BusyButton(QStringLiteral("loginSignIn"), column);
+    signIn_->setLabel(S::current().buttonSignIn());
+    form->addWidget(signIn_);
+    form->addSpacing(8);
+    signUp_ = new QPushButton(S::current().buttonSignUp(), column);
+    signUp_->setObjectName(QStringLiteral("loginSignUp"));
+    signUp_->setProperty(style::kVariant, "outlined");
+    form->addWidget(signUp_);
+    form->addSpacing(8);
+    forgot_ = new QPushButton(S::current().buttonYouForgotPassword(), column);
+    forgot_->setObjectName(QStringLiteral("loginForgot"));
+    forgot_->setProperty(style::kVariant, "text");
+    form->addWidget(forgot_);
+    form->addSpacing(8);
+
+    connect(user_->edit(), &QLineEdit::returnPressed, password_->edit(), [this] { password_->edit()->setFocus(); });
+    connect(password_->edit(), &QLineEdit::returnPressed, signIn_, [this] { signIn_->setFocus(); });
+    signIn_->setAutoDefault(true);
+    connect(signIn_, &QPushButton::clicked, this, [this] {
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        startDetached(submitLogin(), "Sign-in");
+    });
+    connect(signUp_, &QPushButton::clicked, this, [this] {
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        goToRoute(this, QStringLiteral("/register"), false);
+    });
+    connect(forgot_, &QPushButton::clicked, this, [this] {
+        if (QWidget *focused = focusWidget())
+            focused->clearFocus();
+        goToRoute(this, QStringLiteral("/forgot-password"), false);
+    });
+
+    timer_.setInterval(1000);
+    connect(&timer_, &QTimer::timeout, this, &LoginPage::countdownTick);
+    refresh();
+}
+
+void LoginPage::refresh()
+{
+    lockMessage_->setVisible(countdown_ > 0);
+    if (countdown_ > 0)
+        lockMessage_->setText(S::current().messageLoginPart1Error() + QString::number(countdown_)
+                              + S::current().messageLoginPart2Error());
+    signIn_->setBusy(isLoading_);
+    signIn_->setEnabled(!isLocked_);
+}
+
+QCoro::Task<void> LoginPage::submitLogin()
+{
+    QPointer<LoginPage> self(this);
+    const bool userValid = user_->validate();
+    const bool passwordValid = password_->validate();
+    if (!userValid || !passwordValid)
+        co_return;
+    bool human = false;
+    try {
+        human = co_await RecaptchaService::isNotABot();
+    } catch (const std::exception &) {
+        human = false;
+    }
+    if (!self)
+        co_return;
+    if (!human) {
+        showCustomSnackBar(S::current().snackBotDetectedInLoginMessage());
+        co_return;
+    }
+    isLoading_ = true;
+    isLocked_ = true;
+    refresh();
+
+    // Sent exactly as typed.
+    const QString user = user_->text();
+    const QString password = password_->text();
+    bool accepted = false;
+    bool answered = true;
+    try {
+        WordpressConnection client(backendBaseUrl());
+        accepted = co_await client.loginUser(user, password, keepSession_->isChecked());
+    } catch (const std::exception &) {
+        answered = false;
+    }
+    if (!self)
+        co_return;
+    isLoading_ = false;
+    if (!answered) {
+        // No answer at all: back to ready so the user can try again.
+        isLocked_ = false;
+        refresh();
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+        co_return;
+    }
+    refresh();
+    if (accepted) {
+        showCustomSnackBar(S::current().snackWelcomeMessage());
+        goToRoute(this, QStringLiteral("/menu"), true);
+    } else {
+        startCountDown();
+    }
+}
+
+void LoginPage::startCountDown()
+{
+    countdown_ = 10;
+    isLocked_ = true;
+    refresh();
+    timer_.start();
+}
+
+void LoginPage::countdownTick()
+{
+    if (countdown_ <= 0) {
+        isLocked_ = false;
+        timer_.stop();
+    } else {
+        --countdown_;
+    }
+    refresh();
+}
+
+void LoginPage::togglePasswordVisibility()
+{
+    obscurePassword_ = !obscurePassword_;
+    setObscured(password_->edit(), eye_, obscurePassword_);
+}
+
+} // namespace trevalo

@@ -1,0 +1,200 @@
+#include "page/login/register_page.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/post_services.h"
+#include "controller/recaptcha_controller.h"
+#include "generated/l10n.h"
+#include "page/login/auth_form.h"
+#include "styles/app_theme.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+void applyUserNameFilter(QLineEdit *edit)
+{
+    edit->setMaxLength(20);
+    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
+        const QString kept = authcheck::filterUserName(text);
+        if (kept != text)
+            edit->setText(kept);
+    });
+}
+
+RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+{
+    setObjectName(QStringLiteral("registerPage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+
+    QWidget *column = frame_->column();
+    QVBoxLayout *form = frame_->form();
+    frame_->addLogo();
+
+    error_ = new QLabel(S::current().messageRegisterError(), column);
+    error_->setObjectName(QStringLiteral("registerError"));
+    error_->setTextFormat(Qt::PlainText);
+    error_->setWordWrap(true);
+    QPalette palette = error_->palette();
+    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
+    error_->setPalette(palette);
+    error_->setContentsMargins(0, 0, 0, 16);
+    form->addWidget(error_);
+
+    userName_ = new CheckedField(QStringLiteral("registerUserName"), &authcheck::userName, column);
+    userName_->edit()->setPlaceholderText(S::current().textfieldUsernameLabel());
+    applyUserNameFilter(userName_->edit());
+    form->addWidget(userName_);
+    form->addSpacing(8);
+
+    mail_ = new CheckedField(QStringLiteral("registerMail"), &authcheck::mail, column);
+    mail_->edit()->setPlaceholderText(S::current().textfieldMailLabel());
+    form->addWidget(mail_);
+    form->addSpacing(16);
+
+    password_ = new CheckedField(
+        QStringLiteral("registerPassword"),
+        [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldPasswordEmpty()); },
+        column);
+    password_->edit()->setPlaceholderText(S::current().textfieldPasswordLabel());
+    eye_ = addEyeButton(password_->edit());
+    form->addWidget(password_);
+    form->addSpacing(16);
+
+    confirm_ = new CheckedField(
+        QStringLiteral("registerConfirm"),
+        [this](const QString &text) {
+            return authcheck::confirmation(text, password_->text(), S::current().textfieldPasswordEmpty());
+        },
+        column);
+    confirm_->edit()->setPlaceholderText(S::current().textfieldNewPasswordConfirmLabel());
+    confirmEye_ = addEyeButton(confirm_->edit());
+    form->addWidget(confirm_);
+    form->addSpacing(16);
+    connect(eye_, &QAction::triggered, this, &RegisterPage::togglePasswordVisibility);
+    connect(confirmEye_, &QAction::triggered, this, &RegisterPage::togglePasswordVisibility);
+
+    // The desktop program has no launch address with a query, so the
+    // trainer code starts empty.
+    trainer_ = new QLineEdit(column);
+    trainer_->setObjectName(QStringLiteral("registerTrainer"));
+    trainer_->setPlaceholderText(S::current().trainerCode());
+    applyUserNameFilter(trainer_);
+    form->addWidget(trainer_);
+
+    auto *termsRow = new QHBoxLayout;
+    terms_ = new QCheckBox(column);
+    terms_->setObjectName(QStringLiteral("registerTerms"));
+    auto *termsText = new QPushButton(S::current().registerTermsAndConditionsAccept(), column);
+    termsText->setObjectName(QStringLiteral("registerTermsText"));
+    termsText->setProperty(style::kVariant, "text");
+    connect(termsText, &QPushButton::clicked, terms_, &QCheckBox::toggle);
+    termsRow->addWidget(terms_);
+    termsRow->addWidget(termsText, 1);
+    form->addLayout(termsRow);
+    form->addSpacing(8);
+
+    signUp_ = new BusyButton(QStringLiteral("registerSignUp"), column);
+    signUp_->setLabel(S::current().buttonSignUp());
+    signUp_->setAutoDefault(true);
+    form->addWidget(signUp_);
+    form->addSpacing(8);
+    signIn_ = new QPushButton(S::current().buttonSignIn(), column);
+    signIn_->setObjectName(QStringLiteral("registerSignIn"));
+    signIn_->setProperty(style::kVariant, "outlined");
+    form->addWidget(signIn_);
+
+    connect(userName_->edit(), &QLineEdit::returnPressed, this, [this] { mail_->edit()->setFocus(); });
+    connect(mail_->edit(), &QLineEdit::returnPressed, this, [this] { password_->edit()->setFocus(); });
+    connect(password_->edit(), &QLineEdit::returnPressed, this, [this] { confirm_->edit()->setFocus(); });
+    connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
+    connect(trainer_, &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
+    connect(signUp_, &QPushButton::clicked, this, [this] { startDetached(submitRegister(), "Registration"); });
+    connect(signIn_, &QPushButton::clicked, this, [this] {
+        dropFocus(this);
+        goToRoute(this, QStringLiteral("/login"), false);
+    });
+    refresh();
+}
+
+void RegisterPage::refresh()
+{
+    error_->setVisible(registerError_);
+    signUp_->setBusy(isLoading_);
+    signUp_->setEnabled(!isLoading_);
+}
+
+QCoro::Task<void> RegisterPage::submitRegister()
+{
+    QPointer<RegisterPage> self(this);
+    dropFocus(this);
+    bool valid = userName_->validate();
+    valid = mail_->validate() && valid;
+    valid = password_->validate() && valid;
+    valid = confirm_->validate() && valid;
+    if (!valid || isLoading_)
+        co_return;
+    isLoading_ = true;
+    refresh();
+
+    bool human = false;
+    try {
+        human = co_await RecaptchaService::isNotABot();
+    } catch (const std::exception &) {
+        human = false;
+    }
+    if (!self)
+        co_return;
+    if (!terms_->isChecked()) {
+        showCustomSnackBar(S::current().registerTermsAndConditionsError());
+        isLoading_ = false;
+        refresh();
+        co_return;
+    }
+    if (!human) {
+        isLoading_ = false;
+        refresh();
+        showCustomSnackBar(S::current().snackBotDetectedInLoginMessage());
+        co_return;
+    }
+
+    // The password goes as typed, like sign-in takes it.
+    bool created = false;
+    bool answered = true;
+    try {
+        WordpressConnection client(backendBaseUrl());
+        created = co_await client.wpRegister(userName_->text().trimmed(), mail_->text().trimmed(), password_->text(),
+                                             trainer_->text());
+    } catch (const std::exception &) {
+        answered = false;
+    }
+    if (!self)
+        co_return;
+    isLoading_ = false;
+    if (!answered) {
+        refresh();
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+        co_return;
+    }
+    registerError_ = !created;
+    refresh();
+    if (created) {
+        showCustomSnackBar(S::current().snackUserCreatedMessage());
+        goToRoute(this, QStringLiteral("/login"), true);
+    }
+}
+
+void RegisterPage::togglePasswordVisibility()
+{
+    obscurePassword_ = !obscurePassword_;
+    setObscured(password_->edit(), eye_, obscurePassword_);
+    setObscured(confirm_->edit(), confirmEye_, obscurePassword_);
+}
+
+} // namespace trevalo

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QWidget>
+
+#include <QCoro/QCoroTask>
+
+class QLabel;
+class QPushButton;
+
+namespace trevalo {
+
+class AuthFrame;
+class BusyButton;
+class CheckedField;
+
+// Registration of a new user, with an optional trainer code.
+class RegisterPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit RegisterPage(QWidget *parent = nullptr);
+
+    CheckedField *userNameField() const { return userName_; }
+    CheckedField *mailField() const { return mail_; }
+    CheckedField *passwordField() const { return password_; }
+    CheckedField *confirmField() const { return confirm_; }
+    QLineEdit *trainerEdit() const { return trainer_; }
+    QCheckBox *termsBox() const { return terms_; }
+    BusyButton *signUpButton() const { return signUp_; }
+    QPushButton *signInButton() const { return signIn_; }
+    QLabel *errorLine() const { return error_; }
+    bool isLoading() const { return isLoading_; }
+
+    QCoro::Task<void> submitRegister();
+    void togglePasswordVisibility();
+
+private:
+    void refresh();
+
+    AuthFrame *frame_;
+    QLabel *error_;
+    CheckedField *userName_;
+    CheckedField *mail_;
+    CheckedField *password_;
+    CheckedField *confirm_;
+    QAction *eye_;
+    QAction *confirmEye_;
+    QLineEdit *trainer_;
+    QCheckBox *terms_;
+    BusyButton *signUp_;
+    QPushButton *signIn_;
+
+    bool registerError_ = false;
+    bool obscurePassword_ = true;
+    bool isLoading_ = false;
+};
+
+// Keeps a field's text to what authcheck::filterUserName allows.
+void applyUserNameFilter(QLineEdit *edit);
+
+} // namespace trevalo
