@@ -25,6 +25,19 @@ AppConfig readConfig()
     config.translationServiceUrl =
         file.value(QStringLiteral("translationServiceUrl"), config.backendBaseUrl + QStringLiteral("/translate"))
             .toString();
+    const std::pair<const char *, QString AppConfig::*> links[] = {
+        {"supportMailAddress", &AppConfig::supportMailAddress},
+        {"supportWhatsappPhone", &AppConfig::supportWhatsappPhone},
+        {"supportTelegramHandle", &AppConfig::supportTelegramHandle},
+        {"communityTelegramHandle", &AppConfig::communityTelegramHandle},
+        {"instagramPageUrl", &AppConfig::instagramPageUrl},
+        {"facebookPageUrl", &AppConfig::facebookPageUrl},
+        {"tiktokAccountUrl", &AppConfig::tiktokAccountUrl},
+        {"xAccountUrl", &AppConfig::xAccountUrl},
+        {"youtubeChannelUrl", &AppConfig::youtubeChannelUrl},
+    };
+    for (const auto &[key, field] : links)
+        config.*field = file.value(QLatin1String(key), config.*field).toString();
     return config;
 }
 

@@ -10,6 +10,17 @@ namespace trevalo {
 struct AppConfig {
     QString backendBaseUrl;
     QString translationServiceUrl;
+
+    // The service's support contacts and social accounts.
+    QString supportMailAddress = QStringLiteral("soporte@trevalo.es");
+    QString supportWhatsappPhone = QStringLiteral("+34600000000");
+    QString supportTelegramHandle = QStringLiteral("trevalo_soporte");
+    QString communityTelegramHandle = QStringLiteral("trevalo_comunidad");
+    QString instagramPageUrl = QStringLiteral("https://www.instagram.com/trevalo.app");
+    QString facebookPageUrl = QStringLiteral("https://www.facebook.com/trevalo.app");
+    QString tiktokAccountUrl = QStringLiteral("https://www.tiktok.com/@trevalo.app");
+    QString xAccountUrl = QStringLiteral("https://x.com/trevalo_app");
+    QString youtubeChannelUrl = QStringLiteral("https://www.youtube.com/@trevalo.app");
 };
 
 // Read once on first use.

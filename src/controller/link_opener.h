@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+namespace trevalo {
+
+// Opens links in the system browser or in the program registered for
+// their scheme. Tests hand in a fake with setLinkOpener.
+class LinkOpener {
+public:
+    virtual ~LinkOpener() = default;
+    // Whether some program can open the link.
+    virtual QCoro::Task<bool> canOpen(QUrl url) = 0;
+    virtual void open(const QUrl &url) = 0;
+};
+
+// The one in force; the desktop's form until replaced.
+LinkOpener &linkOpener();
+// Replaces it; null goes back to the desktop's form.
+void setLinkOpener(std::shared_ptr<LinkOpener> opener);
+
+// Asks whether the link can be opened and opens it; false when it cannot.
+QCoro::Task<bool> openLink(QUrl url);
+
+} // namespace trevalo

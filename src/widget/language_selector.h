@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+class QMenu;
+
+namespace trevalo {
+
+class ElidedLabel;
+class LanguageProvider;
+
+// Shows the interface language by name; pressing it (while enabled) opens
+// the menu of the interface languages. A choice changes the language of the
+// whole program and downloads both catalogues again.
+class LanguageSelector : public QWidget {
+    Q_OBJECT
+public:
+    // Without a holder, the holder of the frame it belongs to.
+    explicit LanguageSelector(bool enabled, LanguageProvider *holder = nullptr, QWidget *parent = nullptr);
+
+    QString shownText() const;
+    // The menu of the languages as it is now, built afresh.
+    QMenu *buildMenu();
+    // Acts on a choice from the menu.
+    void choose(const QString &code);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    LanguageProvider *holder() const;
+    QString currentCode() const;
+    void refresh();
+
+    const bool enabled_;
+    QPointer<LanguageProvider> holder_;
+    ElidedLabel *label_;
+};
+
+} // namespace trevalo

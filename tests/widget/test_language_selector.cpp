@@ -1,0 +1,145 @@
+#include "widget/language_selector.h"
+
+#include "providers/language_provider.h"
+#include "ui/frame_fixture.h"
+#include "widget/elided_label.h"
+
+#include <QMenu>
+#include <QMouseEvent>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+void click(QWidget *widget, QPoint at)
+{
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    }
+}
+
+constexpr const char *kExercises = "/wp-json/custom/v1/exercises";
+constexpr const char *kFoods = "/wp-json/custom/v1/foods";
+
+class LanguageSelectorTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        holder = std::make_unique<LanguageProvider>();
+        settle(50); // the holder's own first load
+        ASSERT_EQ(holder->currentLanguage(), QStringLiteral("en"));
+        changes = 0;
+        QObject::connect(holder.get(), &LanguageProvider::changed, [this] { ++changes; });
+    }
+    void TearDown() override
+    {
+        settle(50);
+        holder.reset();
+        FrameTest::TearDown();
+    }
+
+    void changeElsewhere(const QString &code)
+    {
+        runTask(holder->changeLanguage(code));
+        settle(20);
+    }
+
+    // The codes of the entries and the one that carries the check mark.
+    static std::pair<QStringList, QStringList> entries(QMenu *menu)
+    {
+        QStringList codes;
+        QStringList checked;
+        for (QAction *action : menu->actions()) {
+            codes << action->data().toString();
+            if (action->isChecked())
+                checked << action->data().toString();
+        }
+        return {codes, checked};
+    }
+
+    std::unique_ptr<LanguageProvider> holder;
+    int changes = 0;
+};
+
+} // namespace
+
+TEST_F(LanguageSelectorTest, MenuListsTheLanguagesAndMarksTheCurrentOne)
+{
+    LanguageSelector selector(true, holder.get());
+    EXPECT_EQ(selector.shownText(), QStringLiteral("English (English)"));
+    EXPECT_EQ(selector.toolTip(), QStringLiteral("Language"));
+
+    std::unique_ptr<QMenu> menu(selector.buildMenu());
+    const auto [codes, checked] = entries(menu.get());
+    EXPECT_EQ(codes, (QStringList{"ar", "ca", "de", "en", "es", "fr", "hi", "it", "ja", "ko", "nl", "pl", "pt", "ro",
+                                  "ru", "sv", "tr", "uk", "zh"}));
+    EXPECT_EQ(checked, QStringList{"en"});
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("العربية (Arabic)"));
+    EXPECT_EQ(menu->actions().at(18)->text(), QStringLiteral("中文 (Chinese)"));
+
+    // Changed from elsewhere: the text and the mark follow.
+    changeElsewhere(QStringLiteral("de"));
+    EXPECT_EQ(selector.shownText(), getLanguageName(QStringLiteral("de")));
+    EXPECT_EQ(selector.findChild<ElidedLabel *>()->text(), getLanguageName(QStringLiteral("de")));
+    std::unique_ptr<QMenu> after(selector.buildMenu());
+    EXPECT_EQ(entries(after.get()).second, QStringList{"de"});
+}
+
+TEST_F(LanguageSelectorTest, AnUnknownCodeIsShownAsItIsAndNotMarked)
+{
+    LanguageSelector selector(true, holder.get());
+    changeElsewhere(QStringLiteral("xx"));
+    EXPECT_EQ(selector.shownText(), QStringLiteral("xx"));
+    std::unique_ptr<QMenu> menu(selector.buildMenu());
+    EXPECT_TRUE(entries(menu.get()).second.isEmpty());
+}
+
+TEST_F(LanguageSelectorTest, AChoiceChangesTheLanguageAndDownloadsBothCatalogues)
+{
+    struct Case {
+        const char *what;
+        QString code;
+        QString expected;
+        int changes;
+        int downloads;
+    };
+    const std::vector<Case> cases = {
+        {"another language", "es", "es", 1, 1},
+        {"the language in use", "es", "es", 0, 1},
+        {"an empty code", "", "es", 0, 0},
+    };
+    LanguageSelector selector(true, holder.get());
+    for (const Case &c : cases) {
+        changes = 0;
+        const int exercises = server.count(kExercises);
+        const int foods = server.count(kFoods);
+        selector.choose(c.code);
+        settle(200);
+        EXPECT_EQ(holder->currentLanguage(), c.expected) << c.what;
+        EXPECT_EQ(changes, c.changes) << c.what;
+        EXPECT_EQ(server.count(kExercises) - exercises, c.downloads) << c.what;
+        EXPECT_EQ(server.count(kFoods) - foods, c.downloads) << c.what;
+    }
+}
+
+TEST_F(LanguageSelectorTest, ADisabledSelectorIsFadedAndOpensNoMenu)
+{
+    LanguageSelector enabled(true, holder.get());
+    LanguageSelector disabled(false, holder.get());
+    disabled.resize(200, 30);
+    disabled.show();
+    click(&disabled, {10, 10});
+    settle(20);
+    EXPECT_EQ(disabled.findChild<QMenu *>(), nullptr);
+    EXPECT_EQ(disabled.findChild<ElidedLabel *>()->palette().color(QPalette::WindowText).alpha(), 70);
+    EXPECT_EQ(enabled.findChild<ElidedLabel *>()->palette().color(QPalette::WindowText).alpha(), 255);
+
+    enabled.resize(200, 30);
+    enabled.show();
+    click(&enabled, {10, 10});
+    EXPECT_TRUE(waitUntil([&] { return enabled.findChild<QMenu *>() != nullptr; }));
+}

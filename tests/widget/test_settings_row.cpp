@@ -1,0 +1,37 @@
+#include "widget/settings_row.h"
+
+#include "page/users/version_change_log_page.h"
+#include "providers/theme_provider.h"
+#include "ui/frame_fixture.h"
+#include "widget/language_selector.h"
+
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+TEST_F(FrameTest, SettingsRowTogglesTheThemeAndOpensTheChangeLog)
+{
+    globalAppVersion = QStringLiteral("2.0.1");
+    StartApp &app = makeFrame();
+    ThemeProvider *holder = ThemeProvider::of(&app);
+    ASSERT_NE(holder, nullptr);
+    settle(100); // the holders' first load
+    ASSERT_TRUE(holder->isDarkMode());
+
+    std::unique_ptr<QWidget> row(rowSettingsAppAndVersion(&app));
+    EXPECT_NE(row->findChild<LanguageSelector *>(), nullptr);
+    auto *theme = row->findChild<QToolButton *>(QStringLiteral("themeButton"));
+    auto *version = row->findChild<QToolButton *>(QStringLiteral("versionButton"));
+    ASSERT_NE(theme, nullptr);
+    ASSERT_NE(version, nullptr);
+    EXPECT_EQ(theme->property("themeIcon").toString(), "moon");
+    EXPECT_EQ(version->text(), "v2.0.1");
+
+    theme->click();
+    ASSERT_TRUE(waitUntil([&] { return !holder->isDarkMode(); }));
+    EXPECT_EQ(theme->property("themeIcon").toString(), "sun");
+
+    version->click();
+    EXPECT_TRUE(waitUntil([&] { return qobject_cast<VersionChangeLogPage *>(navigator().currentPage()) != nullptr; }));
+}

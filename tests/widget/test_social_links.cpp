@@ -1,0 +1,115 @@
+#include "widget/social_links.h"
+
+#include "controller/app_config.h"
+#include "controller/link_opener.h"
+#include "controller/post_services.h"
+#include "generated/intl/messages_all.h"
+#include "support/run_task.h"
+#include "widget/widget_test_support.h"
+
+#include <gtest/gtest.h>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class FakeOpener final : public LinkOpener {
+public:
+    QSet<QString> openable;
+    QStringList asked;
+    QStringList opened;
+
+    QCoro::Task<bool> canOpen(QUrl url) override
+    {
+        asked << url.toString(QUrl::FullyEncoded);
+        co_return openable.contains(url.scheme());
+    }
+    void open(const QUrl &url) override { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+class SocialLinksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        intl::resetMessagesForTests();
+        saved = appConfig();
+        AppConfig config = saved;
+        config.supportMailAddress = "help@example.org";
+        config.supportWhatsappPhone = "+34600111222";
+        config.supportTelegramHandle = "help_bot";
+        config.communityTelegramHandle = "the_group";
+        config.instagramPageUrl = "https://instagram.example/page";
+        setAppConfig(config);
+        opener = std::make_shared<FakeOpener>();
+        setLinkOpener(opener);
+        setSnackSink([this](const QString &message) { snacks << message; });
+    }
+    void TearDown() override
+    {
+        setSnackSink({});
+        setLinkOpener(nullptr);
+        setAppConfig(saved);
+    }
+
+    AppConfig saved;
+    std::shared_ptr<FakeOpener> opener;
+    QStringList snacks;
+};
+
+} // namespace
+
+TEST_F(SocialLinksTest, LinksAreBuiltFromTheSettings)
+{
+    const auto contacts = supportContactLinks();
+    ASSERT_EQ(contacts.size(), 3u);
+    EXPECT_EQ(contacts[0].link.toString(QUrl::FullyEncoded),
+              "mailto:help@example.org?subject=Consulta%20de%20soporte%20(Usuario)");
+    EXPECT_EQ(contacts[1].link.toString(QUrl::FullyEncoded), "whatsapp://send?phone=%2B34600111222");
+    EXPECT_EQ(contacts[2].link.toString(QUrl::FullyEncoded), "tg://resolve?domain=help_bot");
+
+    const auto social = socialAccountLinks();
+    ASSERT_EQ(social.size(), 6u);
+    EXPECT_EQ(social[0].link.toString(), "tg://resolve?domain=the_group");
+    EXPECT_EQ(social[0].error, contacts[2].error) << "both Telegram tiles share the error text";
+    EXPECT_EQ(social[1].link.toString(), "https://instagram.example/page");
+    QStringList labels;
+    for (const auto &l : social)
+        labels << l.label;
+    EXPECT_EQ(labels, (QStringList{"Telegram Group", "Instagram", "Facebook", "Tiktok", "Twitter", "Youtube"}));
+}
+
+TEST_F(SocialLinksTest, ALinkOpensOnlyWhenThePlatformCanOpenIt)
+{
+    struct Case {
+        const char *what;
+        QSet<QString> openable;
+        QStringList opened;
+        QStringList snacks;
+    };
+    const QString mail = "mailto:help@example.org?subject=Consulta%20de%20soporte%20(Usuario)";
+    const std::vector<Case> cases = {
+        {"a mail program exists", {"mailto"}, {mail}, {}},
+        {"no mail program", {"https"}, {}, {"Could not open any Mail application"}},
+    };
+    for (const Case &c : cases) {
+        opener->openable = c.openable;
+        opener->asked.clear();
+        opener->opened.clear();
+        snacks.clear();
+        SocialTile tile(supportContactLinks()[0]);
+        click(&tile, {50, 50});
+        waitUntil([&] { return !opener->opened.isEmpty() || !snacks.isEmpty(); });
+        EXPECT_EQ(opener->asked, QStringList{mail}) << c.what;
+        EXPECT_EQ(opener->opened, c.opened) << c.what;
+        EXPECT_EQ(snacks, c.snacks) << c.what;
+    }
+}
+
+TEST_F(SocialLinksTest, ColumnsHoldTheirTiles)
+{
+    std::unique_ptr<QWidget> contacts(widgetSocialNetworks());
+    std::unique_ptr<QWidget> social(rrssButtons());
+    EXPECT_EQ(contacts->findChildren<SocialTile *>().size(), 3);
+    EXPECT_EQ(social->findChildren<SocialTile *>().size(), 6);
+}
