@@ -10,8 +10,13 @@
 using namespace trevalo;
 using namespace trevalo::testing;
 
-TEST_F(FrameTest, SettingsRowTogglesTheThemeAndOpensTheChangeLog)
+namespace {
+class SettingsRowTest : public FrameTest {};
+} // namespace
+
+TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
 {
+    fakes.system->dark = true;
     globalAppVersion = QStringLiteral("2.0.1");
     StartApp &app = makeFrame();
     ThemeProvider *holder = ThemeProvider::of(&app);

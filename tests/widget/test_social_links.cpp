@@ -5,6 +5,7 @@
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "support/run_task.h"
+#include "widget/display_support.h"
 #include "widget/widget_test_support.h"
 
 #include <gtest/gtest.h>
@@ -112,4 +113,8 @@ TEST_F(SocialLinksTest, ColumnsHoldTheirTiles)
     std::unique_ptr<QWidget> social(rrssButtons());
     EXPECT_EQ(contacts->findChildren<SocialTile *>().size(), 3);
     EXPECT_EQ(social->findChildren<SocialTile *>().size(), 6);
+    for (const auto &links : {supportContactLinks(), socialAccountLinks()}) {
+        for (const auto &link : links)
+            EXPECT_FALSE(tintedSvg(link.iconAsset, {40, 40}, link.accent).isNull()) << link.iconAsset.toStdString();
+    }
 }
