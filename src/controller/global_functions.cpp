@@ -1,5 +1,6 @@
 #include "controller/global_functions.h"
 
+#include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/http_translator.h"
 #include "generated/l10n.h"
@@ -58,6 +59,18 @@ QCoro::Task<QString> translateText(QString text)
         co_return text;
     const std::shared_ptr<Translator> service = currentTranslator();
     co_return co_await service->translate(std::move(text), QStringLiteral("es"), currentInterfaceLanguage());
+}
+
+QCoro::Task<void> downloadExercises()
+{
+    WordpressConnection client(backendBaseUrl());
+    co_await client.wpGetExercises();
+}
+
+QCoro::Task<void> downloadFoods()
+{
+    WordpressConnection client(backendBaseUrl());
+    co_await client.wpGetFoods();
 }
 
 QString getLanguageName(const QString &code)

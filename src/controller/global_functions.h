@@ -33,6 +33,11 @@ QString currentInterfaceLanguage();
 // comes back at once with no request; a failure of the service is thrown.
 QCoro::Task<QString> translateText(QString text);
 
+// Download a whole catalogue again on a client of their own; for callers
+// that start them without waiting.
+QCoro::Task<void> downloadExercises();
+QCoro::Task<void> downloadFoods();
+
 // The name of an interface language in the current language, e.g.
 // "Español (Spanish)"; any other code comes back unchanged.
 QString getLanguageName(const QString &code);

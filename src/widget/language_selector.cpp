@@ -20,18 +20,6 @@ namespace trevalo {
 
 namespace {
 
-QCoro::Task<void> downloadExercises()
-{
-    WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetExercises();
-}
-
-QCoro::Task<void> downloadFoods()
-{
-    WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetFoods();
-}
-
 void setTextStyle(QWidget *label, const QColor &color)
 {
     QFont font = label->font();

@@ -1,4 +1,5 @@
 #include "page/home/splash_screen.h"
+#include "controller/global_functions.h"
 
 #include "api/api_error.h"
 #include "api/wordpress_connection.h"
@@ -69,19 +70,6 @@ int compareNumbers(const QString &a, const QString &b)
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
     return a.compare(b);
-}
-
-// The catalogue downloads run on after the splash; each keeps its client.
-QCoro::Task<void> downloadExercises()
-{
-    WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetExercises();
-}
-
-QCoro::Task<void> downloadFoods()
-{
-    WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetFoods();
 }
 
 QCoro::Task<void> endProgramWhenClosed(QPointer<AppDialog> dialog)

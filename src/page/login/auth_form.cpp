@@ -182,6 +182,20 @@ AuthFrame::AuthFrame(QWidget *parent) : QWidget(parent), column_(new QWidget), f
     layout->addWidget(scroll);
 }
 
+QLabel *AuthFrame::addMessageLine(const QString &objectName, const QString &text)
+{
+    auto *line = new QLabel(text, column_);
+    line->setObjectName(objectName);
+    line->setTextFormat(Qt::PlainText);
+    line->setWordWrap(true);
+    QPalette palette = line->palette();
+    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
+    line->setPalette(palette);
+    line->setContentsMargins(0, 0, 0, 16);
+    form_->addWidget(line);
+    return line;
+}
+
 void AuthFrame::addLogo()
 {
     auto *logo = new QLabel(column_);

@@ -85,6 +85,8 @@ public:
     QWidget *column() const { return column_; }
     // Adds the logo at the top of the form.
     void addLogo();
+    // Adds a line for error messages, in the error colour.
+    QLabel *addMessageLine(const QString &objectName, const QString &text = {});
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -95,7 +97,6 @@ private:
     QVBoxLayout *form_;
 };
 
-// Makes a field's text hidden as dots or shown, with an eye button at its end.
 // Pushes a route over the page, or puts it in the page's place.
 void goToRoute(QWidget *page, const QString &route, bool replace);
 // Takes the keyboard focus away from whatever field holds it.

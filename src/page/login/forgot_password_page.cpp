@@ -27,15 +27,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     QVBoxLayout *form = frame_->form();
     frame_->addLogo();
 
-    error_ = new QLabel(column);
-    error_->setObjectName(QStringLiteral("forgotError"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
-    error_->setPalette(palette);
-    error_->setContentsMargins(0, 0, 0, 16);
-    form->addWidget(error_);
+    error_ = frame_->addMessageLine(QStringLiteral("forgotError"));
 
     mail_ = new CheckedField(QStringLiteral("forgotMail"), &authcheck::mail, column);
     mail_->edit()->setPlaceholderText(S::current().textfieldMailLabel());

@@ -26,15 +26,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(th
     QVBoxLayout *form = frame_->form();
     frame_->addLogo();
 
-    lockMessage_ = new QLabel(column);
-    lockMessage_->setObjectName(QStringLiteral("loginLockMessage"));
-    lockMessage_->setTextFormat(Qt::PlainText);
-    lockMessage_->setWordWrap(true);
-    QPalette palette = lockMessage_->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
-    lockMessage_->setPalette(palette);
-    lockMessage_->setContentsMargins(0, 0, 0, 16);
-    form->addWidget(lockMessage_);
+    lockMessage_ = frame_->addMessageLine(QStringLiteral("loginLockMessage"));
 
     user_ = new CheckedField(QStringLiteral("loginUser"), &authcheck::userOrMail, column);
     user_->edit()->setPlaceholderText(S::current().textfieldUserOrMailLabel());

@@ -37,15 +37,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFr
     QVBoxLayout *form = frame_->form();
     frame_->addLogo();
 
-    error_ = new QLabel(S::current().messageRegisterError(), column);
-    error_->setObjectName(QStringLiteral("registerError"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->setWordWrap(true);
-    QPalette palette = error_->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
-    error_->setPalette(palette);
-    error_->setContentsMargins(0, 0, 0, 16);
-    form->addWidget(error_);
+    error_ = frame_->addMessageLine(QStringLiteral("registerError"), S::current().messageRegisterError());
 
     userName_ = new CheckedField(QStringLiteral("registerUserName"), &authcheck::userName, column);
     userName_->edit()->setPlaceholderText(S::current().textfieldUsernameLabel());
