@@ -20,6 +20,8 @@
 
 namespace trevalo {
 
+class S;
+
 // One page of the member directory.
 struct UserListPage {
     std::vector<User> users;
@@ -146,6 +148,11 @@ private:
     static void addBearer(http::Request &request);
     static void addAcceptJson(http::Request &request);
     static void setJsonBody(http::Request &request, Json body);
+
+    // The trainer's answer to a customer: a PUT of the customer's name, then
+    // the customer is told with the given message.
+    QCoro::Task<bool> answerCustomer(QByteArray path, QString customerName,
+                                     QString (S::*message)(const QString &) const);
 
     // Starts wpAddNotification without waiting; its outcome is ignored.
     void notifyWithoutWaiting(const QString &username, const QString &title, const QString &message) const;

@@ -208,29 +208,27 @@ QCoro::Task<bool> WordpressConnection::wpUpdatePersonalTrainer(QString trainerNa
 
 QCoro::Task<bool> WordpressConnection::wpConfirmCustomer(QString customerName)
 {
-    const QString me = currentUserName();
-    http::Request r = request(Verb::Put, "/wp-json/trevalo/v2/confirm_customer");
-    addBearer(r);
-    setFormBody(r, {{QStringLiteral("user_customer_name"), customerName}});
-    const http::Reply reply = co_await http::send(std::move(r));
-    if (reply.status != kOk)
-        co_return false;
-    notifyWithoutWaiting(customerName, S::current().notificationTitleTrainer(),
-                         S::current().notificationAcceptCustomer(me));
-    co_return true;
+    co_return co_await answerCustomer("/wp-json/trevalo/v2/confirm_customer", std::move(customerName),
+                                      &S::notificationAcceptCustomer);
 }
 
 QCoro::Task<bool> WordpressConnection::wpRemoveCustomer(QString customerName)
 {
+    co_return co_await answerCustomer("/wp-json/trevalo/v2/remove_customer", std::move(customerName),
+                                      &S::notificationRemoveCustomer);
+}
+
+QCoro::Task<bool> WordpressConnection::answerCustomer(QByteArray path, QString customerName,
+                                                      QString (S::*message)(const QString &) const)
+{
     const QString me = currentUserName();
-    http::Request r = request(Verb::Put, "/wp-json/trevalo/v2/remove_customer");
+    http::Request r = request(Verb::Put, path);
     addBearer(r);
     setFormBody(r, {{QStringLiteral("user_customer_name"), customerName}});
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != kOk)
         co_return false;
-    notifyWithoutWaiting(customerName, S::current().notificationTitleTrainer(),
-                         S::current().notificationRemoveCustomer(me));
+    notifyWithoutWaiting(customerName, S::current().notificationTitleTrainer(), (S::current().*message)(me));
     co_return true;
 }
 
