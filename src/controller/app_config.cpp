@@ -35,6 +35,7 @@ AppConfig readConfig()
         {"tiktokAccountUrl", &AppConfig::tiktokAccountUrl},
         {"xAccountUrl", &AppConfig::xAccountUrl},
         {"youtubeChannelUrl", &AppConfig::youtubeChannelUrl},
+        {"termsAndConditionsUrl", &AppConfig::termsAndConditionsUrl},
     };
     for (const auto &[key, field] : links)
         config.*field = file.value(QLatin1String(key), config.*field).toString();

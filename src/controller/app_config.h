@@ -21,6 +21,8 @@ struct AppConfig {
     QString tiktokAccountUrl = QStringLiteral("https://www.tiktok.com/@trevalo.app");
     QString xAccountUrl = QStringLiteral("https://x.com/trevalo_app");
     QString youtubeChannelUrl = QStringLiteral("https://www.youtube.com/@trevalo.app");
+    // The terms and conditions a new user accepts.
+    QString termsAndConditionsUrl = QStringLiteral("https://trevalo.es/terminos-y-condiciones");
 };
 
 // Read once on first use.

@@ -90,6 +90,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QWidget", QStringLiteral("color: %1; font-size: 14px;").arg(onSurface));
     rule("QWidget:disabled", QStringLiteral("color: %1;").arg(off));
     rule("QLabel[role=\"titleLarge\"], QLabel[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
+    rule("QLabel[role=\"error\"]", QStringLiteral("color: %1;").arg(css(s.error)));
     rule("QLabel[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
     rule("QLabel[role=\"bodyLarge\"], QLabel[role=\"dialogContent\"]", "font-size: 16px;");
     rule("QDialog", QStringLiteral("background: %1;").arg(surface));
@@ -150,6 +151,9 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
          QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), off));
     rule("QLineEdit[error=\"true\"], QTextEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"]",
          QStringLiteral("border-color: %1;").arg(css(s.error)));
+    // Fields that float their label onto the top border leave room above it.
+    rule("QLineEdit[floating=\"true\"]", "margin-top: 8px; padding-top: 14px; padding-bottom: 10px;");
+    rule("QLineEdit[borderless=\"true\"], QLineEdit[borderless=\"true\"]:focus", "border: none;");
     rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
                                             .arg(surface, onSurface, hover));
 

@@ -57,7 +57,7 @@ void applyTheme(const AppTheme &theme);
 // widget->setProperty(name, value) before the widget is shown.
 namespace style {
 inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab"; default raised
-inline constexpr char kRole[] = "role";       // QLabel: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent"
+inline constexpr char kRole[] = "role";       // QLabel: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent", "error"
 inline constexpr char kCard[] = "card";       // QFrame: true for a card
 inline constexpr char kSwitch[] = "switch";   // QCheckBox: true for a switch
 inline constexpr char kError[] = "error";     // text fields: true while the value is wrong

@@ -40,6 +40,8 @@ LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidg
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     label_ = new ElidedLabel(QString(), this);
+    // As wide as the name, narrower only when the row has no room.
+    label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(label_);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
     if (enabled_)
@@ -71,6 +73,14 @@ void LanguageSelector::refresh()
     label_->setText(shownText());
     const QColor onSurface = WidgetColors::current().onSurface;
     setTextStyle(label_, enabled_ ? onSurface : QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 70));
+}
+
+void LanguageSelector::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme: the text takes its colours again.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
 }
 
 void LanguageSelector::showEvent(QShowEvent *event)

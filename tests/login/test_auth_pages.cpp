@@ -1,4 +1,5 @@
 #include "controller/app_config.h"
+#include "controller/link_opener.h"
 #include "controller/global_functions.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
@@ -171,16 +172,35 @@ TEST_F(AuthPagesTest, UserNameAndTrainerFieldsKeepOnlyPlainNames)
         {"ana@x", ""},
         {"abcdefghijklmnopqrstuvwxyz", "abcdefghijklmnopqrst"},
     };
-    for (QLineEdit *edit : {page->userNameField()->edit(), page->trainerEdit()}) {
+    for (CheckedField *field : {page->userNameField(), page->trainerField()}) {
+        QLineEdit *edit = field->edit();
         for (const auto &c : cases) {
             edit->clear();
             edit->insert(c.typed);
             EXPECT_EQ(edit->text(), c.kept) << edit->objectName().toStdString() << " " << c.typed.toStdString();
+            EXPECT_EQ(field->counterText(), QStringLiteral("%1/20").arg(c.kept.size()));
         }
         edit->setText(QStringLiteral("ana"));
         edit->insert(QStringLiteral(" "));
         EXPECT_EQ(edit->text(), QString()) << "a typed space empties the field";
     }
+}
+
+TEST_F(AuthPagesTest, FieldLabelsFloatOnceTheFieldHoldsFocusOrText)
+{
+    auto *page = open<LoginPage>(QStringLiteral("/login"));
+    OutlinedLineEdit *edit = page->userField()->edit();
+    EXPECT_EQ(edit->label(), QStringLiteral("User or email"));
+    EXPECT_FALSE(edit->labelFloats());
+    edit->setText(QStringLiteral("ana"));
+    EXPECT_TRUE(edit->labelFloats());
+    edit->clear();
+    EXPECT_FALSE(edit->labelFloats());
+    page->userField()->validate();
+    EXPECT_TRUE(edit->property("error").toBool()) << "a refused field shows its error border";
+    edit->setText(QStringLiteral("ana"));
+    page->userField()->validate();
+    EXPECT_FALSE(edit->property("error").toBool());
 }
 
 // ---- sign-in ----
@@ -324,7 +344,7 @@ protected:
 
 TEST_F(RegisterTest, SendsTheTrainerKeysOnlyWithACode)
 {
-    for (const QString trainer : {QString(), QStringLiteral("coach_1")}) {
+    for (const QString &trainer : {QString(), QStringLiteral("coach_1")}) {
         SCOPED_TRACE(trainer.toStdString());
         server.clear();
         snacks.clear();
@@ -392,6 +412,34 @@ TEST_F(RegisterTest, RegistrationWithoutAnAnswerLeavesTheBusyState)
     runTask(page->submitRegister());
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->signUpButton()->isEnabled());
+}
+
+TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPage)
+{
+    class Opener final : public LinkOpener {
+    public:
+        bool openable = true;
+        QStringList opened;
+        QCoro::Task<bool> canOpen(QUrl) override { co_return openable; }
+        void open(const QUrl &url) override { opened << url.toString(); }
+    };
+    AppConfig config = appConfig();
+    config.termsAndConditionsUrl = QStringLiteral("https://example.org/terms");
+    setAppConfig(config);
+    auto opener = std::make_shared<Opener>();
+    setLinkOpener(opener);
+    auto *page = fill({}, false);
+    page->termsInfoButton()->click();
+    EXPECT_TRUE(waitUntil([&] { return !opener->opened.isEmpty(); }));
+    EXPECT_EQ(opener->opened, QStringList{QStringLiteral("https://example.org/terms")});
+    EXPECT_FALSE(page->termsBox()->isChecked()) << "the button opens the page, it does not tick the box";
+
+    opener->openable = false;
+    page->termsInfoButton()->click();
+    waitUntil([] { return false; }, 100);
+    EXPECT_EQ(opener->opened.size(), 1) << "nothing when the desktop cannot open it";
+    EXPECT_TRUE(snacks.empty());
+    setLinkOpener(nullptr);
 }
 
 // ---- password recovery ----

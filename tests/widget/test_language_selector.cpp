@@ -2,6 +2,7 @@
 
 #include "providers/language_provider.h"
 #include "ui/frame_fixture.h"
+#include "styles/app_theme.h"
 #include "widget/elided_label.h"
 
 #include <QMenu>
@@ -142,4 +143,20 @@ TEST_F(LanguageSelectorTest, ADisabledSelectorIsFadedAndOpensNoMenu)
     enabled.show();
     click(&enabled, {10, 10});
     EXPECT_TRUE(waitUntil([&] { return enabled.findChild<QMenu *>() != nullptr; }));
+}
+
+TEST_F(LanguageSelectorTest, TheNameTakesTheColoursOfANewTheme)
+{
+    applyTheme(darkTheme());
+    LanguageSelector selector(true, holder.get());
+    selector.show();
+    settle(10);
+    auto *label = selector.findChild<ElidedLabel *>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), darkTheme().scheme.onSurface);
+    applyTheme(lightTheme());
+    settle(10);
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), lightTheme().scheme.onSurface)
+        << "a light window must not keep the dark theme's white text";
+    applyTheme(darkTheme());
 }

@@ -25,7 +25,13 @@ TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
     ASSERT_TRUE(holder->isDarkMode());
 
     std::unique_ptr<QWidget> row(rowSettingsAppAndVersion(&app));
-    EXPECT_NE(row->findChild<LanguageSelector *>(), nullptr);
+    auto *language = row->findChild<LanguageSelector *>();
+    ASSERT_NE(language, nullptr);
+    row->resize(470, 60);
+    row->show();
+    settle(20);
+    EXPECT_GE(language->width(), language->fontMetrics().horizontalAdvance(language->shownText()))
+        << "the language name is shown whole in a row with room for it";
     auto *theme = row->findChild<QToolButton *>(QStringLiteral("themeButton"));
     auto *version = row->findChild<QToolButton *>(QStringLiteral("versionButton"));
     ASSERT_NE(theme, nullptr);

@@ -3,8 +3,10 @@
 #include "controller/detached.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
+#include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/circular_progress.h"
+#include "widget/settings_row.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -14,6 +16,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace trevalo {
@@ -85,23 +88,55 @@ int authColumnWidth(int windowWidth)
     return windowWidth > 500 ? 500 : windowWidth - 30;
 }
 
-CheckedField::CheckedField(QString objectName, std::function<QString(const QString &)> check, QWidget *parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), message_(new QLabel(this)), check_(std::move(check))
+CheckedField::CheckedField(QString objectName, const QString &label, const QString &iconName,
+                           std::function<QString(const QString &)> check, QWidget *parent)
+    : QWidget(parent), edit_(new OutlinedLineEdit(this)), message_(new QLabel(this)), check_(std::move(check))
 {
     setObjectName(objectName);
     edit_->setObjectName(objectName + QStringLiteral("Edit"));
+    edit_->setLabel(label);
+    if (!iconName.isEmpty())
+        edit_->setLeadingIcon(iconName);
     message_->setObjectName(objectName + QStringLiteral("Message"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    QPalette palette = message_->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
-    message_->setPalette(palette);
+    message_->setContentsMargins(16, 0, 0, 0);
+    message_->setProperty(style::kRole, "error");
     message_->hide();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     column->addWidget(edit_);
-    column->addWidget(message_);
+    auto *under = new QHBoxLayout;
+    under->setContentsMargins(0, 0, 0, 0);
+    under->addWidget(message_, 1);
+    column->addLayout(under);
+}
+
+void CheckedField::setCounter(int max)
+{
+    counterMax_ = max;
+    edit_->setMaxLength(max);
+    if (!counter_) {
+        counter_ = new QLabel(this);
+        counter_->setObjectName(objectName() + QStringLiteral("Counter"));
+        counter_->setAlignment(Qt::AlignRight | Qt::AlignTop);
+        counter_->setContentsMargins(0, 0, 16, 0);
+        static_cast<QHBoxLayout *>(layout()->itemAt(1)->layout())->addWidget(counter_, 0, Qt::AlignRight | Qt::AlignTop);
+        connect(edit_, &QLineEdit::textChanged, this, &CheckedField::updateCounter);
+    }
+    updateCounter();
+}
+
+QString CheckedField::counterText() const
+{
+    return counter_ ? counter_->text() : QString();
+}
+
+void CheckedField::updateCounter()
+{
+    if (counter_)
+        counter_->setText(QStringLiteral("%1/%2").arg(edit_->text().size()).arg(counterMax_));
 }
 
 bool CheckedField::validate()
@@ -109,6 +144,11 @@ bool CheckedField::validate()
     const QString text = check_ ? check_(edit_->text()) : QString();
     message_->setText(text);
     message_->setVisible(!text.isEmpty());
+    if (edit_->property("error").toBool() != !text.isEmpty()) {
+        edit_->setProperty("error", !text.isEmpty());
+        edit_->style()->unpolish(edit_);
+        edit_->style()->polish(edit_);
+    }
     return text.isEmpty();
 }
 
@@ -170,6 +210,7 @@ AuthFrame::AuthFrame(QWidget *parent) : QWidget(parent), column_(new QWidget), f
     column_->setObjectName(QStringLiteral("authColumn"));
     auto *outer = new QVBoxLayout(column_);
     outer->setContentsMargins(16, 16, 16, 16);
+    outer->addWidget(rowSettingsAppAndVersion(this, column_));
     outer->addSpacing(50);
     form_ = new QVBoxLayout;
     form_->setSpacing(0);
@@ -188,9 +229,7 @@ QLabel *AuthFrame::addMessageLine(const QString &objectName, const QString &text
     line->setObjectName(objectName);
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::WindowText, currentTheme().scheme.error);
-    line->setPalette(palette);
+    line->setProperty(style::kRole, "error");
     line->setContentsMargins(0, 0, 0, 16);
     form_->addWidget(line);
     return line;
@@ -252,7 +291,7 @@ void setObscured(QLineEdit *edit, QAction *eye, bool obscured)
 {
     edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     // The open eye while the text is hidden, the crossed-out one while shown.
-    eye->setIcon(QIcon::fromTheme(obscured ? QStringLiteral("view-visible") : QStringLiteral("view-hidden")));
+    eye->setIcon(themedIcon(obscured ? QStringLiteral("visibility") : QStringLiteral("visibility_off")));
     eye->setText(obscured ? QStringLiteral("show") : QStringLiteral("hide"));
 }
 

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "widget/outlined_field.h"
+
 #include <functional>
 #include <vector>
 
@@ -38,18 +40,26 @@ int authColumnWidth(int windowWidth);
 class CheckedField : public QWidget {
     Q_OBJECT
 public:
-    CheckedField(QString objectName, std::function<QString(const QString &)> check, QWidget *parent = nullptr);
+    // label floats on the field; iconName is a themed icon shown in front.
+    CheckedField(QString objectName, const QString &label, const QString &iconName,
+                 std::function<QString(const QString &)> check, QWidget *parent = nullptr);
 
-    QLineEdit *edit() const { return edit_; }
+    OutlinedLineEdit *edit() const { return edit_; }
     QString text() const { return edit_->text(); }
     // Runs the check and shows its message; true when it passed.
     bool validate();
     QString message() const;
-    void setVisibleInForm(bool shown) { setVisible(shown); }
+    // Limits the text to max characters and shows "n/max" under the field.
+    void setCounter(int max);
+    QString counterText() const;
 
 private:
-    QLineEdit *edit_;
+    void updateCounter();
+
+    OutlinedLineEdit *edit_;
     QLabel *message_;
+    QLabel *counter_ = nullptr;
+    int counterMax_ = 0;
     std::function<QString(const QString &)> check_;
 };
 

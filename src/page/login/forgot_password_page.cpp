@@ -29,8 +29,8 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
 
     error_ = frame_->addMessageLine(QStringLiteral("forgotError"));
 
-    mail_ = new CheckedField(QStringLiteral("forgotMail"), &authcheck::mail, column);
-    mail_->edit()->setPlaceholderText(S::current().textfieldMailLabel());
+    mail_ = new CheckedField(QStringLiteral("forgotMail"), S::current().textfieldMailLabel(), QStringLiteral("mail"),
+                             &authcheck::mail, column);
     form->addWidget(mail_);
 
     step1_ = new QWidget(column);
@@ -51,21 +51,19 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     auto *second = new QVBoxLayout(step2_);
     second->setContentsMargins(0, 0, 0, 0);
     second->setSpacing(0);
-    code_ = new CheckedField(QStringLiteral("forgotCode"), &authcheck::verificationCode, step2_);
-    code_->edit()->setPlaceholderText(S::current().textfieldVerificationCodeLabel());
+    code_ = new CheckedField(QStringLiteral("forgotCode"), S::current().textfieldVerificationCodeLabel(),
+                             QStringLiteral("key"), &authcheck::verificationCode, step2_);
     newPassword_ = new CheckedField(
-        QStringLiteral("forgotNewPassword"),
+        QStringLiteral("forgotNewPassword"), S::current().textfieldNewPasswordLabel(), QStringLiteral("lock"),
         [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldNewPasswordEmpty()); },
         step2_);
-    newPassword_->edit()->setPlaceholderText(S::current().textfieldNewPasswordLabel());
     eye_ = addEyeButton(newPassword_->edit());
     confirm_ = new CheckedField(
-        QStringLiteral("forgotConfirm"),
+        QStringLiteral("forgotConfirm"), S::current().textfieldNewPasswordConfirmLabel(), QStringLiteral("lock"),
         [this](const QString &text) {
             return authcheck::confirmation(text, newPassword_->text(), S::current().textfieldNewPasswordConfirmEmpty());
         },
         step2_);
-    confirm_->edit()->setPlaceholderText(S::current().textfieldNewPasswordConfirmLabel());
     confirmEye_ = addEyeButton(confirm_->edit());
     confirmButton_ = new BusyButton(QStringLiteral("forgotConfirmButton"), step2_);
     confirmButton_->setLabel(S::current().buttonConfirm());

@@ -28,13 +28,13 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(th
 
     lockMessage_ = frame_->addMessageLine(QStringLiteral("loginLockMessage"));
 
-    user_ = new CheckedField(QStringLiteral("loginUser"), &authcheck::userOrMail, column);
-    user_->edit()->setPlaceholderText(S::current().textfieldUserOrMailLabel());
+    user_ = new CheckedField(QStringLiteral("loginUser"), S::current().textfieldUserOrMailLabel(),
+                             QStringLiteral("person"), &authcheck::userOrMail, column);
     form->addWidget(user_);
     form->addSpacing(16);
 
-    password_ = new CheckedField(QStringLiteral("loginPassword"), &authcheck::password, column);
-    password_->edit()->setPlaceholderText(S::current().textfieldPasswordLabel());
+    password_ = new CheckedField(QStringLiteral("loginPassword"), S::current().textfieldPasswordLabel(),
+                                 QStringLiteral("lock"), &authcheck::password, column);
     eye_ = addEyeButton(password_->edit());
     connect(eye_, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
     form->addWidget(password_);

@@ -3,15 +3,18 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "controller/recaptcha_controller.h"
 #include "generated/l10n.h"
 #include "page/login/auth_form.h"
+#include "styles/app_icons.h"
 #include "styles/app_theme.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trevalo {
@@ -39,33 +42,32 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFr
 
     error_ = frame_->addMessageLine(QStringLiteral("registerError"), S::current().messageRegisterError());
 
-    userName_ = new CheckedField(QStringLiteral("registerUserName"), &authcheck::userName, column);
-    userName_->edit()->setPlaceholderText(S::current().textfieldUsernameLabel());
+    userName_ = new CheckedField(QStringLiteral("registerUserName"), S::current().textfieldUsernameLabel(),
+                                 QStringLiteral("person"), &authcheck::userName, column);
+    userName_->setCounter(20);
     applyUserNameFilter(userName_->edit());
     form->addWidget(userName_);
     form->addSpacing(8);
 
-    mail_ = new CheckedField(QStringLiteral("registerMail"), &authcheck::mail, column);
-    mail_->edit()->setPlaceholderText(S::current().textfieldMailLabel());
+    mail_ = new CheckedField(QStringLiteral("registerMail"), S::current().textfieldMailLabel(), QStringLiteral("mail"),
+                             &authcheck::mail, column);
     form->addWidget(mail_);
     form->addSpacing(16);
 
     password_ = new CheckedField(
-        QStringLiteral("registerPassword"),
+        QStringLiteral("registerPassword"), S::current().textfieldPasswordLabel(), QStringLiteral("lock"),
         [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldPasswordEmpty()); },
         column);
-    password_->edit()->setPlaceholderText(S::current().textfieldPasswordLabel());
     eye_ = addEyeButton(password_->edit());
     form->addWidget(password_);
     form->addSpacing(16);
 
     confirm_ = new CheckedField(
-        QStringLiteral("registerConfirm"),
+        QStringLiteral("registerConfirm"), S::current().textfieldNewPasswordConfirmLabel(), QStringLiteral("lock"),
         [this](const QString &text) {
             return authcheck::confirmation(text, password_->text(), S::current().textfieldPasswordEmpty());
         },
         column);
-    confirm_->edit()->setPlaceholderText(S::current().textfieldNewPasswordConfirmLabel());
     confirmEye_ = addEyeButton(confirm_->edit());
     form->addWidget(confirm_);
     form->addSpacing(16);
@@ -74,10 +76,11 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFr
 
     // The desktop program has no launch address with a query, so the
     // trainer code starts empty.
-    trainer_ = new QLineEdit(column);
-    trainer_->setObjectName(QStringLiteral("registerTrainer"));
-    trainer_->setPlaceholderText(S::current().trainerCode());
-    applyUserNameFilter(trainer_);
+    trainer_ = new CheckedField(QStringLiteral("registerTrainer"), S::current().trainerCode(),
+                                QStringLiteral("person_pin"), {}, column);
+    trainer_->edit()->setBorderless(true);
+    trainer_->setCounter(20);
+    applyUserNameFilter(trainer_->edit());
     form->addWidget(trainer_);
 
     auto *termsRow = new QHBoxLayout;
@@ -87,8 +90,18 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFr
     termsText->setObjectName(QStringLiteral("registerTermsText"));
     termsText->setProperty(style::kVariant, "text");
     connect(termsText, &QPushButton::clicked, terms_, &QCheckBox::toggle);
+    termsInfo_ = new QToolButton(column);
+    termsInfo_->setObjectName(QStringLiteral("registerTermsInfo"));
+    termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
+    termsInfo_->setIconSize(QSize(24, 24));
+    termsInfo_->setToolTip(S::current().registerTermsAndConditionsAccept());
+    // Nothing shows when the desktop cannot open the address.
+    connect(termsInfo_, &QToolButton::clicked, this, [] {
+        startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");
+    });
     termsRow->addWidget(terms_);
     termsRow->addWidget(termsText, 1);
+    termsRow->addWidget(termsInfo_);
     form->addLayout(termsRow);
     form->addSpacing(8);
 
@@ -106,13 +119,18 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFr
     connect(mail_->edit(), &QLineEdit::returnPressed, this, [this] { password_->edit()->setFocus(); });
     connect(password_->edit(), &QLineEdit::returnPressed, this, [this] { confirm_->edit()->setFocus(); });
     connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
-    connect(trainer_, &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
+    connect(trainer_->edit(), &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
     connect(signUp_, &QPushButton::clicked, this, [this] { startDetached(submitRegister(), "Registration"); });
     connect(signIn_, &QPushButton::clicked, this, [this] {
         dropFocus(this);
         goToRoute(this, QStringLiteral("/login"), false);
     });
     refresh();
+}
+
+QLineEdit *RegisterPage::trainerEdit() const
+{
+    return trainer_->edit();
 }
 
 void RegisterPage::refresh()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QToolButton>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QWidget>
@@ -25,7 +27,9 @@ public:
     CheckedField *mailField() const { return mail_; }
     CheckedField *passwordField() const { return password_; }
     CheckedField *confirmField() const { return confirm_; }
-    QLineEdit *trainerEdit() const { return trainer_; }
+    QLineEdit *trainerEdit() const;
+    CheckedField *trainerField() const { return trainer_; }
+    QToolButton *termsInfoButton() const { return termsInfo_; }
     QCheckBox *termsBox() const { return terms_; }
     BusyButton *signUpButton() const { return signUp_; }
     QPushButton *signInButton() const { return signIn_; }
@@ -46,8 +50,9 @@ private:
     CheckedField *confirm_;
     QAction *eye_;
     QAction *confirmEye_;
-    QLineEdit *trainer_;
+    CheckedField *trainer_;
     QCheckBox *terms_;
+    QToolButton *termsInfo_;
     BusyButton *signUp_;
     QPushButton *signIn_;
 
