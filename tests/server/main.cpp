@@ -20,5 +20,8 @@ int main(int argc, char **argv)
         qputenv(name, QFile::encodeName(path));
     }
     QApplication app(argc, argv);
+    // Settings and credential-store entries of this process alone.
+    QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("TreValoServerTests-%1").arg(QCoreApplication::applicationPid()));
     return RUN_ALL_TESTS();
 }

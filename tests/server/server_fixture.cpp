@@ -1,5 +1,6 @@
 #include "server/server_fixture.h"
 
+#include "controller/global_functions.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 
@@ -80,6 +81,9 @@ Json RawReply::json() const
 void ServerTest::SetUp()
 {
     intl::resetMessagesForTests();
+    // Catalogue texts stay as the backend sends them, whatever runs on the
+    // default translation address.
+    setTranslator(std::make_unique<IdentityTranslator>());
     globalToken.clear();
     globalCurrentUser = User();
     ASSERT_TRUE(dataDir_.isValid());
@@ -90,6 +94,7 @@ void ServerTest::SetUp()
 void ServerTest::TearDown()
 {
     server_.reset();
+    setTranslator(nullptr);
     globalToken.clear();
     globalCurrentUser = User();
 }
