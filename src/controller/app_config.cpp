@@ -36,6 +36,8 @@ AppConfig readConfig()
         {"xAccountUrl", &AppConfig::xAccountUrl},
         {"youtubeChannelUrl", &AppConfig::youtubeChannelUrl},
         {"termsAndConditionsUrl", &AppConfig::termsAndConditionsUrl},
+        {"webSiteUrl", &AppConfig::webSiteUrl},
+        {"privacyPolicyUrl", &AppConfig::privacyPolicyUrl},
     };
     for (const auto &[key, field] : links)
         config.*field = file.value(QLatin1String(key), config.*field).toString();

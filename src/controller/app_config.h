@@ -23,6 +23,9 @@ struct AppConfig {
     QString youtubeChannelUrl = QStringLiteral("https://www.youtube.com/@trevalo.app");
     // The terms and conditions a new user accepts.
     QString termsAndConditionsUrl = QStringLiteral("https://trevalo.es/terminos-y-condiciones");
+    // The service's web site and its privacy policy.
+    QString webSiteUrl = QStringLiteral("https://trevalo.es");
+    QString privacyPolicyUrl = QStringLiteral("https://trevalo.es/politica-de-privacidad");
 };
 
 // Read once on first use.

@@ -2,7 +2,9 @@
 
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "page/home/menu_bar_page.h"
 #include "page/home/splash_screen.h"
+#include "page/home/today_page.h"
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
@@ -63,8 +65,8 @@ RouteTable AppRoutes::routes()
         {QStringLiteral("/login"), [](const QVariant &) -> QWidget * { return new LoginPage; }},
         {QStringLiteral("/register"), [](const QVariant &) -> QWidget * { return new RegisterPage; }},
         {QStringLiteral("/forgot-password"), [](const QVariant &) -> QWidget * { return new ForgotPasswordPage; }},
-        {QStringLiteral("/menu"), section(&S::appName)},
-        {QStringLiteral("/home"), section(&S::todayLabel)},
+        {QStringLiteral("/menu"), [](const QVariant &) -> QWidget * { return new MenuBarPage; }},
+        {QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return todayRoutePage(); }},
         {QStringLiteral("/social"), section(&S::menuBarSectionSocial)},
         {QStringLiteral("/profile"),
          [](const QVariant &argument) -> QWidget * {

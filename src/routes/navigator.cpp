@@ -139,17 +139,41 @@ void Navigator::pop(QVariant result)
 
 QCoro::Task<bool> Navigator::maybePop()
 {
-    if (!canPop())
-        co_return false;
     QPointer<Navigator> self(this);
     QPointer<QWidget> top = currentPage();
+    if (!top)
+        co_return false;
     if (auto *guard = dynamic_cast<PopGuard *>(top.data())) {
         const bool allowed = co_await guard->mayPop();
         if (!allowed || !self || !top || currentPage() != top)
             co_return false;
     }
+    if (!canPop())
+        co_return false;
     pop();
     co_return true;
+}
+
+QCoro::Task<QVariant> Navigator::pushNamedAndRemoveAll(QString name, QVariant argument)
+{
+    QWidget *page = build(name, argument);
+    if (!page)
+        co_return QVariant();
+    std::vector<Route> removed = std::move(stack_);
+    stack_.clear();
+    QPointer<RouteResult> own = addRoute(page, name);
+    for (const Route &route : removed) {
+        if (!route.page)
+            continue;
+        disconnect(route.page, nullptr, this, nullptr);
+        removeWidget(route.page);
+        route.page->deleteLater();
+    }
+    showTop();
+    // The topmost first, as if each had been popped.
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        complete(it->result, QVariant());
+    co_return co_await resultOf(own);
 }
 
 QWidget *Navigator::currentPage() const

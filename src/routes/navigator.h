@@ -53,10 +53,14 @@ public:
     QCoro::Task<QVariant> pushReplacementNamed(QString name, QVariant argument = {}, QVariant result = {});
     QCoro::Task<QVariant> pushReplacement(QWidget *page, QString name = {}, QVariant result = {});
 
+    // The new page becomes the only one: every page below goes away and its
+    // route completes with no result.
+    QCoro::Task<QVariant> pushNamedAndRemoveAll(QString name, QVariant argument = {});
     // Closes the top page with a result; the last page stays.
     void pop(QVariant result = {});
-    // The back action: pops unless the top page is the last one or its
-    // PopGuard refuses. True when it popped.
+    // The back action: the top page's PopGuard is asked first (also on the
+    // last page, which may answer by itself, e.g. offer to exit); pops when
+    // it agrees and a page lies below. True when it popped.
     QCoro::Task<bool> maybePop();
 
     bool canPop() const { return stack_.size() > 1; }

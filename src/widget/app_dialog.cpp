@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -106,6 +107,26 @@ QPushButton *AppDialog::addWideButton(const QString &text, const char *variant, 
     connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     actions_->addWidget(button);
     return button;
+}
+
+QList<QPushButton *> AppDialog::addButtonRow(const QList<RowButton> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    QList<QPushButton *> made;
+    for (const RowButton &spec : buttons) {
+        auto *button = new QPushButton(spec.text, this);
+        if (spec.variant)
+            button->setProperty(style::kVariant, spec.variant);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        const int result = spec.result;
+        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        row->addWidget(button, 1);
+        made << button;
+    }
+    actions_->addLayout(row);
+    return made;
 }
 
 void AppDialog::setPadding(int padding)

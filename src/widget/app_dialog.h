@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QPointer>
 
 class QLabel;
@@ -26,6 +27,14 @@ public:
     // the given result.
     QPushButton *addWideButton(const QString &text, const char *variant = nullptr,
                                int result = QDialog::Accepted);
+    // Buttons side by side sharing the width, each closing the dialog with
+    // its result; returns them in order.
+    struct RowButton {
+        QString text;
+        const char *variant = nullptr;
+        int result = QDialog::Accepted;
+    };
+    QList<QPushButton *> addButtonRow(const QList<RowButton> &buttons);
     // False: Escape and the window's close request leave it open, so only
     // its own buttons close it.
     void setDismissible(bool dismissible) { dismissible_ = dismissible; }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "widget/app_dialog.h"
+
 #include <QPointer>
 
 class QWidget;
 
 namespace trevalo {
 
-class AppDialog;
+
 
 // Closes its progress dialog when it goes out of scope, so the dialog goes
 // away on every path out of the caller, errors included.

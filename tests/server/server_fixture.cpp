@@ -1,5 +1,6 @@
 #include "server/server_fixture.h"
 
+#include "controller/app_config.h"
 #include "controller/global_functions.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
@@ -89,10 +90,18 @@ void ServerTest::SetUp()
     ASSERT_TRUE(dataDir_.isValid());
     server_ = std::make_unique<ServerProcess>(dataDir_.filePath(QStringLiteral("data")));
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+    // Pages build their own clients from the settings: they reach this server.
+    savedConfig_ = appConfig();
+    AppConfig config = *savedConfig_;
+    config.backendBaseUrl = server_->baseUrl();
+    config.translationServiceUrl = server_->baseUrl() + QStringLiteral("/translate");
+    setAppConfig(config);
 }
 
 void ServerTest::TearDown()
 {
+    if (savedConfig_)
+        setAppConfig(*std::exchange(savedConfig_, std::nullopt));
     server_.reset();
     setTranslator(nullptr);
     globalToken.clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "api/http_client.h"
+#include "controller/app_config.h"
 #include "api/wordpress_connection.h"
 #include "support/run_task.h"
 
@@ -97,6 +98,7 @@ protected:
 
     QTemporaryDir dataDir_;
     std::unique_ptr<ServerProcess> server_;
+    std::optional<AppConfig> savedConfig_;
     std::map<QString, QByteArray> tokens_;
 };
 

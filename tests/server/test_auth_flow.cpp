@@ -7,6 +7,7 @@
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
+#include "page/home/menu_bar_page.h"
 #include "page/login/auth_form.h"
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
@@ -31,11 +32,6 @@ protected:
         ServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        savedConfig = appConfig();
-        AppConfig config = savedConfig;
-        config.backendBaseUrl = server_->baseUrl();
-        config.translationServiceUrl = server_->baseUrl() + QStringLiteral("/translate");
-        setAppConfig(config);
         clearStoredState();
         globalListExercises.clear();
         globalListFoods.clear();
@@ -51,7 +47,6 @@ protected:
         settle(20);
         setSnackSink({});
         runTask(UserPreferences().removeToken());
-        setAppConfig(savedConfig);
         ServerTest::TearDown();
     }
 
@@ -78,6 +73,12 @@ protected:
     }
 
     bool waitForRoute(const QString &name) { return waitUntil([&] { return route() == name; }, 10000); }
+    // The shell is open (a user with an incomplete profile finds the set-up
+    // assistant over it).
+    bool waitForShell()
+    {
+        return waitUntil([&] { return frame->navigator()->findChild<MenuBarPage *>() != nullptr; }, 10000);
+    }
     bool waitForSnack(const QString &text)
     {
         return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
@@ -110,8 +111,6 @@ protected:
     std::unique_ptr<StartApp> frame;
     std::vector<QString> snacks;
 
-private:
-    AppConfig savedConfig;
 };
 
 } // namespace
@@ -137,10 +136,13 @@ TEST_F(AuthFlowTest, ANewUserRegistersSignsInStaysSignedInAndSignsOut)
     EXPECT_EQ(frame->navigator()->depth(), 2) << "a fresh sign-in page over the one the user came from";
 
     const bool keepable = credentialStoreWorks();
+    QPointer<LoginPage> signInPage = page<LoginPage>();
     signInWithPage(QStringLiteral("lucia_nueva"), password, true);
-    ASSERT_TRUE(waitForRoute(QStringLiteral("/menu")));
+    ASSERT_TRUE(waitForShell());
     EXPECT_TRUE(waitForSnack(QStringLiteral("Welcome!")));
-    EXPECT_EQ(frame->navigator()->depth(), 2) << "the sign-in page left the stack";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(signInPage.isNull()) << "the sign-in page left the stack";
+    EXPECT_TRUE(waitForRoute(QStringLiteral("/assistant"))) << "a new user's profile is incomplete";
     EXPECT_EQ(currentUserName(), QStringLiteral("lucia_nueva"));
     if (!keepable)
         GTEST_SKIP() << "no credential store on this system: the session cannot be kept";
@@ -149,7 +151,7 @@ TEST_F(AuthFlowTest, ANewUserRegistersSignsInStaysSignedInAndSignsOut)
 
     // The next start goes straight to the shell as the same user.
     startProgram();
-    EXPECT_EQ(route(), QStringLiteral("/menu"));
+    EXPECT_TRUE(waitForShell());
     EXPECT_EQ(currentUserName(), QStringLiteral("lucia_nueva"));
 
     // Signed out, the next start asks to sign in again.
@@ -164,7 +166,7 @@ TEST_F(AuthFlowTest, ASessionNotKeptEndsWithTheProgram)
 {
     startProgram();
     signInWithPage(user(QStringLiteral("customer")), password(QStringLiteral("customer")), false);
-    ASSERT_TRUE(waitForRoute(QStringLiteral("/menu")));
+    ASSERT_TRUE(waitForShell());
     startProgram();
     EXPECT_EQ(route(), QStringLiteral("/login"));
 }
@@ -248,5 +250,5 @@ TEST_F(AuthFlowTest, AForgottenPasswordIsReplacedWithTheMailedCode)
     // The old password is gone; the new one works exactly as typed.
     EXPECT_FALSE(runTask(client().loginUser(QStringLiteral("olvidadiza"), QStringLiteral("old-secret"), false)));
     signInWithPage(QStringLiteral("olvidadiza"), newPassword, false);
-    EXPECT_TRUE(waitForRoute(QStringLiteral("/menu")));
+    EXPECT_TRUE(waitForShell());
 }

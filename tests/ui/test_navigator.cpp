@@ -94,6 +94,29 @@ TEST_F(NavigatorTest, TheBackActionKeepsTheLastPageAndAsksAGuardedPage)
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
 }
 
+TEST_F(NavigatorTest, AGuardedLastPageIsAskedButStays)
+{
+    auto *guarded = new GuardedPage;
+    guarded->allow = true;
+    navigator.pushReplacement(guarded, QStringLiteral("/home"));
+    EXPECT_FALSE(runTask(navigator.maybePop()));
+    EXPECT_EQ(guarded->asked, 1) << "the last page may answer the back action itself";
+    EXPECT_EQ(navigator.depth(), 1);
+}
+
+TEST_F(NavigatorTest, ANewOnlyPageClosesEveryPageBelow)
+{
+    auto b = navigator.pushNamed(QStringLiteral("/b"));
+    QPointer<QWidget> lower = navigator.currentPage();
+    auto only = navigator.pushNamedAndRemoveAll(QStringLiteral("/a"));
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
+    EXPECT_FALSE(runTask(std::move(b)).isValid()) << "the closed routes complete without a result";
+    settle(20);
+    EXPECT_TRUE(lower.isNull());
+    EXPECT_FALSE(runTask(navigator.maybePop())) << "nothing left below to go back to";
+}
+
 TEST_F(NavigatorTest, APageDeletedFromOutsideLeavesTheStackAndCompletesWithoutResult)
 {
     auto pushed = navigator.pushNamed(QStringLiteral("/b"));

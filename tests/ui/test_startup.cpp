@@ -446,8 +446,14 @@ TEST_F(StartupSession, AnAcceptedTokenOpensTheShell)
     if (!storeToken(QStringLiteral("jwt-kept")))
         GTEST_SKIP() << "no credential store on this system";
     server.route(kTokenCheck, 200, R"({"username":"ana"})");
-    server.route(kUserAna, 200, R"({"user_username":"ana","user_equipment":[]})");
+    // A complete profile: the shell opens without the set-up assistant.
+    server.route(kUserAna, 200,
+                 R"({"user_username":"ana","user_email":"a@example.org","user_birthdate":"1990-01-01","user_sex":"F",)"
+                 R"("user_height":"170","user_weight":"60","user_body":"meso","user_goal_weight":"58","user_goals":"fit",)"
+                 R"("user_training_level":"1","user_visibility_training":"public","user_visibility_diets":"public",)"
+                 R"("user_visibility_checks":"public","user_equipment":["none"]})");
     start();
+    settle(50);
     EXPECT_EQ(route(), QStringLiteral("/menu"));
     EXPECT_EQ(globalToken, QStringLiteral("jwt-kept"));
     EXPECT_EQ(currentUserName(), QStringLiteral("ana"));

@@ -1,0 +1,370 @@
+#include "page/home/shell_widgets.h"
+
+#include "controller/detached.h"
+#include "generated/l10n.h"
+#include "styles/app_theme.h"
+#include "widget/display_support.h"
+#include "widget/network_image_loader.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QResizeEvent>
+
+#include <cmath>
+
+namespace trevalo {
+
+namespace {
+
+QFont pixelFont(const QFont &base, double pixelSize, bool bold)
+{
+    QFont font = base;
+    font.setPixelSize(qMax(1, int(std::lround(pixelSize))));
+    font.setBold(bold);
+    return font;
+}
+
+QColor hoverTint(const QColor &on)
+{
+    QColor c = on;
+    c.setAlphaF(0.10f);
+    return c;
+}
+
+} // namespace
+
+ColoredBar::ColoredBar(std::function<QColor()> color, QWidget *parent) : QWidget(parent), color_(std::move(color)) {}
+
+void ColoredBar::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), color_());
+}
+
+void paintMenuPicture(QPainter &painter, const MenuOption &option, const QRectF &box, const QColor &color, bool tintRaster)
+{
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    if (option.isPng) {
+        const QImage &logo = logoImage();
+        if (logo.isNull())
+            return;
+        const QRectF target = containRect(QSizeF(logo.size()), box);
+        if (!tintRaster) {
+            painter.drawImage(target, logo);
+            return;
+        }
+        QImage tinted(logo.size(), QImage::Format_ARGB32_Premultiplied);
+        tinted.fill(Qt::transparent);
+        QPainter p(&tinted);
+        p.drawImage(0, 0, logo);
+        p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        p.fillRect(tinted.rect(), color);
+        p.end();
+        painter.drawImage(target, tinted);
+        return;
+    }
+    const QImage picture = tintedSvg(option.iconAsset, box.size(), color, ratio);
+    if (!picture.isNull())
+        painter.drawImage(box, picture);
+}
+
+// ---- sidebar entry ----
+
+MenuEntryButton::MenuEntryButton(MenuOption option, bool selected, bool collapsed, QWidget *parent)
+    : QAbstractButton(parent), option_(std::move(option)), selected_(selected), collapsed_(collapsed)
+{
+    setCursor(Qt::PointingHandCursor);
+    setText(option_.title);
+    setAccessibleName(option_.title);
+    setToolTip(collapsed_ ? option_.title : QString());
+    setFixedHeight(48);
+    setAttribute(Qt::WA_Hover);
+}
+
+QSize MenuEntryButton::sizeHint() const
+{
+    return {collapsed_ ? 70 : 250, 48};
+}
+
+void MenuEntryButton::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    const QColor color = selected_ ? scheme.secondary : scheme.primaryFixed;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(6, 2, -6, -2);
+    if (selected_ || underMouse() || hasFocus()) {
+        QPainterPath path;
+        path.addRoundedRect(area, 8, 8);
+        painter.fillPath(path, hoverTint(selected_ ? scheme.secondary : scheme.primaryFixed));
+    }
+    // The logo keeps its own colours: tinted it would be a plain square.
+    if (collapsed_) {
+        paintMenuPicture(painter, option_, QRectF((width() - 32) / 2.0, 8, 32, 32), color, false);
+        return;
+    }
+    paintMenuPicture(painter, option_, QRectF(16, 8, 32, 32), color, false);
+    const int textLeft = 16 + 32 + 16;
+    const int textWidth = width() - textLeft - 12;
+    painter.setPen(color);
+    const QFont titleFont = pixelFont(font(), 15, selected_);
+    const QFontMetrics titleMetrics(titleFont);
+    painter.setFont(titleFont);
+    const QString title = titleMetrics.elidedText(option_.title, Qt::ElideRight, textWidth);
+    if (!option_.hasSubtitle()) {
+        painter.drawText(QRect(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+        return;
+    }
+    const QFont subFont = pixelFont(font(), 12, false);
+    const QFontMetrics subMetrics(subFont);
+    const int total = titleMetrics.height() + subMetrics.height();
+    const int top = (height() - total) / 2;
+    painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    painter.setFont(subFont);
+    painter.drawText(QRect(textLeft, top + titleMetrics.height(), textWidth, subMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(*option_.subtitle, Qt::ElideRight, textWidth));
+}
+
+// ---- tiles ----
+
+MenuTile::MenuTile(MenuOption option, QWidget *parent) : QAbstractButton(parent), option_(std::move(option))
+{
+    setCursor(Qt::PointingHandCursor);
+    setText(option_.title);
+    setAccessibleName(option_.title);
+    setAttribute(Qt::WA_Hover);
+}
+
+void MenuTile::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double w = width();
+    if (underMouse() || hasFocus() || isDown()) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+        painter.fillPath(path, hoverTint(scheme.primaryFixed));
+    }
+    const QFont title = pixelFont(font(), w * 0.11, true);
+    const QFont sub = pixelFont(font(), w * 0.11, false);
+    const QFontMetricsF titleMetrics(title);
+    const QFontMetricsF subMetrics(sub);
+    const double side = w * 0.5;
+    double total = side + w * 0.05 + titleMetrics.height();
+    if (option_.hasSubtitle())
+        total += subMetrics.height();
+    double y = std::max(0.0, (height() - total) / 2.0);
+    paintMenuPicture(painter, option_, QRectF((w - side) / 2.0, y, side, side), scheme.primaryFixed, false);
+    y += side + w * 0.05;
+    painter.setPen(scheme.primaryFixed);
+    painter.setFont(title);
+    painter.drawText(QRectF(2, y, w - 4, titleMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                     titleMetrics.elidedText(option_.title, Qt::ElideRight, w - 4));
+    if (option_.hasSubtitle()) {
+        y += titleMetrics.height();
+        painter.setFont(sub);
+        painter.drawText(QRectF(2, y, w - 4, subMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
+                         subMetrics.elidedText(*option_.subtitle, Qt::ElideRight, w - 4));
+    }
+}
+
+int gridColumnCount(double windowWidth)
+{
+    return windowWidth >= 360 ? 3 : 2;
+}
+
+double gridTileWidth(double windowWidth)
+{
+    const int c = gridColumnCount(windowWidth);
+    return (windowWidth - (8.0 * (c - 1) + 16.0)) / c;
+}
+
+HomeGrid::HomeGrid(const std::vector<MenuOption> &options, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homeGrid"));
+    for (std::size_t i = 0; i < options.size(); ++i) {
+        auto *tile = new MenuTile(options[i], this);
+        tile->setObjectName(QStringLiteral("menuTile%1").arg(i));
+        connect(tile, &QAbstractButton::clicked, this, [this, i] { Q_EMIT tapped(int(i)); });
+        tiles_.push_back(tile);
+    }
+}
+
+void HomeGrid::relayout()
+{
+    const QWidget *top = window();
+    const double windowWidth = top ? top->width() : width();
+    columns_ = gridColumnCount(windowWidth);
+    // The tiles take the grid's own width, which is the window's in the shell.
+    const double available = width() > 0 ? width() : windowWidth;
+    const double tile = std::max(1.0, (available - (8.0 * (columns_ - 1) + 16.0)) / columns_);
+    for (std::size_t i = 0; i < tiles_.size(); ++i) {
+        const int row = int(i) / columns_;
+        const int column = int(i) % columns_;
+        tiles_[i]->setGeometry(QRectF(8 + column * (tile + 8), 8 + row * (tile + 8), tile, tile).toRect());
+    }
+    const int rows = (int(tiles_.size()) + columns_ - 1) / columns_;
+    setMinimumHeight(int(std::ceil(16 + rows * tile + std::max(0, rows - 1) * 8)));
+}
+
+void HomeGrid::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+// ---- bell ----
+
+QString badgeText(int unreadCount)
+{
+    if (unreadCount <= 0)
+        return {};
+    return unreadCount < 10 ? QString::number(unreadCount) : QStringLiteral("9+");
+}
+
+NotificationBell::NotificationBell(int unreadCount, bool withLabel, QWidget *parent)
+    : QAbstractButton(parent), unread_(unreadCount), withLabel_(withLabel)
+{
+    setObjectName(QStringLiteral("notificationBell"));
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(S::current().notificationsLabel());
+    setAccessibleName(S::current().notificationsLabel());
+    setText(withLabel ? S::current().notificationsLabel() : QString());
+    setFixedHeight(50);
+    if (!withLabel)
+        setFixedWidth(50);
+}
+
+QSize NotificationBell::sizeHint() const
+{
+    if (!withLabel_)
+        return {50, 50};
+    const QFontMetrics metrics(pixelFont(font(), 15, false));
+    return {8 + 34 + 8 + metrics.horizontalAdvance(S::current().notificationsLabel()) + 12, 50};
+}
+
+void NotificationBell::paintEvent(QPaintEvent *)
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool ringing = unread_ >= 1;
+    const QColor color = ringing ? scheme.secondary : scheme.primaryFixed;
+    const QRectF icon(withLabel_ ? 8 : 8, 8, 34, 34);
+    const QImage bell = tintedSvg(ringing ? QStringLiteral(":/assets/icons/bell_ring.svg") : QStringLiteral(":/assets/icons/bell.svg"),
+                                  icon.size(), color, devicePixelRatioF());
+    painter.drawImage(icon, bell);
+    if (withLabel_) {
+        painter.setPen(scheme.primaryFixed);
+        painter.setFont(pixelFont(font(), 15, false));
+        painter.drawText(QRectF(icon.right() + 8, 0, width() - icon.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                         S::current().notificationsLabel());
+    }
+    const QString badge = badgeText(unread_);
+    if (badge.isEmpty())
+        return;
+    const QFont font = pixelFont(this->font(), 10, true);
+    const QFontMetricsF metrics(font);
+    const double h = std::max(14.0, metrics.height() + 2);
+    const double w = std::max(14.0, metrics.horizontalAdvance(badge) + 8);
+    // Its top-right corner 4 beyond the icon's on both sides.
+    const QRectF pill(icon.right() + 4 - w, icon.top() - 4, w, h);
+    QPainterPath path;
+    path.addRoundedRect(pill, h / 2, h / 2);
+    painter.fillPath(path, scheme.error);
+    painter.setPen(scheme.onError);
+    painter.setFont(font);
+    painter.drawText(pill, Qt::AlignCenter, badge);
+}
+
+// ---- user chip ----
+
+namespace {
+
+// The avatar in a circle of radius 20 with a thin ring; empty without a picture.
+class ChipAvatar : public QWidget {
+public:
+    ChipAvatar(QString url, QWidget *parent) : QWidget(parent)
+    {
+        setFixedSize(44, 44);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        if (NetworkImageLoader::isFetchable(url))
+            startDetached(fetch(std::move(url)), "Loading the avatar");
+    }
+    const QImage &picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        const ColorScheme &scheme = currentTheme().scheme;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QRectF circle(2, 2, 40, 40);
+        QPainterPath clip;
+        clip.addEllipse(circle);
+        painter.fillPath(clip, colorWithOpacity(scheme.surface, 0.6));
+        if (!picture_.isNull()) {
+            painter.save();
+            painter.setClipPath(clip);
+            painter.drawImage(circle, picture_, coverSourceRect(QSizeF(picture_.size()), circle.size()));
+            painter.restore();
+        }
+        painter.setPen(QPen(scheme.secondary, 1.5));
+        painter.drawEllipse(circle);
+    }
+
+private:
+    QCoro::Task<> fetch(QString url)
+    {
+        QPointer<ChipAvatar> self(this);
+        QImage image = co_await NetworkImageLoader::shared().load(std::move(url));
+        if (self) {
+            picture_ = std::move(image);
+            update();
+        }
+    }
+    QImage picture_;
+};
+
+} // namespace
+
+UserChip::UserChip(QString userName, QString avatarUrl, bool withName, QWidget *parent)
+    : QAbstractButton(parent), userName_(std::move(userName)), withName_(withName)
+{
+    setObjectName(QStringLiteral("userChip"));
+    setCursor(Qt::PointingHandCursor);
+    setText(userName_);
+    setAccessibleName(userName_);
+    setToolTip(userName_);
+    setFixedHeight(50);
+    if (!withName)
+        setFixedWidth(50);
+    avatar_ = new ChipAvatar(std::move(avatarUrl), this);
+    avatar_->move(3, 3);
+}
+
+QSize UserChip::sizeHint() const
+{
+    if (!withName_)
+        return {50, 50};
+    const QFontMetrics metrics(pixelFont(font(), 15, false));
+    return {3 + 44 + 8 + std::min(220, metrics.horizontalAdvance(userName_)) + 12, 50};
+}
+
+void UserChip::paintEvent(QPaintEvent *)
+{
+    if (!withName_)
+        return;
+    QPainter painter(this);
+    const QFont font = pixelFont(this->font(), 15, false);
+    painter.setFont(font);
+    painter.setPen(currentTheme().scheme.primaryFixed);
+    const int left = 3 + 44 + 8;
+    painter.drawText(QRect(left, 0, width() - left - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
+                     QFontMetrics(font).elidedText(userName_, Qt::ElideRight, width() - left - 4));
+}
+
+} // namespace trevalo

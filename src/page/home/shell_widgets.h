@@ -1,0 +1,127 @@
+#pragma once
+
+#include "page/home/menu_options.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+namespace trevalo {
+
+// A plain area filled with a colour of the theme, taken at every paint.
+class ColoredBar : public QWidget {
+    Q_OBJECT
+public:
+    ColoredBar(std::function<QColor()> color, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::function<QColor()> color_;
+};
+
+// The picture of a menu entry: the logo in its own colours or tinted, a
+// vector picture in the given colour.
+void paintMenuPicture(QPainter &painter, const MenuOption &option, const QRectF &box, const QColor &color,
+                      bool tintRaster);
+
+// An entry of the wide layout's sidebar, 48 high: picture, title and
+// subtitle, or the picture alone while the sidebar is collapsed.
+class MenuEntryButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    MenuEntryButton(MenuOption option, bool selected, bool collapsed, QWidget *parent = nullptr);
+
+    const MenuOption &option() const { return option_; }
+    bool isSelected() const { return selected_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MenuOption option_;
+    bool selected_;
+    bool collapsed_;
+};
+
+// A square tile of the narrow layout's grid.
+class MenuTile : public QAbstractButton {
+    Q_OBJECT
+public:
+    MenuTile(MenuOption option, QWidget *parent = nullptr);
+    const MenuOption &option() const { return option_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    MenuOption option_;
+};
+
+// Columns of the tile grid and the side of a tile for a window this wide.
+int gridColumnCount(double windowWidth);
+double gridTileWidth(double windowWidth);
+
+// The tiles in rows, sized from the window's width at every resize.
+class HomeGrid : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeGrid(const std::vector<MenuOption> &options, QWidget *parent = nullptr);
+    const std::vector<MenuTile *> &tiles() const { return tiles_; }
+    int columns() const { return columns_; }
+    void relayout();
+
+Q_SIGNALS:
+    void tapped(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    std::vector<MenuTile *> tiles_;
+    int columns_ = 3;
+};
+
+// The text of the unread badge: none for 0, the count up to 9, then "9+".
+QString badgeText(int unreadCount);
+
+// The bell with its unread badge; with its label in the wide layout.
+class NotificationBell : public QAbstractButton {
+    Q_OBJECT
+public:
+    NotificationBell(int unreadCount, bool withLabel, QWidget *parent = nullptr);
+    int unreadCount() const { return unread_; }
+    QString badge() const { return badgeText(unread_); }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int unread_;
+    bool withLabel_;
+};
+
+// The signed-in user's avatar, with the user name in the wide layout.
+class UserChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    UserChip(QString userName, QString avatarUrl, bool withName, QWidget *parent = nullptr);
+    QString userName() const { return userName_; }
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString userName_;
+    bool withName_;
+    QWidget *avatar_;
+};
+
+} // namespace trevalo

@@ -1,0 +1,252 @@
+#include "page/home/side_panel.h"
+
+#include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "controller/platform.h"
+#include "generated/l10n.h"
+#include "page/home/shell_widgets.h"
+#include "page/users/faq_page.h"
+#include "page/users/user_settings_support.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/app_dialog.h"
+#include "widget/display_support.h"
+#include "widget/elided_label.h"
+#include "widget/settings_row.h"
+
+#include <QCoro/QCoroSignal>
+#include <QEasingCurve>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace trevalo {
+
+double sidePanelWidth(double windowWidth)
+{
+    return windowWidth * (windowWidth > 800 ? 0.4 : 0.85);
+}
+
+namespace {
+
+void pushPage(QWidget *context, QWidget *page)
+{
+    if (Navigator *navigator = Navigator::of(context))
+        startDetached(navigator->push(page), "Opening a settings page");
+    else
+        delete page;
+}
+
+QWidget *plainPage(QString (S::*title)() const)
+{
+    return new SectionPlaceholderPage([title] { return (S::current().*title)(); });
+}
+
+} // namespace
+
+SidePanel::SidePanel(QWidget *shell)
+    : QWidget(shell), panel_(new ColoredBar([] { return currentTheme().scheme.surface; }, this)), list_(new QWidget),
+      slide_(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("sidePanelLayer"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    setFocusPolicy(Qt::StrongFocus);
+    panel_->setObjectName(QStringLiteral("sidePanel"));
+    auto *shadow = new QGraphicsDropShadowEffect(panel_);
+    shadow->setBlurRadius(24);
+    shadow->setOffset(-4, 0);
+    shadow->setColor(QColor(0, 0, 0, 90));
+    panel_->setGraphicsEffect(shadow);
+
+    auto *column = new QVBoxLayout(panel_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const S &s = S::current();
+    auto *header = new ColoredBar([] { return currentTheme().scheme.primary; }, panel_);
+    header->setObjectName(QStringLiteral("sidePanelHeader"));
+    header->setFixedHeight(60);
+    auto *headerRow = new QHBoxLayout(header);
+    headerRow->setContentsMargins(16, 0, 8, 0);
+    auto *name = new SchemeText(currentUserName(), SchemeText::Style{18, true, Qt::AlignLeft, false,
+                                                                       [](const WidgetColors &c) { return c.primaryFixed; }},
+                                header);
+    name->setObjectName(QStringLiteral("sidePanelUserName"));
+    headerRow->addWidget(name, 1);
+    auto *closeButton = new QToolButton(header);
+    closeButton->setObjectName(QStringLiteral("sidePanelClose"));
+    closeButton->setIcon(themedIcon(QStringLiteral("close"), [] { return currentTheme().scheme.primaryFixed; }));
+    closeButton->setIconSize(QSize(24, 24));
+    closeButton->setToolTip(s.buttonClose());
+    connect(closeButton, &QToolButton::clicked, this, &SidePanel::close);
+    headerRow->addWidget(closeButton);
+    column->addWidget(header);
+
+    auto *scroll = new QScrollArea(panel_);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    auto *entries = new QVBoxLayout(list_);
+    entries->setContentsMargins(8, 8, 8, 8);
+    entries->setSpacing(2);
+    scroll->setWidget(list_);
+    column->addWidget(scroll, 1);
+
+    entries->addWidget(rowSettingsAppAndVersion(shell, list_));
+    entries->addSpacing(8);
+    QPointer<QWidget> context = shell;
+    addEntry(QStringLiteral("panelProfile"), QStringLiteral("visibility"), s.showMyProfile(), [context] {
+        if (Navigator *navigator = Navigator::of(context))
+            startDetached(navigator->pushNamed(QStringLiteral("/profile")), "Opening the profile");
+    });
+    addEntry(QStringLiteral("panelGeneral"), QStringLiteral("settings_phone"), s.guidedConfigurationInformationSettingsApp(),
+             [context] { pushPage(context, plainPage(&S::guidedConfigurationInformationSettingsApp)); });
+    addEntry(QStringLiteral("panelAccount"), QStringLiteral("person"), s.userSectionAccount(),
+             [context] { pushPage(context, plainPage(&S::userSectionAccount)); });
+    addEntry(QStringLiteral("panelPlan"), QStringLiteral("calendar_note"), s.guidedConfigurationInformationGoals(),
+             [context] { pushPage(context, plainPage(&S::guidedConfigurationInformationGoals)); });
+    addEntry(QStringLiteral("panelFaq"), QStringLiteral("help"), s.userSectionFAQs(),
+             [context] { pushPage(context, new FAQPage); });
+    addEntry(QStringLiteral("panelContact"), QStringLiteral("support_agent"), s.userSectionSupport(),
+             [context] { pushPage(context, new UserSettingsSupport); });
+    auto *divider = new QFrame(list_);
+    divider->setFrameShape(QFrame::HLine);
+    entries->addSpacing(4);
+    entries->addWidget(divider);
+    entries->addSpacing(4);
+    addEntry(QStringLiteral("panelSignOut"), QStringLiteral("logout"), s.userSectionSessionClose(),
+             [this] { startDetached(confirmSignOut(), "Signing out"); });
+    addEntry(QStringLiteral("panelExit"), QStringLiteral("exit_app"), s.dialogCloseAppTitle(),
+             [context] { startDetached(askToExit(context), "Exit question"); });
+    entries->addStretch(1);
+
+    slide_->setDuration(300);
+    slide_->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { place(value.toDouble()); });
+}
+
+void SidePanel::addEntry(const QString &objectName, const QString &icon, const QString &text, std::function<void()> action)
+{
+    auto *button = new QPushButton(text, list_);
+    button->setObjectName(objectName);
+    button->setProperty(style::kVariant, "text");
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 12px;"));
+    connect(button, &QPushButton::clicked, this, std::move(action));
+    list_->layout()->addWidget(button);
+}
+
+void SidePanel::open()
+{
+    const QWidget *top = window();
+    width_ = sidePanelWidth(top ? top->width() : width());
+    setGeometry(parentWidget()->rect());
+    show();
+    raise();
+    setFocus();
+    slide_->stop();
+    slide_->setStartValue(0.0);
+    slide_->setEndValue(1.0);
+    place(0.0);
+    slide_->start();
+}
+
+void SidePanel::close()
+{
+    slide_->stop();
+    hide();
+    Q_EMIT closed();
+    deleteLater();
+}
+
+bool SidePanel::isSliding() const
+{
+    return slide_->state() == QAbstractAnimation::Running;
+}
+
+void SidePanel::place(double progress)
+{
+    progress_ = progress;
+    const int w = int(width_);
+    // At progress t the panel lies shifted right by its width × (1 − t).
+    panel_->setGeometry(int(width() - w + w * (1.0 - progress)), 0, w, height());
+    update();
+}
+
+void SidePanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(0, 0, 0, int(110 * progress_)));
+}
+
+void SidePanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    place(progress_);
+}
+
+void SidePanel::mousePressEvent(QMouseEvent *event)
+{
+    if (!panel_->geometry().contains(event->position().toPoint()))
+        close();
+}
+
+void SidePanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<void> SidePanel::confirmSignOut()
+{
+    co_await askToSignOut(this);
+}
+
+QCoro::Task<void> askToSignOut(QWidget *context)
+{
+    QPointer<QWidget> guard = context;
+    const S &s = S::current();
+    auto *dialog = new AppDialog(context, s.userSectionSessionClose());
+    dialog->setObjectName(QStringLiteral("signOutDialog"));
+    dialog->addMessage(s.dialogCloseSessionContent());
+    dialog->addButtonRow({{s.actionNo(), nullptr, QDialog::Rejected}, {s.actionYes(), "outlined", QDialog::Accepted}});
+    dialog->open();
+    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    if (answer != QDialog::Accepted)
+        co_return;
+    logoutUser();
+    // The sign-in page alone: nothing of this user stays beneath it.
+    Navigator *navigator = guard ? Navigator::of(guard) : Navigator::of();
+    if (navigator)
+        startDetached(navigator->pushNamedAndRemoveAll(QStringLiteral("/login")), "Opening sign-in");
+}
+
+QCoro::Task<void> askToExit(QWidget *context)
+{
+    const S &s = S::current();
+    auto *dialog = new AppDialog(context, s.dialogCloseAppTitle());
+    dialog->setObjectName(QStringLiteral("exitDialog"));
+    dialog->addMessage(s.dialogCloseAppContent());
+    dialog->addButtonRow({{s.actionNo(), nullptr, QDialog::Rejected}, {s.actionYes(), "outlined", QDialog::Accepted}});
+    dialog->open();
+    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    if (answer == QDialog::Accepted)
+        platform().process->exit(0);
+}
+
+} // namespace trevalo

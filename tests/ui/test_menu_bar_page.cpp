@@ -1,0 +1,361 @@
+#include "page/home/menu_bar_page.h"
+
+#include "controller/detached.h"
+#include "controller/global_variables.h"
+#include "controller/shared_preferences.h"
+#include "generated/l10n.h"
+#include "model/user.h"
+#include "page/home/shell_widgets.h"
+#include "page/home/side_panel.h"
+#include "page/login/login_page.h"
+#include "routes/app_routes.h"
+#include "ui/frame_fixture.h"
+#include "widget/app_dialog.h"
+
+#include <QPushButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QByteArray kUnread = "/wp-json/trevalo/v2/unread_notifications_count";
+const QByteArray kExercises = "/wp-json/custom/v1/exercises";
+const QByteArray kFoods = "/wp-json/custom/v1/foods";
+
+void fillCatalogues(int exercises, int foods)
+{
+    globalListExercises.clear();
+    globalListFoods.clear();
+    for (int i = 1; i <= exercises; ++i)
+        globalListExercises.push_back(Exercise::fromJson(Json{{"id", i}, {"title", "Press"}, {"content", ""}, {"exercise_difficulty", "1"}}));
+    for (int i = 1; i <= foods; ++i)
+        globalListFoods.push_back(Food::fromJson(Json{{"id", i}, {"title", "Arroz"}, {"content", ""}, {"alimento_calorias", "130"}}));
+}
+
+QByteArray userPath(const QString &name)
+{
+    return "/wp-json/trevalo/v2/getUser/" + name.toUtf8();
+}
+
+// A user record with every profile field the set-up check asks for.
+Json completeUser(const QString &name, bool trainer = false)
+{
+    return Json{{"user_username", name.toStdString()},
+                {"user_email", "x@example.org"},
+                {"user_birthdate", "1990-01-01"},
+                {"user_sex", "F"},
+                {"user_height", "170"},
+                {"user_weight", "60"},
+                {"user_body", "meso"},
+                {"user_goal_weight", "58"},
+                {"user_goals", "fit"},
+                {"user_training_level", "1"},
+                {"user_visibility_training", "public"},
+                {"user_visibility_diets", "public"},
+                {"user_visibility_checks", "public"},
+                {"user_equipment", Json::array({"none"})},
+                {"user_suscription", trainer ? "PRO" : "FREE"},
+                {"user_trainings_count", 3},
+                {"user_diets_count", 2}};
+}
+
+class ShellTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        globalToken = QStringLiteral("tok");
+        globalCurrentUser = User::fromJson(completeUser(QStringLiteral("ana")));
+        server.route(kUnread, 200, R"({"unread_count":0})");
+        navigator.setRoutes(AppRoutes::routes());
+    }
+
+    void TearDown() override
+    {
+        settle(20);
+        FrameTest::TearDown();
+    }
+
+    MenuBarPage *openShell(int width, int height = 700)
+    {
+        navigator.resize(width, height);
+        navigator.show();
+        navigator.pushNamed(QStringLiteral("/menu"));
+        auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+        settle(30);
+        return shell;
+    }
+
+    AppDialog *dialogNamed(const QString &name) const
+    {
+        for (AppDialog *dialog : navigator.findChildren<AppDialog *>(name)) {
+            if (dialog->isVisible())
+                return dialog;
+        }
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            for (AppDialog *dialog : top->findChildren<AppDialog *>(name)) {
+                if (dialog->isVisible())
+                    return dialog;
+            }
+            if (auto *dialog = qobject_cast<AppDialog *>(top); dialog && dialog->objectName() == name && dialog->isVisible())
+                return dialog;
+        }
+        return nullptr;
+    }
+
+    static QPushButton *button(AppDialog *dialog, const QString &text)
+    {
+        for (QPushButton *b : dialog->findChildren<QPushButton *>()) {
+            if (b->text() == text)
+                return b;
+        }
+        return nullptr;
+    }
+
+    Navigator navigator;
+};
+
+} // namespace
+
+TEST(ShellMenu, EntriesFollowTheRoleAndTheCoachStatus)
+{
+    intl::resetMessagesForTests();
+    fillCatalogues(5, 7);
+    const struct {
+        const char *name;
+        bool trainer;
+        std::optional<QString> coach;
+        std::optional<QString> status;
+        QString third;
+        QString picture;
+        QString subtitle;
+    } cases[] = {
+        {"trainer", true, QStringLiteral("nobody"), std::nullopt, "Customers", "customers", ""},
+        {"no coach", false, std::nullopt, std::nullopt, "Coach", "notrainer", ""},
+        {"empty coach", false, QString(), std::nullopt, "Coach", "notrainer", ""},
+        {"pending", false, QStringLiteral("marta"), QStringLiteral("pending"), "Coach", "trainer", "Requested"},
+        {"accepted", false, QStringLiteral("marta"), QStringLiteral("accepted"), "Coach", "trainer", "marta"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        User user = User::fromJson(completeUser(QStringLiteral("ana"), c.trainer));
+        user.userPersonalTrainerName = c.coach;
+        user.userStatusPersonalTrainer = c.status;
+        globalCurrentUser = user;
+        const std::vector<MenuOption> options = buildMenuOptions();
+        ASSERT_EQ(options.size(), 11u);
+        QStringList titles;
+        for (const MenuOption &o : options)
+            titles << o.title;
+        EXPECT_EQ(titles, (QStringList{"Today", "Activities", c.third, "Trainings", "Diets", "Checks", "Exercises",
+                                       "Foods", "Tools", "Social", "Members"}));
+        EXPECT_EQ(options[2].iconAsset, QStringLiteral(":/assets/fitness/%1.svg").arg(c.picture));
+        EXPECT_EQ(options[2].subtitle.value_or(QString()), c.subtitle);
+        EXPECT_EQ(options[2].route, QStringLiteral("/members"));
+        EXPECT_TRUE(options[0].isPng && !options[0].isSvg);
+        EXPECT_EQ(options[3].subtitle, QStringLiteral("3"));
+        EXPECT_EQ(options[4].subtitle, QStringLiteral("2"));
+        EXPECT_EQ(options[5].subtitle, QStringLiteral("0")) << "an unset count shows 0";
+        EXPECT_EQ(options[6].subtitle, QStringLiteral("5"));
+        EXPECT_EQ(options[7].subtitle, QStringLiteral("7"));
+        EXPECT_FALSE(options[10].hasSubtitle());
+    }
+    globalListExercises.clear();
+    globalListFoods.clear();
+    globalCurrentUser = User();
+}
+
+TEST(ShellMenu, BadgeTextsAndGridAndPanelSizes)
+{
+    const std::pair<int, const char *> badges[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {250, "9+"}};
+    for (const auto &[count, text] : badges)
+        EXPECT_EQ(badgeText(count), QString::fromLatin1(text)) << count;
+
+    EXPECT_FALSE(isWideShell(800));
+    EXPECT_TRUE(isWideShell(800.5));
+    EXPECT_EQ(gridColumnCount(359), 2);
+    EXPECT_EQ(gridColumnCount(360), 3);
+    EXPECT_DOUBLE_EQ(gridTileWidth(360), (360.0 - 32.0) / 3.0);
+    EXPECT_DOUBLE_EQ(sidePanelWidth(1000), 400);
+    EXPECT_DOUBLE_EQ(sidePanelWidth(700), 595);
+}
+
+TEST_F(ShellTest, TheLayoutFollowsTheWindowWidthAndCrossingReturnsToToday)
+{
+    for (const auto &[width, wide] : {std::pair{800, false}, std::pair{801, true}}) {
+        SCOPED_TRACE(width);
+        navigator.resize(width, 700);
+        navigator.show();
+        auto *shell = new MenuBarPage;
+        navigator.push(shell, QStringLiteral("/menu"));
+        settle(30);
+        EXPECT_EQ(shell->isWideLayout(), wide);
+        EXPECT_EQ(shell->grid() != nullptr, !wide);
+        EXPECT_EQ(shell->contentPage() != nullptr, wide);
+        navigator.pop();
+    }
+
+    MenuBarPage *shell = openShell(1000);
+    EXPECT_FALSE(shell->isSidebarCollapsed()) << "opened wide, the sidebar is expanded";
+    EXPECT_EQ(shell->sidebar()->width(), 250);
+    shell->onMenuItemTap(4);
+    EXPECT_EQ(shell->selectedIndex(), 4);
+    navigator.resize(700, 700);
+    ASSERT_TRUE(waitUntil([&] { return !shell->isWideLayout() && shell->selectedIndex() == 0; }));
+    navigator.resize(1000, 700);
+    ASSERT_TRUE(waitUntil([&] { return shell->isWideLayout(); }));
+    EXPECT_TRUE(shell->isSidebarCollapsed()) << "after a narrow phase the sidebar comes back collapsed";
+    EXPECT_TRUE(waitUntil([&] { return shell->sidebar() && shell->sidebar()->width() == 70; }));
+}
+
+TEST_F(ShellTest, WideSelectionsRebuildTheContentNarrowOnesPushThePage)
+{
+    MenuBarPage *shell = openShell(1000);
+    EXPECT_EQ(shell->contentKey(), QStringLiteral("today_0"));
+    shell->onMenuItemTap(3);
+    EXPECT_EQ(shell->contentKey(), QStringLiteral("trainings_1"));
+    QPointer<QWidget> first = shell->contentPage();
+    shell->onMenuItemTap(3);
+    EXPECT_EQ(shell->contentKey(), QStringLiteral("trainings_2")) << "the same entry again builds its page anew";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "the page with the old key is discarded";
+    shell->onMenuItemTap(2);
+    EXPECT_EQ(shell->contentKey(), QStringLiteral("trainer_selection_3")) << "a user without coach picks one";
+    EXPECT_EQ(navigator.depth(), 1);
+
+    navigator.resize(700, 700);
+    ASSERT_TRUE(waitUntil([&] { return !shell->isWideLayout(); }));
+    const int counter = shell->contentKeyCounter();
+    shell->onMenuItemTap(7);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/foods"));
+    EXPECT_EQ(shell->contentKeyCounter(), counter);
+    navigator.pop();
+    shell->onMenuItemTap(10);
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/members"));
+}
+
+TEST_F(ShellTest, TheBellShowsTheUnreadCountAndAsksAgainWhenNotificationsClose)
+{
+    server.route(kUnread, 200, R"({"unread_count":12})");
+    MenuBarPage *shell = openShell(1000);
+    ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == 12; }));
+    ASSERT_NE(shell->bell(), nullptr);
+    EXPECT_EQ(shell->bell()->badge(), QStringLiteral("9+"));
+
+    server.route(kUnread, 200, R"({"unread_count":0})");
+    const int asked = server.count(kUnread);
+    shell->bell()->click();
+    ASSERT_EQ(navigator.currentRouteName(), QStringLiteral("/notifications"));
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }));
+    EXPECT_GT(server.count(kUnread), asked);
+    EXPECT_EQ(shell->bell()->badge(), QString());
+}
+
+TEST_F(ShellTest, AReloadAsksForWhatIsMissingAndKeepsTheUserWithoutAnAnswer)
+{
+    fillCatalogues(2, 2);
+    server.route(userPath("ana"), 200, QByteArray::fromStdString([] {
+                     Json user = completeUser(QStringLiteral("ana"));
+                     user["user_trainings_count"] = 9;
+                     return user.dump();
+                 }()));
+    MenuBarPage *shell = openShell(1000);
+    settle(50);
+    server.clear();
+    shell->reloadButton()->click();
+    shell->reloadButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !shell->isRefreshing(); }));
+    EXPECT_EQ(server.count(userPath("ana")), 1) << "a second press during a reload starts nothing";
+    EXPECT_EQ(server.count(kUnread), 1);
+    EXPECT_EQ(server.count(kFoods), 0);
+    EXPECT_EQ(shell->menuOptions()[3].subtitle, QStringLiteral("9"));
+    EXPECT_EQ(shell->contentKey(), QStringLiteral("today_1"));
+
+    // An empty food catalogue is downloaded; a missing user keeps the record.
+    globalListFoods.clear();
+    server.route(kFoods, 200, "[]");
+    server.route(userPath("ana"), 404, R"({"code":"not_found"})");
+    server.clear();
+    startDetached(shell->refreshData(), "test reload");
+    ASSERT_TRUE(waitUntil([&] { return !shell->isRefreshing(); }));
+    EXPECT_EQ(server.count(kFoods), 1);
+    EXPECT_EQ(server.count(kExercises), 0);
+    EXPECT_EQ(currentUserName(), QStringLiteral("ana")) << "the signed-in user's record stays";
+    EXPECT_EQ(globalCurrentUser.userTrainingsCount, 9);
+    globalListExercises.clear();
+}
+
+TEST_F(ShellTest, AFailedReloadEndsItsBusyState)
+{
+    MenuBarPage *shell = openShell(1000);
+    setAppConfig(AppConfig{QStringLiteral("http://127.0.0.1:%1").arg(RecordingServer::closedPort()), {}});
+    runTask(shell->refreshData());
+    EXPECT_FALSE(shell->isRefreshing());
+    EXPECT_TRUE(shell->reloadButton()->isEnabled());
+    EXPECT_EQ(currentUserName(), QStringLiteral("ana"));
+}
+
+TEST_F(ShellTest, SignOutAsksFirstAndLeavesTheSignInPageAlone)
+{
+    MenuBarPage *shell = openShell(700);
+    SidePanel *panel = shell->openSidePanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->panel()->width(), 595);
+
+    auto *signOut = panel->findChild<QPushButton *>(QStringLiteral("panelSignOut"));
+    ASSERT_NE(signOut, nullptr);
+    signOut->click();
+    AppDialog *dialog = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("signOutDialog"))) != nullptr; }));
+    button(dialog, QStringLiteral("No"))->click();
+    settle(30);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(currentUserName(), QStringLiteral("ana"));
+
+    signOut->click();
+    ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("signOutDialog"))) != nullptr; }));
+    QPointer<MenuBarPage> guarded = shell;
+    button(dialog, QStringLiteral("Yes"))->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_EQ(navigator.depth(), 1) << "nothing of the previous user stays beneath the sign-in page";
+    EXPECT_TRUE(globalToken.isEmpty());
+    EXPECT_TRUE(currentUserName().isEmpty());
+    settle(20);
+    EXPECT_TRUE(guarded.isNull());
+    EXPECT_FALSE(runTask(navigator.maybePop()));
+}
+
+TEST_F(ShellTest, GoingBackOnTheShellAsksToExit)
+{
+    for (const int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        fakes.process->exitCodes.clear();
+        MenuBarPage *shell = openShell(width);
+        EXPECT_FALSE(runTask(navigator.maybePop()));
+        AppDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("exitDialog"))) != nullptr; }));
+        EXPECT_EQ(dialog->title(), QStringLiteral("Exit the application"));
+        button(dialog, QStringLiteral("No"))->click();
+        settle(20);
+        EXPECT_TRUE(fakes.process->exitCodes.empty());
+        EXPECT_EQ(navigator.currentPage(), shell);
+
+        runTask(navigator.maybePop());
+        ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("exitDialog"))) != nullptr; }));
+        button(dialog, QStringLiteral("Yes"))->click();
+        ASSERT_TRUE(waitUntil([&] { return !fakes.process->exitCodes.empty(); }));
+        EXPECT_EQ(fakes.process->exitCodes, std::vector<int>{0});
+        navigator.pushNamedAndRemoveAll(QStringLiteral("/login"));
+        settle(20);
+    }
+}
+
+TEST_F(ShellTest, AnIncompleteProfileOpensTheAssistantOverTheShell)
+{
+    globalCurrentUser.userGoals.reset();
+    openShell(1000);
+    EXPECT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/assistant"); }));
+    EXPECT_EQ(navigator.depth(), 2);
+}

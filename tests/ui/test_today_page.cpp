@@ -1,0 +1,638 @@
+// The Today page against a routed backend: its three views, the stored day
+// and meal, stepping, the rest day and the completed meal, the pages it
+// opens and its columns.
+
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "model/exercise.h"
+#include "model/food.h"
+#include "page/home/today_page.h"
+#include "routes/app_routes.h"
+#include "styles/app_theme.h"
+#include "ui/frame_fixture.h"
+#include "widget/custom_image_widget.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
+#include "widget/page_scaffold.h"
+
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kToday = "/wp-json/trevalo/v2/today";
+const QByteArray kSetDayMeal = "/wp-json/trevalo/v2/set-current-day-meal";
+
+// A day: its name and the repetition text of each exercise (ids 1, 2, ...).
+using Day = std::pair<const char *, std::vector<const char *>>;
+
+Json trainingJson(const char *title, const std::vector<Day> &days)
+{
+    Json list = Json::array();
+    for (const auto &[name, reps] : days) {
+        Json exercises = Json::array();
+        for (std::size_t i = 0; i < reps.size(); ++i)
+            exercises.push_back({{"training_exercise_id", qint64(i + 1)}, {"training_exercise_reps", reps[i]}});
+        list.push_back({{"training_day_name", name}, {"training_day_exercises", exercises}});
+    }
+    return {{"post_id", 7},
+            {"post_title", title},
+            {"created_date", "2024-03-01 10:00:00"},
+            {"modified_date", "2024-03-05 18:30:00"},
+            {"training_days", list}};
+}
+
+// A meal: its name and its options, each a list of (food id, grams).
+using Meal = std::pair<const char *, std::vector<std::vector<std::pair<int, const char *>>>>;
+
+Json dietJson(const char *title, const std::vector<Meal> &meals)
+{
+    Json list = Json::array();
+    for (const auto &[name, options] : meals) {
+        Json optionList = Json::array();
+        for (const auto &foods : options) {
+            Json foodList = Json::array();
+            for (const auto &[id, amount] : foods)
+                foodList.push_back({{"diet_food_id", id}, {"diet_food_amount", amount}});
+            optionList.push_back({{"diet_meal_foods", foodList}});
+        }
+        list.push_back({{"diet_meal_name", name}, {"diet_meal_option", optionList}});
+    }
+    return {{"post_id", 9},
+            {"post_title", title},
+            {"created_date", "2024-02-10 09:00:00"},
+            {"modified_date", "2024-02-10 09:00:00"},
+            {"diet_meals", list}};
+}
+
+QByteArray today(const Json &training, const Json &diet)
+{
+    return QByteArray::fromStdString(Json{{"training", training}, {"diet", diet}}.dump());
+}
+
+// Three days, the last a rest day.
+Json threeDays()
+{
+    return trainingJson("Fuerza", {{"Lunes", {"10-10-10", "12"}}, {"Miércoles", {"15"}}, {"Descanso", {}}});
+}
+
+// Three meals of the 130 kcal food; the first has options of 195 and
+// 130 kcal, a mean of 162.5.
+Json threeMeals()
+{
+    return dietJson("Definición", {{"Desayuno", {{{1, "150"}}, {{1, "100"}}}}, {"Comida", {{{1, "200"}}}},
+                                   {"Cena", {{{1, "50"}}}}});
+}
+
+class TodayPageTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        for (qint64 id = 1; id <= 3; ++id) {
+            globalListExercises.push_back(
+                Exercise::fromJson({{"id", id}, {"title", "Press " + std::to_string(id)}, {"exercise_type", "Fuerza"},
+                                    {"exercise_difficulty", "1"}}));
+        }
+        globalListFoods.push_back(Food::fromJson({{"id", 1}, {"title", "Arroz"}, {"alimento_calorias", "130"}}));
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
+        globalCurrentUser.userCurrentTrainingDay = QStringLiteral("1");
+        globalCurrentUser.userCurrentDietMeal = QStringLiteral("1");
+        globalToken = QStringLiteral("tok-123");
+        nav.setRoutes(AppRoutes::routes());
+        nav.resize(420, 900);
+        nav.show();
+    }
+
+    void TearDown() override
+    {
+        TodayPage::setReplyLimit(30s);
+        setSnackSink({});
+        FrameTest::TearDown();
+    }
+
+    // The page inside a host page, as the shell shows it, once loaded.
+    TodayPage *open(const QByteArray &reply, int status = 200)
+    {
+        server.route(kToday, status, reply);
+        auto *host = new QWidget;
+        auto *layout = new QVBoxLayout(host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto *page = new TodayPage(QStringLiteral("today_1"), host);
+        layout->addWidget(page);
+        nav.push(host);
+        EXPECT_EQ(page->view(), TodayPage::View::Loading);
+        EXPECT_TRUE(waitUntil([page] { return page->dataLoaded(); })) << "the load did not end";
+        settle(20);
+        return page;
+    }
+
+    template <typename W = QWidget>
+    static W *part(const QWidget *page, const char *name)
+    {
+        return page->findChild<W *>(QLatin1String(name));
+    }
+
+    static QString textOf(const QWidget *page, const char *name)
+    {
+        auto *label = part<SchemeText>(page, name);
+        return label ? label->text() : QStringLiteral("<no %1>").arg(QLatin1String(name));
+    }
+
+    static void click(QWidget *widget, QPoint at = {})
+    {
+        ASSERT_NE(widget, nullptr);
+        const QPointF local = at.isNull() ? QPointF(widget->rect().center()) : QPointF(at);
+        const QPointF global = widget->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(widget, &release);
+        settle(20);
+    }
+
+    AppDialog *visibleLoadingDialog() const
+    {
+        for (AppDialog *dialog : nav.findChildren<AppDialog *>(QStringLiteral("loadingDialog")))
+            if (dialog->isVisible())
+                return dialog;
+        return nullptr;
+    }
+
+    TitledSheetPanel *openSheet() const
+    {
+        for (DraggableSheet *sheet : nav.findChildren<DraggableSheet *>())
+            if (sheet->isVisible())
+                return qobject_cast<TitledSheetPanel *>(sheet->panel());
+        return nullptr;
+    }
+
+    Navigator nav;
+    std::vector<QString> snacks;
+};
+
+// ---- what it shows ----
+
+TEST_F(TodayPageTest, ShowsTheStoredDayAndMealOfThePinnedPlan)
+{
+    globalCurrentUser.userCurrentTrainingDay = QStringLiteral("2");
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    ASSERT_EQ(page->view(), TodayPage::View::Loaded);
+    EXPECT_EQ(page->key(), QStringLiteral("today_1"));
+    EXPECT_EQ(server.last().requestLine(), "GET " + kToday);
+    EXPECT_EQ(server.last().header("Authorization"), "Bearer tok-123");
+
+    QWidget *training = part(page, "todayTrainingCard");
+    ASSERT_NE(training, nullptr);
+    EXPECT_TRUE(training->isVisible());
+    EXPECT_EQ(textOf(training, "headingLabel"), QStringLiteral("Current Training"));
+    EXPECT_EQ(textOf(training, "headingTitle"), QStringLiteral("Fuerza"));
+    EXPECT_EQ(textOf(training, "headingCount"), QStringLiteral("3 Days"));
+    EXPECT_EQ(textOf(training, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
+    // One set of 160 s between the five-minute warm-up and stretching: 760 s.
+    EXPECT_EQ(textOf(training, "todayDaySummary"), QStringLiteral("1 Exercises  ·  1 series  ·  13 minutes"));
+    EXPECT_EQ(part<QPushButton>(training, "todayDayMain")->text(), QStringLiteral("Train now"));
+    EXPECT_EQ(textOf(training, "todayCreated"), QStringLiteral("01/03/2024"));
+    EXPECT_EQ(textOf(training, "todayEdited"), QStringLiteral("Edited: 05/03/2024"));
+
+    QWidget *diet = part(page, "todayDietCard");
+    ASSERT_NE(diet, nullptr);
+    EXPECT_EQ(textOf(diet, "headingLabel"), QStringLiteral("Current Diet"));
+    EXPECT_EQ(textOf(diet, "headingTitle"), QStringLiteral("Definición"));
+    EXPECT_EQ(textOf(diet, "headingCount"), QStringLiteral("3 Meals"));
+    // 162.5 kcal: 163 shown, and 679.9 kJ from the unrounded value.
+    EXPECT_EQ(textOf(diet, "todayMealTitle"), QStringLiteral("Meal 1: Desayuno (680 kJ / 163 Kcal)"));
+    EXPECT_EQ(part<QPushButton>(diet, "todayMealMain")->text(), QStringLiteral("Complete Meal"));
+    EXPECT_EQ(textOf(diet, "todayCreated"), QStringLiteral("10/02/2024"));
+    EXPECT_EQ(part(diet, "todayEdited"), nullptr) << "not edited since it was made";
+    const auto options = diet->findChildren<QWidget *>(QStringLiteral("todayOption"));
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_EQ(textOf(options[0], "todayOptionCaption"), QStringLiteral("Menu 1"));
+    EXPECT_EQ(textOf(options[1], "todayOptionCaption"), QStringLiteral("Menu 2"));
+}
+
+TEST_F(TodayPageTest, TheRouteShowsThePageUnderItsTitleBar)
+{
+    server.route(kToday, 200, today(threeDays(), threeMeals()));
+    nav.pushNamed(QStringLiteral("/home"));
+    auto *scaffold = qobject_cast<PageScaffold *>(nav.currentPage());
+    ASSERT_NE(scaffold, nullptr);
+    EXPECT_EQ(scaffold->title(), QStringLiteral("Today"));
+    auto *page = scaffold->findChild<TodayPage *>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }));
+    EXPECT_EQ(page->view(), TodayPage::View::Loaded);
+}
+
+TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
+{
+    TodayPage::setReplyLimit(300ms);
+    struct Case {
+        const char *what;
+        RecordingServer::CannedReply reply;
+    } cases[] = {
+        {"server error", {500, R"({"code":"boom"})"}},
+        {"not JSON", {200, "<html>oops</html>", "text/html"}},
+        {"a training of the wrong shape",
+         {200, R"({"training":{"post_title":"X","training_days":"none"},"diet":null})"}},
+        {"no answer", {200, today(threeDays(), threeMeals()), "application/json", 5000}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.route(kToday, c.reply);
+        auto *page = new TodayPage;
+        nav.push(page);
+        ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }, 3000));
+        EXPECT_EQ(page->view(), TodayPage::View::Error);
+        EXPECT_TRUE(part(page, "todayError")->isVisible());
+        EXPECT_EQ(textOf(page, "todayErrorText"),
+                  QStringLiteral("An error occurred while loading today's training and diet"));
+        EXPECT_EQ(part(page, "todayTrainingCard"), nullptr);
+
+        server.route(kToday, 200, today(threeDays(), threeMeals()));
+        auto *retry = part<QPushButton>(page, "todayRetry");
+        ASSERT_NE(retry, nullptr);
+        EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
+        retry->click();
+        EXPECT_EQ(page->view(), TodayPage::View::Loading);
+        ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }));
+        EXPECT_EQ(page->view(), TodayPage::View::Loaded);
+        EXPECT_TRUE(part(page, "todayTrainingCard")->isVisible());
+        nav.pop();
+        settle(20);
+    }
+}
+
+TEST_F(TodayPageTest, AStoredNumberOutsideThePlanShowsTheFirstAndOneThatIsNoNumberFails)
+{
+    struct Case {
+        std::optional<QString> day;
+        std::optional<QString> meal;
+        TodayPage::View view;
+        int shownDay;
+        int shownMeal;
+    } cases[] = {
+        {"2", "3", TodayPage::View::Loaded, 2, 3},
+        {"0", "-1", TodayPage::View::Loaded, 1, 1},
+        {"", std::nullopt, TodayPage::View::Loaded, 1, 1},
+        {"4", "9", TodayPage::View::Loaded, 1, 1}, // beyond three
+        {"abc", "1", TodayPage::View::Error, 0, 0},
+        {"1", "2x", TodayPage::View::Error, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.day.value_or("<unset>").toStdString() + " / " + c.meal.value_or("<unset>").toStdString());
+        globalCurrentUser.userCurrentTrainingDay = c.day;
+        globalCurrentUser.userCurrentDietMeal = c.meal;
+        TodayPage *page = open(today(threeDays(), threeMeals()));
+        EXPECT_EQ(page->view(), c.view);
+        if (c.view == TodayPage::View::Loaded) {
+            EXPECT_EQ(page->currentDay(), c.shownDay);
+            EXPECT_EQ(page->currentMeal(), c.shownMeal);
+            EXPECT_TRUE(textOf(page, "todayDayTitle").startsWith(QStringLiteral("Day %1:").arg(c.shownDay)));
+            EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal %1:").arg(c.shownMeal)));
+        }
+        EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, c.day) << "loading leaves the stored numbers alone";
+        nav.pop();
+        settle(20);
+    }
+}
+
+TEST_F(TodayPageTest, EmptyPlansShowCardsThatOpenTheEditorsAndReloadOnReturn)
+{
+    struct Case {
+        const char *what;
+        Json training;
+        Json diet;
+        const char *trainingCard;
+        QString trainingText;
+        const char *dietCard;
+        QString dietText;
+    } cases[] = {
+        {"nothing pinned", nullptr, nullptr, "todayTrainingEmpty", "Create your first training", "todayDietEmpty",
+         "Create your first diet"},
+        {"untitled plans", trainingJson("", {{"Lunes", {"10"}}}), dietJson("", {{"Desayuno", {{{1, "100"}}}}}),
+         "todayTrainingEmpty", "Create your first training", "todayDietEmpty", "Create your first diet"},
+        {"plans without days or meals", trainingJson("Fuerza", {}), dietJson("Definición", {}),
+         "todayTrainingEmptyDays", "There are no configured training days", "todayDietEmptyMeals",
+         "There are no configured meals"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TodayPage *page = open(today(c.training, c.diet));
+        ASSERT_EQ(page->view(), TodayPage::View::Loaded);
+        EXPECT_EQ(part(page, "todayTrainingCard"), nullptr);
+        EXPECT_EQ(part(page, "todayDietCard"), nullptr);
+        QWidget *trainingCard = part(page, c.trainingCard);
+        QWidget *dietCard = part(page, c.dietCard);
+        ASSERT_TRUE(trainingCard && dietCard);
+        EXPECT_EQ(textOf(trainingCard, "emptyText"), c.trainingText);
+        EXPECT_EQ(textOf(dietCard, "emptyText"), c.dietText);
+
+        const struct {
+            const char *card;
+            QString title;
+        } taps[] = {{c.trainingCard, "Training"}, {c.dietCard, "Diet"}};
+        for (const auto &tap : taps) {
+            const int loads = server.count(kToday);
+            QWidget *pageBelow = nav.currentPage();
+            click(part(page, tap.card));
+            auto *editor = qobject_cast<SectionPlaceholderPage *>(nav.currentPage());
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->title(), tap.title);
+            nav.pop();
+            ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded(); }))
+                << "loads again on return";
+            settle(20);
+            EXPECT_EQ(nav.currentPage(), pageBelow);
+        }
+        nav.pop();
+        settle(20);
+    }
+}
+
+TEST_F(TodayPageTest, AMealWhoseOptionsHaveNoFoodsKeepsTheDietCard)
+{
+    TodayPage *page = open(today(threeDays(), dietJson("Definición", {{"Ayuno", {{}, {}}}})));
+    QWidget *diet = part(page, "todayDietCard");
+    ASSERT_NE(diet, nullptr);
+    EXPECT_EQ(textOf(diet, "todayMealTitle"), QStringLiteral("Meal 1: Ayuno (0 kJ / 0 Kcal)"));
+    EXPECT_EQ(textOf(diet, "todayStripEmpty"), QStringLiteral("There are no configured meals"));
+    EXPECT_TRUE(diet->findChildren<QWidget *>(QStringLiteral("todayOption")).isEmpty());
+    click(part(diet, "todayFoodStrip"));
+    EXPECT_EQ(openSheet(), nullptr) << "an empty strip opens nothing";
+
+    // One option with a food among empty ones: every option keeps its box.
+    TodayPage *mixed = open(today(threeDays(), dietJson("Definición", {{"Cena", {{}, {{1, "100"}}, {}}}})));
+    EXPECT_EQ(part<QWidget>(mixed, "todayDietCard")->findChildren<QWidget *>(QStringLiteral("todayOption")).size(), 3);
+}
+
+// ---- stepping ----
+
+TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWraps)
+{
+    struct Case {
+        const char *what;
+        const char *prev;
+        const char *next;
+        const char *title;
+        QStringList titles;
+        std::optional<QString> User::*stored;
+        QCoro::Task<void> (TodayPage::*step)(bool);
+    } cases[] = {
+        {"days", "todayDayPrev", "todayDayNext", "todayDayTitle",
+         {"Day 1: Lunes", "Day 2: Miércoles", "Day 3: Descanso"}, &User::userCurrentTrainingDay,
+         &TodayPage::navigateTrainingDay},
+        {"meals", "todayMealPrev", "todayMealNext", "todayMealTitle",
+         {"Meal 1: Desayuno (680 kJ / 163 Kcal)", "Meal 2: Comida (1088 kJ / 260 Kcal)",
+          "Meal 3: Cena (272 kJ / 65 Kcal)"},
+         &User::userCurrentDietMeal, &TodayPage::navigateDietMeal},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TodayPage *page = open(today(threeDays(), threeMeals()));
+        auto *prev = part<QAbstractButton>(page, c.prev);
+        auto *next = part<QAbstractButton>(page, c.next);
+        ASSERT_TRUE(prev && next);
+        auto expectAt = [&](int number, bool prevEnabled, bool nextEnabled) {
+            EXPECT_EQ(textOf(page, c.title), c.titles[number - 1]);
+            EXPECT_EQ(prev->isEnabled(), prevEnabled) << "at " << number;
+            EXPECT_EQ(next->isEnabled(), nextEnabled) << "at " << number;
+            EXPECT_EQ(globalCurrentUser.*c.stored, QString::number(number));
+        };
+        expectAt(1, false, true);
+        click(prev);
+        expectAt(1, false, true);
+        click(next);
+        expectAt(2, true, true);
+        click(next);
+        expectAt(3, true, false);
+        click(next);
+        expectAt(3, true, false);
+        click(prev);
+        expectAt(2, true, true);
+
+        // Asked beyond an end, a step wraps around.
+        click(next);
+        runTask((page->*c.step)(true));
+        settle(20);
+        expectAt(1, false, true);
+        runTask((page->*c.step)(false));
+        settle(20);
+        expectAt(3, true, false);
+        EXPECT_EQ(server.count(kSetDayMeal), 0) << "stepping sends nothing";
+        nav.pop();
+        settle(20);
+    }
+}
+
+TEST_F(TodayPageTest, SteppingRecomputesTheDayAndItsButton)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
+    click(part(page, "todayDayNext"));
+    EXPECT_EQ(page->dayDuration(), 13);
+    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("1 Exercises  ·  1 series  ·  13 minutes"));
+    click(part(page, "todayDayNext"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("0 Exercises  ·  0 series  ·  0 minutes"));
+    EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Rest"));
+    EXPECT_EQ(textOf(page, "todayStripEmpty"), QStringLiteral("No exercises configured for this day"));
+    click(part(page, "todayExerciseStrip"));
+    EXPECT_EQ(openSheet(), nullptr) << "a day without exercises opens no viewer";
+    click(part(page, "todayDayPrev"));
+    EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Train now"));
+    EXPECT_EQ(page->currentDay(), 2);
+}
+
+TEST_F(TodayPageTest, AOneDayTrainingAndAOneMealDietHaveBothArrowsDisabled)
+{
+    TodayPage *page =
+        open(today(trainingJson("Solo", {{"Lunes", {"10"}}}), dietJson("Una", {{"Comida", {{{1, "100"}}}}})));
+    for (const char *name : {"todayDayPrev", "todayDayNext", "todayMealPrev", "todayMealNext"}) {
+        auto *arrow = part<QAbstractButton>(page, name);
+        ASSERT_NE(arrow, nullptr) << name;
+        EXPECT_FALSE(arrow->isEnabled()) << name;
+    }
+    EXPECT_TRUE(part<QPushButton>(page, "todayDayMain")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>(page, "todayMealMain")->isEnabled());
+}
+
+TEST_F(TodayPageTest, ArrowsTakeTheirColoursFromTheThemeWhenPainted)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    auto hasColor = [](QWidget *widget, QColor color) {
+        const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == color)
+                    return true;
+        return false;
+    };
+    for (const AppTheme &theme : {lightTheme(), darkTheme()}) {
+        applyTheme(theme);
+        QWidget *prev = part(page, "todayDayPrev");
+        QWidget *next = part(page, "todayDayNext");
+        EXPECT_TRUE(hasColor(prev, theme.scheme.outlineVariant)) << "disabled";
+        EXPECT_FALSE(hasColor(prev, theme.scheme.secondary));
+        EXPECT_TRUE(hasColor(next, theme.scheme.secondary)) << "enabled";
+    }
+}
+
+// ---- saving the next day or meal ----
+
+TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
+{
+    TodayPage::setReplyLimit(400ms);
+    const QString dayDone = QStringLiteral("Training completed. Congratulations!");
+    const QString dayFailed = QStringLiteral("An error occurred while completing the training");
+    const QString mealDone = QStringLiteral("Meal completed!");
+    const QString mealFailed = QStringLiteral("An error occurred while completing the meal.");
+    struct Case {
+        const char *what;
+        bool day;
+        QString stored;
+        RecordingServer::CannedReply reply;
+        Json sent;
+        QString snack;
+        int shown;
+    } cases[] = {
+        {"rest on the last day", true, "3", {200, R"({"success":true})"}, {{"trainingday", "1"}}, dayDone, 1},
+        {"refused rest day", true, "3", {400, R"({"code":"bad"})"}, {{"trainingday", "1"}}, dayFailed, 3},
+        {"unanswered rest day", true, "3", {200, "{}", "application/json", 3000}, {{"trainingday", "1"}}, dayFailed, 3},
+        {"first meal", false, "1", {200, "{}"}, {{"dietmeal", "2"}}, mealDone, 2},
+        {"last meal", false, "3", {200, "{}"}, {{"dietmeal", "1"}}, mealDone, 1},
+        {"refused meal", false, "3", {500, "{}"}, {{"dietmeal", "1"}}, mealFailed, 3},
+        {"unanswered meal", false, "2", {200, "{}", "application/json", 3000}, {{"dietmeal", "3"}}, mealFailed, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        snacks.clear();
+        (c.day ? globalCurrentUser.userCurrentTrainingDay : globalCurrentUser.userCurrentDietMeal) = c.stored;
+        TodayPage *page = open(today(threeDays(), threeMeals()));
+        ASSERT_EQ(page->view(), TodayPage::View::Loaded);
+        server.route(kSetDayMeal, c.reply);
+        const int saves = server.count(kSetDayMeal);
+        auto *button = part<QPushButton>(page, c.day ? "todayDayMain" : "todayMealMain");
+        ASSERT_EQ(button->text(), c.day ? QStringLiteral("Rest") : QStringLiteral("Complete Meal"));
+        button->click();
+        EXPECT_NE(visibleLoadingDialog(), nullptr) << "the progress dialog while saving";
+        ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }, 3000));
+        settle(50);
+        EXPECT_EQ(snacks, std::vector<QString>{c.snack});
+        EXPECT_EQ(visibleLoadingDialog(), nullptr) << "closed whatever the outcome";
+        ASSERT_EQ(server.count(kSetDayMeal), saves + 1);
+        EXPECT_EQ(server.last().requestLine(), "PUT " + kSetDayMeal);
+        EXPECT_EQ(Json::parse(server.last().body.toStdString()), c.sent);
+        EXPECT_EQ(c.day ? page->currentDay() : page->currentMeal(), c.shown);
+        EXPECT_TRUE(textOf(page, c.day ? "todayDayTitle" : "todayMealTitle")
+                        .startsWith(QStringLiteral("%1 %2:").arg(c.day ? "Day" : "Meal").arg(c.shown)));
+        EXPECT_TRUE(button->isEnabled()) << "the page stays usable";
+        nav.pop();
+        settle(20);
+    }
+}
+
+TEST_F(TodayPageTest, AfterARestDayTheNewDayHasItsOwnMinutes)
+{
+    globalCurrentUser.userCurrentTrainingDay = QStringLiteral("3");
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    server.route(kSetDayMeal, 200, "{}");
+    part<QPushButton>(page, "todayDayMain")->click();
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && !page->isNavigating(); }));
+    settle(20);
+    EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("1"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
+    EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Train now"));
+    EXPECT_FALSE(part<QAbstractButton>(page, "todayDayPrev")->isEnabled());
+    EXPECT_TRUE(part<QAbstractButton>(page, "todayDayNext")->isEnabled());
+}
+
+// ---- the pages it opens ----
+
+TEST_F(TodayPageTest, TheStopwatchReturnsToTheSteppedDayAfterAReload)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    click(part(page, "todayDayNext"));
+    ASSERT_EQ(page->currentDay(), 2);
+    QWidget *below = nav.currentPage();
+    part<QPushButton>(page, "todayDayMain")->click();
+    settle(20);
+    auto *crono = qobject_cast<SectionPlaceholderPage *>(nav.currentPage());
+    ASSERT_NE(crono, nullptr);
+    EXPECT_EQ(crono->title(), QStringLiteral("Train now"));
+
+    const int loads = server.count(kToday);
+    nav.pop();
+    ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded(); }));
+    settle(20);
+    EXPECT_EQ(nav.currentPage(), below);
+    EXPECT_EQ(page->currentDay(), 2);
+    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
+}
+
+TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    const int loads = server.count(kToday);
+    const struct {
+        const char *strip;
+        QString title;
+    } cases[] = {{"todayExerciseStrip", "Day"}, {"todayFoodStrip", "Meal"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.strip);
+        QWidget *strip = part(page, c.strip);
+        ASSERT_NE(strip, nullptr);
+        // A tap on a picture inside the strip counts as a tap on the strip.
+        auto *picture = strip->findChild<CustomImageWidget *>();
+        ASSERT_NE(picture, nullptr);
+        click(picture);
+        TitledSheetPanel *sheet = openSheet();
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(sheet->titleText()->text(), c.title);
+        auto *drag = qobject_cast<DraggableSheet *>(sheet->parentWidget());
+        ASSERT_NE(drag, nullptr);
+        EXPECT_DOUBLE_EQ(drag->fraction(), 0.9);
+        drag->dismiss();
+        settle(50);
+        EXPECT_EQ(openSheet(), nullptr);
+    }
+    EXPECT_EQ(server.count(kToday), loads);
+}
+
+// ---- columns ----
+
+TEST_F(TodayPageTest, TwoEqualColumnsAbove600PixelsOneAtOrBelow)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    QWidget *training = part(page, "todayTrainingCard");
+    QWidget *diet = part(page, "todayDietCard");
+    for (const int width : {600, 601, 600}) {
+        SCOPED_TRACE(width);
+        nav.resize(width, 900);
+        settle(50);
+        ASSERT_EQ(page->width(), width);
+        const QRect t = training->geometry();
+        const QRect d = diet->geometry();
+        if (width > TodayPage::kSingleColumnMaxWidth) {
+            EXPECT_TRUE(page->showsTwoColumns());
+            EXPECT_EQ(t.top(), d.top());
+            EXPECT_LT(t.right(), d.left()) << "training on the left";
+            EXPECT_NEAR(t.width(), d.width(), 1);
+        } else {
+            EXPECT_FALSE(page->showsTwoColumns());
+            EXPECT_EQ(t.left(), d.left());
+            EXPECT_EQ(t.width(), d.width());
+            EXPECT_LT(t.bottom(), d.top()) << "training above";
+        }
+    }
+}
+
+} // namespace
