@@ -10,6 +10,8 @@
 #include <QDate>
 #include <QMap>
 #include <QString>
+
+#include <chrono>
 #include <QStringList>
 
 #include <QCoro/QCoroTask>
@@ -99,6 +101,8 @@ public:
     QCoro::Task<PostPage<Training>> wpGetTrainingsUser(QString username, int page, QString search);
     QCoro::Task<PostPage<Diet>> wpGetDietsUser(QString username, int page, QString search);
     QCoro::Task<PostPage<Check>> wpGetChecksUser(QString username, int page, QString search);
+    // Like wpUpdateCurrentDayAndMeal, it waits at most todayReplyLimit() for
+    // the reply and then fails as unreachable.
     QCoro::Task<TodayData> wpGetTodayData();
     QCoro::Task<bool> wpUpdateFixedTrainingAndDiet(std::optional<QString> trainingID,
                                                    std::optional<QString> dietID);
@@ -160,5 +164,10 @@ private:
     QString baseUrl_;
     QMap<QByteArray, QByteArray> defaultHeaders_;
 };
+
+// How long the Today data and the current day/meal save wait for a reply
+// (30 s); tests shorten it.
+std::chrono::milliseconds todayReplyLimit();
+void setTodayReplyLimit(std::chrono::milliseconds limit);
 
 } // namespace trevalo

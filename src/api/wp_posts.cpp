@@ -9,6 +9,8 @@ namespace trevalo {
 
 namespace {
 
+std::chrono::milliseconds gTodayReplyLimit = std::chrono::seconds(30);
+
 using jsonread::typeName;
 
 // A post id as one path segment: decimal, 0 for a post not yet saved.
@@ -155,6 +157,7 @@ QCoro::Task<TodayData> WordpressConnection::wpGetTodayData()
     http::Request r = request(http::Verb::Get, "/wp-json/trevalo/v2/today");
     r.headers.emplace_back("Content-Type", "application/json");
     addBearer(r);
+    r.timeout = gTodayReplyLimit;
 
     // Every failure carries the same text; an unreachable backend stays a
     // NetworkError.
@@ -214,6 +217,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCurrentDayAndMeal(std::optional<Q
     http::Request r = request(http::Verb::Put, "/wp-json/trevalo/v2/set-current-day-meal");
     setJsonBody(r, std::move(body));
     addBearer(r);
+    r.timeout = gTodayReplyLimit;
     if (!co_await http::sendExpectingOk(std::move(r)))
         co_return false;
 
@@ -374,6 +378,16 @@ void WordpressConnection::sendNotificationCheck(const QString &kind)
     const S &s = S::current();
     notifyWithoutWaiting(globalCurrentUser.userPersonalTrainerName.value_or(QString()),
                          s.notificationTitleCustomer(), s.notificationCustomerNewCheck(currentUserName()));
+}
+
+std::chrono::milliseconds todayReplyLimit()
+{
+    return gTodayReplyLimit;
+}
+
+void setTodayReplyLimit(std::chrono::milliseconds limit)
+{
+    gTodayReplyLimit = limit;
 }
 
 } // namespace trevalo

@@ -3,6 +3,8 @@
 #include "api/api_error.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -350,6 +352,24 @@ TEST_F(WpPostsTest, TodayFailuresAllCarryTheSameText)
 }
 
 // ---------------------------------------------------------------- current plan, day and meal
+
+TEST_F(WpPostsTest, TodayRequestsWithoutAReplyInTimeFailAndChangeNothing)
+{
+    using namespace std::chrono_literals;
+    setTodayReplyLimit(150ms);
+    server.reply(RecordingServer::CannedReply{200, R"({"training":null,"diet":null})", "application/json", 1000});
+    EXPECT_THROW(runTask(client().wpGetTodayData()), NetworkError);
+
+    globalCurrentUser.userCurrentTrainingDay = QStringLiteral("2");
+    server.reply(RecordingServer::CannedReply{200, "{}", "application/json", 600});
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("3"), std::nullopt)));
+    // The late success never reaches the user record.
+    QEventLoop later;
+    QTimer::singleShot(800, &later, &QEventLoop::quit);
+    later.exec();
+    EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("2"));
+    setTodayReplyLimit(30s);
+}
 
 struct PlanValues {
     std::optional<QString> training, day, diet, meal;

@@ -176,7 +176,7 @@ TEST(ShellMenu, BadgeTextsAndGridAndPanelSizes)
     EXPECT_TRUE(isWideShell(800.5));
     EXPECT_EQ(gridColumnCount(359), 2);
     EXPECT_EQ(gridColumnCount(360), 3);
-    EXPECT_DOUBLE_EQ(gridTileWidth(360), (360.0 - 32.0) / 3.0);
+    EXPECT_DOUBLE_EQ(gridTileWidth(360, 3), (360.0 - 32.0) / 3.0);
     EXPECT_DOUBLE_EQ(sidePanelWidth(1000), 400);
     EXPECT_DOUBLE_EQ(sidePanelWidth(700), 595);
 }

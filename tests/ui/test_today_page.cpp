@@ -7,6 +7,7 @@
 #include "model/exercise.h"
 #include "model/food.h"
 #include "page/home/today_page.h"
+#include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
@@ -115,7 +116,7 @@ protected:
 
     void TearDown() override
     {
-        TodayPage::setReplyLimit(30s);
+        setTodayReplyLimit(30s);
         setSnackSink({});
         FrameTest::TearDown();
     }
@@ -235,7 +236,7 @@ TEST_F(TodayPageTest, TheRouteShowsThePageUnderItsTitleBar)
 
 TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
 {
-    TodayPage::setReplyLimit(300ms);
+    setTodayReplyLimit(300ms);
     struct Case {
         const char *what;
         RecordingServer::CannedReply reply;
@@ -490,7 +491,7 @@ TEST_F(TodayPageTest, ArrowsTakeTheirColoursFromTheThemeWhenPainted)
 
 TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
 {
-    TodayPage::setReplyLimit(400ms);
+    setTodayReplyLimit(400ms);
     const QString dayDone = QStringLiteral("Training completed. Congratulations!");
     const QString dayFailed = QStringLiteral("An error occurred while completing the training");
     const QString mealDone = QStringLiteral("Meal completed!");

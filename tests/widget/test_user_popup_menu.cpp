@@ -214,7 +214,7 @@ TEST_F(UserPopupMenuTest, AssignCoachAsksFirst)
 
 TEST_F(UserPopupMenuTest, AssignCoachCancelledSendsNothingButRefreshes)
 {
-    for (const QString button : {QStringLiteral("cancelButton"), QString()}) {
+    for (const QString &button : {QStringLiteral("cancelButton"), QString()}) {
         globalCurrentUser = person("ana", false);
         updates = 0;
         auto menu = menuFor(person("carl", true));

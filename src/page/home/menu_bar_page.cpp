@@ -94,6 +94,41 @@ QWidget *sectionPage(QString (S::*title)() const, QString userName = {})
     return new SectionPlaceholderPage([title] { return (S::current().*title)(); }, std::move(userName));
 }
 
+QString membersKeyPrefix(MembersEntry kind)
+{
+    switch (kind) {
+    case MembersEntry::Customers:
+        return QStringLiteral("customers_");
+    case MembersEntry::CoachProfile:
+        return QStringLiteral("trainer_profile_");
+    case MembersEntry::CoachSelection:
+        return QStringLiteral("trainer_selection_");
+    case MembersEntry::Members:
+        break;
+    }
+    return QStringLiteral("members_");
+}
+
+// The page of an entry with the route "/members", and the route it stands for.
+std::pair<QWidget *, QString> membersEntryPage(const MenuOption &option)
+{
+    const RouteTable routes = AppRoutes::routes();
+    switch (membersEntryKind(option)) {
+    case MembersEntry::Customers:
+        return {sectionPage(&S::customersSectionLabel), QStringLiteral("/members")};
+    case MembersEntry::CoachProfile: {
+        User coach;
+        coach.userUsername = globalCurrentUser.userPersonalTrainerName;
+        return {routes.at(QStringLiteral("/profile"))(QVariant::fromValue(coach)), QStringLiteral("/profile")};
+    }
+    case MembersEntry::CoachSelection:
+        return {sectionPage(&S::dropdownUserVisibilityTrainer), QStringLiteral("/members")};
+    case MembersEntry::Members:
+        break;
+    }
+    return {routes.at(QStringLiteral("/members"))(QVariant()), QStringLiteral("/members")};
+}
+
 } // namespace
 
 bool isWideShell(double windowWidth)
@@ -385,57 +420,20 @@ QWidget *MenuBarPage::buildDesktopLayout()
 QWidget *MenuBarPage::buildDesktopContent()
 {
     const MenuOption &option = menuOptions_.at(std::size_t(qBound(0, selectedIndex_, int(menuOptions_.size()) - 1)));
-    QString prefix = QStringLiteral("today_");
-    std::function<QWidget *()> make;
-    const QString &route = option.route;
-    const auto placeholder = [](QString (S::*title)() const, bool ofUser) {
-        return [title, ofUser] { return sectionPage(title, ofUser ? currentUserName() : QString()); };
+    static const std::pair<QLatin1String, QLatin1String> prefixes[] = {
+        {QLatin1String("/activities"), QLatin1String("activities_")}, {QLatin1String("/trainings"), QLatin1String("trainings_")},
+        {QLatin1String("/diets"), QLatin1String("diets_")},           {QLatin1String("/checks"), QLatin1String("checks_")},
+        {QLatin1String("/exercises"), QLatin1String("exercises_")},   {QLatin1String("/foods"), QLatin1String("foods_")},
+        {QLatin1String("/utils"), QLatin1String("utils_")},           {QLatin1String("/social"), QLatin1String("social_")},
     };
-    if (route == QLatin1String("/activities")) {
-        prefix = QStringLiteral("activities_");
-        make = placeholder(&S::activitiesSectionLabelPlural, true);
-    } else if (route == QLatin1String("/trainings")) {
-        prefix = QStringLiteral("trainings_");
-        make = placeholder(&S::trainingsSectionLabel, true);
-    } else if (route == QLatin1String("/diets")) {
-        prefix = QStringLiteral("diets_");
-        make = placeholder(&S::dietSectionLabelPlural, true);
-    } else if (route == QLatin1String("/checks")) {
-        prefix = QStringLiteral("checks_");
-        make = placeholder(&S::checksSectionLabel, true);
-    } else if (route == QLatin1String("/exercises")) {
-        prefix = QStringLiteral("exercises_");
-        make = placeholder(&S::exercisesSectionLabel, false);
-    } else if (route == QLatin1String("/foods")) {
-        prefix = QStringLiteral("foods_");
-        make = placeholder(&S::foodsSectionLabel, false);
-    } else if (route == QLatin1String("/utils")) {
-        prefix = QStringLiteral("utils_");
-        make = placeholder(&S::utilsPageTools, false);
-    } else if (route == QLatin1String("/social")) {
-        prefix = QStringLiteral("social_");
-        make = placeholder(&S::menuBarSectionSocial, false);
-    } else if (route == QLatin1String("/members")) {
-        switch (membersEntryKind(option)) {
-        case MembersEntry::Customers:
-            prefix = QStringLiteral("customers_");
-            make = placeholder(&S::customersSectionLabel, false);
-            break;
-        case MembersEntry::CoachProfile:
-            prefix = QStringLiteral("trainer_profile_");
-            make = [] {
-                return sectionPage(&S::dropdownUserVisibilityTrainer,
-                                   globalCurrentUser.userPersonalTrainerName.value_or(QString()));
-            };
-            break;
-        case MembersEntry::CoachSelection:
-            prefix = QStringLiteral("trainer_selection_");
-            make = placeholder(&S::dropdownUserVisibilityTrainer, false);
-            break;
-        case MembersEntry::Members:
-            prefix = QStringLiteral("members_");
-            make = placeholder(&S::membersSectionLabel, false);
-            break;
+    // Any other route shows "Today".
+    QString prefix = QStringLiteral("today_");
+    if (option.route == QLatin1String("/members")) {
+        prefix = membersKeyPrefix(membersEntryKind(option));
+    } else {
+        for (const auto &[route, routePrefix] : prefixes) {
+            if (option.route == route)
+                prefix = routePrefix;
         }
     }
     const QString key = prefix + QString::number(contentKeyCounter_);
@@ -443,7 +441,14 @@ QWidget *MenuBarPage::buildDesktopContent()
         return content_;
     if (content_)
         content_->deleteLater();
-    QWidget *page = make ? make() : new TodayPage(key);
+    // The same pages the routes build, only "Today" gets its key.
+    QWidget *page = nullptr;
+    if (option.route == QLatin1String("/members"))
+        page = membersEntryPage(option).first;
+    else if (prefix != QLatin1String("today_"))
+        page = AppRoutes::routes().at(option.route)(QVariant());
+    else
+        page = new TodayPage(key);
     page->setProperty("contentKey", key);
     content_ = page;
     contentKey_ = key;
@@ -512,7 +517,6 @@ void MenuBarPage::onMenuItemTap(int index)
     selectedIndex_ = index;
     if (wide)
         ++contentKeyCounter_;
-    const MenuOption option = menuOptions_[std::size_t(index)];
     rebuild();
     startDetached(fetchNotifications(), "Unread notifications");
     if (!wide)
@@ -529,25 +533,8 @@ void MenuBarPage::openEntryPage(int index)
         startDetached(navigator->pushNamed(option.route), "Opening a section");
         return;
     }
-    switch (membersEntryKind(option)) {
-    case MembersEntry::Customers:
-        startDetached(navigator->push(sectionPage(&S::customersSectionLabel), QStringLiteral("/members")),
-                      "Opening the customers");
-        break;
-    case MembersEntry::CoachProfile: {
-        User coach;
-        coach.userUsername = globalCurrentUser.userPersonalTrainerName;
-        startDetached(navigator->pushNamed(QStringLiteral("/profile"), QVariant::fromValue(coach)), "Opening the coach");
-        break;
-    }
-    case MembersEntry::CoachSelection:
-        startDetached(navigator->push(sectionPage(&S::dropdownUserVisibilityTrainer), QStringLiteral("/members")),
-                      "Choosing a coach");
-        break;
-    case MembersEntry::Members:
-        startDetached(navigator->pushNamed(QStringLiteral("/members")), "Opening the members");
-        break;
-    }
+    const auto [page, route] = membersEntryPage(option);
+    startDetached(navigator->push(page, route), "Opening a members entry");
 }
 
 QCoro::Task<void> MenuBarPage::fetchNotifications()

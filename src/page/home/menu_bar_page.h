@@ -102,8 +102,6 @@ private:
     int sidebarWidthShown_ = 250;
     bool firstShown_ = false;
     bool crossingPending_ = false;
-    // Only the last answer to arrive is shown.
-    quint64 countRequests_ = 0;
 };
 
 } // namespace trevalo

@@ -175,10 +175,9 @@ int gridColumnCount(double windowWidth)
     return windowWidth >= 360 ? 3 : 2;
 }
 
-double gridTileWidth(double windowWidth)
+double gridTileWidth(double width, int columns)
 {
-    const int c = gridColumnCount(windowWidth);
-    return (windowWidth - (8.0 * (c - 1) + 16.0)) / c;
+    return (width - (8.0 * (columns - 1) + 16.0)) / columns;
 }
 
 HomeGrid::HomeGrid(const std::vector<MenuOption> &options, QWidget *parent) : QWidget(parent)
@@ -199,7 +198,7 @@ void HomeGrid::relayout()
     columns_ = gridColumnCount(windowWidth);
     // The tiles take the grid's own width, which is the window's in the shell.
     const double available = width() > 0 ? width() : windowWidth;
-    const double tile = std::max(1.0, (available - (8.0 * (columns_ - 1) + 16.0)) / columns_);
+    const double tile = std::max(1.0, gridTileWidth(available, columns_));
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int row = int(i) / columns_;
         const int column = int(i) % columns_;
@@ -252,7 +251,7 @@ void NotificationBell::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool ringing = unread_ >= 1;
     const QColor color = ringing ? scheme.secondary : scheme.primaryFixed;
-    const QRectF icon(withLabel_ ? 8 : 8, 8, 34, 34);
+    const QRectF icon(8, 8, 34, 34);
     const QImage bell = tintedSvg(ringing ? QStringLiteral(":/assets/icons/bell_ring.svg") : QStringLiteral(":/assets/icons/bell.svg"),
                                   icon.size(), color, devicePixelRatioF());
     painter.drawImage(icon, bell);

@@ -63,9 +63,10 @@ private:
     MenuOption option_;
 };
 
-// Columns of the tile grid and the side of a tile for a window this wide.
+// Columns of the tile grid for a window this wide, and the side of a tile
+// in a grid this wide with that many columns (8 between and around tiles).
 int gridColumnCount(double windowWidth);
-double gridTileWidth(double windowWidth);
+double gridTileWidth(double width, int columns);
 
 // The tiles in rows, sized from the window's width at every resize.
 class HomeGrid : public QWidget {

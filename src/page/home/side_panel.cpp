@@ -126,7 +126,7 @@ SidePanel::SidePanel(QWidget *shell)
     entries->addWidget(divider);
     entries->addSpacing(4);
     addEntry(QStringLiteral("panelSignOut"), QStringLiteral("logout"), s.userSectionSessionClose(),
-             [this] { startDetached(confirmSignOut(), "Signing out"); });
+             [context] { startDetached(askToSignOut(context), "Signing out"); });
     addEntry(QStringLiteral("panelExit"), QStringLiteral("exit_app"), s.dialogCloseAppTitle(),
              [context] { startDetached(askToExit(context), "Exit question"); });
     entries->addStretch(1);
@@ -171,11 +171,6 @@ void SidePanel::close()
     deleteLater();
 }
 
-bool SidePanel::isSliding() const
-{
-    return slide_->state() == QAbstractAnimation::Running;
-}
-
 void SidePanel::place(double progress)
 {
     progress_ = progress;
@@ -210,11 +205,6 @@ void SidePanel::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
-}
-
-QCoro::Task<void> SidePanel::confirmSignOut()
-{
-    co_await askToSignOut(this);
 }
 
 QCoro::Task<void> askToSignOut(QWidget *context)

@@ -27,7 +27,6 @@ public:
     // Slides in from the right edge over 300 ms.
     void open();
     void close();
-    bool isSliding() const;
 
 Q_SIGNALS:
     void closed();
@@ -41,7 +40,6 @@ protected:
 private:
     void place(double progress);
     void addEntry(const QString &objectName, const QString &icon, const QString &text, std::function<void()> action);
-    QCoro::Task<void> confirmSignOut();
 
     QWidget *panel_;
     QWidget *list_;

@@ -47,7 +47,6 @@ namespace trevalo {
 
 namespace {
 
-std::chrono::milliseconds gReplyLimit = std::chrono::seconds(30);
 
 constexpr int kExerciseStripHeight = 87;
 constexpr int kFoodStripHeight = 120;
@@ -56,62 +55,6 @@ constexpr qreal kPictureRadius = 10;
 constexpr qreal kSheetRadius = 20;
 constexpr qreal kSheetMaxWidth = 640;
 constexpr double kKilojoulesPerKilocalorie = 4.184;
-
-// ---- waiting for the backend at most the reply limit ----
-
-template <typename T>
-struct BoundedCall {
-    BoundedCall() { timer->setSingleShot(true); }
-    // The last owner may let go inside the timer's own signal.
-    ~BoundedCall()
-    {
-        timer->stop();
-        timer->deleteLater();
-    }
-    BoundedCall(const BoundedCall &) = delete;
-    BoundedCall &operator=(const BoundedCall &) = delete;
-
-    QTimer *timer = new QTimer;
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool ended = false;
-};
-
-template <typename T>
-using ClientCall = std::function<QCoro::Task<T>(WordpressConnection &)>;
-
-// Runs the call on a client of its own that lives as long as the call does.
-template <typename T>
-QCoro::Task<> runBounded(ClientCall<T> call, std::shared_ptr<BoundedCall<T>> state)
-{
-    WordpressConnection client(backendBaseUrl());
-    try {
-        QCoro::Task<T> pending = call(client);
-        T result = co_await std::move(pending);
-        state->value.emplace(std::move(result));
-    } catch (...) {
-        state->error = std::current_exception();
-    }
-    state->ended = true;
-    state->timer->start(0);
-}
-
-// The call's result, or nothing when it has not ended within the reply
-// limit; a late outcome is dropped.
-template <typename T>
-QCoro::Task<std::optional<T>> withinReplyLimit(ClientCall<T> call)
-{
-    auto state = std::make_shared<BoundedCall<T>>();
-    state->timer->start(gReplyLimit);
-    runBounded<T>(std::move(call), state);
-    if (!state->ended)
-        co_await *state->timer;
-    if (!state->ended)
-        co_return std::nullopt;
-    if (state->error)
-        std::rethrow_exception(state->error);
-    co_return std::move(state->value);
-}
 
 // ---- reading the stored day and meal ----
 
@@ -420,6 +363,48 @@ void openViewerSheet(QWidget *context, const QString &title)
     openTitledSheet(context, title, body, kSheetRadius, kSheetMaxWidth);
 }
 
+// What both cards share: the heading, the host of the stepped panel, and
+// the row of arrows around the main button; names start with prefix
+// ("todayDay", "todayMeal").
+struct PlanCard {
+    QFrame *card;
+    QVBoxLayout *column;
+    QWidget *host;
+    ArrowButton *prev;
+    ArrowButton *next;
+    QPushButton *main;
+};
+
+PlanCard planCard(const QString &cardName, const QString &prefix, const QString &picture, const QString &label,
+                  const QString &title, const QString &count)
+{
+    PlanCard parts{};
+    parts.card = newCard(cardName, nullptr);
+    parts.column = new QVBoxLayout(parts.card);
+    parts.column->setContentsMargins(12, 14, 12, 10);
+    parts.column->setSpacing(12);
+    parts.column->addWidget(cardHeading(picture, label, title, count, parts.card));
+
+    parts.host = new QWidget(parts.card);
+    parts.host->setObjectName(prefix + QStringLiteral("Host"));
+    auto *hostLayout = new QVBoxLayout(parts.host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    parts.column->addWidget(parts.host);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(4);
+    parts.prev = new ArrowButton(QStringLiteral("chevron_left"), parts.card);
+    parts.prev->setObjectName(prefix + QStringLiteral("Prev"));
+    parts.next = new ArrowButton(QStringLiteral("chevron_right"), parts.card);
+    parts.next->setObjectName(prefix + QStringLiteral("Next"));
+    parts.main = mainButton(prefix + QStringLiteral("Main"), parts.card);
+    controls->addWidget(parts.prev);
+    controls->addWidget(parts.main, 1);
+    controls->addWidget(parts.next);
+    parts.column->addLayout(controls);
+    return parts;
+}
+
 } // namespace
 
 // ---- the page ----
@@ -464,16 +449,6 @@ TodayPage::TodayPage(QString key, QWidget *parent) : QWidget(parent), key_(std::
 
 TodayPage::~TodayPage() = default;
 
-void TodayPage::setReplyLimit(std::chrono::milliseconds limit)
-{
-    gReplyLimit = limit;
-}
-
-std::chrono::milliseconds TodayPage::replyLimit()
-{
-    return gReplyLimit;
-}
-
 TodayPage::View TodayPage::view() const
 {
     if (!dataLoaded_)
@@ -500,16 +475,14 @@ QCoro::Task<void> TodayPage::loadInitialData()
     Diet diet;
     int meal = 1;
     try {
-        ClientCall<TodayData> fetch = [](WordpressConnection &client) { return client.wpGetTodayData(); };
-        QCoro::Task<std::optional<TodayData>> fetching = withinReplyLimit<TodayData>(std::move(fetch));
-        const std::optional<TodayData> today = co_await std::move(fetching);
+        WordpressConnection client(backendBaseUrl());
+        QCoro::Task<TodayData> fetching = client.wpGetTodayData();
+        const TodayData today = co_await std::move(fetching);
         if (!self || load != loadSerial_)
             co_return;
-        if (!today)
-            throw std::runtime_error("no answer");
 
-        if (today->training && !today->training->postTitle.value_or(QString()).isEmpty()) {
-            training = *today->training;
+        if (today.training && !today.training->postTitle.value_or(QString()).isEmpty()) {
+            training = *today.training;
             hasTraining = true;
             const auto &days = training.trainingDays();
             if (!days.empty()) {
@@ -520,8 +493,8 @@ QCoro::Task<void> TodayPage::loadInitialData()
                     co_return;
             }
         }
-        if (today->diet && !today->diet->postTitle.value_or(QString()).isEmpty()) {
-            diet = *today->diet;
+        if (today.diet && !today.diet->postTitle.value_or(QString()).isEmpty()) {
+            diet = *today.diet;
             hasDiet = true;
             if (!diet.dietMeals().empty())
                 meal = storedPosition(globalCurrentUser.userCurrentDietMeal, int(diet.dietMeals().size()));
@@ -614,11 +587,9 @@ QCoro::Task<void> TodayPage::completeRestDay()
     {
         LoadingDialogGuard progress = loadingDialog(this);
         try {
-            ClientCall<bool> save = [day](WordpressConnection &client) {
-                return client.wpUpdateCurrentDayAndMeal(day, std::nullopt);
-            };
-            QCoro::Task<std::optional<bool>> saving = withinReplyLimit<bool>(std::move(save));
-            saved = (co_await std::move(saving)).value_or(false);
+            WordpressConnection client(backendBaseUrl());
+            QCoro::Task<bool> saving = client.wpUpdateCurrentDayAndMeal(day, std::nullopt);
+            saved = co_await std::move(saving);
         } catch (...) {
             saved = false;
         }
@@ -664,11 +635,9 @@ QCoro::Task<void> TodayPage::completeMeal()
     {
         LoadingDialogGuard progress = loadingDialog(this);
         try {
-            ClientCall<bool> save = [meal](WordpressConnection &client) {
-                return client.wpUpdateCurrentDayAndMeal(std::nullopt, meal);
-            };
-            QCoro::Task<std::optional<bool>> saving = withinReplyLimit<bool>(std::move(save));
-            saved = (co_await std::move(saving)).value_or(false);
+            WordpressConnection client(backendBaseUrl());
+            QCoro::Task<bool> saving = client.wpUpdateCurrentDayAndMeal(std::nullopt, meal);
+            saved = co_await std::move(saving);
         } catch (...) {
             saved = false;
         }
@@ -908,33 +877,16 @@ QWidget *TodayPage::cardTrainingToday()
         return emptyCard(QStringLiteral("todayTrainingEmptyDays"), QStringLiteral("calendar"),
                          s.homePageCardCurrentTrainingEmptyDays(), [this] { openTrainingEditor(false); });
 
-    QFrame *card = newCard(QStringLiteral("todayTrainingCard"), nullptr);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 14, 12, 10);
-    column->setSpacing(12);
-    column->addWidget(cardHeading(QStringLiteral(":/assets/fitness/training.svg"), s.homePageCurrentTrainingLabel(),
-                                  currentTraining_.postTitle.value_or(QString()),
-                                  QString::number(days.size()) + u' ' + s.trainingDaysCountLabel(), card));
-
-    auto *host = new QWidget(card);
-    host->setObjectName(QStringLiteral("todayDayHost"));
-    auto *hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    dayHost_ = host;
-    column->addWidget(host);
-
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(4);
-    auto *prev = new ArrowButton(QStringLiteral("chevron_left"), card);
-    prev->setObjectName(QStringLiteral("todayDayPrev"));
-    connect(prev, &QAbstractButton::clicked, this,
+    const PlanCard parts = planCard(QStringLiteral("todayTrainingCard"), QStringLiteral("todayDay"),
+                                    QStringLiteral(":/assets/fitness/training.svg"), s.homePageCurrentTrainingLabel(),
+                                    currentTraining_.postTitle.value_or(QString()),
+                                    QString::number(days.size()) + u' ' + s.trainingDaysCountLabel());
+    dayHost_ = parts.host;
+    connect(parts.prev, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateTrainingDay(false), "Stepping the training day"); });
-    auto *next = new ArrowButton(QStringLiteral("chevron_right"), card);
-    next->setObjectName(QStringLiteral("todayDayNext"));
-    connect(next, &QAbstractButton::clicked, this,
+    connect(parts.next, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateTrainingDay(true), "Stepping the training day"); });
-    QPushButton *main = mainButton(QStringLiteral("todayDayMain"), card);
-    connect(main, &QPushButton::clicked, this, [this] {
+    connect(parts.main, &QPushButton::clicked, this, [this] {
         const auto &days = currentTraining_.trainingDays();
         if (currentDay_ < 1 || currentDay_ > int(days.size()))
             return;
@@ -943,16 +895,12 @@ QWidget *TodayPage::cardTrainingToday()
         else
             openCrono();
     });
-    controls->addWidget(prev);
-    controls->addWidget(main, 1);
-    controls->addWidget(next);
-    column->addLayout(controls);
-    dayPrev_ = prev;
-    dayNext_ = next;
-    dayMain_ = main;
+    dayPrev_ = parts.prev;
+    dayNext_ = parts.next;
+    dayMain_ = parts.main;
 
-    column->addWidget(datesRow(currentTraining_, card));
-    return card;
+    parts.column->addWidget(datesRow(currentTraining_, parts.card));
+    return parts.card;
 }
 
 QWidget *TodayPage::buildTrainingContent()
@@ -1024,44 +972,23 @@ QWidget *TodayPage::cardDietToday()
         return emptyCard(QStringLiteral("todayDietEmptyMeals"), QStringLiteral("calendar"),
                          s.homePageCardCurrentDietEmptyMeals(), [this] { openDietEditor(false); });
 
-    QFrame *card = newCard(QStringLiteral("todayDietCard"), nullptr);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(12, 14, 12, 10);
-    column->setSpacing(12);
-    column->addWidget(cardHeading(QStringLiteral(":/assets/fitness/food.svg"), s.homePageCurrentDietLabel(),
-                                  currentDiet_.postTitle.value_or(QString()),
-                                  QString::number(meals.size()) + u' ' + s.dietMealsCountLabel(), card));
-
-    auto *host = new QWidget(card);
-    host->setObjectName(QStringLiteral("todayMealHost"));
-    auto *hostLayout = new QVBoxLayout(host);
-    hostLayout->setContentsMargins(0, 0, 0, 0);
-    mealHost_ = host;
-    column->addWidget(host);
-
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(4);
-    auto *prev = new ArrowButton(QStringLiteral("chevron_left"), card);
-    prev->setObjectName(QStringLiteral("todayMealPrev"));
-    connect(prev, &QAbstractButton::clicked, this,
+    const PlanCard parts = planCard(QStringLiteral("todayDietCard"), QStringLiteral("todayMeal"),
+                                    QStringLiteral(":/assets/fitness/food.svg"), s.homePageCurrentDietLabel(),
+                                    currentDiet_.postTitle.value_or(QString()),
+                                    QString::number(meals.size()) + u' ' + s.dietMealsCountLabel());
+    mealHost_ = parts.host;
+    connect(parts.prev, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateDietMeal(false), "Stepping the diet meal"); });
-    auto *next = new ArrowButton(QStringLiteral("chevron_right"), card);
-    next->setObjectName(QStringLiteral("todayMealNext"));
-    connect(next, &QAbstractButton::clicked, this,
+    connect(parts.next, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateDietMeal(true), "Stepping the diet meal"); });
-    QPushButton *main = mainButton(QStringLiteral("todayMealMain"), card);
-    main->setIcon(onButtonIcon(QStringLiteral("check")));
-    main->setText(s.buttonMealComplete());
-    connect(main, &QPushButton::clicked, this, [this] { startDetached(completeMeal(), "Completing the meal"); });
-    controls->addWidget(prev);
-    controls->addWidget(main, 1);
-    controls->addWidget(next);
-    column->addLayout(controls);
-    mealPrev_ = prev;
-    mealNext_ = next;
+    parts.main->setIcon(onButtonIcon(QStringLiteral("check")));
+    parts.main->setText(s.buttonMealComplete());
+    connect(parts.main, &QPushButton::clicked, this, [this] { startDetached(completeMeal(), "Completing the meal"); });
+    mealPrev_ = parts.prev;
+    mealNext_ = parts.next;
 
-    column->addWidget(datesRow(currentDiet_, card));
-    return card;
+    parts.column->addWidget(datesRow(currentDiet_, parts.card));
+    return parts.card;
 }
 
 QWidget *TodayPage::buildDietContent()

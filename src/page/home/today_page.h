@@ -62,11 +62,6 @@ public:
     QCoro::Task<void> completeRestDay();
     QCoro::Task<void> completeMeal();
 
-    // How long a load or a save waits for the backend before it counts as
-    // failed (30 seconds unless changed).
-    static void setReplyLimit(std::chrono::milliseconds limit);
-    static std::chrono::milliseconds replyLimit();
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;

@@ -1,6 +1,7 @@
 #include "page/login/auth_form.h"
 
 #include "controller/detached.h"
+#include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
@@ -223,6 +224,16 @@ AuthFrame::AuthFrame(QWidget *parent) : QWidget(parent), column_(new QWidget), f
     layout->addWidget(scroll);
 }
 
+AuthFrame *AuthFrame::fillPage(QWidget *page)
+{
+    auto *frame = new AuthFrame(page);
+    auto *layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame);
+    frame->addLogo();
+    return frame;
+}
+
 QLabel *AuthFrame::addMessageLine(const QString &objectName, const QString &text)
 {
     auto *line = new QLabel(text, column_);
@@ -277,6 +288,16 @@ void dropFocus(QWidget *page)
 {
     if (QWidget *focused = page->focusWidget())
         focused->clearFocus();
+}
+
+QCoro::Task<std::optional<bool>> answerOrReport(QCoro::Task<bool> request)
+{
+    try {
+        co_return co_await std::move(request);
+    } catch (const std::exception &) {
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+        co_return std::nullopt;
+    }
 }
 
 QAction *addEyeButton(QLineEdit *edit)

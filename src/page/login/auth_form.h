@@ -7,7 +7,10 @@
 
 #include "widget/outlined_field.h"
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -89,6 +92,8 @@ class AuthFrame : public QWidget {
     Q_OBJECT
 public:
     explicit AuthFrame(QWidget *parent = nullptr);
+    // A frame with the logo that fills the page, as every sign-in page has.
+    static AuthFrame *fillPage(QWidget *page);
 
     // The form's column; add the form's items to it.
     QVBoxLayout *form() const { return form_; }
@@ -111,6 +116,10 @@ private:
 void goToRoute(QWidget *page, const QString &route, bool replace);
 // Takes the keyboard focus away from whatever field holds it.
 void dropFocus(QWidget *page);
+
+// The answer of a sign-in page's request, or none when the backend could
+// not be reached; the user is then told so in a snack message.
+QCoro::Task<std::optional<bool>> answerOrReport(QCoro::Task<bool> request);
 
 QAction *addEyeButton(QLineEdit *edit);
 void setObscured(QLineEdit *edit, QAction *eye, bool obscured);

@@ -16,16 +16,11 @@
 
 namespace trevalo {
 
-ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillPage(this))
 {
     setObjectName(QStringLiteral("forgotPasswordPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
     QWidget *column = frame_->column();
     QVBoxLayout *form = frame_->form();
-    frame_->addLogo();
 
     error_ = frame_->addMessageLine(QStringLiteral("forgotError"));
 
@@ -134,12 +129,7 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
     }
     isSendingCode_ = true;
     refresh();
-    bool human = false;
-    try {
-        human = co_await RecaptchaService::isNotABot();
-    } catch (const std::exception &) {
-        human = false;
-    }
+    const bool human = co_await RecaptchaService::isNotABot();
     if (!self)
         co_return;
     if (!human) {
@@ -149,24 +139,17 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
         co_return;
     }
 
-    bool sent = false;
-    bool answered = true;
-    try {
-        WordpressConnection client(backendBaseUrl());
-        sent = co_await client.wpResetPassword(mail_->text().trimmed());
-    } catch (const std::exception &) {
-        answered = false;
-    }
+    WordpressConnection client(backendBaseUrl());
+    const std::optional<bool> sent = co_await answerOrReport(client.wpResetPassword(mail_->text().trimmed()));
     if (!self)
         co_return;
     isSendingCode_ = false;
-    if (!answered) {
+    if (!sent) {
         refresh();
-        showCustomSnackBar(S::current().dialogErrorNetConnection());
         co_return;
     }
-    showError_ = !sent;
-    if (sent) {
+    showError_ = !*sent;
+    if (*sent) {
         codeSent_ = true;
         refresh();
         showCustomSnackBar(S::current().messageCodeMailSentSuccess());
@@ -193,25 +176,18 @@ QCoro::Task<void> ForgotPasswordPage::setNewPassword()
     refresh();
 
     // The new password goes as typed, like sign-in takes it.
-    bool changed = false;
-    bool answered = true;
-    try {
-        WordpressConnection client(backendBaseUrl());
-        changed = co_await client.wpSetResetPassword(mail_->text().trimmed(), code_->text().trimmed(),
-                                                     newPassword_->text());
-    } catch (const std::exception &) {
-        answered = false;
-    }
+    WordpressConnection client(backendBaseUrl());
+    const std::optional<bool> changed = co_await answerOrReport(
+        client.wpSetResetPassword(mail_->text().trimmed(), code_->text().trimmed(), newPassword_->text()));
     if (!self)
         co_return;
     isSettingPassword_ = false;
-    if (!answered) {
+    if (!changed) {
         refresh();
-        showCustomSnackBar(S::current().dialogErrorNetConnection());
         co_return;
     }
-    showError_ = !changed;
-    if (changed) {
+    showError_ = !*changed;
+    if (*changed) {
         refresh();
         showCustomSnackBar(S::current().messagePasswordChangedSuccess());
         goToRoute(this, QStringLiteral("/login"), true);

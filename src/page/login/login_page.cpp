@@ -15,16 +15,11 @@
 
 namespace trevalo {
 
-LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillPage(this))
 {
     setObjectName(QStringLiteral("loginPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
     QWidget *column = frame_->column();
     QVBoxLayout *form = frame_->form();
-    frame_->addLogo();
 
     lockMessage_ = frame_->addMessageLine(QStringLiteral("loginLockMessage"));
 
@@ -63,18 +58,15 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(th
     connect(password_->edit(), &QLineEdit::returnPressed, signIn_, [this] { signIn_->setFocus(); });
     signIn_->setAutoDefault(true);
     connect(signIn_, &QPushButton::clicked, this, [this] {
-        if (QWidget *focused = focusWidget())
-            focused->clearFocus();
+        dropFocus(this);
         startDetached(submitLogin(), "Sign-in");
     });
     connect(signUp_, &QPushButton::clicked, this, [this] {
-        if (QWidget *focused = focusWidget())
-            focused->clearFocus();
+        dropFocus(this);
         goToRoute(this, QStringLiteral("/register"), false);
     });
     connect(forgot_, &QPushButton::clicked, this, [this] {
-        if (QWidget *focused = focusWidget())
-            focused->clearFocus();
+        dropFocus(this);
         goToRoute(this, QStringLiteral("/forgot-password"), false);
     });
 
@@ -100,12 +92,7 @@ QCoro::Task<void> LoginPage::submitLogin()
     const bool passwordValid = password_->validate();
     if (!userValid || !passwordValid)
         co_return;
-    bool human = false;
-    try {
-        human = co_await RecaptchaService::isNotABot();
-    } catch (const std::exception &) {
-        human = false;
-    }
+    const bool human = co_await RecaptchaService::isNotABot();
     if (!self)
         co_return;
     if (!human) {
@@ -119,26 +106,20 @@ QCoro::Task<void> LoginPage::submitLogin()
     // Sent exactly as typed.
     const QString user = user_->text();
     const QString password = password_->text();
-    bool accepted = false;
-    bool answered = true;
-    try {
-        WordpressConnection client(backendBaseUrl());
-        accepted = co_await client.loginUser(user, password, keepSession_->isChecked());
-    } catch (const std::exception &) {
-        answered = false;
-    }
+    WordpressConnection client(backendBaseUrl());
+    const std::optional<bool> accepted =
+        co_await answerOrReport(client.loginUser(user, password, keepSession_->isChecked()));
     if (!self)
         co_return;
     isLoading_ = false;
-    if (!answered) {
+    if (!accepted) {
         // No answer at all: back to ready so the user can try again.
         isLocked_ = false;
         refresh();
-        showCustomSnackBar(S::current().dialogErrorNetConnection());
         co_return;
     }
     refresh();
-    if (accepted) {
+    if (*accepted) {
         showCustomSnackBar(S::current().snackWelcomeMessage());
         goToRoute(this, QStringLiteral("/menu"), true);
     } else {

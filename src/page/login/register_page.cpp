@@ -29,16 +29,11 @@ void applyUserNameFilter(QLineEdit *edit)
     });
 }
 
-RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(new AuthFrame(this))
+RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillPage(this))
 {
     setObjectName(QStringLiteral("registerPage"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
     QWidget *column = frame_->column();
     QVBoxLayout *form = frame_->form();
-    frame_->addLogo();
 
     error_ = frame_->addMessageLine(QStringLiteral("registerError"), S::current().messageRegisterError());
 
@@ -153,12 +148,7 @@ QCoro::Task<void> RegisterPage::submitRegister()
     isLoading_ = true;
     refresh();
 
-    bool human = false;
-    try {
-        human = co_await RecaptchaService::isNotABot();
-    } catch (const std::exception &) {
-        human = false;
-    }
+    const bool human = co_await RecaptchaService::isNotABot();
     if (!self)
         co_return;
     if (!terms_->isChecked()) {
@@ -175,26 +165,19 @@ QCoro::Task<void> RegisterPage::submitRegister()
     }
 
     // The password goes as typed, like sign-in takes it.
-    bool created = false;
-    bool answered = true;
-    try {
-        WordpressConnection client(backendBaseUrl());
-        created = co_await client.wpRegister(userName_->text().trimmed(), mail_->text().trimmed(), password_->text(),
-                                             trainer_->text());
-    } catch (const std::exception &) {
-        answered = false;
-    }
+    WordpressConnection client(backendBaseUrl());
+    const std::optional<bool> created = co_await answerOrReport(
+        client.wpRegister(userName_->text().trimmed(), mail_->text().trimmed(), password_->text(), trainer_->text()));
     if (!self)
         co_return;
     isLoading_ = false;
-    if (!answered) {
+    if (!created) {
         refresh();
-        showCustomSnackBar(S::current().dialogErrorNetConnection());
         co_return;
     }
-    registerError_ = !created;
+    registerError_ = !*created;
     refresh();
-    if (created) {
+    if (*created) {
         showCustomSnackBar(S::current().snackUserCreatedMessage());
         goToRoute(this, QStringLiteral("/login"), true);
     }
