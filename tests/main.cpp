@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thread_check.h"
+
+#include <cstdio>
+
 // One application object for the whole run: widget tests need it and the
 // record tests don't mind it.
 int main(int argc, char **argv)
@@ -11,11 +15,21 @@ int main(int argc, char **argv)
     // No test needs a display; listing the tests must work without one too.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    // Each test process has settings and credential-store entries of its own,
-    // so parallel tests never see each other's values or the user's.
-    QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
-    QStandardPaths::setTestModeEnabled(true);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        // Each test process has settings and credential-store entries of its own,
+        // so parallel tests never see each other's values or the user's.
+        QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
+        QStandardPaths::setTestModeEnabled(true);
+        result = RUN_ALL_TESTS();
+    }
+    // A thread still running here crashes the process at exit, after every
+    // test has passed.
+    if (!trevalo::testing::networkThreadsEnded()) {
+        std::fputs("A network thread outlived the application object\n", stderr);
+        return 1;
+    }
+    return result;
 }

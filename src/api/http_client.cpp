@@ -20,16 +20,26 @@ namespace trevalo::http {
 
 namespace {
 
+QNetworkAccessManager *sharedManager = nullptr;
+
+// Runs in the application object's destructor, before it is gone: the
+// manager's network thread must never outlive the application.
+void dropManager()
+{
+    delete sharedManager;
+    sharedManager = nullptr;
+}
+
 QNetworkAccessManager &manager()
 {
     // One manager for the whole run, living on the user-interface thread.
-    static QNetworkAccessManager *instance = [] {
-        auto *nam = new QNetworkAccessManager(QCoreApplication::instance());
+    if (!sharedManager) {
+        sharedManager = new QNetworkAccessManager;
         // Never carry the bearer token to another host.
-        nam->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
-        return nam;
-    }();
-    return *instance;
+        sharedManager->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+        qAddPostRoutine(dropManager);
+    }
+    return *sharedManager;
 }
 
 QByteArray headerValueParameter(const QByteArray &headerValue, const QByteArray &name)

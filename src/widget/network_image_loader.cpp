@@ -1,6 +1,7 @@
 #include "widget/network_image_loader.h"
 
 #include <QAbstractNetworkCache>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -60,11 +61,28 @@ NetworkImageLoader::~NetworkImageLoader()
     delete manager_;
 }
 
+namespace {
+
+NetworkImageLoader *sharedLoader = nullptr;
+
+// Runs in the application object's destructor, before it is gone: the
+// manager's network thread must never outlive the application.
+void dropSharedLoader()
+{
+    delete sharedLoader;
+    sharedLoader = nullptr;
+}
+
+} // namespace
+
 NetworkImageLoader &NetworkImageLoader::shared()
 {
-    static NetworkImageLoader *instance = new NetworkImageLoader(
-        QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/images"));
-    return *instance;
+    if (!sharedLoader) {
+        sharedLoader = new NetworkImageLoader(QStandardPaths::writableLocation(QStandardPaths::CacheLocation) +
+                                              QStringLiteral("/images"));
+        qAddPostRoutine(dropSharedLoader);
+    }
+    return *sharedLoader;
 }
 
 bool NetworkImageLoader::isFetchable(const QString &url)

@@ -49,8 +49,9 @@ TEST_F(LookupTables, StoredValuesAndOrder)
           "Suplementos", "Otros"}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(c.table().keys(), c.keys) << c.name;
-        for (const auto &[key, label] : c.table().entries())
+        const LabelMap table = c.table();
+        EXPECT_EQ(table.keys(), c.keys) << c.name;
+        for (const auto &[key, label] : table.entries())
             EXPECT_FALSE(label.isEmpty()) << c.name << " " << key.toStdString();
     }
 }

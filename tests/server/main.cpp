@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/thread_check.h"
+
+#include <cstdio>
+
 // The client code under test keeps caches and settings in the user's
 // folders; here they all point into one throw-away folder.
 int main(int argc, char **argv)
@@ -19,9 +23,19 @@ int main(int argc, char **argv)
         QDir().mkpath(path);
         qputenv(name, QFile::encodeName(path));
     }
-    QApplication app(argc, argv);
-    // Settings and credential-store entries of this process alone.
-    QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
-    QCoreApplication::setApplicationName(QStringLiteral("TreValoServerTests-%1").arg(QCoreApplication::applicationPid()));
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        // Settings and credential-store entries of this process alone.
+        QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
+        QCoreApplication::setApplicationName(QStringLiteral("TreValoServerTests-%1").arg(QCoreApplication::applicationPid()));
+        result = RUN_ALL_TESTS();
+    }
+    // A thread still running here crashes the process at exit, after every
+    // test has passed.
+    if (!trevalo::testing::networkThreadsEnded()) {
+        std::fputs("A network thread outlived the application object\n", stderr);
+        return 1;
+    }
+    return result;
 }
