@@ -11,6 +11,8 @@
 
 #include <chrono>
 #include <exception>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace trevalo {
@@ -96,22 +98,39 @@ QString requiredText(const Json &entry, const char *key)
     return QString::fromStdString(it->get<std::string>());
 }
 
-// One entry with its title and then its description translated; read
-// untranslated when anything of that fails.
+// Where an entry's title and description sit in the texts sent for
+// translation: -1 for an empty text, which needs none.
+struct TextSlots {
+    bool translatable = false;
+    int title = -1;
+    int content = -1;
+};
+
+// The entry read with its title and description translated; read untranslated
+// when either has no translation or the translated entry cannot be read.
 template <typename Entry>
-QCoro::Task<Entry> readTranslated(Json entry)
+Entry readTranslated(const Json &entry, const TextSlots &at, const Translations &answers)
 {
-    try {
-        const QString title = co_await translateText(requiredText(entry, "title"));
-        const QString content = co_await translateText(requiredText(entry, "content"));
-        Json translated = entry;
-        translated["title"] = toWire(title);
-        translated["content"] = toWire(content);
-        co_return Entry::fromJson(translated);
-    } catch (...) {
-        // The entry stays in Spanish.
+    const auto translation = [&](int slot) -> std::optional<QString> {
+        if (slot < 0)
+            return QString();
+        return answers.at(std::size_t(slot));
+    };
+    if (at.translatable) {
+        const std::optional<QString> title = translation(at.title);
+        const std::optional<QString> content = translation(at.content);
+        if (title && content) {
+            try {
+                Json translated = entry;
+                translated["title"] = toWire(*title);
+                translated["content"] = toWire(*content);
+                return Entry::fromJson(translated);
+            } catch (...) {
+                // The entry stays in Spanish.
+            }
+        }
     }
-    co_return Entry::fromJson(entry);
+    return Entry::fromJson(entry);
 }
 
 template <typename Catalogue>
@@ -128,26 +147,43 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
     if (Catalogue::checked && body.empty())
         throw ApiError(QStringLiteral("No se encontraron alimentos"));
 
-    // Every entry's translations are under way before the first is awaited.
-    std::vector<QCoro::Task<Entry>> pending;
-    pending.reserve(body.size());
-    for (const Json &entry : body)
-        pending.push_back(readTranslated<Entry>(entry));
-
-    // Wait for all of them even when one fails, so that none outlives the download.
-    std::vector<Entry> entries;
-    entries.reserve(pending.size());
-    std::exception_ptr failure;
-    for (QCoro::Task<Entry> &task : pending) {
+    // The titles and descriptions of all entries go to the translator in one
+    // call, title before description for each entry.
+    QStringList texts;
+    std::vector<TextSlots> at(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i) {
         try {
-            entries.push_back(co_await std::move(task));
-        } catch (...) {
-            if (!failure)
-                failure = std::current_exception();
+            const QString title = requiredText(body[i], "title");
+            const QString content = requiredText(body[i], "content");
+            at[i].translatable = true;
+            if (!title.isEmpty()) {
+                at[i].title = int(texts.size());
+                texts << title;
+            }
+            if (!content.isEmpty()) {
+                at[i].content = int(texts.size());
+                texts << content;
+            }
+        } catch (const ApiError &) {
+            // Read untranslated.
         }
     }
-    if (failure)
-        std::rethrow_exception(failure);
+    Translations answers(std::size_t(texts.size()));
+    if (!texts.isEmpty()) {
+        const std::shared_ptr<Translator> service = sharedTranslator();
+        try {
+            Translations got = co_await service->translate(texts, QStringLiteral("es"), currentInterfaceLanguage());
+            if (got.size() == answers.size())
+                answers = std::move(got);
+        } catch (...) {
+            // Every entry stays in Spanish.
+        }
+    }
+
+    std::vector<Entry> entries;
+    entries.reserve(body.size());
+    for (std::size_t i = 0; i < body.size(); ++i)
+        entries.push_back(readTranslated<Entry>(body[i], at[i], answers));
     co_return entries;
 }
 

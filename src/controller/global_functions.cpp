@@ -1,5 +1,6 @@
 #include "controller/global_functions.h"
 
+#include "api/api_error.h"
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/http_translator.h"
@@ -8,9 +9,9 @@
 
 namespace trevalo {
 
-QCoro::Task<QString> IdentityTranslator::translate(QString text, QString from, QString to)
+QCoro::Task<Translations> IdentityTranslator::translate(QStringList texts, QString from, QString to)
 {
-    co_return text;
+    co_return Translations(texts.cbegin(), texts.cend());
 }
 
 namespace {
@@ -38,6 +39,11 @@ Translator &translator()
     return *currentTranslator();
 }
 
+std::shared_ptr<Translator> sharedTranslator()
+{
+    return currentTranslator();
+}
+
 void setTranslator(std::unique_ptr<Translator> translator)
 {
     translatorSlot() = std::move(translator);
@@ -58,7 +64,13 @@ QCoro::Task<QString> translateText(QString text)
     if (text.isEmpty())
         co_return text;
     const std::shared_ptr<Translator> service = currentTranslator();
-    co_return co_await service->translate(std::move(text), QStringLiteral("es"), currentInterfaceLanguage());
+    QStringList texts;
+    texts << std::move(text);
+    const Translations answer = co_await service->translate(std::move(texts), QStringLiteral("es"),
+                                                            currentInterfaceLanguage());
+    if (answer.size() != 1 || !answer.front())
+        throw ApiError(QStringLiteral("The translation failed"));
+    co_return *answer.front();
 }
 
 QCoro::Task<void> downloadExercises()

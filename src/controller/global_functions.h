@@ -1,24 +1,32 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace trevalo {
 
-// The machine-translation service: a text from one language into another.
+// One answer per text asked, in the order asked: its translation, or nothing
+// where the service failed for it.
+using Translations = std::vector<std::optional<QString>>;
+
+// The machine-translation service: texts from one language into another.
+// It may also throw when it fails as a whole.
 class Translator {
 public:
     virtual ~Translator() = default;
-    virtual QCoro::Task<QString> translate(QString text, QString from, QString to) = 0;
+    virtual QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) = 0;
 };
 
 // Leaves every text as it is (for tests and as a stand-in).
 class IdentityTranslator final : public Translator {
 public:
-    QCoro::Task<QString> translate(QString text, QString from, QString to) override;
+    QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) override;
 };
 
 // The process-wide translator that translateText uses; made on first use as
@@ -28,6 +36,10 @@ void setTranslator(std::unique_ptr<Translator> translator);
 
 // The interface language code that catalogue texts are translated into.
 QString currentInterfaceLanguage();
+
+// The process-wide translator itself, kept alive by the caller while it
+// awaits a translation.
+std::shared_ptr<Translator> sharedTranslator();
 
 // A catalogue text from Spanish into the interface language. An empty text
 // comes back at once with no request; a failure of the service is thrown.

@@ -2,19 +2,33 @@
 
 #include "controller/global_functions.h"
 
+#include <chrono>
+
 namespace trevalo {
 
 // Asks a machine-translation service over HTTP: POST {"q", "source",
-// "target"} as JSON to its address, answered with {"translatedText"}.
-// Throws ApiError or NetworkError when the service fails.
+// "target"} as JSON to its address, answered with {"translatedText"}. One
+// text goes as a text; more go in batches, "q" a list answered by a list,
+// with a bounded number of batches in flight. A batch that fails (no answer,
+// another status, a reply of another shape or length) leaves its texts
+// without a translation; the others keep theirs.
 class HttpTranslator final : public Translator {
 public:
-    explicit HttpTranslator(QString serviceUrl) : serviceUrl_(std::move(serviceUrl)) {}
+    struct Limits {
+        int textsPerBatch = 100;
+        qsizetype charactersPerBatch = 20000; // a longer text goes alone
+        int batchesInFlight = 4;
+        std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
+    };
 
-    QCoro::Task<QString> translate(QString text, QString from, QString to) override;
+    explicit HttpTranslator(QString serviceUrl) : HttpTranslator(std::move(serviceUrl), Limits{}) {}
+    HttpTranslator(QString serviceUrl, Limits limits) : serviceUrl_(std::move(serviceUrl)), limits_(limits) {}
+
+    QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) override;
 
 private:
     QString serviceUrl_;
+    Limits limits_;
 };
 
 } // namespace trevalo

@@ -3,6 +3,7 @@
 
 #include "api/api_error.h"
 #include "controller/global_functions.h"
+#include "controller/http_translator.h"
 #include "controller/shared_preferences.h"
 
 #include <QCoreApplication>
@@ -48,41 +49,47 @@ void useTestFolders()
     ASSERT_TRUE(ready);
 }
 
-// What a translation service was asked, in the order asked and finished.
+// What a translation service was asked, call by call.
 struct TranslationLog {
     struct Call {
-        QString text, from, to;
+        QStringList texts;
+        QString from, to;
     };
-    std::vector<Call> asked;
-    std::vector<QString> finished;
-    // Milliseconds before a text's translation comes back; none: at once.
-    std::map<QString, int> delays;
+    std::vector<Call> calls;
+    // Texts the service answers nothing for.
     std::set<QString> failing;
+    // The service fails as a whole.
+    bool down = false;
+    // It answers one text too few.
+    bool shortAnswer = false;
 
     QStringList askedTexts() const
     {
         QStringList out;
-        for (const Call &call : asked)
-            out << call.text;
+        for (const Call &call : calls)
+            out << call.texts;
         return out;
     }
 };
 
-// Answers "<to>:<text>", after the delay set for the text.
+// Answers "<to>:<text>" for each text.
 class FakeTranslator final : public Translator {
 public:
     explicit FakeTranslator(std::shared_ptr<TranslationLog> log) : log_(std::move(log)) {}
 
-    QCoro::Task<QString> translate(QString text, QString from, QString to) override
+    QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) override
     {
         auto log = log_;
-        log->asked.push_back({text, from, to});
-        if (const auto it = log->delays.find(text); it != log->delays.end())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(it->second));
-        log->finished.push_back(text);
-        if (log->failing.contains(text))
+        log->calls.push_back({texts, from, to});
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (log->down)
             throw std::runtime_error("translation service down");
-        co_return to + u':' + text;
+        Translations out;
+        for (const QString &text : texts)
+            out.push_back(log->failing.contains(text) ? std::nullopt : std::optional(to + u':' + text));
+        if (log->shortAnswer && !out.empty())
+            out.pop_back();
+        co_return out;
     }
 
 private:
@@ -356,33 +363,35 @@ TEST_F(Catalogue, OnlyTheLatestOfOverlappingDownloadsCounts)
 TEST_F(Catalogue, EntriesAreTranslatedTogetherAndKeepTheirOrder)
 {
     intl::setDefaultLocaleName("pt_BR");
-    // Titles come back in the order 1, 2, 0.
-    log->delays = {{"T0", 150}, {"T1", 10}, {"T2", 60}, {"C0", 10}, {"C1", 10}, {"C2", 10}};
-    server.reply(200, text(Json::array({exerciseEntry(100, "T0", "C0"), exerciseEntry(101, "T1", "C1"),
+    server.reply(200, text(Json::array({exerciseEntry(100, "T0", "C0"), exerciseEntry(101, "T1", ""),
                                         exerciseEntry(102, "T2", "C2"), exerciseEntry(103, "", "")})));
     runTask(client().wpGetExercises());
 
-    // Every title was asked before any translation came back.
-    const QStringList asked = log->askedTexts();
-    ASSERT_EQ(asked.size(), 6);
-    EXPECT_EQ(asked.mid(0, 3), (QStringList{"T0", "T1", "T2"}));
-    EXPECT_EQ(log->finished.front(), "T1");
-    for (int i = 0; i < 3; ++i)
-        EXPECT_LT(asked.indexOf(QStringLiteral("T%1").arg(i)), asked.indexOf(QStringLiteral("C%1").arg(i)));
-    for (const auto &call : log->asked) {
-        EXPECT_EQ(call.from, "es");
-        EXPECT_EQ(call.to, "pt");
-    }
-    // Empty texts cost no request.
-    EXPECT_FALSE(asked.contains(""));
-
+    // One call for the whole catalogue, title before description for each
+    // entry; empty texts cost nothing.
+    ASSERT_EQ(log->calls.size(), 1u);
+    EXPECT_EQ(log->calls[0].texts, (QStringList{"T0", "C0", "T1", "T2", "C2"}));
+    EXPECT_EQ(log->calls[0].from, "es");
+    EXPECT_EQ(log->calls[0].to, "pt");
     EXPECT_EQ(shown(globalListExercises),
-              (QStringList{"100 pt:T0 | pt:C0", "101 pt:T1 | pt:C1", "102 pt:T2 | pt:C2", "103  | "}));
+              (QStringList{"100 pt:T0 | pt:C0", "101 pt:T1 | ", "102 pt:T2 | pt:C2", "103  | "}));
+
+    // Spanish is asked for too: the service decides what Spanish into Spanish gives.
+    intl::setDefaultLocaleName("es");
+    server.reply(200, text(Json::array({exerciseEntry(100, "T0", "C0")})));
+    runTask(client().wpGetExercises());
+    ASSERT_EQ(log->calls.size(), 2u);
+    EXPECT_EQ(log->calls[1].to, "es");
+
+    // A catalogue with nothing to translate asks nothing.
+    server.reply(200, text(Json::array({exerciseEntry(103, "", "")})));
+    runTask(client().wpGetExercises());
+    EXPECT_EQ(log->calls.size(), 2u);
 }
 
 TEST_F(Catalogue, AnEntryThatCannotBeTranslatedStaysInSpanish)
 {
-    log->failing = {"Falla"};
+    log->failing = {"Falla", "Sin traducir"};
     Json untitled = exerciseEntry(2, "", "Sin título");
     untitled["title"] = nullptr;
     Json noTitle = exerciseEntry(3, "", "Sin clave");
@@ -390,17 +399,37 @@ TEST_F(Catalogue, AnEntryThatCannotBeTranslatedStaysInSpanish)
     Json numericContent = exerciseEntry(4, "Número", "");
     numericContent["content"] = 7;
     server.reply(200, text(Json::array({exerciseEntry(1, "Falla", "Descripción"), untitled, noTitle,
-                                        exerciseEntry(5, "Bien", "Hecho")})));
+                                        exerciseEntry(5, "Bien", "Hecho"), exerciseEntry(6, "Título", "Sin traducir")})));
     runTask(client().wpGetExercises());
-    EXPECT_EQ(shown(globalListExercises),
-              (QStringList{"1 Falla | Descripción", "2  | Sin título", "3  | Sin clave", "5 en:Bien | en:Hecho"}));
+    EXPECT_EQ(shown(globalListExercises), (QStringList{"1 Falla | Descripción", "2  | Sin título", "3  | Sin clave",
+                                                       "5 en:Bien | en:Hecho", "6 Título | Sin traducir"}));
     // An entry whose title is no text asks for nothing.
     EXPECT_FALSE(log->askedTexts().contains(QString::fromUtf8("Sin título")));
 
     // When the untranslated entry cannot be read either, the download fails.
     server.reply(200, text(Json::array({exerciseEntry(5, "Bien", "Hecho"), numericContent})));
     EXPECT_THROW(runTask(client().wpGetExercises()), ApiError);
-    EXPECT_EQ(globalListExercises.size(), 4u);
+    EXPECT_EQ(globalListExercises.size(), 5u);
+}
+
+// A service that fails as a whole, or answers in a shape that cannot be
+// matched to the texts, leaves the catalogue in Spanish and never fails the
+// download.
+TEST_F(Catalogue, AFailedTranslationNeverFailsTheDownload)
+{
+    const struct {
+        const char *name;
+        bool down, shortAnswer;
+    } cases[] = {{"service down", true, false}, {"answer too short", false, true}};
+    for (const auto &c : cases) {
+        log->down = c.down;
+        log->shortAnswer = c.shortAnswer;
+        server.reply(200, text(Json::array({foodEntry(7, "Leche", "Entera"), foodEntry(8, "Pan", "")})));
+        runTask(client().wpGetFoods());
+        EXPECT_EQ(shown(globalListFoods), (QStringList{"7 Leche | Entera", "8 Pan | "})) << c.name;
+        EXPECT_EQ(cachedFoods(), (QStringList{"7 Leche | Entera", "8 Pan | "})) << c.name;
+        EXPECT_FALSE(globalLoadingFoods) << c.name;
+    }
 }
 
 TEST_F(Catalogue, ServerStatus)
@@ -453,22 +482,26 @@ TEST_F(Catalogue, ServerStatus)
 TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
 {
     EXPECT_EQ(runTask(translateText("")), "");
-    EXPECT_TRUE(log->asked.empty());
+    EXPECT_TRUE(log->calls.empty());
 
     for (const char *locale : {"es", "es_ES", "zh_Hant_TW", "fr"}) {
         intl::setDefaultLocaleName(locale);
         const QString language = QString(locale).section(u'_', 0, 0);
         EXPECT_EQ(currentInterfaceLanguage(), language);
         EXPECT_EQ(runTask(translateText("Hola")), language + ":Hola");
-        EXPECT_EQ(log->asked.back().from, "es");
-        EXPECT_EQ(log->asked.back().to, language);
+        EXPECT_EQ(log->calls.back().texts, QStringList{"Hola"});
+        EXPECT_EQ(log->calls.back().from, "es");
+        EXPECT_EQ(log->calls.back().to, language);
     }
-    EXPECT_EQ(log->asked.size(), 4u);
+    EXPECT_EQ(log->calls.size(), 4u);
 
     log->failing = {"Roto"};
-    EXPECT_THROW(runTask(translateText("Roto")), std::runtime_error);
+    EXPECT_THROW(runTask(translateText("Roto")), ApiError);
+    log->down = true;
+    EXPECT_THROW(runTask(translateText("Hola")), std::runtime_error);
 
-    // Without one installed, the HTTP adapter asks the configured service.
+    // Without one installed, the HTTP adapter asks the configured service;
+    // one text goes as a text.
     setAppConfig({server.baseUrl(), server.baseUrl() + "/translate"});
     setTranslator(nullptr);
     server.clear();
@@ -476,10 +509,98 @@ TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
     EXPECT_EQ(runTask(translateText("Hola")), "Bonjour");
     EXPECT_EQ(server.last().requestLine(), "POST /translate");
     EXPECT_EQ(server.last().body, R"({"q":"Hola","source":"es","target":"fr"})");
+    for (const QByteArray &body : {QByteArray(R"({"other":1})"), QByteArray(R"({"translatedText":["Bonjour"]})")}) {
+        server.reply(200, body);
+        EXPECT_THROW(runTask(translateText("Hola")), ApiError) << body.toStdString();
+    }
     server.reply(503, "{}");
     EXPECT_THROW(runTask(translateText("Hola")), ApiError);
-    server.reply(200, R"({"other":1})");
-    EXPECT_THROW(runTask(translateText("Hola")), ApiError);
+}
+
+// The HTTP adapter against a real HTTP server: batches bounded in texts and
+// characters, answered list for list; a failed batch costs its own texts only.
+class HttpTranslation : public ApiTest {
+protected:
+    Translations translate(const QStringList &texts, HttpTranslator::Limits limits)
+    {
+        HttpTranslator translator(server.baseUrl() + "/translate", limits);
+        return runTask(translator.translate(texts, "es", "en"));
+    }
+
+    static Json sentTexts(const RecordingServer::Recorded &request)
+    {
+        return Json::parse(request.body.toStdString())["q"];
+    }
+};
+
+TEST_F(HttpTranslation, TextsGoInBatchesAnsweredInOrder)
+{
+    const QStringList texts{"uno", "dos", "tres", "cuatro", "cinco", "seis", "siete"};
+    server.reply(200, R"({"translatedText":["one","two","three"]})");
+    server.reply(200, R"({"translatedText":["four","five","six"]})");
+    server.reply(200, R"({"translatedText":"seven"})");
+    const Translations got = translate(texts, {.textsPerBatch = 3, .batchesInFlight = 1});
+
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(sentTexts(server.requests()[0]), (Json{"uno", "dos", "tres"}));
+    EXPECT_EQ(sentTexts(server.requests()[1]), (Json{"cuatro", "cinco", "seis"}));
+    EXPECT_EQ(sentTexts(server.requests()[2]), Json("siete"));
+    const Json first = Json::parse(server.requests()[0].body.toStdString());
+    EXPECT_EQ(first["source"], "es");
+    EXPECT_EQ(first["target"], "en");
+    EXPECT_EQ(got, (Translations{"one", "two", "three", "four", "five", "six", "seven"}));
+}
+
+TEST_F(HttpTranslation, ABatchEndsBeforeItsTextsPassTheCharacterLimit)
+{
+    const QString longText(30, u'x');
+    translate({"ab", "cd", longText, "ef"}, {.textsPerBatch = 100, .charactersPerBatch = 10, .batchesInFlight = 1});
+    ASSERT_EQ(server.requests().size(), 3u);
+    EXPECT_EQ(sentTexts(server.requests()[0]), (Json{"ab", "cd"}));
+    // A text longer than the limit goes alone.
+    EXPECT_EQ(sentTexts(server.requests()[1]), Json(longText.toStdString()));
+    EXPECT_EQ(sentTexts(server.requests()[2]), Json("ef"));
+}
+
+TEST_F(HttpTranslation, AFailedBatchLeavesOnlyItsTextsUntranslated)
+{
+    const struct {
+        const char *name;
+        int status;
+        QByteArray body;
+    } failures[] = {
+        {"status 503", 503, "{}"},
+        {"not JSON", 200, "<html>"},
+        {"one answer too few", 200, R"({"translatedText":["x"]})"},
+        {"a value that is no text", 200, R"({"translatedText":["x",2]})"},
+        {"a text for a list", 200, R"({"translatedText":"x"})"},
+    };
+    for (const auto &f : failures) {
+        server.clear();
+        server.reply(200, R"({"translatedText":["one","two"]})");
+        server.reply(f.status, f.body);
+        server.reply(200, R"({"translatedText":["five","six"]})");
+        const Translations got =
+            translate({"uno", "dos", "tres", "cuatro", "cinco", "seis"}, {.textsPerBatch = 2, .batchesInFlight = 1});
+        EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, std::nullopt, "five", "six"})) << f.name;
+    }
+
+    // An unreachable service: nothing translated, nothing thrown.
+    HttpTranslator nowhere(QStringLiteral("http://127.0.0.1:%1/translate").arg(RecordingServer::closedPort()));
+    EXPECT_EQ(runTask(nowhere.translate({"uno", "dos"}, "es", "en")), (Translations{std::nullopt, std::nullopt}));
+}
+
+TEST_F(HttpTranslation, OnlyABoundedNumberOfBatchesIsInFlight)
+{
+    server.setDefaultReply({.body = R"({"translatedText":["a","b"]})", .delayMs = 300});
+    QStringList texts;
+    for (int i = 0; i < 10; ++i)
+        texts << QStringLiteral("t%1").arg(i);
+    const Translations got = translate(texts, {.textsPerBatch = 2, .batchesInFlight = 2});
+    EXPECT_EQ(server.requests().size(), 5u);
+    EXPECT_EQ(server.mostWaiting(), 2u);
+    EXPECT_EQ(got.size(), 10u);
+    EXPECT_EQ(got.back(), "b");
 }
 
 } // namespace

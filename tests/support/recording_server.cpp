@@ -1,5 +1,7 @@
 #include "support/recording_server.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
@@ -92,7 +94,9 @@ bool RecordingServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
         // Answer later, unless the client has gone by then.
         QPointer<QTcpSocket> alive(socket);
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        QTimer::singleShot(canned.delayMs, this, [alive, responder, canned] {
+        mostWaiting_ = std::max(mostWaiting_, ++waiting_);
+        QTimer::singleShot(canned.delayMs, this, [this, alive, responder, canned] {
+            --waiting_;
             if (alive && alive->state() == QAbstractSocket::ConnectedState)
                 responder->write(canned.body, canned.contentType, QHttpServerResponder::StatusCode(canned.status));
         });

@@ -52,6 +52,9 @@ public:
     const Recorded &last() const { return requests_.back(); }
     void clear() { requests_.clear(); }
 
+    // The most requests that were ever waiting for a delayed reply at once.
+    std::size_t mostWaiting() const { return mostWaiting_; }
+
     // Waits (running the event loop) until at least n requests arrived.
     bool waitForRequests(std::size_t n, int timeoutMs = 5000);
 
@@ -67,6 +70,8 @@ private:
     std::vector<Recorded> requests_;
     std::deque<CannedReply> queue_;
     CannedReply default_;
+    std::size_t waiting_ = 0;
+    std::size_t mostWaiting_ = 0;
 };
 
 } // namespace trevalo::testing
