@@ -8,6 +8,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -21,6 +22,7 @@ namespace trevalo::http {
 namespace {
 
 QNetworkAccessManager *sharedManager = nullptr;
+std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
 
 // Runs in the application object's destructor, before it is gone: the
 // manager's network thread must never outlive the application.
@@ -190,25 +192,32 @@ QCoro::Task<Reply> send(Request request)
         raw = nam.sendCustomRequest(networkRequest, verbName(request.verb));
     else
         raw = nam.sendCustomRequest(networkRequest, verbName(request.verb), body);
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(raw, [](QNetworkReply *r) { r->deleteLater(); });
+    // The manager goes with the application and takes its replies along.
+    QPointer<QNetworkReply> reply(raw);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
 
+    // No request waits for ever.
+    const std::chrono::milliseconds limit = request.timeout.value_or(defaultReplyLimit());
     bool timedOut = false;
     QTimer timer;
-    if (request.timeout) {
-        timer.setSingleShot(true);
-        QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-            timedOut = true;
-            r->abort();
-        });
-        timer.start(*request.timeout);
-    }
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
+        timedOut = true;
+        r->abort();
+    });
+    timer.start(limit);
 
     if (!reply->isFinished())
         co_await reply.get();
     timer.stop();
 
+    if (!reply)
+        throw NetworkError(QStringLiteral("The request was cancelled"));
     if (timedOut)
-        throw NetworkError(QStringLiteral("No reply within %1 seconds").arg(request.timeout->count() / 1000.0));
+        throw NetworkError(QStringLiteral("No reply within %1 seconds").arg(limit.count() / 1000.0));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString());
@@ -218,6 +227,16 @@ QCoro::Task<Reply> send(Request request)
     out.body = reply->readAll();
     out.contentType = reply->rawHeader("Content-Type");
     co_return out;
+}
+
+std::chrono::milliseconds defaultReplyLimit()
+{
+    return replyLimit;
+}
+
+void setDefaultReplyLimit(std::chrono::milliseconds limit)
+{
+    replyLimit = limit;
 }
 
 QCoro::Task<bool> sendExpectingOk(Request request)

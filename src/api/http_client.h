@@ -34,8 +34,13 @@ struct Request {
     std::vector<FilePart> files;                     // multipart file parts, after the text fields
     Json json;                                       // the JSON body
 
+    // How long to wait for the reply; defaultReplyLimit() when unset.
     std::optional<std::chrono::milliseconds> timeout;
 };
+
+// 30 seconds; tests shorten it.
+std::chrono::milliseconds defaultReplyLimit();
+void setDefaultReplyLimit(std::chrono::milliseconds limit);
 
 struct Reply {
     int status = 0;
@@ -50,7 +55,7 @@ struct Reply {
 };
 
 // Sends one request. Throws NetworkError when the backend cannot be reached,
-// the connection fails or the time-out passes; any HTTP status is a reply.
+// the connection fails or the time limit passes; any HTTP status is a reply.
 QCoro::Task<Reply> send(Request request);
 
 // Sends a write whose every failure counts alike: true for status 200 only,

@@ -7,6 +7,8 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -106,9 +108,16 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
         request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     }
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(manager_->get(request),
-                                                                     [](QNetworkReply *r) { r->deleteLater(); });
-    QNetworkReply *raw = reply.get();
+    // A picture that stops arriving is given up.
+    request.setTransferTimeout(kTransferTimeoutMs);
+
+    QNetworkReply *raw = manager_->get(request);
+    // The manager goes with the application and takes its replies along.
+    QPointer<QNetworkReply> reply(raw);
+    const auto release = qScopeGuard([&reply] {
+        if (reply)
+            reply->deleteLater();
+    });
     // Redirects stay on http and https and never leave https.
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl &target) {
         const QUrl from = raw->url();
@@ -127,7 +136,7 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
     if (!raw->isFinished())
         co_await raw;
 
-    if (raw->error() != QNetworkReply::NoError)
+    if (!reply || raw->error() != QNetworkReply::NoError)
         co_return QImage();
     if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return QImage();

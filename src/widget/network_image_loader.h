@@ -41,6 +41,8 @@ public:
     // How long a picture without a lifetime from its server is served from
     // the disk cache.
     static constexpr int kDefaultLifetimeDays = 7;
+    // A picture that sends nothing for this long is given up.
+    static constexpr int kTransferTimeoutMs = 30000;
 
     QCoro::Task<QImage> load(QString url, Caching caching = Caching::Disk);
 

@@ -111,6 +111,13 @@ TEST(HttpClient, TimeOutAbortsTheWait)
     Request slow = get(server, "/slow");
     slow.timeout = std::chrono::milliseconds(200);
     EXPECT_THROW(run(slow), NetworkError);
+
+    // A request that sets no limit has one all the same.
+    EXPECT_EQ(defaultReplyLimit(), std::chrono::seconds(30));
+    setDefaultReplyLimit(std::chrono::milliseconds(200));
+    server.reply({200, "{}", "application/json", 3000});
+    EXPECT_THROW(run(get(server, "/unanswered")), NetworkError);
+    setDefaultReplyLimit(std::chrono::seconds(30));
 }
 
 TEST(HttpClient, BodiesOfEachKind)
