@@ -5,6 +5,8 @@
 #include <QStyle>
 #include <QStyleOption>
 
+#include <cmath>
+
 namespace trevalo {
 
 QString elideToLines(const QString &text, const QFont &font, int width, int maxLines)
@@ -55,13 +57,15 @@ void ElidedLabel::setText(const QString &text)
 
 bool ElidedLabel::isElided() const
 {
-    return fontMetrics().horizontalAdvance(text_) > contentsRect().width();
+    return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width()) != text_;
 }
 
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return QSize(metrics.horizontalAdvance(text_), metrics.height()).grownBy(contentsMargins());
+    // The whole-pixel advance is rounded and can fall short of the text's
+    // real width, which the painting then cuts.
+    const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
+    return QSize(width, fontMetrics().height()).grownBy(contentsMargins());
 }
 
 QSize ElidedLabel::minimumSizeHint() const

@@ -6,8 +6,8 @@
 
 namespace trevalo {
 
-FlowLayout::FlowLayout(QWidget *parent, int spacing, int lineSpacing)
-    : QLayout(parent), spacing_(spacing), lineSpacing_(lineSpacing)
+FlowLayout::FlowLayout(QWidget *parent, int spacing, int lineSpacing, Lines lines)
+    : QLayout(parent), spacing_(spacing), lineSpacing_(lineSpacing), lines_(lines)
 {
     setContentsMargins(0, 0, 0, 0);
 }
@@ -106,7 +106,8 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
         for (qsizetype i = first; i <= last; ++i)
             lineHeight = std::max(lineHeight, items_[i]->sizeHint().height());
         if (apply) {
-            int x = area.left();
+            const bool centred = lines_ == Lines::Centred;
+            int x = area.left() + (centred ? free / 2 : 0);
             for (qsizetype i = first; i <= last; ++i) {
                 QLayoutItem *item = items_[i];
                 const int width = std::min(item->sizeHint().width(), lineWidth);
@@ -114,7 +115,7 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
                 item->setGeometry(QRect(x, y + (lineHeight - height) / 2, width, height));
                 const int k = int(i - first);
                 // The free space spread over the gaps, the remainder from the left.
-                const int extra = gaps > 0 ? free / gaps + (k < free % gaps ? 1 : 0) : 0;
+                const int extra = !centred && gaps > 0 ? free / gaps + (k < free % gaps ? 1 : 0) : 0;
                 x += width + spacing_ + extra;
             }
         }

@@ -7,10 +7,13 @@ namespace trevalo {
 
 // Places its items in a row that wraps onto further lines as needed, each
 // item at its preferred size (never wider than a line), the items of a line
-// at least `spacing` apart with the line's free space spread between them.
+// at least `spacing` apart with the line's free space spread between them,
+// or, centred, exactly `spacing` apart in the middle of the line.
 class FlowLayout : public QLayout {
 public:
-    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 10, int lineSpacing = 10);
+    enum class Lines { Spread, Centred };
+
+    explicit FlowLayout(QWidget *parent = nullptr, int spacing = 10, int lineSpacing = 10, Lines lines = Lines::Spread);
     ~FlowLayout() override;
 
     void addItem(QLayoutItem *item) override;
@@ -31,6 +34,7 @@ private:
     QList<QLayoutItem *> items_;
     int spacing_;
     int lineSpacing_;
+    Lines lines_;
 };
 
 } // namespace trevalo

@@ -4,9 +4,11 @@
 #include "styles/app_theme.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QToolButton>
 
 namespace trevalo {
 
@@ -49,6 +51,27 @@ void OutlinedLineEdit::setLeadingIcon(const QString &iconName)
     auto *icon = addAction(themedIcon(iconName, [] { return restingColor(); }),
                            QLineEdit::LeadingPosition);
     icon->setObjectName(objectName() + QStringLiteral("Icon"));
+}
+
+void OutlinedLineEdit::childEvent(QChildEvent *event)
+{
+    QLineEdit::childEvent(event);
+    // The icon buttons, which QLineEdit places in the middle of the whole
+    // widget, room for the label included.
+    if (event->polished() && qobject_cast<QToolButton *>(event->child()))
+        event->child()->installEventFilter(this);
+}
+
+bool OutlinedLineEdit::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move && watched->parent() == this) {
+        auto *button = static_cast<QWidget *>(watched);
+        // In the middle of the border instead.
+        const int top = kLabelRoom + (height() - kLabelRoom - button->height()) / 2;
+        if (button->y() != top)
+            button->move(button->x(), top);
+    }
+    return QLineEdit::eventFilter(watched, event);
 }
 
 bool OutlinedLineEdit::labelFloats() const

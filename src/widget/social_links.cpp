@@ -54,7 +54,7 @@ QWidget *tileColumn(const std::vector<SocialLink> &links, QWidget *parent)
     auto *outer = new QVBoxLayout(column);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *row = new QWidget(column);
-    auto *flow = new FlowLayout(row, 12, 12);
+    auto *flow = new FlowLayout(row, 12, 12, FlowLayout::Lines::Centred);
     for (const SocialLink &link : links)
         flow->addWidget(new SocialTile(link, row));
     outer->addWidget(row, 0, Qt::AlignHCenter);

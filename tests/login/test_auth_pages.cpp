@@ -10,14 +10,20 @@
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
+#include "widget/outlined_field.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "styles/app_theme.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
 
 #include <QLabel>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QToolButton>
+#include <QMouseEvent>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -201,6 +207,28 @@ TEST_F(AuthPagesTest, FieldLabelsFloatOnceTheFieldHoldsFocusOrText)
     edit->setText(QStringLiteral("ana"));
     page->userField()->validate();
     EXPECT_FALSE(edit->property("error").toBool());
+}
+
+// The room above the border for the floating label must not pull the icons
+// up: they stand level with the text, also after a resize.
+TEST_F(AuthPagesTest, FieldIconsStandLevelWithTheText)
+{
+    applyTheme(lightTheme()); // the margin above the border
+    auto *page = open<LoginPage>(QStringLiteral("/login"));
+    OutlinedLineEdit *edit = page->passwordField()->edit();
+    for (const int width : {300, 460}) {
+        SCOPED_TRACE(width);
+        edit->resize(width, edit->height());
+        settle(10);
+        QStyleOptionFrame option;
+        option.initFrom(edit);
+        const QRect box = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+        const QList<QToolButton *> icons = edit->findChildren<QToolButton *>();
+        ASSERT_EQ(icons.size(), 2) << "the lock and the eye";
+        for (const QToolButton *icon : icons)
+            EXPECT_NEAR(icon->geometry().center().y(), box.center().y(), 2.5) << icon->x();
+    }
+    applyTheme(darkTheme());
 }
 
 // ---- sign-in ----
@@ -412,6 +440,30 @@ TEST_F(RegisterTest, RegistrationWithoutAnAnswerLeavesTheBusyState)
     runTask(page->submitRegister());
     EXPECT_FALSE(page->isLoading());
     EXPECT_TRUE(page->signUpButton()->isEnabled());
+}
+
+TEST_F(RegisterTest, InANarrowWindowTheTermsTextWrapsBesideTheBoxAndTicksIt)
+{
+    applyTheme(lightTheme()); // its font sizes
+    navigator.resize(360, 700);
+    auto *page = fill({}, false);
+    settle(20);
+    QLabel *text = page->termsText();
+    ASSERT_NE(text, nullptr);
+    EXPECT_GT(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width())
+        << "too long for one line here";
+    EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line is shown";
+    EXPECT_GE(text->x(), page->termsBox()->geometry().right()) << "beside the box, not over it";
+    EXPECT_LE(text->geometry().right(), page->termsInfoButton()->x());
+
+    const QPoint middle = text->rect().center();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, middle, text->mapToGlobal(middle), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(text, &event);
+    }
+    EXPECT_TRUE(page->termsBox()->isChecked()) << "a tap on the text ticks the box";
+    applyTheme(darkTheme());
 }
 
 TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPage)

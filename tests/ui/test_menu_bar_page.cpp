@@ -9,10 +9,15 @@
 #include "page/home/side_panel.h"
 #include "page/login/login_page.h"
 #include "routes/app_routes.h"
+#include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/app_dialog.h"
 
+#include <QKeyEvent>
 #include <QPushButton>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -327,6 +332,36 @@ TEST_F(ShellTest, SignOutAsksFirstAndLeavesTheSignInPageAlone)
     EXPECT_FALSE(runTask(navigator.maybePop()));
 }
 
+TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAPageOpenedFromIt)
+{
+    MenuBarPage *shell = openShell(1000);
+    QPointer<SidePanel> panel = shell->openSidePanel();
+    settle(400); // slid in
+    EXPECT_EQ(panel->panel()->width(), 400);
+
+    navigator.resize(700, 700);
+    ASSERT_TRUE(waitUntil([&] { return !shell->isWideLayout(); }));
+    settle(50);
+    navigator.resize(360, 700);
+    ASSERT_TRUE(waitUntil([&] { return panel->width() == 360; }));
+    settle(20);
+    EXPECT_GE(panel->panel()->x(), 0) << "its left part is not cut off";
+    EXPECT_LE(panel->panel()->geometry().right(), panel->width() - 1);
+
+    auto *faq = panel->findChild<QPushButton *>(QStringLiteral("panelFaq"));
+    ASSERT_NE(faq, nullptr);
+    faq->click();
+    ASSERT_NE(navigator.currentPage(), shell);
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == shell && panel && panel->isVisible(); }));
+    settle(20);
+    QWidget *focused = navigator.focusWidget();
+    ASSERT_EQ(focused, panel.data()) << "the keys go to the panel again, not " << focused->metaObject()->className() << " " << focused->objectName().toStdString();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(focused, &escape);
+    EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+}
+
 TEST_F(ShellTest, GoingBackOnTheShellAsksToExit)
 {
     for (const int width : {700, 1000}) {
@@ -359,3 +394,63 @@ TEST_F(ShellTest, AnIncompleteProfileOpensTheAssistantOverTheShell)
     EXPECT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/assistant"); }));
     EXPECT_EQ(navigator.depth(), 2);
 }
+
+namespace {
+
+// WCAG contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class ShellGridThemeTest : public ShellTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        applyTheme(darkTheme());
+        ShellTest::TearDown();
+    }
+};
+
+} // namespace
+
+// The tiles stand on the page, so their pictures and titles must stand out
+// from the page's background in either theme.
+TEST_P(ShellGridThemeTest, TilePicturesAndTitlesStandOutFromThePageBehindThem)
+{
+    const bool dark = GetParam();
+    applyTheme(dark ? darkTheme() : lightTheme());
+    MenuBarPage *shell = openShell(700, 1100); // every row in view
+    ASSERT_NE(shell, nullptr);
+    HomeGrid *grid = shell->grid();
+    ASSERT_NE(grid, nullptr);
+    settle(20);
+
+    // What the window shows, background included, where the grid lies.
+    const QRect area(grid->mapTo(&navigator, QPoint(0, 0)), grid->size());
+    const QImage shown = navigator.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    const QColor page = shown.pixelColor(2, 2); // in the margin around the tiles
+    EXPECT_EQ(page, currentTheme().scheme.surface);
+
+    // The first tile shows the logo in its own colours; the others are drawn.
+    for (std::size_t i = 1; i < grid->tiles().size(); ++i) {
+        const MenuTile *tile = grid->tiles()[i];
+        SCOPED_TRACE(tile->option().title.toStdString());
+        const QRect box = tile->geometry().intersected(shown.rect());
+        ASSERT_FALSE(box.isEmpty());
+        double best = 1;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                best = std::max(best, contrast(shown.pixelColor(x, y), page));
+        EXPECT_GE(best, 7.0) << "the tile's drawing is hardly visible on the page";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, ShellGridThemeTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });

@@ -636,4 +636,33 @@ TEST_F(TodayPageTest, TwoEqualColumnsAbove600PixelsOneAtOrBelow)
     }
 }
 
+// Many foods in a narrow card: the strip scrolls, the food tiles keep their
+// width and never lie over each other or over the next option's box.
+TEST_F(TodayPageTest, FoodTilesOfANarrowCardKeepTheirWidthAndDoNotOverlap)
+{
+    const std::vector<std::pair<int, const char *>> four = {{1, "40"}, {1, "150"}, {1, "80"}, {1, "60"}};
+    TodayPage *page = open(today(threeDays(), dietJson("Definición", {{"Desayuno", {four, four}}})));
+    nav.resize(360, 900);
+    settle(50);
+    const QList<QWidget *> boxes = part(page, "todayDietCard")->findChildren<QWidget *>(QStringLiteral("todayOption"));
+    ASSERT_EQ(boxes.size(), 2);
+    QWidget *row = boxes[0]->parentWidget();
+    std::vector<QRect> tiles;
+    for (QWidget *box : boxes) {
+        for (QObject *child : box->children()) {
+            auto *tile = qobject_cast<QWidget *>(child);
+            if (tile && tile->objectName() != QLatin1String("todayOptionCaption"))
+                tiles.push_back(QRect(tile->mapTo(row, QPoint(0, 0)), tile->size()));
+        }
+    }
+    ASSERT_EQ(tiles.size(), 8u);
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        EXPECT_EQ(tiles[i].width(), 72) << i;
+        for (std::size_t j = i + 1; j < tiles.size(); ++j)
+            EXPECT_FALSE(tiles[i].intersects(tiles[j])) << i << " and " << j;
+    }
+    EXPECT_FALSE(boxes[0]->geometry().intersects(boxes[1]->geometry()));
+    EXPECT_GT(row->width(), part(page, "todayFoodStrip")->width()) << "the row scrolls instead";
+}
+
 } // namespace

@@ -160,3 +160,28 @@ TEST_F(LanguageSelectorTest, TheNameTakesTheColoursOfANewTheme)
         << "a light window must not keep the dark theme's white text";
     applyTheme(darkTheme());
 }
+
+namespace {
+class ElidedLabelSizeTest : public ::testing::TestWithParam<int> {};
+} // namespace
+
+// Text widths have fractions that whole-pixel advances round away; a label
+// given the width it asks for must still show its text uncut.
+TEST_P(ElidedLabelSizeTest, ALabelAtTheWidthItAsksForShowsItsWholeText)
+{
+    QFont font;
+    font.setPixelSize(GetParam());
+    for (const QString &text : {QStringLiteral("English (English)"), QStringLiteral("Español (Spanish)"),
+                                QStringLiteral("Català (Catalan)"), QStringLiteral("日本語 (Japanese)")}) {
+        SCOPED_TRACE(text.toStdString());
+        ElidedLabel label(text);
+        label.setFont(font);
+        label.resize(label.sizeHint());
+        EXPECT_FALSE(label.isElided());
+        EXPECT_EQ(label.fontMetrics().elidedText(text, Qt::ElideRight, label.contentsRect().width()), text);
+        label.resize(label.sizeHint().width() / 2, label.height());
+        EXPECT_TRUE(label.isElided()) << "half the width cuts it";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(PixelSizes, ElidedLabelSizeTest, ::testing::Values(11, 13, 14, 15, 16, 17, 18, 20));

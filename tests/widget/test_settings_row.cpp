@@ -3,6 +3,7 @@
 #include "page/users/version_change_log_page.h"
 #include "providers/theme_provider.h"
 #include "ui/frame_fixture.h"
+#include "widget/elided_label.h"
 #include "widget/language_selector.h"
 
 #include <QToolButton>
@@ -30,8 +31,9 @@ TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
     row->resize(470, 60);
     row->show();
     settle(20);
-    EXPECT_GE(language->width(), language->fontMetrics().horizontalAdvance(language->shownText()))
-        << "the language name is shown whole in a row with room for it";
+    auto *name = language->findChild<ElidedLabel *>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isElided()) << "the language name is shown whole in a row with room for it";
     auto *theme = row->findChild<QToolButton *>(QStringLiteral("themeButton"));
     auto *version = row->findChild<QToolButton *>(QStringLiteral("versionButton"));
     ASSERT_NE(theme, nullptr);

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -116,5 +121,32 @@ TEST_F(SocialLinksTest, ColumnsHoldTheirTiles)
     for (const auto &links : {supportContactLinks(), socialAccountLinks()}) {
         for (const auto &link : links)
             EXPECT_FALSE(tintedSvg(link.iconAsset, {40, 40}, link.accent).isNull()) << link.iconAsset.toStdString();
+    }
+}
+
+// Each line of tiles sits in the middle of the width, the tiles 12 apart,
+// whether the group takes one line or wraps.
+TEST_F(SocialLinksTest, TileLinesAreCentredWithTwelveBetweenTiles)
+{
+    for (const int width : {300, 330, 500, 900}) {
+        SCOPED_TRACE(width);
+        std::unique_ptr<QWidget> social(rrssButtons());
+        social->resize(width, social->heightForWidth(width) > 0 ? social->heightForWidth(width) : 400);
+        social->show();
+        waitUntil([] { return false; }, 20);
+        std::map<int, std::vector<QRect>> lines; // by top edge
+        for (SocialTile *tile : social->findChildren<SocialTile *>()) {
+            const QRect box(tile->mapTo(social.get(), QPoint(0, 0)), tile->size());
+            lines[box.y()].push_back(box);
+        }
+        ASSERT_FALSE(lines.empty());
+        for (auto &[top, tiles] : lines) {
+            std::sort(tiles.begin(), tiles.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+            for (std::size_t i = 1; i < tiles.size(); ++i)
+                EXPECT_EQ(tiles[i].left() - tiles[i - 1].right() - 1, 12) << "line at " << top;
+            const int left = tiles.front().left();
+            const int right = width - 1 - tiles.back().right();
+            EXPECT_LE(std::abs(left - right), 1) << "line at " << top << ": " << left << " left, " << right << " right";
+        }
     }
 }

@@ -587,6 +587,10 @@ SidePanel *MenuBarPage::openSidePanel()
     if (panel_)
         return panel_;
     panel_ = new SidePanel(this);
+    // The keys go to the panel while it is open, also when a page opened
+    // from it gives the focus back to the shell.
+    setFocusProxy(panel_);
+    connect(panel_, &SidePanel::closed, this, [this] { setFocusProxy(nullptr); });
     panel_->open();
     return panel_;
 }

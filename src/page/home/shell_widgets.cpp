@@ -138,14 +138,15 @@ MenuTile::MenuTile(MenuOption option, QWidget *parent) : QAbstractButton(parent)
 
 void MenuTile::paintEvent(QPaintEvent *)
 {
-    const ColorScheme &scheme = currentTheme().scheme;
+    // The tiles lie on the page, not on a primary bar: the page's text colour.
+    const QColor color = currentTheme().scheme.onSurface;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width();
     if (underMouse() || hasFocus() || isDown()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
-        painter.fillPath(path, hoverTint(scheme.primaryFixed));
+        painter.fillPath(path, hoverTint(color));
     }
     const QFont title = pixelFont(font(), w * 0.11, true);
     const QFont sub = pixelFont(font(), w * 0.11, false);
@@ -156,9 +157,9 @@ void MenuTile::paintEvent(QPaintEvent *)
     if (option_.hasSubtitle())
         total += subMetrics.height();
     double y = std::max(0.0, (height() - total) / 2.0);
-    paintMenuPicture(painter, option_, QRectF((w - side) / 2.0, y, side, side), scheme.primaryFixed, false);
+    paintMenuPicture(painter, option_, QRectF((w - side) / 2.0, y, side, side), color, false);
     y += side + w * 0.05;
-    painter.setPen(scheme.primaryFixed);
+    painter.setPen(color);
     painter.setFont(title);
     painter.drawText(QRectF(2, y, w - 4, titleMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                      titleMetrics.elidedText(option_.title, Qt::ElideRight, w - 4));

@@ -32,6 +32,8 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace trevalo {
 
 double sidePanelWidth(double windowWidth)
@@ -174,7 +176,8 @@ void SidePanel::close()
 void SidePanel::place(double progress)
 {
     progress_ = progress;
-    const int w = int(width_);
+    // The width of the opening, but never wider than a window made narrower since.
+    const int w = int(std::min(width_, double(width())));
     // At progress t the panel lies shifted right by its width × (1 − t).
     panel_->setGeometry(int(width() - w + w * (1.0 - progress)), 0, w, height());
     update();

@@ -1041,7 +1041,8 @@ QWidget *TodayPage::buildDietContent()
                                       box, "todayOptionCaption"));
             auto *foods = new QHBoxLayout;
             foods->setSpacing(6);
-            for (const DietFood &food : meal.mealOptions[i].mealFoods()) {
+            const auto &optionFoods = meal.mealOptions[i].mealFoods();
+            for (const DietFood &food : optionFoods) {
                 const QString amount = food.foodAmount.value_or(QString());
                 const Food entry = getFoodByIdCalculated(food.foodId.value_or(0), amount);
                 foods->addWidget(
@@ -1049,7 +1050,10 @@ QWidget *TodayPage::buildDietContent()
             }
             foods->addStretch(1);
             boxColumn->addLayout(foods, 1);
-            box->setMinimumWidth(60);
+            // A box with foods is as wide as they need: the row scrolls
+            // rather than squeezing them over each other.
+            if (optionFoods.empty())
+                box->setMinimumWidth(60);
             boxes->addWidget(box);
         }
         boxes->addStretch(1);

@@ -12,12 +12,36 @@
 #include "styles/app_theme.h"
 
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trevalo {
+
+TapText::TapText(const QString &text, std::function<void()> action, QWidget *parent)
+    : QLabel(text, parent), action_(std::move(action))
+{
+    setTextFormat(Qt::PlainText);
+    // Wraps in a narrow window instead of being cut at both ends.
+    setWordWrap(true);
+    setAlignment(Qt::AlignCenter);
+    setProperty(style::kRole, "bodyLarge");
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+void TapText::mousePressEvent(QMouseEvent *event)
+{
+    event->accept();
+}
+
+void TapText::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && action_)
+        action_();
+}
 
 void applyUserNameFilter(QLineEdit *edit)
 {
@@ -81,10 +105,8 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     auto *termsRow = new QHBoxLayout;
     terms_ = new QCheckBox(column);
     terms_->setObjectName(QStringLiteral("registerTerms"));
-    auto *termsText = new QPushButton(S::current().registerTermsAndConditionsAccept(), column);
-    termsText->setObjectName(QStringLiteral("registerTermsText"));
-    termsText->setProperty(style::kVariant, "text");
-    connect(termsText, &QPushButton::clicked, terms_, &QCheckBox::toggle);
+    termsText_ = new TapText(S::current().registerTermsAndConditionsAccept(), [this] { terms_->toggle(); }, column);
+    termsText_->setObjectName(QStringLiteral("registerTermsText"));
     termsInfo_ = new QToolButton(column);
     termsInfo_->setObjectName(QStringLiteral("registerTermsInfo"));
     termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
@@ -95,7 +117,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
         startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");
     });
     termsRow->addWidget(terms_);
-    termsRow->addWidget(termsText, 1);
+    termsRow->addWidget(termsText_, 1);
     termsRow->addWidget(termsInfo_);
     form->addLayout(termsRow);
     form->addSpacing(8);

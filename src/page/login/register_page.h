@@ -3,12 +3,14 @@
 #include <QToolButton>
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
 
+#include <functional>
+
 #include <QCoro/QCoroTask>
 
-class QLabel;
 class QPushButton;
 
 namespace trevalo {
@@ -16,6 +18,19 @@ namespace trevalo {
 class AuthFrame;
 class BusyButton;
 class CheckedField;
+
+// A text that wraps to its width and runs an action when tapped.
+class TapText : public QLabel {
+public:
+    TapText(const QString &text, std::function<void()> action, QWidget *parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    std::function<void()> action_;
+};
 
 // Registration of a new user, with an optional trainer code.
 class RegisterPage : public QWidget {
@@ -31,6 +46,7 @@ public:
     CheckedField *trainerField() const { return trainer_; }
     QToolButton *termsInfoButton() const { return termsInfo_; }
     QCheckBox *termsBox() const { return terms_; }
+    QLabel *termsText() const { return termsText_; }
     BusyButton *signUpButton() const { return signUp_; }
     QPushButton *signInButton() const { return signIn_; }
     QLabel *errorLine() const { return error_; }
@@ -52,6 +68,7 @@ private:
     QAction *confirmEye_;
     CheckedField *trainer_;
     QCheckBox *terms_;
+    TapText *termsText_;
     QToolButton *termsInfo_;
     BusyButton *signUp_;
     QPushButton *signIn_;
