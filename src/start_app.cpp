@@ -15,6 +15,7 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QPropertyAnimation>
+#include <QTimer>
 #include <QTranslator>
 
 namespace trevalo {
@@ -37,13 +38,16 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
     scaffoldMessengerKey().attach(messenger_);
     installSnackSink();
 
-    // The first build uses the holders' initial values: dark and English.
-    applyTheme(darkTheme());
-    darkApplied_ = true;
-    applyLanguage(languageProvider_->currentLanguage());
+    // Dark and English until the holders have loaded; applied after the
+    // first frame, by when they usually have.
+    resetThemeInForce();
     navigator_->setRoutes(AppRoutes::routes());
     connect(themeProvider_, &ThemeProvider::changed, this, &StartApp::rebuild);
     connect(languageProvider_, &LanguageProvider::changed, this, &StartApp::rebuild);
+
+    // Set before the splash's own wait, so the look comes before its sequence.
+    qApp->installEventFilter(this);
+    QTimer::singleShot(kFirstFrameWaitMs, this, &StartApp::firstFrame);
 
     // The initial route opens once; rebuilds keep the stack of pages.
     navigator_->pushNamed(QStringLiteral("/"));
@@ -65,17 +69,53 @@ StartApp *StartApp::of(const QWidget *widget)
     return navigator ? qobject_cast<StartApp *>(navigator->window()) : nullptr;
 }
 
+bool StartApp::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first paint of a widget of this window; what follows it waits
+    // until that frame is on screen.
+    if (event->type() == QEvent::Paint && !firstFrameSeen_ && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == this) {
+        qApp->removeEventFilter(this);
+        QTimer::singleShot(0, this, &StartApp::firstFrame);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void StartApp::firstFrame()
+{
+    if (firstFrameSeen_)
+        return;
+    firstFrameSeen_ = true;
+    qApp->removeEventFilter(this);
+    ensureLookApplied();
+    Q_EMIT firstFrameShown();
+}
+
+void StartApp::ensureLookApplied()
+{
+    if (lookApplied_)
+        return;
+    lookApplied_ = true;
+    darkApplied_ = themeProvider_->isDarkMode();
+    applyTheme(darkApplied_ ? darkTheme() : lightTheme());
+    applyLanguage(languageProvider_->currentLanguage());
+}
+
 void StartApp::rebuild()
 {
-    const bool dark = themeProvider_->isDarkMode();
-    if (dark != darkApplied_) {
-        crossFade();
-        applyTheme(dark ? darkTheme() : lightTheme());
-        darkApplied_ = dark;
+    // Before the look is applied there is nothing to change: it takes the
+    // holders' values when it is.
+    if (lookApplied_) {
+        const bool dark = themeProvider_->isDarkMode();
+        if (dark != darkApplied_) {
+            crossFade();
+            applyTheme(dark ? darkTheme() : lightTheme());
+            darkApplied_ = dark;
+        }
+        const QString language = languageProvider_->currentLanguage();
+        if (language != languageApplied_)
+            applyLanguage(language);
     }
-    const QString language = languageProvider_->currentLanguage();
-    if (language != languageApplied_)
-        applyLanguage(language);
     navigator_->setRoutes(AppRoutes::routes());
 }
 
@@ -139,8 +179,9 @@ void applyScreenFrame(QWidget &window, const QList<QRect> &screenFrames)
 std::unique_ptr<StartApp> startProgram()
 {
     Platform &services = platform();
-    services.keepAwake->enable();
     auto frame = std::make_unique<StartApp>();
+    // The session bus is not needed for the first frame.
+    QObject::connect(frame.get(), &StartApp::firstFrameShown, frame.get(), [] { platform().keepAwake->enable(); });
     applyScreenFrame(*frame, services.screens->availableFrames());
     frame->setMinimumSize(300, 600);
     frame->show();

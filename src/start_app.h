@@ -21,10 +21,16 @@ class ThemeProvider;
 // screen), and the message area at its foot. It follows both holders: a
 // theme change cross-fades over 200 ms, a language change switches the
 // locale and asks every widget to translate itself again.
+//
+// The first frame (the splash on black) needs neither the theme nor the
+// locale, so both are applied right after it, with the values the holders
+// have by then; a dialog opened before that applies them at once.
 class StartApp : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kThemeFadeMs = 200;
+    // A window that is not painted by then is treated as shown.
+    static constexpr int kFirstFrameWaitMs = 250;
 
     explicit StartApp(QWidget *parent = nullptr);
     ~StartApp() override;
@@ -38,7 +44,19 @@ public:
     // frame) the frame named by navigatorKey, if any.
     static StartApp *of(const QWidget *widget = nullptr);
 
+    // Applies the holders' theme and language now, unless that is done.
+    void ensureLookApplied();
+    bool isLookApplied() const { return lookApplied_; }
+
+Q_SIGNALS:
+    // Once, right after the window's first frame, the look applied.
+    void firstFrameShown();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void firstFrame();
     void rebuild();
     void applyLanguage(const QString &code);
     void crossFade();
@@ -47,6 +65,8 @@ private:
     LanguageProvider *languageProvider_;
     Navigator *navigator_;
     ScaffoldMessenger *messenger_;
+    bool lookApplied_ = false;
+    bool firstFrameSeen_ = false;
     bool darkApplied_ = true;
     QString languageApplied_;
     std::unique_ptr<QTranslator> qtTranslator_;
@@ -57,8 +77,8 @@ private:
 // keeps the frame it has.
 void applyScreenFrame(QWidget &window, const QList<QRect> &screenFrames);
 
-// The program's start: the display kept awake, the frame on the first
-// screen at no less than 300 by 600, shown.
+// The program's start: the frame on the first screen at no less than 300 by
+// 600, shown; the display kept awake from its first frame on.
 std::unique_ptr<StartApp> startProgram();
 
 } // namespace trevalo

@@ -220,10 +220,16 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     return sheet;
 }
 
-AppTheme &themeInForce()
+// Until one is applied, the dark theme, made when first asked for.
+struct ThemeInForce {
+    bool set = false;
+    AppTheme theme;
+};
+
+ThemeInForce &themeInForce()
 {
-    static AppTheme theme = darkTheme();
-    return theme;
+    static ThemeInForce inForce;
+    return inForce;
 }
 
 } // namespace
@@ -279,14 +285,25 @@ AppTheme darkTheme()
 
 const AppTheme &currentTheme()
 {
-    return themeInForce();
+    ThemeInForce &inForce = themeInForce();
+    if (!inForce.set) {
+        inForce.theme = darkTheme();
+        inForce.set = true;
+    }
+    return inForce.theme;
 }
 
 void applyTheme(const AppTheme &theme)
 {
-    themeInForce() = theme;
+    themeInForce().theme = theme;
+    themeInForce().set = true;
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
+}
+
+void resetThemeInForce()
+{
+    themeInForce().set = false;
 }
 
 } // namespace trevalo

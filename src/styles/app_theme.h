@@ -52,6 +52,9 @@ AppTheme darkTheme();
 const AppTheme &currentTheme();
 // Makes the theme the application's palette and style sheet.
 void applyTheme(const AppTheme &theme);
+// The dark theme in force again, as at the start, without applying it:
+// a new frame applies its own after its first frame.
+void resetThemeInForce();
 
 // Style-sheet property values the theme knows; set them with
 // widget->setProperty(name, value) before the widget is shown.

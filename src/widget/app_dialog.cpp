@@ -53,6 +53,9 @@ QWidget *AppDialog::hostFor(QWidget *context)
 AppDialog::AppDialog(QWidget *context, const QString &title)
     : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title)
 {
+    // One opened before the frame's first frame is styled all the same.
+    if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
+        frame->ensureLookApplied();
     setObjectName(QStringLiteral("appDialog"));
     setProperty("framed", true);
     // Deleted after whoever awaits `finished` has resumed: those resume

@@ -28,6 +28,25 @@ private:
     std::shared_ptr<int> count_ = std::make_shared<int>(0);
 };
 
+// Notes whether any widget of the window has painted.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget *window, bool *painted) : window_(window), painted_(painted) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == window_)
+            *painted_ = true;
+        return false;
+    }
+
+private:
+    QWidget *window_;
+    bool *painted_;
+};
+
 class HolderTest : public FrameTest {
 protected:
     static std::optional<QString> storedLanguage() { return runTask(UserPreferences().getLanguage()); }
@@ -202,6 +221,34 @@ TEST_F(HolderTest, AFreshFrameStartsDarkAndEnglishThenTakesTheStoredValues)
     EXPECT_EQ(S::current().buttonClose(), QStringLiteral("Cerrar"));
 }
 
+TEST_F(HolderTest, TheLookWaitsForTheFirstFrameAndThenTakesTheLoadedValuesWithoutAFade)
+{
+    runTask(UserPreferences().setThemeApp(false));
+    runTask(UserPreferences().setLanguage(QStringLiteral("es")));
+    fakes.connectivity->connected = false;
+    qApp->setStyleSheet(QString());
+
+    makeFrame();
+    Notifications shown(frame.get(), &StartApp::firstFrameShown);
+    EXPECT_FALSE(frame->isLookApplied());
+    EXPECT_TRUE(qApp->styleSheet().isEmpty()) << "no style sheet before the first frame";
+
+    // Any widget of the window painting is the first frame.
+    bool painted = false;
+    PaintWatch watch(frame.get(), &painted);
+    ASSERT_TRUE(waitUntil([&] { return shown.count() > 0; }));
+    EXPECT_TRUE(painted);
+    EXPECT_TRUE(frame->isLookApplied());
+    // The holders had loaded by then: their values come straight in, and
+    // there is no old look to fade from.
+    EXPECT_EQ(qApp->styleSheet(), lightTheme().styleSheet);
+    EXPECT_EQ(QLocale().language(), QLocale::Spanish);
+    for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        EXPECT_EQ(label->graphicsEffect(), nullptr);
+    settle(StartApp::kFirstFrameWaitMs + 50);
+    EXPECT_EQ(shown.count(), 1);
+}
+
 TEST_F(HolderTest, CatalogueTranslationReadsTheFramesLanguageHolder)
 {
     fakes.connectivity->connected = false;
@@ -219,7 +266,8 @@ TEST_F(HolderTest, ATogglesThemeChangeFadesOverTwoHundredMilliseconds)
     fakes.connectivity->connected = false;
     makeFrame();
     Notifications changed(frame->themeProvider(), &ThemeProvider::changed);
-    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1; }));
+    // Loaded, and the frame on screen with it.
+    ASSERT_TRUE(waitUntil([&] { return changed.count() == 1 && frame->isLookApplied(); }));
     const bool before = currentTheme().scheme.dark;
 
     runTask(frame->themeProvider()->toggleTheme());

@@ -205,13 +205,17 @@ TEST_F(ProgramStartTest, TheWindowTakesTheFirstScreensVisibleFrameAndStaysAtLeas
     fakes.connectivity->connected = false;
     fakes.screens->frames = {QRect(10, 20, 1000, 740), QRect(1920, 0, 1280, 1024)};
     frame = startProgram();
-    EXPECT_EQ(fakes.keepAwake->enabled, 1);
     EXPECT_EQ(frame->geometry(), QRect(10, 20, 1000, 740));
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Trevalo"));
     EXPECT_EQ(navigator().currentRouteName(), QStringLiteral("/"));
 
     frame->resize(100, 100);
     EXPECT_EQ(frame->size(), QSize(300, 600));
+
+    // The display is kept awake from the first frame on, once.
+    EXPECT_TRUE(waitUntil([&] { return fakes.keepAwake->enabled > 0; }));
+    settle(50);
+    EXPECT_EQ(fakes.keepAwake->enabled, 1);
 }
 
 TEST_F(ProgramStartTest, WithoutAnyScreenTheWindowKeepsItsDefaultFrame)

@@ -6,9 +6,11 @@
 #include "model/food.h"
 #include "page/home/splash_screen.h"
 #include "page/users/version_change_log_page.h"
+#include "styles/app_theme.h"
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QSettings>
 
@@ -234,6 +236,79 @@ TEST_F(StartupTest, WithoutNetworkNothingIsAskedOfTheBackend)
     start();
     ASSERT_NE(openDialog("startErrorDialog"), nullptr);
     EXPECT_TRUE(server.requests().empty());
+}
+
+// The colour a dialog paints its own surface with, inside its border.
+QColor paintedSurface(QWidget *dialog)
+{
+    return dialog->grab().toImage().pixelColor(4, 4);
+}
+
+// The error dialog takes the colours of the theme the frame shows, as every
+// later dialog does.
+struct DialogThemeCase {
+    const char *name;
+    std::optional<bool> storedDark;
+    bool desktopDark;
+    bool expectDark;
+};
+
+void PrintTo(const DialogThemeCase &c, std::ostream *os) { *os << c.name; }
+
+class StartupDialogTheme : public StartupTest, public ::testing::WithParamInterface<DialogThemeCase> {};
+
+TEST_P(StartupDialogTheme, TheErrorDialogShowsInTheFramesScheme)
+{
+    const DialogThemeCase &c = GetParam();
+    if (c.storedDark)
+        runTask(UserPreferences().setThemeApp(*c.storedDark));
+    fakes.system->dark = c.desktopDark;
+    fakes.connectivity->connected = false;
+    start();
+    AppDialog *dialog = openDialog("startErrorDialog");
+    ASSERT_NE(dialog, nullptr);
+
+    const AppTheme expected = c.expectDark ? darkTheme() : lightTheme();
+    EXPECT_EQ(currentTheme().scheme.dark, c.expectDark);
+    EXPECT_EQ(qApp->styleSheet(), expected.styleSheet);
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), frame->palette().color(QPalette::Window));
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), expected.scheme.surface);
+    EXPECT_EQ(paintedSurface(dialog), expected.scheme.surface);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, StartupDialogTheme,
+                         ::testing::Values(DialogThemeCase{"NothingStoredDarkDesktop", std::nullopt, true, true},
+                                           DialogThemeCase{"NothingStoredLightDesktop", std::nullopt, false, false},
+                                           DialogThemeCase{"StoredDarkLightDesktop", true, false, true},
+                                           DialogThemeCase{"StoredLightDarkDesktop", false, true, false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, ADialogOpenedBeforeTheHoldersHaveLoadedIsDarkThenFollowsThem)
+{
+    // As in a fresh process: nothing of ours applied yet.
+    qApp->setStyleSheet(QString());
+    QApplication::setPalette(QPalette());
+    fakes.system->dark = false;
+    fakes.connectivity->connected = false;
+    makeFrame();
+    ASSERT_FALSE(frame->isLookApplied()) << "nothing has run since the frame was made";
+
+    // Opened from the splash as the start-up does, before any event.
+    auto *splash = frame->findChild<SplashScreen *>();
+    ASSERT_NE(splash, nullptr);
+    auto *dialog = new AppDialog(splash, S::current().dialogErrorTitle());
+    dialog->addMessage(S::current().dialogErrorNetConnection());
+    dialog->addWideButton(S::current().buttonClose(), "outlined");
+    dialog->open();
+    EXPECT_EQ(qApp->styleSheet(), darkTheme().styleSheet);
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), frame->palette().color(QPalette::Window));
+    EXPECT_EQ(paintedSurface(dialog), darkColorScheme().surface);
+
+    // The light desktop wins once the theme holder has loaded.
+    ASSERT_TRUE(waitUntil([&] { return !currentTheme().scheme.dark; }));
+    EXPECT_EQ(qApp->styleSheet(), lightTheme().styleSheet);
+    EXPECT_EQ(paintedSurface(dialog), lightColorScheme().surface);
+    dialog->accept();
 }
 
 // Versions compare part by part as numbers.
