@@ -1,6 +1,8 @@
 // Load on the stand-in backend: a started trevalo-server on loopback, and
 // rounds of parallel feed and list requests from signed-in users. Reports
-// requests per second and the requests that did not answer 200.
+// requests per second and the requests that did not answer 200. Also the
+// time of a password-reset request for a known and an unknown address,
+// which should be alike.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -72,6 +74,13 @@ Server *server()
 {
     if (!serverInstance) serverInstance = [] {
         auto s = std::make_unique<Server>();
+        {
+            // Limits well above what the runs below send.
+            QDir().mkpath(s->dir.filePath(QStringLiteral("data")));
+            QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
+            for (const char *key : {"limits/reset_requests_per_address", "limits/reset_requests_per_client"})
+                ini.setValue(QLatin1String(key), 1000000);
+        }
         s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
                          {QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                           QStringLiteral("0"), QStringLiteral("--data"), s->dir.filePath(QStringLiteral("data"))});
@@ -151,6 +160,36 @@ void BM_ParallelFeedAndLists(benchmark::State &state)
 }
 // A bounded run: 60 rounds of 32 parallel requests.
 BENCHMARK(BM_ParallelFeedAndLists)->Iterations(60)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// Reset requests one at a time, for an address with an account and one
+// without, taking turns so that the machine's load falls on both alike.
+// Reports the mean time of each and their difference.
+void BM_ResetRequestKnownAndUnknown(benchmark::State &state)
+{
+    Server *s = server();
+    const QByteArray bodies[] = {"email=cliente%40example.org", "email=nadie%40example.org"};
+    double nanoseconds[2] = {0, 0};
+    std::int64_t errors = 0;
+    std::int64_t round = 0;
+    for (auto _ : state) {
+        for (int turn = 0; turn < 2; ++turn) {
+            const int which = (round + turn) % 2;
+            QNetworkRequest r(QUrl(s->base + QStringLiteral("/wp-json/bdpwr/v1/reset-password")));
+            r.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+            QElapsedTimer timer;
+            timer.start();
+            errors += awaitAll({network().post(r, bodies[which])});
+            nanoseconds[which] += double(timer.nsecsElapsed());
+        }
+        ++round;
+    }
+    const double rounds = double(std::max<std::int64_t>(round, 1));
+    state.counters["known_us"] = nanoseconds[0] / rounds / 1000;
+    state.counters["unknown_us"] = nanoseconds[1] / rounds / 1000;
+    state.counters["gap_us"] = (nanoseconds[0] - nanoseconds[1]) / rounds / 1000;
+    state.counters["errors"] = double(errors);
+}
+BENCHMARK(BM_ResetRequestKnownAndUnknown)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -61,6 +61,11 @@ bool sameBytes(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
+QString newTokenStamp()
+{
+    return QString::fromLatin1(randomBytes(18).toBase64(kBase64Url));
+}
+
 QString hashPassword(const QString &password)
 {
     const QByteArray salt = randomBytes(kSaltBytes);
@@ -89,13 +94,14 @@ QByteArray TokenSigner::mac(const QByteArray &data) const
     return QMessageAuthenticationCode::hash(data, key_, QCryptographicHash::Sha256);
 }
 
-QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, qint64 lifetimeSeconds) const
+QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, const QString &stamp, qint64 lifetimeSeconds) const
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const nlohmann::ordered_json claims{
         {"iss", "trevalo-server"},
         {"sub", std::to_string(userId)},
         {"ver", tokenVersion},
+        {"stamp", stamp.toStdString()},
         {"iat", now},
         {"exp", now + lifetimeSeconds},
     };
@@ -109,15 +115,17 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) 
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3 || parts[0] != tokenHeader())
         return std::nullopt; // only our own header: no "alg" games
-    const auto signature = QByteArray::fromBase64Encoding(parts[2], kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
-    if (!signature || !sameBytes(signature.decoded, mac(parts[0] + '.' + parts[1])))
+    // Compared as text: a signature with another last character or padding
+    // that decodes to the same bytes is not this token.
+    if (!sameBytes(parts[2], mac(parts[0] + '.' + parts[1]).toBase64(kBase64Url)))
         return std::nullopt;
     const auto payload = QByteArray::fromBase64Encoding(parts[1], kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return std::nullopt;
     const auto claims = nlohmann::json::parse(payload.decoded.constBegin(), payload.decoded.constEnd(), nullptr, false);
     if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("ver") ||
-        !claims["ver"].is_number_integer() || !claims.contains("exp") || !claims["exp"].is_number_integer())
+        !claims["ver"].is_number_integer() || !claims.contains("stamp") || !claims["stamp"].is_string() ||
+        !claims.contains("exp") || !claims["exp"].is_number_integer())
         return std::nullopt;
     if (claims["exp"].get<qint64>() <= QDateTime::currentSecsSinceEpoch())
         return std::nullopt;
@@ -125,7 +133,7 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) 
     const qint64 userId = QString::fromStdString(claims["sub"].get<std::string>()).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return Claims{userId, claims["ver"].get<qint64>()};
+    return Claims{userId, claims["ver"].get<qint64>(), QString::fromStdString(claims["stamp"].get<std::string>())};
 }
 
 QByteArray loadOrCreateKey(const QString &path)

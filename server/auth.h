@@ -19,18 +19,25 @@ QByteArray randomBytes(int count);
 // A random text of letters and digits.
 QString randomText(int length);
 
-// HS256 bearer tokens: {"sub": user id, "ver": token version, "iat", "exp"}.
+// A new per-account token stamp: random, so that a token names one account
+// and never another one that gets the same id.
+QString newTokenStamp();
+
+// HS256 bearer tokens: {"sub": user id, "ver": token version, "stamp": the
+// account's stamp, "iat", "exp"}.
 class TokenSigner {
 public:
     explicit TokenSigner(QByteArray key) : key_(std::move(key)) {}
 
-    QByteArray issue(qint64 userId, qint64 tokenVersion, qint64 lifetimeSeconds) const;
+    QByteArray issue(qint64 userId, qint64 tokenVersion, const QString &stamp, qint64 lifetimeSeconds) const;
 
     struct Claims {
         qint64 userId;
         qint64 tokenVersion;
+        QString stamp;
     };
-    // The claims of a well-signed, unexpired token; nullopt otherwise.
+    // The claims of a well-signed, unexpired token; nullopt otherwise. The
+    // signature counts only in its one canonical encoding.
     std::optional<Claims> verify(const QByteArray &token) const;
 
     // HMAC-SHA256 of a text under the key (reset codes are kept this way).

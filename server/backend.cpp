@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 #include <stdexcept>
 
@@ -47,41 +50,45 @@ QString Backend::settingsPath() const
     return QDir(options_.dataDir).filePath(QStringLiteral("server.ini"));
 }
 
-void Backend::loadSettings()
+void Backend::applySettings()
 {
-    QSettings ini(settingsPath(), QSettings::IniFormat);
-    auto number = [&ini](const QString &key, qint64 fallback, qint64 min, qint64 max) {
-        if (!ini.contains(key))
-            ini.setValue(key, fallback);
-        bool ok = false;
-        const qint64 value = ini.value(key).toLongLong(&ok);
-        if (!ok || value < min || value > max)
-            throw std::runtime_error(
-                QStringLiteral("server.ini: %1 must be a whole number from %2 to %3").arg(key).arg(min).arg(max)
-                    .toStdString());
-        return value;
-    };
-    settings_.maxBodyBytes = number(QStringLiteral("server/max_body_bytes"), settings_.maxBodyBytes, 1024,
-                                    qint64(256) << 20);
-    settings_.maxUploadBytes = number(QStringLiteral("server/max_upload_bytes"), settings_.maxUploadBytes, 1024,
-                                      qint64(1) << 30);
-    settings_.tokenLifetimeHours = number(QStringLiteral("server/token_lifetime_hours"),
-                                          settings_.tokenLifetimeHours, 1, 24 * 365);
-    settings_.resetCodeMinutes = number(QStringLiteral("server/reset_code_minutes"), settings_.resetCodeMinutes, 1,
-                                        24 * 60);
-    if (!ini.contains(QStringLiteral("server/public_url")))
-        ini.setValue(QStringLiteral("server/public_url"), QString());
-    settings_.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();
-    while (settings_.publicUrl.endsWith(u'/'))
-        settings_.publicUrl.chop(1);
-    if (!settings_.publicUrl.isEmpty() && !settings_.publicUrl.startsWith(QLatin1String("http://")) &&
-        !settings_.publicUrl.startsWith(QLatin1String("https://")))
-        throw std::runtime_error("server.ini: public_url must start with http:// or https://");
-    ini.sync();
-    if (ini.status() != QSettings::NoError)
-        throw std::runtime_error("cannot read or write " + settingsPath().toStdString());
-    ownerOnly(settingsPath(), false);
+    settings_ = loadSettings(settingsPath());
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
+    http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
+    limits_ = Limiters{
+        RateLimiter(settings_.signInPerAccount),        RateLimiter(settings_.signInPerClient),
+        RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),
+        RateLimiter(settings_.resetFailuresPerAddress), RateLimiter(settings_.resetFailuresPerClient),
+        RateLimiter(settings_.notificationsPerSender),
+    };
+}
+
+void Backend::throttle(RateLimiter &limiter, const QString &key)
+{
+    if (const qint64 wait = limiter.waitSeconds(key))
+        tooManyRequests(wait);
+}
+
+QCoro::Task<std::vector<Picture>> Backend::reencode(std::vector<QByteArray> uploads)
+{
+    if (uploads.empty())
+        co_return std::vector<Picture>();
+    // The future is made before co_await (see signIn).
+    QFuture<std::vector<std::optional<Picture>>> work = QtConcurrent::run(&pool_, [uploads = std::move(uploads)] {
+        std::vector<std::optional<Picture>> out;
+        for (const QByteArray &upload : uploads)
+            out.push_back(reencodePicture(upload));
+        return out;
+    });
+    const std::vector<std::optional<Picture>> pictures = co_await work;
+    std::vector<Picture> out;
+    for (const auto &picture : pictures) {
+        if (!picture)
+            throw HttpError(415, "unsupported_media_type",
+                            QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));
+        out.push_back(*picture);
+    }
+    co_return out;
 }
 
 quint16 Backend::start()
@@ -96,9 +103,9 @@ quint16 Backend::start()
                 throw std::runtime_error("cannot create " + uploadsDir(kind).toStdString());
         }
 
-        loadSettings();
+        applySettings();
         signer_ = std::make_unique<TokenSigner>(loadOrCreateKey(dir.filePath(QStringLiteral("signing.key"))));
-        catalogue_.load();
+        catalogue_.load(dir.filePath(QStringLiteral("catalogue")));
 
         const QString dbPath = dir.filePath(QStringLiteral("trevalo.sqlite"));
         if (!QFile::exists(dbPath)) {
@@ -118,7 +125,7 @@ quint16 Backend::start()
         return 0;
     }
 
-    const quint16 port = http_.listen(options_.address, options_.port);
+    const quint16 port = http_.start(options_.address, options_.port);
     if (port == 0) {
         error_ = QStringLiteral("cannot listen on %1:%2").arg(options_.address.toString()).arg(options_.port);
         return 0;
@@ -149,16 +156,22 @@ void Backend::addRoutes()
                             BodyLimit limit = BodyLimit::Small) {
         http_.add(method, QString::fromLatin1(path), access, std::move(handler), limit);
     };
+    // Routes whose handlers wait for work off the event loop.
+    auto routeAsync = [this](Method method, const char *path, Access access,
+                             QCoro::Task<Reply> (Backend::*handler)(Request), BodyLimit limit = BodyLimit::Small) {
+        http_.addAsync(method, QString::fromLatin1(path), access,
+                       [this, handler](Request r) { return (this->*handler)(std::move(r)); }, limit);
+    };
     const Access in = Access::SignedIn;
 
     // Sign-in, users, trainer relation.
-    route(Method::Post, "/wp-json/jwt-auth/v1/token", Access::Public, &Backend::signIn);
+    routeAsync(Method::Post, "/wp-json/jwt-auth/v1/token", Access::Public, &Backend::signIn);
     route(Method::Get, "/wp-json/wp/v2/users/me", in, &Backend::tokenOwner);
     route(Method::Get, "/wp-json/trevalo/v2/getUser/<>", in, &Backend::getUser);
-    route(Method::Post, "/wp-json/trevalo/v2/user/register", Access::Public, &Backend::registerUser);
+    routeAsync(Method::Post, "/wp-json/trevalo/v2/user/register", Access::Public, &Backend::registerUser);
     route(Method::Post, "/wp-json/bdpwr/v1/reset-password", Access::Public, &Backend::resetPassword);
-    route(Method::Post, "/wp-json/bdpwr/v1/set-password", Access::Public, &Backend::setPassword);
-    route(Method::Post, "/wp-json/trevalo/v2/updateUser/<>", in, &Backend::updateUser, BodyLimit::Upload);
+    routeAsync(Method::Post, "/wp-json/bdpwr/v1/set-password", Access::Public, &Backend::setPassword);
+    routeAsync(Method::Post, "/wp-json/trevalo/v2/updateUser/<>", in, &Backend::updateUser, BodyLimit::Upload);
     route(Method::Delete, "/wp-json/trevalo/v2/deleteUser/<>", in, &Backend::deleteUser);
     route(Method::Put, "/wp-json/trevalo/v2/update_personaltrainer", in, &Backend::updatePersonalTrainer);
     route(Method::Put, "/wp-json/trevalo/v2/confirm_customer", in, &Backend::confirmCustomer);
@@ -182,11 +195,14 @@ void Backend::addRoutes()
         });
         http_.add(Method::Delete, base + QLatin1String("/<>"), in, [this, type](Request &r) { return deletePost(r, type); });
     }
-    routeWith(Method::Post, "/wp-json/custom/v1/check", in, [this](Request &r) { return saveCheck(r, std::nullopt); },
-              BodyLimit::Upload);
-    routeWith(Method::Post, "/wp-json/custom/v1/check/<>", in,
-              [this](Request &r) { return saveCheck(r, decimalId(r.args[0], QStringLiteral("post id"))); },
-              BodyLimit::Upload);
+    http_.addAsync(Method::Post, QStringLiteral("/wp-json/custom/v1/check"), in,
+                   [this](Request r) { return saveCheck(std::move(r), std::nullopt); }, BodyLimit::Upload);
+    http_.addAsync(Method::Post, QStringLiteral("/wp-json/custom/v1/check/<>"), in,
+                   [this](Request r) {
+                       const qint64 id = decimalId(r.args[0], QStringLiteral("post id"));
+                       return saveCheck(std::move(r), id);
+                   },
+                   BodyLimit::Upload);
     routeWith(Method::Delete, "/wp-json/custom/v1/check/<>", in, [this](Request &r) { return deletePost(r, "check"); });
 
     // Catalogues and status.
@@ -224,10 +240,12 @@ std::optional<qint64> Backend::authenticate(const QByteArray &authorization) con
     const auto claims = signer_->verify(authorization.mid(7).trimmed());
     if (!claims)
         return std::nullopt;
-    // A password reset or a deleted account ends the tokens issued before.
-    const QVariant version =
-        scalar(db_, QStringLiteral("SELECT token_version FROM users WHERE id = ?"), {claims->userId});
-    if (!version.isValid() || version.toLongLong() != claims->tokenVersion)
+    // A password reset ends the tokens issued before; the stamp ties a token
+    // to its account, never to a later one with the same id.
+    Sql sql(db_, QStringLiteral("SELECT token_version, token_stamp FROM users WHERE id = ?"), {claims->userId});
+    sql.exec();
+    if (!sql.next() || sql.integer(0) != claims->tokenVersion || sql.text(1).isEmpty() ||
+        !sameBytes(sql.text(1).toUtf8(), claims->stamp.toUtf8()))
         return std::nullopt;
     return claims->userId;
 }
@@ -402,20 +420,22 @@ Json Backend::postJson(const Sql &row) const
     return post;
 }
 
-void Backend::sendMail(const QString &to, const QString &subject, const QString &text) const
+void Backend::sendMail(const QString &to, const QString &subject, const QString &text)
 {
+    // Kept open: a message costs one write, next to nothing beside the
+    // request it answers.
     const QString path = QDir(options_.dataDir).filePath(QStringLiteral("mail.log"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
+    if (!mail_.isOpen()) {
+        mail_.setFileName(path);
+        if (!mail_.open(QIODevice::WriteOnly | QIODevice::Append, QFile::ReadOwner | QFile::WriteOwner))
+            throw std::runtime_error("cannot write the mail sink " + path.toStdString());
+    }
+    const QString message = QStringLiteral("Date: %1\nTo: %2\nSubject: %3\n\n%4\n.\n").arg(timestamp(), to, subject, text);
+    const QByteArray bytes = message.toUtf8();
+    if (mail_.write(bytes) != bytes.size() || !mail_.flush()) {
+        mail_.close();
         throw std::runtime_error("cannot write the mail sink " + path.toStdString());
-    QTextStream out(&file);
-    out << "Date: " << timestamp() << '\n'
-        << "To: " << to << '\n'
-        << "Subject: " << subject << "\n\n"
-        << text << "\n.\n";
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw std::runtime_error("cannot write the mail sink " + path.toStdString());
+    }
 }
 
 } // namespace trevalo::server

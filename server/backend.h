@@ -3,11 +3,16 @@
 #include "auth.h"
 #include "catalogue.h"
 #include "http.h"
+#include "rate_limit.h"
+#include "settings.h"
+#include "uploads.h"
 
 #include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QSqlDatabase>
 #include <QString>
+#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -18,16 +23,6 @@ struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0; // 0: any free port
     QString dataDir;
-};
-
-// The settings of server.ini in the data folder (written with these
-// defaults at first start).
-struct ServerSettings {
-    qint64 maxBodyBytes = 1 << 20;     // JSON and form bodies
-    qint64 maxUploadBytes = 10 << 20;  // one multipart request with its files
-    qint64 tokenLifetimeHours = 24 * 7;
-    qint64 resetCodeMinutes = 15;
-    QString publicUrl; // base of upload URLs; empty: the listening address
 };
 
 // The backend's routes on one HTTP server, over one SQLite database.
@@ -46,7 +41,7 @@ public:
     QString settingsPath() const;
 
 private:
-    void loadSettings();
+    void applySettings();
     void addRoutes();
     void seedDemoData();
 
@@ -66,14 +61,22 @@ private:
     Json checkPhotos(qint64 postId) const;
     QString uploadsDir(const char *kind) const;
 
-    // Sign-in, users and the trainer relation (backend_users.cpp).
-    Reply signIn(Request &request);
+    // 429 while the key is at the limiter's limit.
+    static void throttle(RateLimiter &limiter, const QString &key);
+    // Pictures decoded and encoded anew off the event loop; 415 for one
+    // that is not a picture.
+    QCoro::Task<std::vector<Picture>> reencode(std::vector<QByteArray> uploads);
+
+    // Sign-in, registration and password reset (backend_access.cpp).
+    QCoro::Task<Reply> signIn(Request request);
     Reply tokenOwner(Request &request);
-    Reply getUser(Request &request);
-    Reply registerUser(Request &request);
+    QCoro::Task<Reply> registerUser(Request request);
     Reply resetPassword(Request &request);
-    Reply setPassword(Request &request);
-    Reply updateUser(Request &request);
+    QCoro::Task<Reply> setPassword(Request request);
+
+    // Users and the trainer relation (backend_users.cpp).
+    Reply getUser(Request &request);
+    QCoro::Task<Reply> updateUser(Request request);
     Reply deleteUser(Request &request);
     Reply updatePersonalTrainer(Request &request);
     Reply confirmCustomer(Request &request);
@@ -89,7 +92,7 @@ private:
     Reply setCurrentDayMeal(Request &request);
     Reply savePlan(Request &request, const char *type, std::optional<qint64> postId);
     Reply deletePost(Request &request, const char *type);
-    Reply saveCheck(Request &request, std::optional<qint64> postId);
+    QCoro::Task<Reply> saveCheck(Request request, std::optional<qint64> postId);
 
     // Notifications, activities and lifted weights (backend_activity.cpp).
     Reply notifications(Request &request);
@@ -116,16 +119,24 @@ private:
     Reply uploadedFile(Request &request, const char *kind);
 
     // Appends one message to the mail sink.
-    void sendMail(const QString &to, const QString &subject, const QString &text) const;
+    void sendMail(const QString &to, const QString &subject, const QString &text);
 
     BackendOptions options_;
     ServerSettings settings_;
+    // Password hashes and pictures are worked out here, off the event loop.
+    QThreadPool pool_;
+    struct Limiters {
+        RateLimiter signInAccount, signInClient;
+        RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
+        RateLimiter notifications;
+    } limits_;
     Router http_;
     QSqlDatabase db_;
     QString connectionName_;
     std::unique_ptr<TokenSigner> signer_;
     Catalogue catalogue_;
     QString publicBase_;
+    QFile mail_; // the mail sink
     QString error_;
     bool seededNow_ = false;
 };

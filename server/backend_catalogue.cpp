@@ -37,14 +37,33 @@ Reply Backend::status(Request &)
 
 Reply Backend::translate(Request &request)
 {
+    // "q" is one text, answered by one text, or a list of texts, answered by
+    // a list in the same order.
+    constexpr int kMaxTextLength = 10000;
+    constexpr std::size_t kMaxTexts = 1000;
     const Json body = request.jsonObject();
-    const QString text = requiredJsonText(body, "q", 10000, true);
     const QString source = jsonText(body, "source", 10).value_or(QStringLiteral("auto"));
     const QString target = requiredJsonText(body, "target", 10);
     static const QRegularExpression code(QStringLiteral("^([a-z]{2,3}(-[A-Za-z]{2,4})?|auto)$"));
     if (!code.match(source).hasMatch() || !code.match(target).hasMatch() || target == QLatin1String("auto"))
         badRequest(QStringLiteral("\"source\" and \"target\" are language codes"));
-    return jsonReply(Json{{"translatedText", catalogue_.translate(text, source, target).toStdString()}});
+
+    const auto q = body.find("q");
+    if (q == body.end() || !q->is_array())
+        return jsonReply(Json{{"translatedText",
+                               catalogue_.translate(requiredJsonText(body, "q", kMaxTextLength, true), source, target)
+                                   .toStdString()}});
+    if (q->size() > kMaxTexts)
+        badRequest(QStringLiteral("\"q\" holds more than %1 texts").arg(kMaxTexts));
+    Json translated = Json::array();
+    for (const Json &item : *q) {
+        if (!item.is_string())
+            badRequest(QStringLiteral("\"q\" must hold texts only"));
+        const QString text =
+            checkedText(QString::fromStdString(item.get<std::string>()), QStringLiteral("q"), kMaxTextLength, true);
+        translated.push_back(catalogue_.translate(text, source, target).toStdString());
+    }
+    return jsonReply(Json{{"translatedText", std::move(translated)}});
 }
 
 Reply Backend::uploadedFile(Request &request, const char *kind)

@@ -383,7 +383,7 @@ Reply Backend::deletePost(Request &request, const char *type)
     return jsonReply(Json{{"success", true}});
 }
 
-Reply Backend::saveCheck(Request &request, std::optional<qint64> postId)
+QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> postId)
 {
     const qint64 me = request.user();
     const MultipartBody body = request.multipart();
@@ -418,10 +418,17 @@ Reply Backend::saveCheck(Request &request, std::optional<qint64> postId)
             badRequest(QStringLiteral("\"%1\" is not a check field").arg(key.left(60)));
         }
     }
+    std::vector<QByteArray> uploads;
     for (const UploadedFile &file : body.files) {
         if (file.field != QLatin1String("check_photos[]"))
             badRequest(QStringLiteral("photos go as \"check_photos[]\" parts"));
+        uploads.push_back(file.content);
     }
+    if (postId && authorOf(db_, *postId, "check") != me)
+        forbidden(QStringLiteral("only the author may change this check"));
+    if (qsizetype(uploads.size()) > kMaxPhotos)
+        badRequest(QStringLiteral("a check holds at most %1 photos").arg(kMaxPhotos));
+    const std::vector<Picture> pictures = co_await reencode(std::move(uploads));
 
     Transaction tx(db_);
     if (postId && authorOf(db_, *postId, "check") != me)
@@ -455,8 +462,8 @@ Reply Backend::saveCheck(Request &request, std::optional<qint64> postId)
             badRequest(QStringLiteral("\"check_photos\" names a photo that is not yours to keep"));
         photos.append(files.copyFrom(uploadsDir("checks"), name));
     }
-    for (const UploadedFile &file : body.files)
-        photos.append(files.storePicture(file.content));
+    for (const Picture &picture : pictures)
+        photos.append(files.storePicture(picture));
 
     const QString now = timestamp();
     const QString content = QString::fromStdString(measures.dump());
@@ -487,7 +494,7 @@ Reply Backend::saveCheck(Request &request, std::optional<qint64> postId)
             dropped.append(name);
     }
     removeStoredFiles(uploadsDir("checks"), dropped);
-    return jsonReply(Json{{"success", true}, {"post_id", id}});
+    co_return jsonReply(Json{{"success", true}, {"post_id", id}});
 }
 
 } // namespace trevalo::server

@@ -1,5 +1,5 @@
-// Sign-in, accounts, the trainer/customer relation, the member directory
-// and notifications sent to users.
+// Accounts, the trainer/customer relation, the member directory and
+// notifications sent to users.
 #include "backend.h"
 
 #include "database.h"
@@ -7,38 +7,13 @@
 #include "uploads.h"
 
 #include <QDate>
-#include <QDateTime>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace trevalo::server {
 
 namespace {
 
-constexpr int kMinPassword = 6;
-constexpr int kMaxPassword = 256;
-constexpr int kMaxResetAttempts = 5;
-
 Json ok() { return Json{{"success", true}}; }
-
-QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
-{
-    const auto password = formValue(form, QStringLiteral("password"));
-    if (!password)
-        badRequest(QStringLiteral("\"password\" is missing"));
-    return *password;
-}
-
-void checkNewPassword(const QString &password)
-{
-    if (password.size() < kMinPassword || password.size() > kMaxPassword)
-        badRequest(QStringLiteral("the password must have %1 to %2 characters").arg(kMinPassword).arg(kMaxPassword));
-}
-
-QByteArray codeMessage(qint64 userId, const QString &code)
-{
-    return QByteArray::number(userId) + ':' + code.toUtf8();
-}
 
 // The profile keys an account update may change, with their columns and
 // the values each accepts.
@@ -112,145 +87,12 @@ QString profileValue(const ProfileKey &key, const QString &raw)
 
 } // namespace
 
-Reply Backend::signIn(Request &request)
-{
-    const auto form = request.form();
-    const QString login = requiredFormValue(form, QStringLiteral("username"), 100);
-    const QString password = passwordFrom(form);
-    Sql sql(db_, QStringLiteral("SELECT id, username, password, token_version FROM users WHERE username = ? OR email = ?"),
-            {login, login});
-    sql.exec();
-    const bool found = sql.next();
-    // The same work and the same answer for an unknown name and a wrong password.
-    const bool matches = verifyPassword(password, found ? sql.text(2) : QString()) && found;
-    if (!matches)
-        throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
-    const QByteArray token = signer_->issue(sql.integer(0), sql.integer(3), settings_.tokenLifetimeHours * 3600);
-    return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", sql.text(1).toStdString()}});
-}
-
-Reply Backend::tokenOwner(Request &request)
-{
-    const QString name = usernameOf(request.user());
-    return jsonReply(Json{{"id", request.user()}, {"username", name.toStdString()}, {"name", name.toStdString()}});
-}
-
 Reply Backend::getUser(Request &request)
 {
     return jsonReply(userJson(existingUser(request.args[0]), request.user()));
 }
 
-Reply Backend::registerUser(Request &request)
-{
-    const Json body = request.jsonObject();
-    const QString username = requiredJsonText(body, "username", 60);
-    const QString email = requiredJsonText(body, "email", 100).trimmed();
-    const QString password = requiredJsonText(body, "password", kMaxPassword);
-    const QString trainer = jsonText(body, "trainer_username", 60).value_or(QString());
-    if (!isValidUsername(username))
-        badRequest(QStringLiteral("a user name has 4 to 20 letters, digits or \"_\""));
-    if (!isValidEmail(email))
-        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
-    checkNewPassword(password);
-    QString title, message;
-    if (!trainer.isEmpty()) {
-        title = requiredJsonText(body, "notification_title", 200);
-        message = requiredJsonText(body, "notification_message", 2000, true);
-    }
-
-    Transaction tx(db_);
-    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
-        conflict(QStringLiteral("the user name is taken"));
-    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}).isValid())
-        conflict(QStringLiteral("the e-mail address is taken"));
-    std::optional<qint64> trainerId;
-    if (!trainer.isEmpty()) {
-        trainerId = userIdByName(trainer);
-        if (!trainerId || !isTrainer(*trainerId))
-            badRequest(QStringLiteral("no trainer is called \"%1\"").arg(trainer));
-    }
-    const QString now = timestamp();
-    Sql insert(db_, QStringLiteral("INSERT INTO users (username, email, password, registered, trainer_id, trainer_status) "
-                                   "VALUES (?, ?, ?, ?, ?, ?)"),
-               {username, email, hashPassword(password), now,
-                trainerId ? QVariant(*trainerId) : QVariant(QMetaType::fromType<qint64>()),
-                trainerId ? QStringLiteral("pending") : QString()});
-    insert.exec();
-    const qint64 id = insert.lastId();
-    if (trainerId) {
-        Sql(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
-                                "VALUES (?, ?, ?, ?, ?)"),
-            {*trainerId, id, title, message, now})
-            .exec();
-    }
-    tx.commit();
-    return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
-}
-
-Reply Backend::resetPassword(Request &request)
-{
-    const QString email = requiredFormValue(request.form(), QStringLiteral("email"), 100).trimmed();
-    if (!isValidEmail(email))
-        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
-
-    Transaction tx(db_);
-    Sql user(db_, QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email});
-    user.exec();
-    if (user.next()) {
-        const qint64 id = user.integer(0);
-        const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
-        const qint64 expires = QDateTime::currentSecsSinceEpoch() + settings_.resetCodeMinutes * 60;
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
-                                "VALUES (?, ?, ?, 0)"),
-            {id, signer_->mac(codeMessage(id, code)), expires})
-            .exec();
-        sendMail(user.text(1), QStringLiteral("Password reset code / Código para restablecer la contraseña"),
-                 QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
-                     .arg(code)
-                     .arg(settings_.resetCodeMinutes));
-    }
-    tx.commit();
-    // The same answer whether or not the address has an account.
-    return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
-}
-
-Reply Backend::setPassword(Request &request)
-{
-    const auto form = request.form();
-    const QString email = requiredFormValue(form, QStringLiteral("email"), 100).trimmed();
-    const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
-    const QString password = passwordFrom(form);
-    checkNewPassword(password);
-
-    const QString refused = QStringLiteral("the code is wrong or has expired");
-    Transaction tx(db_);
-    Sql sql(db_, QStringLiteral("SELECT u.id, c.code_mac, c.expires, c.attempts FROM users u "
-                                "JOIN reset_codes c ON c.user_id = u.id WHERE u.email = ?"),
-            {email});
-    sql.exec();
-    if (!sql.next())
-        throw HttpError(400, "invalid_code", refused);
-    const qint64 id = sql.integer(0);
-    if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch() || sql.integer(3) >= kMaxResetAttempts) {
-        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-        tx.commit();
-        throw HttpError(400, "invalid_code", refused);
-    }
-    if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
-        // Counted, so that the code cannot be guessed by trying them all.
-        Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
-        tx.commit();
-        throw HttpError(400, "invalid_code", refused);
-    }
-    Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"),
-        {hashPassword(password), id})
-        .exec();
-    Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-    tx.commit();
-    return jsonReply(Json{{"message", "The password has been changed."}});
-}
-
-Reply Backend::updateUser(Request &request)
+QCoro::Task<Reply> Backend::updateUser(Request request)
 {
     const qint64 target = existingUser(request.args[0]);
     if (target != request.user())
@@ -276,6 +118,13 @@ Reply Backend::updateUser(Request &request)
         changes.emplace_back(found->column, profileValue(*found, value));
     }
 
+    std::optional<Picture> picture;
+    if (avatar) {
+        std::vector<QByteArray> uploads(1, *avatar);
+        const std::vector<Picture> pictures = co_await reencode(std::move(uploads));
+        picture = pictures.front();
+    }
+
     Transaction tx(db_);
     for (const auto &[column, value] : changes) {
         if (QLatin1String(column) == QLatin1String("email") &&
@@ -287,16 +136,16 @@ Reply Backend::updateUser(Request &request)
     }
     FileBatch files(uploadsDir("avatars"));
     QString oldAvatar;
-    if (avatar) {
+    if (picture) {
         oldAvatar = scalar(db_, QStringLiteral("SELECT avatar FROM users WHERE id = ?"), {target}).toString();
-        Sql(db_, QStringLiteral("UPDATE users SET avatar = ? WHERE id = ?"), {files.storePicture(*avatar), target})
+        Sql(db_, QStringLiteral("UPDATE users SET avatar = ? WHERE id = ?"), {files.storePicture(*picture), target})
             .exec();
     }
     tx.commit();
     files.keep();
     if (!oldAvatar.isEmpty())
         removeStoredFiles(uploadsDir("avatars"), {oldAvatar});
-    return jsonReply(userJson(target, target));
+    co_return jsonReply(userJson(target, target));
 }
 
 Reply Backend::deleteUser(Request &request)
@@ -446,6 +295,8 @@ Reply Backend::addNotification(Request &request)
     const QString username = requiredJsonText(body, "username", 60);
     const QString title = requiredJsonText(body, "title", 200);
     const QString message = requiredJsonText(body, "message", 2000, true);
+    const QString sender = QString::number(request.user());
+    throttle(limits_.notifications, sender);
     Transaction tx(db_);
     const qint64 target = existingUser(username);
     Sql insert(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
@@ -453,6 +304,7 @@ Reply Backend::addNotification(Request &request)
                {target, request.user(), title, message, timestamp()});
     insert.exec();
     tx.commit();
+    limits_.notifications.record(sender);
     return jsonReply(Json{{"success", true}, {"id", QString::number(insert.lastId()).toStdString()}});
 }
 

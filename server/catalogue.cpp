@@ -46,10 +46,16 @@ double number(const QString &text, const QString &what)
 
 } // namespace
 
-void Catalogue::load()
+void Catalogue::load(const QString &folder)
 {
+    // A catalogue file in the folder replaces the compiled-in one.
+    const auto source = [&folder](const char *name) {
+        const QString own = folder + u'/' + QLatin1String(name);
+        return !folder.isEmpty() && QFile::exists(own) ? own : QStringLiteral(":/seed/") + QLatin1String(name);
+    };
+
     // Exercises: the wire shape, with the fields every entry shares added here.
-    Json exercises = Json::parse(readResource(QStringLiteral(":/seed/exercises.json")).toStdString());
+    Json exercises = Json::parse(readResource(source("exercises.json")).toStdString());
     if (!exercises.is_array())
         throw std::runtime_error("exercises.json is not a list");
     Json out = Json::array();
@@ -79,7 +85,7 @@ void Catalogue::load()
 
     // Foods: one row per food, nutrients per 100 g.
     Json foods = Json::array();
-    const QList<QStringList> foodRows = tableRows(QStringLiteral(":/seed/foods.tsv"));
+    const QList<QStringList> foodRows = tableRows(source("foods.tsv"));
     for (qsizetype i = 1; i < foodRows.size(); ++i) { // row 0 is the header
         const QStringList &c = foodRows[i];
         if (c.size() != 11)
@@ -119,7 +125,8 @@ void Catalogue::load()
         for (qsizetype l = 0; l < languages_.size(); ++l)
             targets.append(row.value(l + 1).trimmed());
         glossary_.insert(key, targets);
-        longestPhrase_ = std::max(longestPhrase_, int(key.count(u' ')) + 1);
+        int &longest = phraseLengths_[key.section(u' ', 0, 0)];
+        longest = std::max(longest, int(key.count(u' ')) + 1);
     }
 }
 
@@ -131,20 +138,27 @@ QString Catalogue::translate(const QString &text, const QString &source, const Q
     if (column < 0)
         return text;
 
-    // Words (letters and digits) and what stands between them.
+    // Words (letters and digits) and what stands between them, as views
+    // into the text; each word also in lower case, for the glossary.
     struct Token {
-        QString text;
+        QStringView text;
         bool word;
+        QString lower;
     };
     std::vector<Token> tokens;
-    for (const QChar c : text) {
-        const bool word = c.isLetterOrNumber();
-        if (tokens.empty() || tokens.back().word != word)
-            tokens.push_back(Token{QString(), word});
-        tokens.back().text.append(c);
+    const QStringView all(text);
+    qsizetype start = 0;
+    for (qsizetype i = 1; i <= all.size(); ++i) {
+        if (i == all.size() || all[i].isLetterOrNumber() != all[start].isLetterOrNumber()) {
+            const QStringView piece = all.mid(start, i - start);
+            const bool word = all[start].isLetterOrNumber();
+            tokens.push_back(Token{piece, word, word ? piece.toString().toLower() : QString()});
+            start = i;
+        }
     }
 
     QString out;
+    out.reserve(text.size() + text.size() / 4);
     std::size_t i = 0;
     while (i < tokens.size()) {
         if (!tokens[i].word) {
@@ -152,25 +166,31 @@ QString Catalogue::translate(const QString &text, const QString &source, const Q
             ++i;
             continue;
         }
+        // The longest phrase of the glossary that starts with this word.
+        const auto longest = phraseLengths_.constFind(tokens[i].lower);
         bool replaced = false;
-        for (int n = longestPhrase_; n >= 1 && !replaced; --n) {
+        for (int n = longest == phraseLengths_.constEnd() ? 0 : *longest; n >= 1 && !replaced; --n) {
             // n words joined by single blanks.
-            QString phrase = tokens[i].text;
+            QString key = tokens[i].lower;
             std::size_t end = i + 1;
             int count = 1;
-            while (count < n && end + 1 < tokens.size() && tokens[end].text == QLatin1String(" ") &&
-                   tokens[end + 1].word) {
-                phrase += u' ' + tokens[end + 1].text;
+            while (count < n && end + 1 < tokens.size() && tokens[end].text == u" " && tokens[end + 1].word) {
+                key += u' ';
+                key += tokens[end + 1].lower;
                 end += 2;
                 ++count;
             }
             if (count != n)
                 continue;
-            const auto found = glossary_.constFind(phrase.toLower());
+            const auto found = glossary_.constFind(key);
             if (found == glossary_.constEnd() || found->value(column).isEmpty())
                 continue;
+            const QStringView phrase = all.mid(tokens[i].text.data() - all.data(),
+                                               tokens[end - 1].text.data() + tokens[end - 1].text.size() -
+                                                   tokens[i].text.data());
             QString translated = found->value(column);
-            if (phrase.size() > 1 && phrase == phrase.toUpper() && phrase != phrase.toLower())
+            if (phrase.size() > 1 && phrase.toString() == phrase.toString().toUpper() &&
+                phrase.toString() != phrase.toString().toLower())
                 translated = translated.toUpper();
             else if (phrase.at(0).isUpper())
                 translated[0] = translated.at(0).toUpper();

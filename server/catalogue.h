@@ -12,8 +12,10 @@ namespace trevalo::server {
 // the compiled-in seed files. They never change while the server runs.
 class Catalogue {
 public:
-    // Throws std::runtime_error when a seed file is missing or malformed.
-    void load();
+    // An "exercises.json" or "foods.tsv" in `folder` (the data folder's
+    // "catalogue") replaces the compiled-in one. Throws std::runtime_error
+    // when a file is missing or malformed.
+    void load(const QString &folder = {});
 
     const QByteArray &exercisesJson() const { return exercises_; }
     const QByteArray &foodsJson() const { return foods_; }
@@ -35,7 +37,7 @@ private:
     QSet<qint64> foodIds_;
     QStringList languages_;                      // target columns of the glossary
     QHash<QString, QStringList> glossary_;       // lower-case Spanish -> one text per target
-    int longestPhrase_ = 1;
+    QHash<QString, int> phraseLengths_;          // first word -> words of its longest phrase
 };
 
 } // namespace trevalo::server

@@ -1,8 +1,11 @@
 #include "database.h"
 
+#include "auth.h"
+
 #include <QSqlError>
 
 #include <stdexcept>
+#include <vector>
 
 namespace trevalo::server {
 
@@ -61,15 +64,15 @@ void Transaction::commit()
 
 namespace {
 
-// Version 1 of the schema. Ids are assigned here, never taken from clients.
-const char *const kSchema[] = {
-    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
-    R"(CREATE TABLE users (
-        id INTEGER PRIMARY KEY,
+// The columns of the users table. AUTOINCREMENT: the id of a deleted
+// account is never given to a new one.
+const char *const kUserColumns = R"(
+        id INTEGER PRIMARY KEY AUTOINCREMENT,
         username TEXT NOT NULL UNIQUE COLLATE NOCASE,
         email TEXT NOT NULL UNIQUE COLLATE NOCASE,
         password TEXT NOT NULL,
         token_version INTEGER NOT NULL DEFAULT 1,
+        token_stamp TEXT NOT NULL,
         registered TEXT NOT NULL,
         subscription TEXT NOT NULL DEFAULT '',
         avatar TEXT NOT NULL DEFAULT '',
@@ -95,7 +98,12 @@ const char *const kSchema[] = {
         current_training_day INTEGER NOT NULL DEFAULT 1,
         current_diet INTEGER REFERENCES posts(id) ON DELETE SET NULL,
         current_diet_meal INTEGER NOT NULL DEFAULT 1
-    ))",
+    )";
+
+// The current schema (version 2). Ids are assigned here, never taken from
+// clients.
+const char *const kSchema[] = {
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL)",
     "CREATE INDEX users_trainer ON users(trainer_id)",
     R"(CREATE TABLE posts (
         id INTEGER PRIMARY KEY,
@@ -174,6 +182,43 @@ void run(const QSqlDatabase &db, const QString &statement)
     Sql(db, statement).exec();
 }
 
+// Version 1 reused the highest user id after a deletion and had no token
+// stamps: the users table is built anew with both, every account gets a
+// stamp (tokens issued before are over).
+void upgradeFrom1(const QSqlDatabase &db)
+{
+    // Foreign keys stay off while the table is replaced, so that nothing
+    // cascades; they are checked before the commit.
+    run(db, QStringLiteral("PRAGMA foreign_keys = OFF"));
+    {
+        Transaction tx(db);
+        run(db, QStringLiteral("CREATE TABLE users_new (%1)").arg(QLatin1String(kUserColumns)));
+        QStringList columns;
+        Sql info(db, QStringLiteral("PRAGMA table_info(users)"));
+        info.exec();
+        while (info.next())
+            columns.append(u'"' + info.text(1) + u'"');
+        // Column names come from the database's own schema.
+        run(db, QStringLiteral("INSERT INTO users_new (%1, token_stamp) SELECT %1, '' FROM users")
+                    .arg(columns.join(QLatin1String(", "))));
+        run(db, QStringLiteral("DROP TABLE users"));
+        run(db, QStringLiteral("ALTER TABLE users_new RENAME TO users"));
+        run(db, QStringLiteral("CREATE INDEX users_trainer ON users(trainer_id)"));
+        std::vector<qint64> ids;
+        Sql all(db, QStringLiteral("SELECT id FROM users"));
+        all.exec();
+        while (all.next())
+            ids.push_back(all.integer(0));
+        for (const qint64 id : ids)
+            Sql(db, QStringLiteral("UPDATE users SET token_stamp = ? WHERE id = ?"), {newTokenStamp(), id}).exec();
+        if (scalar(db, QStringLiteral("PRAGMA foreign_key_check")).isValid())
+            throw std::runtime_error("the database's references do not hold");
+        run(db, QStringLiteral("PRAGMA user_version = 2"));
+        tx.commit();
+    }
+    run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+}
+
 } // namespace
 
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
@@ -190,14 +235,17 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     run(db, QStringLiteral("PRAGMA busy_timeout = 5000"));
 
     const int version = scalar(db, QStringLiteral("PRAGMA user_version")).toInt();
-    if (version > 1)
+    if (version > 2)
         throw std::runtime_error("the database was written by a newer trevalo-server");
     if (version == 0) {
         Transaction tx(db);
+        run(db, QStringLiteral("CREATE TABLE users (%1)").arg(QLatin1String(kUserColumns)));
         for (const char *statement : kSchema)
             run(db, QString::fromUtf8(statement));
-        run(db, QStringLiteral("PRAGMA user_version = 1"));
+        run(db, QStringLiteral("PRAGMA user_version = 2"));
         tx.commit();
+    } else if (version == 1) {
+        upgradeFrom1(db);
     }
     return db;
 }

@@ -1,5 +1,7 @@
 #include "http.h"
 
+#include "connection_guard.h"
+
 #include <QHttpServerResponder>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -13,6 +15,12 @@ void forbidden(const QString &message) { throw HttpError(403, "forbidden", messa
 void notFound(const QString &message) { throw HttpError(404, "not_found", message); }
 void conflict(const QString &message) { throw HttpError(409, "conflict", message); }
 void tooLarge(const QString &message) { throw HttpError(413, "too_large", message); }
+void tooManyRequests(qint64 retryAfterSeconds)
+{
+    throw HttpError(429, "too_many_requests",
+                    QStringLiteral("too many attempts; try again in %1 seconds").arg(retryAfterSeconds),
+                    retryAfterSeconds);
+}
 
 Reply jsonReply(const Json &body, int status)
 {
@@ -50,6 +58,24 @@ QString decodeComponent(QByteArray encoded, bool plusIsBlank)
     if (!text)
         badRequest(QStringLiteral("text that is not UTF-8"));
     return *text;
+}
+
+// The reply to the exception being handled (call inside a catch block).
+Reply failureReply()
+{
+    try {
+        throw;
+    } catch (const HttpError &error) {
+        Reply reply = errorReply(error.status(), error.code(), error.message());
+        reply.retryAfter = error.retryAfter();
+        return reply;
+    } catch (const Json::exception &error) {
+        // A JSON value of another type than the handler expected.
+        return errorReply(400, "bad_request", QString::fromUtf8(error.what()));
+    } catch (const std::exception &error) {
+        qWarning("trevalo-server: request failed: %s", error.what());
+        return errorReply(500, "internal_error", QStringLiteral("the request could not be completed"));
+    }
 }
 
 bool hasControl(const QString &value)
@@ -205,39 +231,81 @@ MultipartBody Request::multipart() const
     return parseMultipart(header("Content-Type"), body);
 }
 
+QString Request::client() const
+{
+    bool mapped = false;
+    const quint32 v4 = peer.toIPv4Address(&mapped);
+    return mapped ? QHostAddress(v4).toString() : peer.toString();
+}
+
 Router::Router() = default;
 
 void Router::add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
                  BodyLimit limit)
 {
-    routes_.push_back(Route{method, pattern.split(u'/'), access, std::move(handler), limit});
+    routes_.push_back(Route{method, pattern.split(u'/'), access, std::move(handler), {}, limit});
 }
 
-Reply Router::dispatch(const QHttpServerRequest &request)
+void Router::addAsync(QHttpServerRequest::Method method, const QString &pattern, Access access,
+                      AsyncHandler handler, BodyLimit limit)
+{
+    routes_.push_back(Route{method, pattern.split(u'/'), access, {}, std::move(handler), limit});
+}
+
+quint16 Router::start(const QHostAddress &address, quint16 port)
+{
+    ConnectionLimits limits;
+    limits.bodyLimit = [this](const QByteArray &path) { return bodyLimitFor(path); };
+    limits.idleMs = idleMs_;
+    limits.requestMs = requestMs_;
+    auto *server = new GuardedTcpServer(std::move(limits), this);
+    if (!server->listen(address, port)) {
+        delete server;
+        return 0;
+    }
+    bind(server);
+    return server->serverPort();
+}
+
+bool Router::matches(const Route &route, const QList<QByteArray> &rawSegments) const
+{
+    if (route.segments.size() != rawSegments.size())
+        return false;
+    for (qsizetype i = 0; i < rawSegments.size(); ++i) {
+        if (route.segments[i] != QLatin1String("<>") && rawSegments[i] != route.segments[i].toLatin1())
+            return false;
+    }
+    return true;
+}
+
+qint64 Router::bodyLimitFor(const QByteArray &path) const
+{
+    const QList<QByteArray> rawSegments = path.split('/');
+    for (const Route &route : routes_) {
+        if (route.limit == BodyLimit::Upload && matches(route, rawSegments))
+            return uploadLimit_;
+    }
+    return smallBodyLimit_;
+}
+
+const Router::Route *Router::prepare(const QHttpServerRequest &request, Request &req, Reply &reply) const
 {
     try {
         const QByteArray encodedPath = request.url().path(QUrl::FullyEncoded).toLatin1();
         const QList<QByteArray> rawSegments = encodedPath.split('/');
 
         bool pathKnown = false;
-        for (Route &route : routes_) {
-            if (route.segments.size() != rawSegments.size())
-                continue;
-            bool matches = true;
-            for (qsizetype i = 0; i < rawSegments.size() && matches; ++i) {
-                if (route.segments[i] != QLatin1String("<>"))
-                    matches = rawSegments[i] == route.segments[i].toLatin1();
-            }
-            if (!matches)
+        for (const Route &route : routes_) {
+            if (!matches(route, rawSegments))
                 continue;
             pathKnown = true;
             if (route.method != request.method())
                 continue;
 
-            Request req;
             req.method = request.method();
             req.headers = request.headers();
             req.body = request.body();
+            req.peer = request.remoteAddress();
             const qint64 limit = route.limit == BodyLimit::Upload ? uploadLimit_ : smallBodyLimit_;
             if (req.body.size() > limit)
                 tooLarge(QStringLiteral("the body is larger than %1 bytes").arg(limit));
@@ -262,38 +330,78 @@ Reply Router::dispatch(const QHttpServerRequest &request)
                 if (route.access == Access::SignedIn && !req.userId)
                     unauthorized(QStringLiteral("a valid bearer token is needed"));
             }
-            return route.handler(req);
+            return &route;
         }
         if (pathKnown)
-            return errorReply(405, "method_not_allowed", QStringLiteral("this route does not take that verb"));
-        return errorReply(404, "no_route", QStringLiteral("no route matches the URL"));
-    } catch (const HttpError &error) {
-        return errorReply(error.status(), error.code(), error.message());
-    } catch (const Json::exception &error) {
-        // A JSON value of another type than the handler expected.
-        return errorReply(400, "bad_request", QString::fromUtf8(error.what()));
-    } catch (const std::exception &error) {
-        qWarning("trevalo-server: request failed: %s", error.what());
-        return errorReply(500, "internal_error", QStringLiteral("the request could not be completed"));
+            reply = errorReply(405, "method_not_allowed", QStringLiteral("this route does not take that verb"));
+        else
+            reply = errorReply(404, "no_route", QStringLiteral("no route matches the URL"));
+    } catch (...) {
+        reply = failureReply();
     }
+    return nullptr;
 }
 
 bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    const Reply reply = dispatch(request);
     QHttpServerResponder responder = makeResponder(request, socket);
-    responder.write(reply.body,
-                    {{"Content-Type", reply.contentType},
-                     {"X-Content-Type-Options", "nosniff"},
-                     {"Cache-Control", "no-store"}},
-                    QHttpServerResponder::StatusCode(reply.status));
+    Request req;
+    Reply reply;
+    const Route *route = prepare(request, req, reply);
+    if (route && route->asyncHandler) {
+        replyLater(route->asyncHandler, std::move(req), socket, std::move(responder));
+        return true;
+    }
+    if (route) {
+        try {
+            reply = route->handler(req);
+        } catch (...) {
+            reply = failureReply();
+        }
+    }
+    send(responder, socket, reply);
     return true;
+}
+
+QCoro::Task<> Router::replyLater(AsyncHandler handler, Request request, QPointer<QTcpSocket> socket,
+                                 QHttpServerResponder responder)
+{
+    Reply reply;
+    try {
+        reply = co_await handler(std::move(request));
+    } catch (...) {
+        reply = failureReply();
+    }
+    // The client may have gone meanwhile.
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        send(responder, socket, reply);
+}
+
+void Router::send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply)
+{
+    const auto status = QHttpServerResponder::StatusCode(reply.status);
+    if (reply.retryAfter > 0) {
+        responder.write(reply.body,
+                        {{"Content-Type", reply.contentType},
+                         {"Retry-After", QByteArray::number(reply.retryAfter)},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-store"}},
+                        status);
+    } else {
+        responder.write(reply.body,
+                        {{"Content-Type", reply.contentType},
+                         {"X-Content-Type-Options", "nosniff"},
+                         {"Cache-Control", "no-store"}},
+                        status);
+    }
+    if (ConnectionGuard *guard = ConnectionGuard::of(socket))
+        guard->replied();
 }
 
 void Router::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    const Reply reply = errorReply(404, "no_route", QStringLiteral("no route matches the URL"));
-    makeResponder(request, socket).write(reply.body, reply.contentType, QHttpServerResponder::StatusCode::NotFound);
+    QHttpServerResponder responder = makeResponder(request, socket);
+    send(responder, socket, errorReply(404, "no_route", QStringLiteral("no route matches the URL")));
 }
 
 } // namespace trevalo::server

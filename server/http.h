@@ -2,9 +2,14 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHostAddress>
 #include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+
+#include <QCoro/QCoroTask>
 
 #include <nlohmann/json.hpp>
 
@@ -22,18 +27,21 @@ using Json = nlohmann::ordered_json;
 // anywhere inside a handler; open transactions roll back on the way out.
 class HttpError : public std::runtime_error {
 public:
-    HttpError(int status, QByteArray code, const QString &message)
-        : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)), message_(message)
+    HttpError(int status, QByteArray code, const QString &message, qint64 retryAfter = 0)
+        : std::runtime_error(message.toStdString()), status_(status), code_(std::move(code)), message_(message),
+          retryAfter_(retryAfter)
     {
     }
     int status() const { return status_; }
     const QByteArray &code() const { return code_; }
     const QString &message() const { return message_; }
+    qint64 retryAfter() const { return retryAfter_; }
 
 private:
     int status_;
     QByteArray code_;
     QString message_;
+    qint64 retryAfter_;
 };
 
 [[noreturn]] void badRequest(const QString &message);
@@ -42,11 +50,14 @@ private:
 [[noreturn]] void notFound(const QString &message);
 [[noreturn]] void conflict(const QString &message);
 [[noreturn]] void tooLarge(const QString &message);
+// 429 with the seconds to wait in Retry-After.
+[[noreturn]] void tooManyRequests(qint64 retryAfterSeconds);
 
 struct Reply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=UTF-8";
+    qint64 retryAfter = 0; // seconds; sent when positive
 };
 
 Reply jsonReply(const Json &body, int status = 200);
@@ -79,8 +90,11 @@ public:
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::optional<qint64> userId; // the token's owner on signed-in routes
+    QHostAddress peer;
 
     QByteArray header(const QByteArray &name) const;
+    // The client's address, the key of limits per client.
+    QString client() const;
     std::optional<QString> queryValue(const QString &name) const;
 
     // The body as one JSON object; 400 when it is anything else.
@@ -109,22 +123,36 @@ enum class BodyLimit {
 class Router : public QAbstractHttpServer {
 public:
     using Handler = std::function<Reply(Request &)>;
+    // A handler that waits (work off the event loop): it gets its own copy
+    // of the request, and its reply goes out when it is done.
+    using AsyncHandler = std::function<QCoro::Task<Reply>(Request)>;
     using Authenticator = std::function<std::optional<qint64>(const QByteArray &authorization)>;
 
     Router();
 
     void add(QHttpServerRequest::Method method, const QString &pattern, Access access, Handler handler,
              BodyLimit limit = BodyLimit::Small);
+    void addAsync(QHttpServerRequest::Method method, const QString &pattern, Access access, AsyncHandler handler,
+                  BodyLimit limit = BodyLimit::Small);
     void setAuthenticator(Authenticator authenticator) { authenticate_ = std::move(authenticator); }
     void setLimits(qint64 smallBody, qint64 upload)
     {
         smallBodyLimit_ = smallBody;
         uploadLimit_ = upload;
     }
+    // Connections that send nothing for idleMs, or take longer than
+    // requestMs over one request, are closed.
+    void setTimeouts(int idleMs, int requestMs)
+    {
+        idleMs_ = idleMs;
+        requestMs_ = requestMs;
+    }
 
-    // The reply to one request (the socket-free part, also used by tests of
-    // the dispatch itself).
-    Reply dispatch(const QHttpServerRequest &request);
+    // Listens behind a ConnectionGuard; the port bound, or 0.
+    quint16 start(const QHostAddress &address, quint16 port);
+
+    // The largest body a request to this (encoded) path may carry.
+    qint64 bodyLimitFor(const QByteArray &path) const;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -136,13 +164,24 @@ private:
         QStringList segments; // "<>" marks a value
         Access access;
         Handler handler;
+        AsyncHandler asyncHandler;
         BodyLimit limit;
     };
+
+    bool matches(const Route &route, const QList<QByteArray> &rawSegments) const;
+    // The route of a request with the request built for it; nullptr when the
+    // request is answered at once (reply).
+    const Route *prepare(const QHttpServerRequest &request, Request &out, Reply &reply) const;
+    QCoro::Task<> replyLater(AsyncHandler handler, Request request, QPointer<QTcpSocket> socket,
+                             QHttpServerResponder responder);
+    static void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply);
 
     std::vector<Route> routes_;
     Authenticator authenticate_;
     qint64 smallBodyLimit_ = 1 << 20;
     qint64 uploadLimit_ = 10 << 20;
+    int idleMs_ = 30000;
+    int requestMs_ = 120000;
 };
 
 } // namespace trevalo::server

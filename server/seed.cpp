@@ -74,11 +74,11 @@ void Backend::seedDemoData()
     for (const auto &[role, profile] : demo.at("accounts").items()) {
         const auto &[name, password] = accounts.at(role);
         Sql insert(db_, QStringLiteral(
-                            "INSERT INTO users (username, email, password, registered, subscription, description, "
-                            "birthdate, sex, height, weight, body, goal_weight, goals, training_level, equipment, "
-                            "visibility_training, visibility_diets, visibility_checks) "
-                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {name, text(profile, "email"), hashPassword(password), timestamp(now.addDays(-60)),
+                            "INSERT INTO users (username, email, password, token_stamp, registered, subscription, "
+                            "description, birthdate, sex, height, weight, body, goal_weight, goals, training_level, "
+                            "equipment, visibility_training, visibility_diets, visibility_checks) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                   {name, text(profile, "email"), hashPassword(password), newTokenStamp(), timestamp(now.addDays(-60)),
                     text(profile, "subscription"), text(profile, "description"), text(profile, "birthdate"),
                     text(profile, "sex"), text(profile, "height"), text(profile, "weight"), text(profile, "body"),
                     text(profile, "goal_weight"), text(profile, "goals"), text(profile, "training_level"),

@@ -1,10 +1,13 @@
 #include "uploads.h"
 
 #include "auth.h"
-#include "http.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -22,6 +25,41 @@ QString pictureExtension(const QByteArray &content)
     if (content.size() >= 12 && content.startsWith("RIFF") && content.mid(8, 4) == "WEBP")
         return QStringLiteral("webp");
     return {};
+}
+
+std::optional<Picture> reencodePicture(const QByteArray &content)
+{
+    const QString extension = pictureExtension(content);
+    if (extension.isEmpty())
+        return std::nullopt;
+    QByteArray source = content;
+    QBuffer input(&source);
+    input.open(QIODevice::ReadOnly);
+    // The format its first bytes name, never a guess from the content.
+    const QByteArray format = extension == QLatin1String("jpg") ? QByteArray("jpeg") : extension.toLatin1();
+    QImageReader reader(&input, format);
+    reader.setDecideFormatFromContent(false);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
+        return std::nullopt;
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+
+    Picture picture;
+    picture.extension = extension == QLatin1String("jpg") ? QStringLiteral("jpg") : QStringLiteral("png");
+    QBuffer output(&picture.bytes);
+    output.open(QIODevice::WriteOnly);
+    QImageWriter writer(&output, picture.extension == QLatin1String("jpg") ? "jpeg" : "png");
+    if (picture.extension == QLatin1String("jpg")) {
+        writer.setQuality(90);
+        if (image.hasAlphaChannel())
+            image = image.convertToFormat(QImage::Format_RGB32);
+    }
+    if (!writer.write(image))
+        return std::nullopt;
+    return picture;
 }
 
 bool isStoredFileName(const QString &name)
@@ -65,14 +103,10 @@ FileBatch::~FileBatch()
     removeStoredFiles(dir_, written_);
 }
 
-QString FileBatch::storePicture(const QByteArray &content)
+QString FileBatch::storePicture(const Picture &picture)
 {
-    const QString extension = pictureExtension(content);
-    if (extension.isEmpty())
-        throw HttpError(415, "unsupported_media_type",
-                        QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));
-    const QString name = newName(extension);
-    writeNew(QDir(dir_).filePath(name), content);
+    const QString name = newName(picture.extension);
+    writeNew(QDir(dir_).filePath(name), picture.bytes);
     written_.append(name);
     return name;
 }

@@ -4,11 +4,26 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace trevalo::server {
 
 // The file extension of a picture recognised by its first bytes (PNG, JPEG,
 // GIF, WebP); empty for anything else.
 QString pictureExtension(const QByteArray &content);
+
+// A picture this server decoded and encoded again: the only bytes it stores.
+struct Picture {
+    QByteArray bytes;
+    QString extension;
+};
+
+// Decodes an upload (PNG, JPEG, GIF or WebP by its first bytes, at most
+// kMaxPicturePixels) and encodes it anew: a JPEG as JPEG, the others as PNG
+// (a GIF's first frame). nullopt for anything that does not decode as such.
+// Safe on any thread.
+inline constexpr qint64 kMaxPicturePixels = 25'000'000;
+std::optional<Picture> reencodePicture(const QByteArray &content);
 
 // A stored file name: 32 hexadecimal digits and a known extension.
 bool isStoredFileName(const QString &name);
@@ -26,9 +41,8 @@ public:
     FileBatch(const FileBatch &) = delete;
     FileBatch &operator=(const FileBatch &) = delete;
 
-    // Stores a picture under a new name and returns the name; throws
-    // HttpError 415 for content that is no picture.
-    QString storePicture(const QByteArray &content);
+    // Stores a picture under a new name and returns the name.
+    QString storePicture(const Picture &picture);
     // Copies a stored file of another folder under a new name.
     QString copyFrom(const QString &sourceDir, const QString &name);
     void keep() { written_.clear(); }

@@ -2,7 +2,11 @@
 // deletion, and a restart, against the real server.
 #include "server/server_fixture.h"
 
+#include "controller/global_functions.h"
 #include "controller/global_variables.h"
+#include "generated/intl/messages_all.h"
+#include "model/exercise.h"
+#include "model/food.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -77,6 +81,31 @@ TEST_F(ServerAccounts, DataFolderIsOwnerOnlyAndStatusReportsTheCatalogues)
     EXPECT_EQ(oil->alimentoTipoDeAlimento, QStringLiteral("Aceites y Grasas"));
 }
 
+// The catalogues come translated through the stand-in's translation route,
+// asked in batches, in the interface language.
+TEST_F(ServerAccounts, CataloguesAreTranslatedThroughTheTranslationService)
+{
+    setTranslator(nullptr); // the HTTP adapter, asking this server
+    intl::setDefaultLocaleName("en_US");
+    runTask(client().wpGetExercises());
+    runTask(client().wpGetFoods());
+    const auto bench = std::find_if(globalListExercises.begin(), globalListExercises.end(),
+                                    [](const Exercise &e) { return e.postId == 1; });
+    ASSERT_NE(bench, globalListExercises.end());
+    EXPECT_EQ(bench->postTitle, QStringLiteral("Barbell bench press"));
+    const auto chicken = std::find_if(globalListFoods.begin(), globalListFoods.end(),
+                                      [](const Food &f) { return f.id == 24; });
+    ASSERT_NE(chicken, globalListFoods.end());
+    EXPECT_EQ(chicken->title, QStringLiteral("Chicken breast"));
+    EXPECT_EQ(qint64(globalListFoods.size()), runTask(client().wpGetAppStatus()) ? *globalServerAppStatus.foodCount : -1);
+
+    // Spanish asks too and keeps the backend's texts.
+    intl::setDefaultLocaleName("es_ES");
+    runTask(client().wpGetExercises());
+    EXPECT_EQ(globalListExercises.front().postTitle, QStringLiteral("Press de banca con barra"));
+    intl::setDefaultLocaleName("en_US");
+}
+
 TEST_F(ServerAccounts, DemoAccountsSignInAndLoadTheirRecords)
 {
     signInAs(QStringLiteral("trainer"));
@@ -112,16 +141,33 @@ TEST_F(ServerAccounts, WrongPasswordsAndBadTokensSignNobodyIn)
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString customerId =
         QString::number(raw(Verb::Get, "/wp-json/wp/v2/users/me", good).json()["id"].get<qint64>());
-    const Json valid{{"sub", customerId.toStdString()}, {"ver", 1}, {"iat", now}, {"exp", now + 3600}};
+    // The account's stamp, as a token issued to it carries it.
+    const Json issued = Json::parse(
+        QByteArray::fromBase64(good.split('.')[1], QByteArray::Base64UrlEncoding).toStdString());
+    const Json valid{{"sub", customerId.toStdString()}, {"ver", 1}, {"stamp", issued.at("stamp")}, {"iat", now},
+                     {"exp", now + 3600}};
     Json expired = valid;
     expired["exp"] = now - 10;
     Json otherUser = valid;
     otherUser["sub"] = "1";
     Json oldVersion = valid;
     oldVersion["ver"] = 0;
+    Json noStamp = valid;
+    noStamp.erase("stamp");
+    Json otherStamp = valid;
+    otherStamp["stamp"] = "AAAAAAAAAAAAAAAAAAAAAAAA";
 
     QByteArray tampered = good;
     tampered[tampered.indexOf('.') + 5] = tampered[tampered.indexOf('.') + 5] == 'A' ? 'B' : 'A';
+    // The signature's last character holds two unused bits: another
+    // character with the same used bits decodes to the same bytes.
+    static const QByteArray alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+    QByteArray otherLast = good;
+    otherLast.back() = alphabet[alphabet.indexOf(good.back()) ^ 1];
+    const auto signatureBytes = [](const QByteArray &token) {
+        return QByteArray::fromBase64(token.mid(token.lastIndexOf('.') + 1), QByteArray::Base64UrlEncoding);
+    };
+    ASSERT_EQ(signatureBytes(otherLast), signatureBytes(good));
     const struct {
         const char *what;
         QByteArray token;
@@ -132,8 +178,12 @@ TEST_F(ServerAccounts, WrongPasswordsAndBadTokensSignNobodyIn)
         {"expired", craftToken(header, expired, key), false},
         {"of another key", craftToken(header, otherUser, QByteArray(32, 'k')), false},
         {"of an old token version", craftToken(header, oldVersion, key), false},
+        {"without the account's stamp", craftToken(header, noStamp, key), false},
+        {"with another stamp", craftToken(header, otherStamp, key), false},
         {"with alg none", unsigned_(craftToken(R"({"alg":"none","typ":"JWT"})", valid, key)), false},
         {"with a changed payload", tampered, false},
+        {"with another last signature character", otherLast, false},
+        {"with a padded signature", good + "=", false},
         {"garbage", "abc.def.ghi", false},
         {"empty", "", false},
     };

@@ -210,8 +210,21 @@ TEST_F(ServerActivity, TranslationRouteUsesItsGlossary)
         ASSERT_EQ(reply.status, 200) << c.text;
         EXPECT_EQ(reply.json()["translatedText"], c.expected) << c.text << " -> " << c.target;
     }
+    // A list of texts is answered by a list in the same order.
+    const RawReply list = raw(Verb::Post, "/translate", std::nullopt,
+                              Json{{"q", {"Pechuga de pollo", "", "Zumbido", "PLÁTANO"}}, {"source", "es"},
+                                   {"target", "en"}});
+    ASSERT_EQ(list.status, 200);
+    EXPECT_EQ(list.json()["translatedText"], (Json{"Chicken breast", "", "Zumbido", "BANANA"}));
+    EXPECT_EQ(raw(Verb::Post, "/translate", std::nullopt, Json{{"q", Json::array()}, {"target", "en"}})
+                  .json()["translatedText"],
+              Json::array());
+
     for (const Json &bad : {Json{{"q", 5}, {"source", "es"}, {"target", "en"}}, Json{{"q", "x"}, {"source", "es"}},
-                            Json{{"q", "x"}, {"source", "es"}, {"target", "../en"}}}) {
+                            Json{{"q", "x"}, {"source", "es"}, {"target", "../en"}},
+                            Json{{"q", {"x", 5}}, {"source", "es"}, {"target", "en"}},
+                            Json{{"q", {"x", std::string(10001, 'a')}}, {"target", "en"}},
+                            Json{{"q", Json(std::vector<std::string>(1001, "x"))}, {"target", "en"}}}) {
         EXPECT_EQ(raw(Verb::Post, "/translate", std::nullopt, bad).status, 400) << bad.dump();
     }
 }

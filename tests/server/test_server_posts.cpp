@@ -1,13 +1,15 @@
 // Posts, the feed and its visibility rules, the per-user lists, "Today",
-// the trainer/customer relation and the member directory, against the real
-// server through the client's own operations.
+// the trainer/customer relation, the member directory and uploaded pictures,
+// against the real server through the client's own operations.
 #include "server/server_fixture.h"
 
 #include "api/api_error.h"
 #include "controller/global_variables.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -395,5 +397,75 @@ TEST_F(ServerPosts, MemberDirectoryFiltersSortsAndPages)
     EXPECT_EQ(second["pagination"]["total_pages"], 2);
     EXPECT_EQ(second["pagination"]["current_page"], 2);
 }
+
+// A picture's bytes with something else behind them, and its kind.
+struct Upload {
+    const char *what;
+    QByteArray bytes;
+    QByteArray mediaType; // as served; empty: refused
+};
+
+void PrintTo(const Upload &upload, std::ostream *out) { *out << upload.what; }
+
+class PictureUploads : public ServerTest, public ::testing::WithParamInterface<Upload> {};
+
+QByteArray encoded(const char *format)
+{
+    QImage image(6, 4, QImage::Format_RGB32);
+    image.fill(QColor(200, 40, 90));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+const QByteArray kScript = "<html><script>alert(document.cookie)</script></html>";
+// The smallest GIF: one transparent pixel.
+const QByteArray kGif = QByteArray::fromHex("47494638396101000100800000ffffff00000021f90401000000002c00000000010001000002024401003b");
+
+TEST_P(PictureUploads, OnlyDecodedPicturesAreStoredAndServed)
+{
+    const Upload &upload = GetParam();
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const QString before = snapshot();
+    const RawReply check = rawBytes("POST", "/wp-json/custom/v1/check", token, kMultipartType,
+                                    multipartBody({{"post_title", "Foto"}}, {{"check_photos[]", upload.bytes}}));
+    const RawReply avatar = rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + user(QStringLiteral("customer")).toUtf8(),
+                                     token, kMultipartType, multipartBody({}, {{"new_avatar", upload.bytes}}));
+    if (upload.mediaType.isEmpty()) {
+        EXPECT_EQ(check.status, 415);
+        EXPECT_EQ(avatar.status, 415);
+        EXPECT_EQ(snapshot(), before);
+        return;
+    }
+    ASSERT_EQ(check.status, 200) << check.body.toStdString();
+    ASSERT_EQ(avatar.status, 200) << avatar.body.toStdString();
+    const QString photo = QString::fromStdString(
+        raw(http::Verb::Get, "/wp-json/trevalo/v2/checks/" + user(QStringLiteral("customer")).toUtf8() + "?search=Foto",
+            token)
+            .json()["posts"][0]["check_photos"][0]);
+    for (const QString &url : {photo, QString::fromStdString(avatar.json()["user_avatar"])}) {
+        http::Request get;
+        get.url = url.toUtf8();
+        const RawReply served = rawRequest(get);
+        ASSERT_EQ(served.status, 200) << url.toStdString();
+        EXPECT_EQ(served.contentType, upload.mediaType) << url.toStdString();
+        EXPECT_FALSE(served.body.contains("<script")) << url.toStdString();
+        const QImage image = QImage::fromData(served.body);
+        ASSERT_FALSE(image.isNull()) << url.toStdString();
+        EXPECT_EQ(image.size(), QImage::fromData(upload.bytes).size());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PictureUploads,
+    ::testing::Values(Upload{"png", encoded("PNG"), "image/png"}, Upload{"jpeg", encoded("JPEG"), "image/jpeg"},
+                      Upload{"webp", encoded("WEBP"), "image/png"}, Upload{"gif", kGif, "image/png"},
+                      Upload{"png_then_script", encoded("PNG") + kScript, "image/png"},
+                      Upload{"jpeg_then_script", encoded("JPEG") + kScript, "image/jpeg"},
+                      Upload{"png_head_then_script", encoded("PNG").left(16) + kScript, ""},
+                      Upload{"gif_head_then_script", "GIF89a" + kScript, ""}),
+    [](const ::testing::TestParamInfo<Upload> &info) { return std::string(info.param.what); });
 
 } // namespace

@@ -1,11 +1,20 @@
 // Refused and malformed requests: each gets a clear 4xx with a JSON error,
-// and none of them changes anything stored.
+// and none of them changes anything stored. Attacks from clients that are
+// not signed in, or signed in as someone else, are refused or bounded.
 #include "server/server_fixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -196,6 +205,384 @@ TEST_F(ServerRefusals, SizeCapsComeFromTheSettings)
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(rawBytes("POST", "/wp-json/custom/v1/check", token, kMultipartType,
                        multipartBody({{"post_title", "x"}}, {{"check_photos[]", pngBytes()}}))
+                  .status,
+              200);
+}
+
+// Requests written byte for byte on connections of their own, all at once.
+struct Exchange {
+    QByteArray request;
+    int status = 0;       // 0: no answer
+    QByteArray answer;    // head and body
+    int arrived = -1;     // the order in which the answers came
+    bool closed = false;  // the server closed the connection
+};
+
+class ServerAttacks : public ServerTest {
+protected:
+    // Writes settings to server.ini and restarts the server with them.
+    void restartWith(const std::vector<std::pair<const char *, int>> &values)
+    {
+        {
+            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+            for (const auto &[key, value] : values)
+                ini.setValue(QLatin1String(key), value);
+        }
+        restartServer();
+        forgetTokens();
+    }
+
+    RawReply form(const QByteArray &path, const QByteArray &body, std::optional<QByteArray> token = std::nullopt)
+    {
+        return rawBytes("POST", path, token, "application/x-www-form-urlencoded", body);
+    }
+    RawReply signIn(const QString &login, const QString &password)
+    {
+        return form("/wp-json/jwt-auth/v1/token",
+                    "username=" + http::encode(login) + "&password=" + http::encode(password));
+    }
+    QByteArray signInRequest(const QString &login, const QString &password) const
+    {
+        const QByteArray body = "username=" + http::encode(login) + "&password=" + http::encode(password);
+        return "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+
+    // Sends every request on its own connection, then waits (up to
+    // timeoutMs) until each is answered in full or closed.
+    void exchange(std::vector<Exchange> &exchanges, int timeoutMs = 10000)
+    {
+        const QUrl base(server_->baseUrl());
+        std::vector<std::unique_ptr<QTcpSocket>> sockets;
+        for (Exchange &e : exchanges) {
+            sockets.push_back(std::make_unique<QTcpSocket>());
+            sockets.back()->connectToHost(base.host(), quint16(base.port()));
+            ASSERT_TRUE(sockets.back()->waitForConnected(5000));
+            sockets.back()->write(e.request);
+            sockets.back()->flush();
+        }
+        int arrived = 0;
+        QElapsedTimer timer;
+        timer.start();
+        auto done = [](const Exchange &e) { return e.closed || e.arrived >= 0; };
+        while (timer.elapsed() < timeoutMs &&
+               !std::all_of(exchanges.begin(), exchanges.end(), done)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            for (std::size_t i = 0; i < exchanges.size(); ++i) {
+                Exchange &e = exchanges[i];
+                QTcpSocket &socket = *sockets[i];
+                if (done(e))
+                    continue;
+                e.answer += socket.readAll();
+                const qsizetype headEnd = e.answer.indexOf("\r\n\r\n");
+                if (headEnd >= 0) {
+                    e.status = e.answer.split(' ').value(1).toInt();
+                    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
+                    const auto match = length.match(QString::fromLatin1(e.answer.left(headEnd)));
+                    if (match.hasMatch() && e.answer.size() >= headEnd + 4 + match.captured(1).toLongLong())
+                        e.arrived = arrived++;
+                }
+                if (socket.state() == QAbstractSocket::UnconnectedState)
+                    e.closed = true;
+            }
+        }
+    }
+
+    // Waits until the connection is closed by the server; false after timeoutMs.
+    static bool closedWithin(QTcpSocket &socket, int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (socket.state() != QAbstractSocket::UnconnectedState && timer.elapsed() < timeoutMs) {
+            socket.waitForReadyRead(50);
+            socket.readAll();
+        }
+        return socket.state() == QAbstractSocket::UnconnectedState;
+    }
+
+    qint64 idOf(const QByteArray &token)
+    {
+        return raw(http::Verb::Get, "/wp-json/wp/v2/users/me", token).json().value("id", qint64(0));
+    }
+};
+
+TEST_F(ServerAttacks, ADeletedAccountsTokenNeverServesTheNextAccount)
+{
+    ASSERT_TRUE(runTask(client().wpRegister(QStringLiteral("leaver"), QStringLiteral("leaver@example.org"),
+                                            QStringLiteral("secreto1"), QString())));
+    const RawReply leaverIn = signIn(QStringLiteral("leaver"), QStringLiteral("secreto1"));
+    ASSERT_EQ(leaverIn.status, 200);
+    const QByteArray old = QByteArray::fromStdString(leaverIn.json()["token"].get<std::string>());
+    const qint64 leaverId = idOf(old);
+    ASSERT_GT(leaverId, 0);
+    ASSERT_EQ(raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/leaver", old).status, 200);
+
+    ASSERT_TRUE(runTask(client().wpRegister(QStringLiteral("joiner"), QStringLiteral("joiner@example.org"),
+                                            QStringLiteral("secreto2"), QString())));
+    const RawReply joinerIn = signIn(QStringLiteral("joiner"), QStringLiteral("secreto2"));
+    ASSERT_EQ(joinerIn.status, 200);
+    const QByteArray joiner = QByteArray::fromStdString(joinerIn.json()["token"].get<std::string>());
+    // A new id, never the deleted account's.
+    EXPECT_GT(idOf(joiner), leaverId);
+
+    const QString before = snapshot();
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/wp/v2/users/me", old).status, 401);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/joiner", old).status, 401);
+    EXPECT_EQ(rawBytes("POST", "/wp-json/trevalo/v2/updateUser/joiner", old, kMultipartType,
+                       multipartBody({{"user_weight", "50"}}))
+                  .status,
+              401);
+    EXPECT_EQ(raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/joiner", old).status, 401);
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/wp/v2/users/me", joiner).json()["username"], "joiner");
+}
+
+TEST_F(ServerAttacks, AnOlderDataFolderIsUpgradedWithoutReusingIds)
+{
+    const QByteArray before = tokenOf(QStringLiteral("official"));
+    const qint64 highest = idOf(before);
+    ASSERT_GT(highest, 0);
+    const QString posts = snapshot().section(QStringLiteral("== posts\n"), 1).section(QStringLiteral("== "), 0, 0);
+    server_->stop();
+    {
+        // The users table as the first schema had it: no stamps, ids that
+        // SQLite may give again.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("downgrade"));
+        db.setDatabaseName(QDir(server_->dataDir()).filePath(QStringLiteral("trevalo.sqlite")));
+        ASSERT_TRUE(db.open());
+        QStringList columns;
+        QSqlQuery info(QStringLiteral("PRAGMA table_info(users)"), db);
+        while (info.next()) {
+            if (info.value(1).toString() != QLatin1String("token_stamp"))
+                columns.append(info.value(1).toString());
+        }
+        QSqlQuery q(db);
+        for (const QString &statement :
+             {QStringLiteral("PRAGMA foreign_keys = OFF"), QStringLiteral("BEGIN"),
+              QStringLiteral("CREATE TABLE users_v1 AS SELECT %1 FROM users").arg(columns.join(u',')),
+              QStringLiteral("DROP TABLE users"), QStringLiteral("ALTER TABLE users_v1 RENAME TO users"),
+              QStringLiteral("DELETE FROM sqlite_sequence"), QStringLiteral("PRAGMA user_version = 1"),
+              QStringLiteral("COMMIT")})
+            ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("downgrade"));
+    ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+
+    // Everything is there; tokens of before the upgrade are over.
+    EXPECT_EQ(snapshot().section(QStringLiteral("== posts\n"), 1).section(QStringLiteral("== "), 0, 0), posts);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/wp/v2/users/me", before).status, 401);
+    forgetTokens();
+    const QByteArray official = tokenOf(QStringLiteral("official"));
+    ASSERT_EQ(idOf(official), highest);
+    ASSERT_EQ(raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/" + user(QStringLiteral("official")).toUtf8(),
+                  official)
+                  .status,
+              200);
+    ASSERT_TRUE(runTask(client().wpRegister(QStringLiteral("recien_llegado"), QStringLiteral("nuevo@example.org"),
+                                            QStringLiteral("secreto1"), QString())));
+    const RawReply in = signIn(QStringLiteral("recien_llegado"), QStringLiteral("secreto1"));
+    ASSERT_EQ(in.status, 200);
+    EXPECT_GT(idOf(QByteArray::fromStdString(in.json()["token"].get<std::string>())), highest);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/wp/v2/users/me", official).status, 401);
+}
+
+TEST_F(ServerAttacks, ResetCodesCannotBeGuessedAndAddressesLookAlike)
+{
+    restartWith({{"limits/reset_requests_per_address", 2},
+                 {"limits/reset_requests_per_client", 6},
+                 {"limits/reset_failures_per_address", 3},
+                 {"limits/reset_failures_per_client", 5},
+                 {"limits/reset_window_seconds", 3600}});
+    const QByteArray known = "cliente@example.org";
+    const QByteArray unknown = "nadie@example.org";
+    // Known and unknown addresses get the same answers, and the same limit.
+    for (const QByteArray &address : {known, unknown}) {
+        const RawReply first = form("/wp-json/bdpwr/v1/reset-password", "email=" + address);
+        const RawReply second = form("/wp-json/bdpwr/v1/reset-password", "email=" + address);
+        const RawReply third = form("/wp-json/bdpwr/v1/reset-password", "email=" + address);
+        EXPECT_EQ(first.status, 200);
+        EXPECT_EQ(second.body, first.body);
+        EXPECT_EQ(third.status, 429) << address.toStdString();
+        EXPECT_EQ(third.json()["code"], "too_many_requests");
+    }
+    // The address's limit holds whatever the case of its letters.
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=Cliente@Example.org").status, 429);
+    const QString code = mailedCode(QString::fromLatin1(known));
+    ASSERT_EQ(code.size(), 6);
+
+    // Three wrong codes for the address, then not even the right one is tried.
+    auto setPassword = [this](const QByteArray &address, const QString &tried) {
+        return form("/wp-json/bdpwr/v1/set-password",
+                    "email=" + address + "&code=" + tried.toLatin1() + "&password=robada123");
+    };
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(setPassword(known, wrong).status, 400);
+    EXPECT_EQ(setPassword(known, code).status, 429);
+    EXPECT_EQ(signIn(user(QStringLiteral("customer")), QStringLiteral("robada123")).status, 403);
+    EXPECT_EQ(signIn(user(QStringLiteral("customer")), password(QStringLiteral("customer"))).status, 200);
+
+    // One client trying many addresses runs into its own limits.
+    EXPECT_EQ(setPassword("otra@example.org", wrong).status, 400);
+    EXPECT_EQ(setPassword("otra@example.org", wrong).status, 400);
+    EXPECT_EQ(setPassword("una.mas@example.org", wrong).status, 429);
+    for (const char *address : {"a@example.org", "b@example.org"})
+        EXPECT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + QByteArray(address)).status, 200) << address;
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=c@example.org").status, 429);
+    // Only the two requests for the known address within its limit mailed a code.
+    QFile mail(QDir(server_->dataDir()).filePath(QStringLiteral("mail.log")));
+    ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = mail.readAll().split('\n');
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("To: "); }), 2);
+}
+
+TEST_F(ServerAttacks, SignInAttemptsAreLimitedPerAccountAndPerClient)
+{
+    restartWith({{"limits/sign_in_failures_per_account", 3},
+                 {"limits/sign_in_failures_per_client", 5},
+                 {"limits/sign_in_window_seconds", 3600}});
+    const QString customer = user(QStringLiteral("customer"));
+    {
+        // A client that goes before its answer: the server carries on.
+        QTcpSocket gone;
+        const QUrl base(server_->baseUrl());
+        gone.connectToHost(base.host(), quint16(base.port()));
+        ASSERT_TRUE(gone.waitForConnected(5000));
+        gone.write(signInRequest(customer, password(QStringLiteral("customer"))));
+        ASSERT_TRUE(gone.waitForBytesWritten(5000));
+        gone.abort();
+    }
+    // Right passwords do not count.
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(signIn(customer, password(QStringLiteral("customer"))).status, 200);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(signIn(customer, QStringLiteral("adivina") + QString::number(i)).status, 403);
+    const RawReply limited = signIn(customer, password(QStringLiteral("customer")));
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_EQ(limited.json()["code"], "too_many_requests");
+    // The address signs in the same account: the same limit.
+    EXPECT_EQ(signIn(QStringLiteral("cliente@example.org"), password(QStringLiteral("customer"))).status, 429);
+    // Another account still signs in, until the client's own limit is used.
+    EXPECT_EQ(signIn(user(QStringLiteral("trainer")), password(QStringLiteral("trainer"))).status, 200);
+    EXPECT_EQ(signIn(QStringLiteral("nobody_here"), QStringLiteral("x1234567")).status, 403);
+    EXPECT_EQ(signIn(QStringLiteral("nobody_else"), QStringLiteral("x1234567")).status, 403);
+    EXPECT_EQ(signIn(user(QStringLiteral("trainer")), password(QStringLiteral("trainer"))).status, 429);
+}
+
+TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
+{
+    restartWith({{"limits/sign_in_failures_per_client", 6}, {"limits/sign_in_window_seconds", 3600}});
+    std::vector<Exchange> exchanges;
+    for (int i = 0; i < 14; ++i)
+        exchanges.push_back({signInRequest(user(QStringLiteral("trainer")), QStringLiteral("adivina%1").arg(i))});
+    exchanges.push_back({"GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n"});
+    exchange(exchanges);
+    int refused = 0, limited = 0, lastSignIn = -1;
+    for (std::size_t i = 0; i + 1 < exchanges.size(); ++i) {
+        refused += exchanges[i].status == 403;
+        limited += exchanges[i].status == 429;
+        lastSignIn = std::max(lastSignIn, exchanges[i].arrived);
+    }
+    // Six password checks at most; the rest answered at once.
+    EXPECT_EQ(refused, 6);
+    EXPECT_EQ(limited, 8);
+    // Password checks run beside the other requests, not before them.
+    EXPECT_EQ(exchanges.back().status, 200);
+    EXPECT_LT(exchanges.back().arrived, lastSignIn);
+}
+
+TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
+{
+    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 1}});
+    const QString customer = user(QStringLiteral("customer"));
+    EXPECT_EQ(signIn(customer, QStringLiteral("adivina1")).status, 403);
+    const RawReply limited = signIn(customer, password(QStringLiteral("customer")));
+    ASSERT_EQ(limited.status, 429);
+    int status = 429;
+    QElapsedTimer timer;
+    timer.start();
+    while (status == 429 && timer.elapsed() < 5000) {
+        QEventLoop pause;
+        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        pause.exec();
+        status = signIn(customer, password(QStringLiteral("customer"))).status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(ServerAttacks, BodiesAreRefusedFromTheirDeclaredLengthBeforeTheyAreRead)
+{
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const QByteArray head = "Host: x\r\nAuthorization: Bearer " + token + "\r\nContent-Type: application/json\r\n";
+    std::vector<Exchange> exchanges = {
+        // 500 MB announced, a little sent: answered without waiting for the rest.
+        {"POST /wp-json/custom/v1/training HTTP/1.1\r\n" + head + "Content-Length: 524288000\r\n\r\n{\"training_title\":\""},
+        {"POST /wp-json/custom/v1/check HTTP/1.1\r\n" + head + "Content-Length: 524288000\r\n\r\n--XyZ\r\n"},
+        // More than the small limit on a route that takes only small bodies.
+        {"POST /wp-json/trevalo/v2/add_notification HTTP/1.1\r\n" + head + "Content-Length: 2000000\r\n\r\n{"},
+        // No length at all.
+        {"POST /wp-json/custom/v1/training HTTP/1.1\r\n" + head +
+         "Transfer-Encoding: chunked\r\n\r\n10\r\n{\"training_title\r\n"},
+        // A head without end.
+        {"GET /wp-json/custom/v1/status HTTP/1.1\r\nX-Filler: " + QByteArray(40000, 'a')},
+    };
+    const QString before = snapshot();
+    exchange(exchanges);
+    const int expected[] = {413, 413, 413, 411, 431};
+    for (std::size_t i = 0; i < exchanges.size(); ++i) {
+        EXPECT_EQ(exchanges[i].status, expected[i]) << i << ": " << exchanges[i].answer.left(200).toStdString();
+        EXPECT_GE(exchanges[i].arrived, 0) << i;
+        EXPECT_TRUE(exchanges[i].answer.contains("application/json")) << i;
+    }
+    EXPECT_EQ(snapshot(), before);
+    // The server carries on.
+    std::vector<Exchange> status = {{"GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n"}};
+    exchange(status);
+    EXPECT_EQ(status[0].status, 200);
+}
+
+TEST_F(ServerAttacks, SilentAndSlowConnectionsAreClosed)
+{
+    restartWith({{"server/idle_timeout_seconds", 1}, {"server/request_timeout_seconds", 2}});
+    const QUrl base(server_->baseUrl());
+    QTcpSocket silent, halfHead, halfBody, trickle;
+    for (QTcpSocket *socket : {&silent, &halfHead, &halfBody, &trickle}) {
+        socket->connectToHost(base.host(), quint16(base.port()));
+        ASSERT_TRUE(socket->waitForConnected(5000));
+    }
+    halfHead.write("GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n");
+    halfBody.write("POST /wp-json/custom/v1/training HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\n{\"a\":");
+    // A byte every 0.3 s is never idle, but the request takes too long.
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray slow = "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\nX-Slow: " + QByteArray(100, 'a');
+    qsizetype sent = 0;
+    while (trickle.state() == QAbstractSocket::ConnectedState && sent < slow.size() && timer.elapsed() < 8000) {
+        trickle.write(slow.mid(sent++, 1));
+        trickle.waitForBytesWritten(100);
+        trickle.waitForReadyRead(300);
+    }
+    EXPECT_TRUE(closedWithin(trickle, 1000));
+    EXPECT_LT(sent, slow.size());
+    for (QTcpSocket *socket : {&silent, &halfHead, &halfBody})
+        EXPECT_TRUE(closedWithin(*socket, 3000));
+}
+
+TEST_F(ServerAttacks, NotificationsAreLimitedPerSender)
+{
+    restartWith({{"limits/notifications_per_sender", 4}, {"limits/notification_window_seconds", 3600}});
+    const QByteArray customer = tokenOf(QStringLiteral("customer"));
+    const Json note{{"username", user(QStringLiteral("trainer")).toStdString()}, {"title", "t"}, {"message", "m"}};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(raw(http::Verb::Post, "/wp-json/trevalo/v2/add_notification", customer, note).status, 200);
+    const RawReply limited = raw(http::Verb::Post, "/wp-json/trevalo/v2/add_notification", customer, note);
+    EXPECT_EQ(limited.status, 429);
+    EXPECT_EQ(limited.json()["code"], "too_many_requests");
+    // Another sender is not held back by it.
+    const Json back{{"username", user(QStringLiteral("customer")).toStdString()}, {"title", "t"}, {"message", "m"}};
+    EXPECT_EQ(raw(http::Verb::Post, "/wp-json/trevalo/v2/add_notification", tokenOf(QStringLiteral("trainer")), back)
                   .status,
               200);
 }

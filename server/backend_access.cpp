@@ -1,0 +1,239 @@
+// Sign-in, registration and password reset: the routes anyone may call,
+// each bounded per client and per account or address.
+#include "backend.h"
+
+#include "database.h"
+#include "fields.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+namespace trevalo::server {
+
+namespace {
+
+constexpr int kMinPassword = 6;
+constexpr int kMaxPassword = 256;
+constexpr int kMaxResetAttempts = 5;
+
+QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
+{
+    const auto password = formValue(form, QStringLiteral("password"));
+    if (!password)
+        badRequest(QStringLiteral("\"password\" is missing"));
+    return *password;
+}
+
+void checkNewPassword(const QString &password)
+{
+    if (password.size() < kMinPassword || password.size() > kMaxPassword)
+        badRequest(QStringLiteral("the password must have %1 to %2 characters").arg(kMinPassword).arg(kMaxPassword));
+}
+
+QByteArray codeMessage(qint64 userId, const QString &code)
+{
+    return QByteArray::number(userId) + ':' + code.toUtf8();
+}
+
+} // namespace
+
+QCoro::Task<Reply> Backend::signIn(Request request)
+{
+    const auto form = request.form();
+    const QString login = requiredFormValue(form, QStringLiteral("username"), 100);
+    const QString password = passwordFrom(form);
+    const QString client = request.client();
+    throttle(limits_.signInClient, client);
+    bool found = false;
+    qint64 id = 0, version = 0;
+    QString name, stored, stamp;
+    {
+        Sql sql(db_, QStringLiteral("SELECT id, username, password, token_version, token_stamp FROM users "
+                                    "WHERE username = ? OR email = ?"),
+                {login, login});
+        sql.exec();
+        if ((found = sql.next())) {
+            id = sql.integer(0);
+            name = sql.text(1);
+            stored = sql.text(2);
+            version = sql.integer(3);
+            stamp = sql.text(4);
+        }
+    }
+    // An unknown name is limited like an account, with the same answers.
+    const QString account = found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower();
+    throttle(limits_.signInAccount, account);
+
+    // Counted before the check, so that attempts sent at once are counted
+    // too; a right password takes its attempt back.
+    limits_.signInClient.record(client);
+    limits_.signInAccount.record(account);
+    // The same work and the same answer for an unknown name and a wrong password.
+    // (The future is made before co_await: GCC 12 destroys a lambda made
+    // inside the co_await expression twice.)
+    QFuture<bool> check = QtConcurrent::run(&pool_, [password, stored] { return verifyPassword(password, stored); });
+    const bool matches = co_await check;
+    if (!matches || !found)
+        throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
+    limits_.signInClient.forgetLatest(client);
+    limits_.signInAccount.forgetLatest(account);
+    const QByteArray token = signer_->issue(id, version, stamp, settings_.tokenLifetimeHours * 3600);
+    co_return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", name.toStdString()}});
+}
+
+Reply Backend::tokenOwner(Request &request)
+{
+    const QString name = usernameOf(request.user());
+    return jsonReply(Json{{"id", request.user()}, {"username", name.toStdString()}, {"name", name.toStdString()}});
+}
+
+QCoro::Task<Reply> Backend::registerUser(Request request)
+{
+    const Json body = request.jsonObject();
+    const QString username = requiredJsonText(body, "username", 60);
+    const QString email = requiredJsonText(body, "email", 100).trimmed();
+    const QString password = requiredJsonText(body, "password", kMaxPassword);
+    const QString trainer = jsonText(body, "trainer_username", 60).value_or(QString());
+    if (!isValidUsername(username))
+        badRequest(QStringLiteral("a user name has 4 to 20 letters, digits or \"_\""));
+    if (!isValidEmail(email))
+        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
+    checkNewPassword(password);
+    QString title, message;
+    if (!trainer.isEmpty()) {
+        title = requiredJsonText(body, "notification_title", 200);
+        message = requiredJsonText(body, "notification_message", 2000, true);
+    }
+    auto checkFree = [this, &username, &email] {
+        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
+            conflict(QStringLiteral("the user name is taken"));
+        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}).isValid())
+            conflict(QStringLiteral("the e-mail address is taken"));
+    };
+    checkFree();
+    QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
+    const QString hash = co_await hashing;
+
+    Transaction tx(db_);
+    checkFree(); // again: another registration may have come first
+    std::optional<qint64> trainerId;
+    if (!trainer.isEmpty()) {
+        trainerId = userIdByName(trainer);
+        if (!trainerId || !isTrainer(*trainerId))
+            badRequest(QStringLiteral("no trainer is called \"%1\"").arg(trainer));
+    }
+    const QString now = timestamp();
+    Sql insert(db_, QStringLiteral("INSERT INTO users (username, email, password, token_stamp, registered, trainer_id, "
+                                   "trainer_status) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+               {username, email, hash, newTokenStamp(), now,
+                trainerId ? QVariant(*trainerId) : QVariant(QMetaType::fromType<qint64>()),
+                trainerId ? QStringLiteral("pending") : QString()});
+    insert.exec();
+    const qint64 id = insert.lastId();
+    if (trainerId) {
+        Sql(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
+                                "VALUES (?, ?, ?, ?, ?)"),
+            {*trainerId, id, title, message, now})
+            .exec();
+    }
+    tx.commit();
+    co_return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
+}
+
+Reply Backend::resetPassword(Request &request)
+{
+    const QString email = requiredFormValue(request.form(), QStringLiteral("email"), 100).trimmed();
+    if (!isValidEmail(email))
+        badRequest(QStringLiteral("\"email\" is not an e-mail address"));
+    // Limited by address whether or not it has an account: the same answers.
+    const QString client = request.client();
+    const QString address = email.toLower();
+    throttle(limits_.resetRequestClient, client);
+    throttle(limits_.resetRequestAddress, address);
+    limits_.resetRequestClient.record(client);
+    limits_.resetRequestAddress.record(address);
+
+    // The same work for an unknown address as for a known one (a code, its
+    // MAC, a committed write), so that the time of the answer tells nothing.
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(1000000), 6, 10, QLatin1Char('0'));
+    const qint64 expires = QDateTime::currentSecsSinceEpoch() + settings_.resetCodeMinutes * 60;
+    Transaction tx(db_);
+    Sql user(db_, QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email});
+    user.exec();
+    const bool known = user.next();
+    const qint64 id = known ? user.integer(0) : 0;
+    const QByteArray mac = signer_->mac(codeMessage(id, code));
+    if (known) {
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
+                                "VALUES (?, ?, ?, 0)"),
+            {id, mac, expires})
+            .exec();
+    } else {
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
+            {QString::fromLatin1(mac.toHex())})
+            .exec();
+    }
+    tx.commit();
+    const QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
+                             .arg(code)
+                             .arg(settings_.resetCodeMinutes);
+    if (known)
+        sendMail(user.text(1), QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
+    return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
+}
+
+QCoro::Task<Reply> Backend::setPassword(Request request)
+{
+    const auto form = request.form();
+    const QString email = requiredFormValue(form, QStringLiteral("email"), 100).trimmed();
+    const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
+    const QString password = passwordFrom(form);
+    checkNewPassword(password);
+    // Wrong codes are limited per address and per client, so that a code
+    // cannot be guessed however many are asked for.
+    const QString client = request.client();
+    const QString address = email.toLower();
+    throttle(limits_.resetFailureClient, client);
+    throttle(limits_.resetFailureAddress, address);
+    auto refuse = [&] {
+        limits_.resetFailureClient.record(client);
+        limits_.resetFailureAddress.record(address);
+        throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
+    };
+
+    qint64 id = 0;
+    {
+        Transaction tx(db_);
+        Sql sql(db_, QStringLiteral("SELECT u.id, c.code_mac, c.expires, c.attempts FROM users u "
+                                    "JOIN reset_codes c ON c.user_id = u.id WHERE u.email = ?"),
+                {email});
+        sql.exec();
+        if (!sql.next())
+            refuse();
+        id = sql.integer(0);
+        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch() || sql.integer(3) >= kMaxResetAttempts) {
+            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+            tx.commit();
+            refuse();
+        }
+        if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
+            // Counted, so that one code cannot be guessed by trying them all.
+            Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
+            tx.commit();
+            refuse();
+        }
+        // Used up before the new password is worked out.
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+    }
+    QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
+    const QString hash = co_await hashing;
+    Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})
+        .exec();
+    co_return jsonReply(Json{{"message", "The password has been changed."}});
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,258 @@
+#include "connection_guard.h"
+
+#include "http.h"
+
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+#include <algorithm>
+
+namespace trevalo::server {
+
+namespace {
+
+constexpr int kLingerMs = 1000; // a refused request's rest is read and dropped this long
+
+QByteArray reasonPhrase(int status)
+{
+    switch (status) {
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 431: return "Request Header Fields Too Large";
+    default: return "Error";
+    }
+}
+
+// A JSON error on a connection that closes after it.
+QByteArray closingResponse(int status, const QByteArray &code, const QString &message)
+{
+    const Reply reply = errorReply(status, code, message);
+    return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
+           "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+           "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + reply.body;
+}
+
+bool isToken(const QByteArray &name)
+{
+    static const QByteArray marks("!#$%&'*+-.^_`|~");
+    return !name.isEmpty() && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || marks.contains(c);
+    });
+}
+
+} // namespace
+
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ConnectionLimits &limits, QObject *http)
+    : QObject(socket), socket_(socket), limits_(limits), http_(http)
+{
+    clock_.start();
+    timer_.setSingleShot(true);
+    connect(&timer_, &QTimer::timeout, this, &ConnectionGuard::onTimeout);
+    connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::onReadyRead);
+    arm();
+}
+
+ConnectionGuard *ConnectionGuard::of(QTcpSocket *socket)
+{
+    return socket ? socket->findChild<ConnectionGuard *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+void ConnectionGuard::replied()
+{
+    inFlight_ = std::max(0, inFlight_ - 1);
+    lastByte_ = clock_.elapsed();
+    arm();
+}
+
+void ConnectionGuard::onReadyRead()
+{
+    if (state_ == State::Refused) {
+        socket_->readAll(); // dropped unread
+        return;
+    }
+    lastByte_ = clock_.elapsed();
+    const qint64 available = socket_->bytesAvailable();
+    qint64 seen = 0;
+    while (seen < available) {
+        if (state_ == State::Body) {
+            const qint64 take = std::min(bodyLeft_, available - seen);
+            bodyLeft_ -= take;
+            seen += take;
+            if (bodyLeft_ == 0) {
+                state_ = State::Head;
+                ++inFlight_;
+                requestStart_ = -1;
+            }
+            continue;
+        }
+        if (head_.isEmpty())
+            requestStart_ = lastByte_;
+        // Only as much as a head may hold; the HTTP server reads the bytes
+        // themselves after this slot.
+        const qint64 room = limits_.maxHeadBytes - head_.size() + 1;
+        const QByteArray more = socket_->peek(seen + std::min(available - seen, room)).mid(seen);
+        if (more.isEmpty())
+            break;
+        const qsizetype from = std::max<qsizetype>(0, head_.size() - 3);
+        head_ += more;
+        const qsizetype end = head_.indexOf("\r\n\r\n", from);
+        if (end < 0) {
+            if (head_.size() > limits_.maxHeadBytes)
+                return refuse(431, "head_too_large", QStringLiteral("the request head is too large"));
+            seen += more.size();
+            continue;
+        }
+        const qsizetype headLength = end + 4;
+        seen += more.size() - (head_.size() - headLength);
+        head_.truncate(headLength);
+        if (!startBody())
+            return;
+        head_.clear();
+    }
+    arm();
+}
+
+bool ConnectionGuard::startBody()
+{
+    // Strict, so that this head and the HTTP server's reading of it agree:
+    // CRLF endings, no folded lines, no blank before a colon. Anything else
+    // is not HTTP, and the connection is dropped.
+    QList<QByteArray> lines = head_.chopped(2).split('\n');
+    lines.removeLast(); // after the last CRLF
+    const QList<QByteArray> requestLine = lines.front().chopped(1).split(' ');
+    if (requestLine.size() != 3 || requestLine[0].isEmpty() || requestLine[1].isEmpty()) {
+        drop();
+        return false;
+    }
+    qint64 length = -1;
+    for (const QByteArray &raw : lines) {
+        if (!raw.endsWith('\r') || raw.count('\r') != 1) {
+            drop();
+            return false;
+        }
+    }
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray &raw = lines[i];
+        const int colon = raw.indexOf(':');
+        if (colon <= 0 || !isToken(raw.left(colon))) {
+            drop();
+            return false;
+        }
+        const QByteArray name = raw.left(colon).toLower();
+        const QByteArray value = raw.mid(colon + 1).chopped(1).trimmed();
+        if (name == "transfer-encoding") {
+            refuse(411, "length_required", QStringLiteral("a request body needs a Content-Length"));
+            return false;
+        }
+        if (name != "content-length")
+            continue;
+        bool ok = value.size() <= 15 && !value.isEmpty() &&
+                  std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qint64 declared = ok ? value.toLongLong(&ok) : -1;
+        if (!ok || (length >= 0 && declared != length)) {
+            drop();
+            return false;
+        }
+        length = declared;
+    }
+    QByteArray target = requestLine[1];
+    target.truncate(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
+    const qint64 limit = limits_.bodyLimit ? limits_.bodyLimit(target) : 0;
+    if (length > limit) {
+        refuse(413, "too_large", QStringLiteral("the body is larger than %1 bytes").arg(limit));
+        return false;
+    }
+    bodyLeft_ = std::max<qint64>(0, length);
+    if (bodyLeft_ > 0) {
+        state_ = State::Body;
+    } else {
+        ++inFlight_;
+        requestStart_ = -1;
+    }
+    return true;
+}
+
+void ConnectionGuard::refuse(int status, const QByteArray &code, const QString &message)
+{
+    stopReading();
+    if (socket_->isTransactionStarted())
+        socket_->commitTransaction();
+    socket_->readAll();
+    socket_->write(closingResponse(status, code, message));
+    // The answer goes out and the sending side closes; what the client still
+    // sends is read and dropped for a moment, so that it reads the answer
+    // before the connection goes.
+    auto closeSending = [this] {
+        if (socket_->bytesToWrite() == 0 && socket_->socketDescriptor() >= 0)
+            ::shutdown(int(socket_->socketDescriptor()), SHUT_WR);
+    };
+    socket_->flush();
+    if (socket_->bytesToWrite() == 0)
+        closeSending();
+    else
+        connect(socket_, &QIODevice::bytesWritten, this, closeSending);
+    timer_.start(kLingerMs);
+}
+
+void ConnectionGuard::stopReading()
+{
+    state_ = State::Refused;
+    timer_.stop();
+    // The HTTP server reads nothing more of this connection.
+    if (http_)
+        disconnect(socket_, &QIODevice::readyRead, http_, nullptr);
+}
+
+void ConnectionGuard::drop()
+{
+    stopReading();
+    socket_->abort();
+    // The HTTP server may have let go of a socket it could not parse.
+    socket_->deleteLater();
+}
+
+void ConnectionGuard::onTimeout()
+{
+    if (state_ == State::Refused || awaitingReply())
+        return drop(); // a reply this late is not coming
+    if (state_ == State::Body || !head_.isEmpty())
+        return refuse(408, "request_timeout", QStringLiteral("the request did not arrive in time"));
+    socket_->disconnectFromHost();
+}
+
+bool ConnectionGuard::awaitingReply() const
+{
+    return inFlight_ > 0 && state_ == State::Head && head_.isEmpty();
+}
+
+void ConnectionGuard::arm()
+{
+    if (state_ == State::Refused)
+        return;
+    // Waiting for our own reply is no idling; a request limit still holds.
+    qint64 deadline = awaitingReply() ? lastByte_ + limits_.requestMs : lastByte_ + limits_.idleMs;
+    if (requestStart_ >= 0)
+        deadline = std::min(deadline, requestStart_ + limits_.requestMs);
+    timer_.start(int(std::clamp<qint64>(deadline - clock_.elapsed(), 0, std::max(limits_.idleMs, limits_.requestMs))));
+}
+
+GuardedTcpServer::GuardedTcpServer(ConnectionLimits limits, QObject *http, QObject *parent)
+    : QTcpServer(parent), limits_(std::move(limits)), http_(http)
+{
+}
+
+void GuardedTcpServer::incomingConnection(qintptr handle)
+{
+    auto *socket = new QTcpSocket(this);
+    if (!socket->setSocketDescriptor(handle)) {
+        delete socket;
+        return;
+    }
+    // Connected to readyRead before the HTTP server is, so it reads first.
+    new ConnectionGuard(socket, limits_, http_);
+    addPendingConnection(socket);
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,62 @@
+#include "rate_limit.h"
+
+#include <algorithm>
+
+namespace trevalo::server {
+
+RateLimiter::RateLimiter(RateRule rule) : rule_(rule)
+{
+    clock_.start();
+}
+
+void RateLimiter::dropExpired(std::deque<qint64> &times, qint64 now) const
+{
+    const qint64 windowMs = rule_.windowSeconds * 1000;
+    while (!times.empty() && times.front() + windowMs <= now)
+        times.pop_front();
+}
+
+qint64 RateLimiter::waitSeconds(const QString &key)
+{
+    const auto found = events_.find(key);
+    if (found == events_.end())
+        return 0;
+    const qint64 now = clock_.elapsed();
+    dropExpired(*found, now);
+    if (qint64(found->size()) < rule_.limit)
+        return 0;
+    // The oldest event in the window leaves it first.
+    const qint64 leftMs = found->front() + rule_.windowSeconds * 1000 - now;
+    return std::max<qint64>(1, (leftMs + 999) / 1000);
+}
+
+void RateLimiter::record(const QString &key)
+{
+    const qint64 now = clock_.elapsed();
+    std::deque<qint64> &times = events_[key];
+    dropExpired(times, now);
+    times.push_back(now);
+    // Only the latest `limit` events can matter.
+    while (qint64(times.size()) > rule_.limit)
+        times.pop_front();
+    if (++recordsSinceSweep_ >= 1000)
+        sweep(now);
+}
+
+void RateLimiter::forgetLatest(const QString &key)
+{
+    const auto found = events_.find(key);
+    if (found != events_.end() && !found->empty())
+        found->pop_back();
+}
+
+void RateLimiter::sweep(qint64 now)
+{
+    recordsSinceSweep_ = 0;
+    for (auto it = events_.begin(); it != events_.end();) {
+        dropExpired(*it, now);
+        it = it->empty() ? events_.erase(it) : std::next(it);
+    }
+}
+
+} // namespace trevalo::server

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "rate_limit.h"
+
+#include <QString>
+
+namespace trevalo::server {
+
+// The settings of server.ini in the data folder (written with these
+// defaults at first start).
+struct ServerSettings {
+    qint64 maxBodyBytes = 1 << 20;    // JSON and form bodies
+    qint64 maxUploadBytes = 10 << 20; // one multipart request with its files
+    qint64 tokenLifetimeHours = 24 * 7;
+    qint64 resetCodeMinutes = 15;
+    QString publicUrl; // base of upload URLs; empty: the listening address
+    qint64 idleTimeoutSeconds = 30;     // a connection that sends nothing is closed
+    qint64 requestTimeoutSeconds = 120; // a request must have arrived by then
+
+    // Limits per time window ([limits]). Sign-in: failed attempts.
+    RateRule signInPerAccount{10, 900};
+    RateRule signInPerClient{30, 900};
+    // Password reset: code requests, and wrong codes.
+    RateRule resetRequestsPerAddress{5, 86400};
+    RateRule resetRequestsPerClient{20, 86400};
+    RateRule resetFailuresPerAddress{10, 86400};
+    RateRule resetFailuresPerClient{30, 86400};
+    // Notifications sent through the notification route.
+    RateRule notificationsPerSender{60, 600};
+};
+
+// Reads server.ini, adding the missing keys with their defaults; throws
+// std::runtime_error for a value out of range or a file it cannot write.
+ServerSettings loadSettings(const QString &path);
+
+} // namespace trevalo::server
