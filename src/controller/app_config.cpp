@@ -14,11 +14,17 @@ QString withoutTrailingSlash(QString url)
     return url;
 }
 
-AppConfig readConfig()
+} // namespace
+
+QString appConfigPath()
 {
-    const QString path =
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/trevalo.conf");
-    QSettings file(path, QSettings::IniFormat);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/TreValo/trevalo.conf");
+}
+
+AppConfig readAppConfig()
+{
+    QSettings file(appConfigPath(), QSettings::IniFormat);
     AppConfig config;
     config.backendBaseUrl =
         withoutTrailingSlash(file.value(QStringLiteral("backendBaseUrl"), QStringLiteral("http://127.0.0.1:8787")).toString());
@@ -44,11 +50,9 @@ AppConfig readConfig()
     return config;
 }
 
-} // namespace
-
 static AppConfig &storedConfig()
 {
-    static AppConfig config = readConfig();
+    static AppConfig config = readAppConfig();
     return config;
 }
 

@@ -4,9 +4,9 @@
 
 namespace trevalo {
 
-// Settings of the program, read from trevalo.conf in the user's
-// configuration folder; every value has a default that points at the local
-// stand-in backend.
+// Settings of the program, read from TreValo/trevalo.conf in the user's
+// configuration folder ($XDG_CONFIG_HOME, else ~/.config); every value has a
+// default that points at the local stand-in backend.
 struct AppConfig {
     QString backendBaseUrl;
     QString translationServiceUrl;
@@ -28,6 +28,10 @@ struct AppConfig {
     QString privacyPolicyUrl = QStringLiteral("https://trevalo.es/politica-de-privacidad");
 };
 
+// Where the settings file is: <configuration folder>/TreValo/trevalo.conf.
+QString appConfigPath();
+// Reads the settings file afresh; a missing file or key gives the default.
+AppConfig readAppConfig();
 // Read once on first use.
 const AppConfig &appConfig();
 // Replaces the settings for the rest of the run (tests point it at their own server).
