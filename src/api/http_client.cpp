@@ -16,6 +16,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <memory>
+#include <utility>
 
 namespace trevalo::http {
 
@@ -28,8 +29,7 @@ std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
 // manager's network thread must never outlive the application.
 void dropManager()
 {
-    delete sharedManager;
-    sharedManager = nullptr;
+    delete std::exchange(sharedManager, nullptr);
 }
 
 QNetworkAccessManager &manager()
@@ -97,7 +97,10 @@ QString Reply::text() const
 
 Json Reply::json() const
 {
-    const QByteArray utf8 = text().toUtf8();
+    // UTF-8 is read as it came: the parser checks it itself.
+    const QByteArray charset = headerValueParameter(contentType, "charset").toLower();
+    const bool utf8Body = charset == "utf-8" || charset == "utf8";
+    const QByteArray utf8 = utf8Body ? body : text().toUtf8();
     try {
         return Json::parse(utf8.constBegin(), utf8.constEnd());
     } catch (const Json::parse_error &e) {

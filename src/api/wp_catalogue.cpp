@@ -13,6 +13,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace trevalo {
@@ -95,7 +96,8 @@ QString requiredText(const Json &entry, const char *key)
     const auto it = entry.find(key);
     if (it == entry.end() || !it->is_string())
         throw ApiError(QStringLiteral("The entry's \"%1\" is not a text").arg(QString::fromUtf8(key)));
-    return QString::fromStdString(it->get<std::string>());
+    const std::string &text = it->get_ref<const std::string &>();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Where an entry's title and description sit in the texts sent for
@@ -108,25 +110,29 @@ struct TextSlots {
 
 // The entry read with its title and description translated; read untranslated
 // when either has no translation or the translated entry cannot be read.
+// The entry itself carries the translations while it is read.
 template <typename Entry>
-Entry readTranslated(const Json &entry, const TextSlots &at, const Translations &answers)
+Entry readTranslated(Json &entry, const TextSlots &at, Translations &answers)
 {
     const auto translation = [&](int slot) -> std::optional<QString> {
         if (slot < 0)
             return QString();
-        return answers.at(std::size_t(slot));
+        return std::move(answers[std::size_t(slot)]);
     };
     if (at.translatable) {
         const std::optional<QString> title = translation(at.title);
         const std::optional<QString> content = translation(at.content);
         if (title && content) {
+            Json &titleValue = entry["title"];
+            Json &contentValue = entry["content"];
+            Json originalTitle = std::exchange(titleValue, toWire(*title));
+            Json originalContent = std::exchange(contentValue, toWire(*content));
             try {
-                Json translated = entry;
-                translated["title"] = toWire(*title);
-                translated["content"] = toWire(*content);
-                return Entry::fromJson(translated);
+                return Entry::fromJson(entry);
             } catch (...) {
                 // The entry stays in Spanish.
+                titleValue = std::move(originalTitle);
+                contentValue = std::move(originalContent);
             }
         }
     }
@@ -141,7 +147,7 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
     const http::Reply reply = co_await http::send(std::move(request));
     if (Catalogue::checked && reply.status != kOk)
         throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
-    const Json body = reply.json();
+    Json body = reply.json();
     if (!body.is_array())
         throw ApiError(QStringLiteral("The reply is not a list"));
     if (Catalogue::checked && body.empty())

@@ -52,6 +52,12 @@ struct Call {
     Translations answers;
 };
 
+QString fromWire(const Json &text)
+{
+    const std::string &utf8 = text.get_ref<const std::string &>();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 // Sends one batch; throws when its answer cannot be used.
 QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from, QString to,
                                    std::chrono::milliseconds replyLimit)
@@ -62,6 +68,7 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
         q = texts.front().toStdString();
     } else {
         q = Json::array();
+        q.get_ref<Json::array_t &>().reserve(std::size_t(texts.size()));
         for (const QString &text : texts)
             q.push_back(text.toStdString());
     }
@@ -82,12 +89,12 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
         throw ApiError(QStringLiteral("Translation reply without a text"));
     QStringList out;
     if (single && it->is_string()) {
-        out << QString::fromStdString(it->get<std::string>());
+        out << fromWire(*it);
     } else if (!single && it->is_array() && it->size() == std::size_t(texts.size())) {
         for (const Json &item : *it) {
             if (!item.is_string())
                 throw ApiError(QStringLiteral("Translation reply with a value that is no text"));
-            out << QString::fromStdString(item.get<std::string>());
+            out << fromWire(item);
         }
     } else {
         throw ApiError(QStringLiteral("Translation reply of another shape than the request"));

@@ -15,6 +15,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 #include <memory>
+#include <utility>
 
 namespace trevalo {
 
@@ -71,8 +72,7 @@ NetworkImageLoader *sharedLoader = nullptr;
 // manager's network thread must never outlive the application.
 void dropSharedLoader()
 {
-    delete sharedLoader;
-    sharedLoader = nullptr;
+    delete std::exchange(sharedLoader, nullptr);
 }
 
 } // namespace

@@ -1,0 +1,179 @@
+// Downloading both catalogues (20,000 foods, 5,000 exercises) from a started
+// trevalo-server, as start-up does: into English through the server's
+// translation route, into Spanish (the route still asked), and with no
+// translation at all, the floor that the other two are compared with.
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/global_functions.h"
+#include "controller/global_variables.h"
+#include "generated/intl/messages_all.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <nlohmann/json.hpp>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+
+using namespace trevalo;
+
+namespace {
+
+constexpr int kExercises = 5000;
+constexpr int kFoods = 20000;
+
+struct Server {
+    QTemporaryDir dir;
+    QProcess process;
+    QString base;
+};
+
+std::unique_ptr<Server> serverInstance;
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return file.readAll();
+}
+
+// The seed catalogues repeated under new ids up to the wanted sizes, in the
+// server's catalogue folder.
+void writeLargeCatalogues(const QString &folder)
+{
+    QDir().mkpath(folder);
+    const auto seedExercises = nlohmann::json::parse(readFile(QStringLiteral(TREVALO_SEED_DIR "/exercises.json")));
+    nlohmann::json exercises = nlohmann::json::array();
+    for (int i = 0; i < kExercises; ++i) {
+        nlohmann::json entry = seedExercises.at(std::size_t(i) % seedExercises.size());
+        entry["id"] = i + 1;
+        exercises.push_back(std::move(entry));
+    }
+    QFile exerciseFile(folder + QStringLiteral("/exercises.json"));
+    if (!exerciseFile.open(QIODevice::WriteOnly))
+        qFatal("cannot write the exercises");
+    exerciseFile.write(QByteArray::fromStdString(exercises.dump()));
+
+    QStringList header;
+    QList<QStringList> rows;
+    for (const QString &line : QString::fromUtf8(readFile(QStringLiteral(TREVALO_SEED_DIR "/foods.tsv"))).split(u'\n')) {
+        if (line.trimmed().isEmpty() || line.startsWith(u'#'))
+            continue;
+        (header.isEmpty() ? header : rows.emplaceBack()) = line.split(u'\t');
+    }
+    QByteArray foods = header.join(u'\t').toUtf8() + '\n';
+    for (int i = 0; i < kFoods; ++i) {
+        QStringList row = rows.at(i % rows.size());
+        row[0] = QString::number(i + 1);
+        foods += row.join(u'\t').toUtf8() + '\n';
+    }
+    QFile foodFile(folder + QStringLiteral("/foods.tsv"));
+    if (!foodFile.open(QIODevice::WriteOnly))
+        qFatal("cannot write the foods");
+    foodFile.write(foods);
+}
+
+Server &server()
+{
+    if (!serverInstance) {
+        auto s = std::make_unique<Server>();
+        const QString data = s->dir.filePath(QStringLiteral("data"));
+        writeLargeCatalogues(data + QStringLiteral("/catalogue"));
+        s->process.setProcessChannelMode(QProcess::MergedChannels);
+        s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
+                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+        static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));
+        QByteArray output;
+        while (s->base.isEmpty() && s->process.waitForReadyRead(30000)) {
+            output += s->process.readAll();
+            if (const auto m = listening.match(QString::fromUtf8(output)); m.hasMatch())
+                s->base = m.captured(1);
+        }
+        if (s->base.isEmpty())
+            qFatal("trevalo-server did not start: %s", output.constData());
+        setAppConfig(AppConfig{s->base, s->base + QStringLiteral("/translate")});
+        serverInstance = std::move(s);
+    }
+    return *serverInstance;
+}
+
+void runToEnd(QCoro::Task<void> exercises, QCoro::Task<void> foods)
+{
+    QEventLoop loop;
+    int left = 2;
+    auto finish = [&](QCoro::Task<void> task) -> QCoro::Task<> {
+        co_await std::move(task);
+        if (--left == 0)
+            loop.quit();
+    };
+    auto a = finish(std::move(exercises));
+    auto b = finish(std::move(foods));
+    if (left > 0)
+        loop.exec();
+}
+
+enum class Mode { English, Spanish, Untranslated };
+
+void BM_DownloadCatalogues(benchmark::State &state)
+{
+    const auto mode = Mode(state.range(0));
+    const Server &s = server();
+    intl::setDefaultLocaleName(mode == Mode::Spanish ? QStringLiteral("es_ES") : QStringLiteral("en_US"));
+    if (mode == Mode::Untranslated)
+        setTranslator(std::make_unique<IdentityTranslator>());
+    else
+        setTranslator(nullptr); // the HTTP adapter, asking the server's route
+    for (auto _ : state) {
+        WordpressConnection client(s.base);
+        runToEnd(client.wpGetExercises(), client.wpGetFoods());
+        if (globalListExercises.size() != std::size_t(kExercises) || globalListFoods.size() != std::size_t(kFoods))
+            state.SkipWithError("a catalogue did not arrive whole");
+    }
+    if (mode == Mode::English && globalListFoods.front().title == QStringLiteral("Aceite de oliva virgen extra"))
+        state.SkipWithError("the foods were not translated");
+    setTranslator(nullptr);
+}
+BENCHMARK(BM_DownloadCatalogues)
+    ->ArgName("into")
+    ->Arg(int(Mode::English))
+    ->Arg(int(Mode::Spanish))
+    ->Arg(int(Mode::Untranslated))
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The downloads write their caches: into a throw-away folder.
+    QTemporaryDir home;
+    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+        const QString path = home.filePath(QString::fromLatin1(name).toLower());
+        QDir().mkpath(path);
+        qputenv(name, QFile::encodeName(path));
+    }
+    {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("TreValoBench"));
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        if (serverInstance) {
+            serverInstance->process.terminate();
+            serverInstance->process.waitForFinished(5000);
+            serverInstance.reset();
+        }
+    }
+    return 0;
+}
