@@ -2,6 +2,7 @@
 
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "page/fittools/utils_page.h"
 #include "page/home/menu_bar_page.h"
 #include "page/home/splash_screen.h"
 #include "page/home/today_page.h"
@@ -75,7 +76,7 @@ RouteTable AppRoutes::routes()
         {QStringLiteral("/exercises"), section(&S::exercisesSectionLabel)},
         {QStringLiteral("/foods"), section(&S::foodsSectionLabel)},
         {QStringLiteral("/members"), section(&S::membersSectionLabel)},
-        {QStringLiteral("/utils"), section(&S::utilsPageTools)},
+        {QStringLiteral("/utils"), [](const QVariant &) -> QWidget * { return new UtilsPage; }},
         {QStringLiteral("/trainings"), sectionOfSignedInUser(&S::trainingsSectionLabel)},
         {QStringLiteral("/diets"), sectionOfSignedInUser(&S::dietSectionLabelPlural)},
         {QStringLiteral("/checks"), sectionOfSignedInUser(&S::checksSectionLabel)},
