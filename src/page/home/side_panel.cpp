@@ -8,6 +8,7 @@
 #include "page/home/shell_widgets.h"
 #include "page/users/faq_page.h"
 #include "page/users/user_settings_support.h"
+#include "page/users/user_settings_training_plan.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
@@ -117,7 +118,7 @@ SidePanel::SidePanel(QWidget *shell)
     addEntry(QStringLiteral("panelAccount"), QStringLiteral("person"), s.userSectionAccount(),
              [context] { pushPage(context, plainPage(&S::userSectionAccount)); });
     addEntry(QStringLiteral("panelPlan"), QStringLiteral("calendar_note"), s.guidedConfigurationInformationGoals(),
-             [context] { pushPage(context, plainPage(&S::guidedConfigurationInformationGoals)); });
+             [context] { pushPage(context, new UserSettingsTrainingPlan); });
     addEntry(QStringLiteral("panelFaq"), QStringLiteral("help"), s.userSectionFAQs(),
              [context] { pushPage(context, new FAQPage); });
     addEntry(QStringLiteral("panelContact"), QStringLiteral("support_agent"), s.userSectionSupport(),

@@ -1,0 +1,152 @@
+// The plan and goals settings page against the stand-in backend, signed in
+// as the demo customer: only its own keys change, the reloaded user shows
+// them, and an untouched imperial save keeps the stored goal weight.
+
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "page/users/user_settings_training_plan.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/equipment_grid.h"
+#include "widget/unit_field.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QStringList kPlanKeys{"user_goals", "user_goal_weight", "user_training_level", "user_equipment"};
+
+class SettingsFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        navigator.resize(800, 900);
+        navigator.show();
+        navigator.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        ServerTest::TearDown();
+    }
+
+    // The customer's record as the backend holds it.
+    Json stored()
+    {
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
+                                   tokenOf("customer"));
+        EXPECT_EQ(reply.status, 200);
+        return reply.json();
+    }
+
+    // The record without the page's keys.
+    static Json withoutPlanKeys(Json record)
+    {
+        for (const QString &key : kPlanKeys)
+            record.erase(key.toStdString());
+        return record;
+    }
+
+    UserSettingsTrainingPlan *openEditing()
+    {
+        auto *page = new UserSettingsTrainingPlan;
+        navigator.push(page);
+        settle(20);
+        page->editButton()->click();
+        return page;
+    }
+
+    FakePlatform fakes;
+    Navigator navigator;
+    std::vector<QString> snacks;
+};
+
+} // namespace
+
+TEST_F(SettingsFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
+{
+    signInAs(QStringLiteral("customer"));
+    const Json before = stored();
+    ASSERT_EQ(before.value("user_goal_weight", ""), "60");
+
+    UserSettingsTrainingPlan *page = openEditing();
+    EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("60.00"));
+    EXPECT_EQ(page->selectedEquipment(), (QStringList{"Mancuernas", "Fitball"}));
+    page->goalWeightField()->setText(QStringLiteral("58,5"));
+    page->goalGroup()->buttons().at(2)->click();
+    page->levelGroup()->buttons().at(1)->click();
+    for (EquipmentTile *tile : page->equipment()->grid()->tiles())
+        if (tile->key() == QLatin1String("Fitball") || tile->key() == QLatin1String("Polea"))
+            tile->click();
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
+
+    const Json after = stored();
+    EXPECT_EQ(after.value("user_goal_weight", ""), "58.50");
+    EXPECT_EQ(after.value("user_goals", ""), "Musculación");
+    EXPECT_EQ(after.value("user_training_level", ""), "2");
+    EXPECT_EQ(after.value("user_equipment", Json::array()), (Json{"Mancuernas", "Polea"}));
+    EXPECT_EQ(withoutPlanKeys(after), withoutPlanKeys(before)) << "nothing else of the record changed";
+
+    // The client's user is the reloaded one, and a new page shows it.
+    EXPECT_EQ(globalCurrentUser.userGoalWeight, QStringLiteral("58.50"));
+    EXPECT_EQ(globalCurrentUser.userGoals, QStringLiteral("Musculación"));
+    EXPECT_EQ(globalCurrentUser.equipment(), (QStringList{"Mancuernas", "Polea"}));
+    auto *again = new UserSettingsTrainingPlan;
+    navigator.push(again);
+    EXPECT_EQ(again->goalWeightField()->text(), QStringLiteral("58.50"));
+    EXPECT_EQ(again->textTrainingLevel(), QStringLiteral("2"));
+    EXPECT_EQ(again->selectedEquipment(), (QStringList{"Mancuernas", "Polea"}));
+}
+
+TEST_F(SettingsFlowTest, ImperialUserSavingUntouchedKeepsTheStoredGoalWeight)
+{
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount(
+        {{QStringLiteral("user_unit_system"), QStringLiteral("Imperial")},
+         {QStringLiteral("user_goal_weight"), QStringLiteral("80")}})));
+    const Json before = stored();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UserSettingsTrainingPlan *page = openEditing();
+        EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("176.37"));
+        EXPECT_EQ(page->goalWeightField()->unitLabel(), QStringLiteral("lb"));
+        ASSERT_TRUE(runTask(page->saveChanges()));
+        EXPECT_EQ(stored().value("user_goal_weight", ""), "80") << "not 80.01";
+        EXPECT_EQ(globalCurrentUser.userGoalWeight, QStringLiteral("80"));
+        navigator.pop();
+        settle(20);
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(SettingsFlowTest, RefusedSaveKeepsTheEntriesAndTheStoredRecord)
+{
+    signInAs(QStringLiteral("customer"));
+    const Json before = stored();
+    UserSettingsTrainingPlan *page = openEditing();
+    page->equipment()->selectAllButton()->click();
+    // The backend refuses the update once the token is gone.
+    globalToken = QStringLiteral("not-a-token");
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(page->selectedEquipment().size(), 13);
+    EXPECT_EQ(snacks.back(), QStringLiteral("An error occurred while applying the modifications"));
+    EXPECT_EQ(stored(), before);
+}

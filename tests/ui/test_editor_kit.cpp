@@ -1,0 +1,328 @@
+// The editor kit on a small probe editor against a recording backend: the
+// edit, close and confirm actions, the question on close and back, and
+// saves that fail or get no answer.
+
+#include "api/http_client.h"
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "routes/navigator.h"
+#include "ui/frame_fixture.h"
+#include "widget/editor_kit.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
+const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
+const QByteArray kUserJson = R"({"user_username":"ana","user_description":"stored","user_equipment":[]})";
+
+// One text field, stored as the user's description; empty text is invalid.
+class ProbeEditor : public EditorPage {
+public:
+    ProbeEditor() : EditorPage([] { return QStringLiteral("Probe"); })
+    {
+        field = new QLineEdit;
+        setForm(field);
+        discardChanges();
+        applyEditing(false);
+    }
+
+    QLineEdit *field;
+    int discards = 0;
+
+protected:
+    bool validateForm() override { return !field->text().isEmpty(); }
+    QCoro::Task<bool> submitChanges() override
+    {
+        std::vector<std::pair<QString, QString>> fields{{QStringLiteral("user_description"), field->text()}};
+        WordpressConnection client(backendBaseUrl());
+        co_return co_await client.wpUpdateCurrentUserDataAccount(std::move(fields));
+    }
+    void discardChanges() override
+    {
+        ++discards;
+        field->setText(QStringLiteral("stored"));
+    }
+    void applyEditing(bool editing) override { field->setEnabled(editing); }
+};
+
+class EditorKitTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        globalToken = QStringLiteral("tok-123");
+        server.route(kUpdate, 200, "{}");
+        server.route(kGetUser, 200, kUserJson);
+        nav.resize(420, 800);
+        nav.show();
+        nav.push(new QWidget);
+        page = new ProbeEditor;
+        nav.push(page);
+        settle(20);
+    }
+
+    void TearDown() override
+    {
+        http::setDefaultReplyLimit(30s);
+        setSnackSink({});
+        FrameTest::TearDown();
+    }
+
+    AppDialog *dialog(const char *name) const
+    {
+        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // Presses a button of the open question.
+    void answer(const char *button)
+    {
+        AppDialog *question = dialog("confirmChangesDialog");
+        ASSERT_NE(question, nullptr) << "no question is open";
+        auto *pressed = question->findChild<QPushButton *>(QLatin1String(button));
+        ASSERT_NE(pressed, nullptr);
+        pressed->click();
+    }
+
+    void edit(const QString &text)
+    {
+        page->editButton()->click();
+        ASSERT_TRUE(page->isEditing());
+        page->field->setText(text);
+    }
+
+    int updates() const { return server.count(kUpdate); }
+
+    Navigator nav;
+    QPointer<ProbeEditor> page;
+    std::vector<QString> snacks;
+};
+
+bool visible(QWidget *w)
+{
+    return w && !w->isHidden();
+}
+
+} // namespace
+
+TEST_F(EditorKitTest, EditButtonSwapsTheTitleActionsAndUnlocksTheForm)
+{
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_TRUE(visible(page->editButton()));
+    EXPECT_FALSE(visible(page->closeButton()));
+    EXPECT_FALSE(visible(page->confirmButton()));
+    EXPECT_FALSE(page->field->isEnabled());
+
+    page->editButton()->click();
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_FALSE(visible(page->editButton()));
+    EXPECT_TRUE(visible(page->closeButton()));
+    EXPECT_TRUE(visible(page->confirmButton()));
+    EXPECT_TRUE(page->field->isEnabled());
+}
+
+TEST_F(EditorKitTest, BackInViewModeLeavesWithoutAsking)
+{
+    EXPECT_TRUE(runTask(nav.maybePop()));
+    EXPECT_EQ(dialog("confirmChangesDialog"), nullptr);
+    EXPECT_EQ(nav.depth(), 1);
+}
+
+TEST_F(EditorKitTest, ConfirmSavesUnderTheProgressDialogAndKeepsTheEntries)
+{
+    edit(QStringLiteral("new text"));
+    auto saving = page->saveChanges();
+    EXPECT_NE(dialog("loadingDialog"), nullptr);
+    EXPECT_TRUE(runTask(std::move(saving)));
+    settle(20);
+    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_EQ(updates(), 1);
+    EXPECT_TRUE(server.requests().front().body.contains("new text"));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(page->field->text(), QStringLiteral("new text"));
+    EXPECT_EQ(page->discards, 1) << "a successful save does not reload the fields";
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().messageUpdateSuccess()});
+}
+
+TEST_F(EditorKitTest, InvalidFormSendsNothingAndStaysInEditMode)
+{
+    edit(QString());
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    EXPECT_EQ(updates(), 0);
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().messageGeneralError()});
+}
+
+// A refused update and one that gets no answer end alike.
+namespace {
+
+struct FailureCase {
+    const char *name;
+    RecordingServer::CannedReply reply;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EditorKitFailure : public EditorKitTest, public ::testing::WithParamInterface<FailureCase> {};
+
+} // namespace
+
+TEST_P(EditorKitFailure, FailedSaveClosesTheProgressAndKeepsEditModeWithTheEntries)
+{
+    http::setDefaultReplyLimit(300ms);
+    server.route(kUpdate, GetParam().reply);
+    edit(QStringLiteral("kept"));
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    settle(20);
+    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_FALSE(page->isSaving());
+    EXPECT_EQ(page->field->text(), QStringLiteral("kept"));
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().messageUpdateError()});
+    EXPECT_EQ(server.count(kGetUser), 0);
+
+    // The next try goes out again and can succeed.
+    server.route(kUpdate, 200, "{}");
+    EXPECT_TRUE(runTask(page->saveChanges()));
+    EXPECT_FALSE(page->isEditing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, EditorKitFailure,
+                         ::testing::Values(FailureCase{"Status500", {500, "{}"}}, FailureCase{"Status403", {403, "{}"}},
+                                           FailureCase{"NoAnswer", {200, "{}", "application/json", 2000}}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditorKitTest, CloseAnsweredNoDiscardsAndReturnsToViewMode)
+{
+    edit(QStringLiteral("typed"));
+    auto closing = page->closeEditing();
+    ASSERT_NE(dialog("confirmChangesDialog"), nullptr);
+    EXPECT_TRUE(page->isEditing());
+    answer("confirmChangesNo");
+    runTask(std::move(closing));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(page->field->text(), QStringLiteral("stored"));
+    EXPECT_EQ(updates(), 0);
+    EXPECT_EQ(nav.currentPage(), page.data());
+}
+
+TEST_F(EditorKitTest, CloseIsAskedEvenWithoutChanges)
+{
+    page->editButton()->click();
+    auto asking = page->confirmChangesDialog();
+    EXPECT_NE(dialog("confirmChangesDialog"), nullptr);
+    answer("confirmChangesNo");
+    const ConfirmAnswer result = runTask(std::move(asking));
+    EXPECT_FALSE(result.saved);
+    EXPECT_FALSE(result.success);
+}
+
+TEST_F(EditorKitTest, YesSavesWithTheQuestionOpenAndAnswersTheOutcome)
+{
+    for (const bool succeeds : {false, true}) {
+        SCOPED_TRACE(succeeds);
+        server.route(kUpdate, RecordingServer::CannedReply{succeeds ? 200 : 500, "{}", "application/json", 500});
+        if (!page->isEditing())
+            page->editButton()->click();
+        page->field->setText(QStringLiteral("answer"));
+        auto asking = page->confirmChangesDialog();
+        answer("confirmChangesYes");
+        // The question stays up under the progress dialog while the save runs.
+        ASSERT_TRUE(waitUntil([this] { return dialog("loadingDialog") != nullptr; }));
+        EXPECT_NE(dialog("confirmChangesDialog"), nullptr);
+        const ConfirmAnswer result = runTask(std::move(asking));
+        EXPECT_TRUE(result.saved);
+        EXPECT_EQ(result.success, succeeds);
+        settle(20);
+        EXPECT_EQ(dialog("confirmChangesDialog"), nullptr);
+        EXPECT_EQ(dialog("loadingDialog"), nullptr);
+        EXPECT_EQ(page->isEditing(), !succeeds);
+        EXPECT_EQ(page->field->text(), QStringLiteral("answer"));
+    }
+    EXPECT_EQ(updates(), 2);
+}
+
+// Back in edit mode: the answer and the save's outcome decide whether the page goes.
+namespace {
+
+struct BackCase {
+    const char *name;
+    const char *button;
+    int status;
+    bool leaves;
+    int requests;
+};
+
+void PrintTo(const BackCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EditorKitBack : public EditorKitTest, public ::testing::WithParamInterface<BackCase> {};
+
+} // namespace
+
+TEST_P(EditorKitBack, BackInEditModeAsksFirst)
+{
+    const BackCase &c = GetParam();
+    server.route(kUpdate, c.status, "{}");
+    edit(QStringLiteral("typed"));
+    auto back = nav.maybePop();
+    ASSERT_NE(dialog("confirmChangesDialog"), nullptr);
+    EXPECT_EQ(nav.depth(), 2) << "nothing leaves before the answer";
+    answer(c.button);
+    EXPECT_EQ(runTask(std::move(back)), c.leaves);
+    settle(20);
+    EXPECT_EQ(nav.depth(), c.leaves ? 1 : 2);
+    EXPECT_EQ(updates(), c.requests);
+    if (!c.leaves) {
+        ASSERT_TRUE(page);
+        EXPECT_TRUE(page->isEditing());
+        EXPECT_EQ(page->field->text(), QStringLiteral("typed"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, EditorKitBack,
+                         ::testing::Values(BackCase{"No", "confirmChangesNo", 200, true, 0},
+                                           BackCase{"YesSaved", "confirmChangesYes", 200, true, 1},
+                                           BackCase{"YesFailed", "confirmChangesYes", 500, false, 1}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditorKitTest, TitleBarBackButtonGoesThroughTheQuestion)
+{
+    edit(QStringLiteral("typed"));
+    page->backButton()->click();
+    settle(20);
+    ASSERT_NE(dialog("confirmChangesDialog"), nullptr);
+    answer("confirmChangesNo");
+    EXPECT_TRUE(waitUntil([this] { return nav.depth() == 1; }));
+}
+
+TEST_F(EditorKitTest, ConfirmActionWhileSavingSendsOnce)
+{
+    server.route(kUpdate, RecordingServer::CannedReply{200, "{}", "application/json", 300});
+    edit(QStringLiteral("once"));
+    page->confirmButton()->click();
+    EXPECT_TRUE(page->isSaving());
+    auto second = page->saveChanges();
+    EXPECT_FALSE(runTask(std::move(second)));
+    EXPECT_TRUE(waitUntil([this] { return !page->isEditing(); }));
+    EXPECT_EQ(updates(), 1);
+}

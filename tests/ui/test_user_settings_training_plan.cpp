@@ -1,0 +1,296 @@
+// The plan and goals settings page against a routed backend: what it loads,
+// what view mode ignores, the four keys it sends, and its opening from the
+// side panel.
+
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/home/side_panel.h"
+#include "page/users/user_settings_training_plan.h"
+#include "ui/frame_fixture.h"
+#include "widget/custom_button_with_dialog.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/equipment_grid.h"
+#include "widget/unit_field.h"
+
+#include <QPushButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+// Types the text key by key, as the user would.
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
+const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
+
+// The text fields of a multipart body, in order.
+std::vector<std::pair<QString, QString>> multipartFields(const RecordingServer::Recorded &request)
+{
+    const QByteArray type = request.header("Content-Type");
+    const int at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    std::vector<std::pair<QString, QString>> fields;
+    const QByteArray all = request.body;
+    qsizetype from = 0;
+    const QByteArray marker = "--" + boundary;
+    while ((from = all.indexOf(marker, from)) >= 0) {
+        from += marker.size();
+        if (all.mid(from, 2) == "--")
+            break;
+        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
+        const qsizetype next = all.indexOf(marker, headersEnd);
+        if (headersEnd < 0 || next < 0)
+            break;
+        const QByteArray headers = all.mid(from, headersEnd - from);
+        const qsizetype nameAt = headers.indexOf("name=\"") + 6;
+        const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
+        const QByteArray value = all.mid(headersEnd + 4, next - headersEnd - 4 - 2);
+        fields.emplace_back(QString::fromUtf8(name), QString::fromUtf8(value));
+        from = next;
+    }
+    return fields;
+}
+
+class PlanPageTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        globalToken = QStringLiteral("tok-123");
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        globalCurrentUser.userUnitSystem = QStringLiteral("Imperial");
+        globalCurrentUser.userGoalWeight = QStringLiteral("70");
+        globalCurrentUser.userGoals = QStringLiteral("Definición");
+        globalCurrentUser.userTrainingLevel = QStringLiteral("2");
+        globalCurrentUser.userEquipment = QStringList{"Polea", "Ninguno"};
+        server.route(kUpdate, 200, "{}");
+        server.route(kGetUser, 200, R"({"user_username":"ana","user_goal_weight":"70","user_equipment":[]})");
+        nav.resize(420, 900);
+        nav.show();
+        nav.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        setSnackSink({});
+        FrameTest::TearDown();
+    }
+
+    UserSettingsTrainingPlan *open()
+    {
+        auto *page = new UserSettingsTrainingPlan;
+        nav.push(page);
+        settle(20);
+        return page;
+    }
+
+    std::vector<std::pair<QString, QString>> save(UserSettingsTrainingPlan *page)
+    {
+        server.clear();
+        EXPECT_TRUE(runTask(page->saveChanges()));
+        EXPECT_EQ(server.count(kUpdate), 1);
+        for (const auto &request : server.requests())
+            if (request.target == kUpdate)
+                return multipartFields(request);
+        return {};
+    }
+
+    static EquipmentTile *tile(UserSettingsTrainingPlan *page, const QString &key)
+    {
+        for (EquipmentTile *t : page->equipment()->grid()->tiles())
+            if (t->key() == key)
+                return t;
+        return nullptr;
+    }
+
+    Navigator nav;
+    std::vector<QString> snacks;
+};
+
+using Fields = std::vector<std::pair<QString, QString>>;
+
+} // namespace
+
+TEST_F(PlanPageTest, LoadsTheStoredValuesInTheUserUnit)
+{
+    UserSettingsTrainingPlan *page = open();
+    EXPECT_EQ(page->title(), QStringLiteral("Training Plan"));
+    EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("154.32"));
+    EXPECT_EQ(page->goalWeightField()->unitLabel(), QStringLiteral("lb"));
+    EXPECT_EQ(page->goalGroup()->selection(), (QList<bool>{true, false, false}));
+    EXPECT_EQ(page->levelGroup()->selection(), (QList<bool>{false, true, false}));
+    EXPECT_EQ(page->selectedEquipment(), (QStringList{"Polea", "Ninguno"}));
+    EXPECT_TRUE(tile(page, "Polea")->isChosen());
+    EXPECT_EQ(page->equipment()->grid()->tiles().size(), 13) << "no tile for Ninguno";
+    EXPECT_EQ(page->equipment()->selectAllButton()->text(), QStringLiteral("Select all"));
+}
+
+TEST_F(PlanPageTest, LevelLabelsBreakAtEveryBlank)
+{
+    UserSettingsTrainingPlan *page = open();
+    const QList<QPushButton *> levels = page->levelGroup()->buttons();
+    ASSERT_EQ(levels.size(), 3);
+    EXPECT_EQ(levels.at(0)->accessibleName(), QStringLiteral("Low\n(Beginner)"));
+    EXPECT_EQ(levels.at(2)->accessibleName(), QStringLiteral("High\n(Professional)"));
+}
+
+TEST_F(PlanPageTest, ViewModeIgnoresEveryPress)
+{
+    UserSettingsTrainingPlan *page = open();
+    EXPECT_FALSE(page->goalWeightField()->isEnabled());
+    page->goalGroup()->buttons().at(2)->click();
+    page->levelGroup()->buttons().at(0)->click();
+    tile(page, "Bandas")->click();
+    page->equipment()->selectAllButton()->click();
+    EXPECT_EQ(page->textGoal(), QStringLiteral("Definición"));
+    EXPECT_EQ(page->textTrainingLevel(), QStringLiteral("2"));
+    EXPECT_EQ(page->selectedEquipment(), (QStringList{"Polea", "Ninguno"}));
+    EXPECT_TRUE(page->infoButton()->isEnabled()) << "the information button works in both modes";
+}
+
+TEST_F(PlanPageTest, UntouchedSaveSendsTheFourKeysWithTheStoredGoalWeight)
+{
+    UserSettingsTrainingPlan *page = open();
+    page->editButton()->click();
+    const Fields sent = save(page);
+    EXPECT_EQ(sent, (Fields{{"user_goals", "Definición"},
+                            {"user_goal_weight", "70"},
+                            {"user_training_level", "2"},
+                            {"user_equipment", "Polea,Ninguno"}}));
+    EXPECT_EQ(server.count(kGetUser), 1) << "the user is loaded again";
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().messageUpdateSuccess()});
+}
+
+TEST_F(PlanPageTest, EditedValuesAreSentInTheOrderOfChoice)
+{
+    UserSettingsTrainingPlan *page = open();
+    page->editButton()->click();
+    page->goalGroup()->buttons().at(2)->click();
+    page->levelGroup()->buttons().at(0)->click();
+    tile(page, "Bandas")->click();
+    tile(page, "Mancuernas")->click();
+    tile(page, "Polea")->click();
+    page->goalWeightField()->clear();
+    page->goalWeightField()->setFocus();
+    typeInto(page->goalWeightField(), QStringLiteral("160,55"));
+    EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("160,5"));
+
+    const Fields sent = save(page);
+    EXPECT_EQ(sent, (Fields{{"user_goals", "Musculación"},
+                            {"user_goal_weight", "72.80"},
+                            {"user_training_level", "1"},
+                            {"user_equipment", "Ninguno,Bandas,Mancuernas"}}));
+    EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("160,5")) << "the fields keep the entries";
+}
+
+TEST_F(PlanPageTest, SelectAllSendsTheGridOrderAndDeselectAllAnEmptyText)
+{
+    UserSettingsTrainingPlan *page = open();
+    page->editButton()->click();
+    QPushButton *button = page->equipment()->selectAllButton();
+    button->click();
+    EXPECT_EQ(button->text(), QStringLiteral("Deselect all"));
+    Fields sent = save(page);
+    EXPECT_EQ(sent.at(3).second, QStringLiteral("Banco Plano,Banco Inclinable,Banco Scott,Fitball,Mancuernas,"
+                                                 "Pesa Rusa,Barra Larga,Barra Z,Barra Romana,Bandas,Polea,Máquina,Otro"));
+    page->editButton()->click();
+    button->click();
+    EXPECT_EQ(button->text(), QStringLiteral("Select all"));
+    sent = save(page);
+    EXPECT_EQ(sent.at(3), (std::pair<QString, QString>{"user_equipment", ""}));
+}
+
+TEST_F(PlanPageTest, DiscardRestoresTheStoredChoiceInItsStoredOrder)
+{
+    UserSettingsTrainingPlan *page = open();
+    page->editButton()->click();
+    page->equipment()->selectAllButton()->click();
+    page->goalGroup()->buttons().at(1)->click();
+    page->goalWeightField()->setText(QStringLiteral("1"));
+    auto closing = page->closeEditing();
+    AppDialog *question = nullptr;
+    for (AppDialog *d : nav.findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")))
+        if (d->isVisible())
+            question = d;
+    ASSERT_NE(question, nullptr);
+    question->findChild<QPushButton *>(QStringLiteral("confirmChangesNo"))->click();
+    runTask(std::move(closing));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(page->selectedEquipment(), (QStringList{"Polea", "Ninguno"}));
+    EXPECT_EQ(page->textGoal(), QStringLiteral("Definición"));
+    EXPECT_EQ(page->goalWeightField()->text(), QStringLiteral("154.32"));
+    EXPECT_FALSE(page->goalWeightField()->isEnabled());
+    EXPECT_EQ(server.count(kUpdate), 0);
+}
+
+TEST_F(PlanPageTest, RecordWithoutValuesShowsNothingChosenAndSendsEmptyTexts)
+{
+    globalCurrentUser = User();
+    globalCurrentUser.userUsername = QStringLiteral("ana");
+    UserSettingsTrainingPlan *page = open();
+    EXPECT_TRUE(page->goalWeightField()->text().isEmpty());
+    EXPECT_TRUE(page->goalWeightField()->unitLabel().isEmpty());
+    EXPECT_EQ(page->goalGroup()->selection(), (QList<bool>{false, false, false}));
+    page->editButton()->click();
+    EXPECT_EQ(save(page), (Fields{{"user_goals", ""},
+                                  {"user_goal_weight", ""},
+                                  {"user_training_level", ""},
+                                  {"user_equipment", ""}}));
+}
+
+TEST_F(PlanPageTest, SidePanelEntryPushesThePage)
+{
+    auto *host = new QWidget;
+    nav.push(host);
+    settle(20);
+    auto *panel = new SidePanel(host);
+    panel->open();
+    auto *entry = panel->findChild<QPushButton *>(QStringLiteral("panelPlan"));
+    ASSERT_NE(entry, nullptr);
+    entry->click();
+    settle(20);
+    auto *page = qobject_cast<UserSettingsTrainingPlan *>(nav.currentPage());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->isVisible());
+}
+
+TEST_F(PlanPageTest, FormIsCentredAtMost800WideAndTheGridFollowsItsWidth)
+{
+    UserSettingsTrainingPlan *page = open();
+    QWidget *form = page->findChild<QWidget *>(QStringLiteral("planForm"));
+    ASSERT_NE(form, nullptr);
+    const struct {
+        int window;
+        int formWidth;
+        int columns;
+    } cases[] = {{1280, 800, 10}, {360, 328, 4}, {300, 268, 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        // Tall enough for no scroll bar to take width.
+        nav.resize(c.window, 2000);
+        settle(30);
+        const QWidget *content = form->parentWidget();
+        EXPECT_EQ(form->width(), c.formWidth);
+        EXPECT_NEAR(form->x(), (content->width() - form->width()) / 2, 1);
+        EXPECT_EQ(page->equipment()->grid()->columns(), c.columns);
+        EXPECT_GE(page->equipment()->grid()->height(),
+                  page->equipment()->grid()->heightForWidth(page->equipment()->grid()->width()) - 1);
+    }
+}
