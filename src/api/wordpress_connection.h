@@ -125,6 +125,10 @@ public:
     // Catalogues and server status.
     QCoro::Task<void> wpGetExercises();
     QCoro::Task<void> wpGetFoods();
+    // With replaceRunning, a download already running is superseded (only
+    // this one fills the list) instead of only having its flag cleared.
+    QCoro::Task<void> wpGetExercises(bool replaceRunning);
+    QCoro::Task<void> wpGetFoods(bool replaceRunning);
     QCoro::Task<bool> wpGetAppStatus();
 
     // Notifications, activities, lifted weights.

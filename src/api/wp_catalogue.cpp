@@ -59,7 +59,8 @@ struct FoodCatalogue {
 };
 
 // Downloads of one catalogue may overlap (a call made while one runs clears
-// the loading flag, so the next call starts another). Only the latest one
+// the loading flag, so the next call starts another; a replacing call starts
+// another at once). Only the latest one
 // started may fill the list, write the cache and clear the flag; when it
 // fails, the list gets back what it held before the downloads began.
 template <typename Catalogue>
@@ -194,10 +195,10 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
 }
 
 template <typename Catalogue>
-QCoro::Task<void> downloadCatalogue(http::Request request)
+QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
 {
     bool &loading = Catalogue::loading();
-    if (loading) {
+    if (loading && !replaceRunning) {
         loading = false;
         co_return;
     }
@@ -244,16 +245,26 @@ void setCatalogueReplyLimit(std::chrono::milliseconds limit)
 
 QCoro::Task<void> WordpressConnection::wpGetExercises()
 {
-    http::Request r = request(Verb::Get, ExerciseCatalogue::path);
-    addAcceptJson(r);
-    return downloadCatalogue<ExerciseCatalogue>(std::move(r));
+    return wpGetExercises(false);
 }
 
 QCoro::Task<void> WordpressConnection::wpGetFoods()
 {
+    return wpGetFoods(false);
+}
+
+QCoro::Task<void> WordpressConnection::wpGetExercises(bool replaceRunning)
+{
+    http::Request r = request(Verb::Get, ExerciseCatalogue::path);
+    addAcceptJson(r);
+    return downloadCatalogue<ExerciseCatalogue>(std::move(r), replaceRunning);
+}
+
+QCoro::Task<void> WordpressConnection::wpGetFoods(bool replaceRunning)
+{
     http::Request r = request(Verb::Get, FoodCatalogue::path);
     addAcceptJson(r);
-    return downloadCatalogue<FoodCatalogue>(std::move(r));
+    return downloadCatalogue<FoodCatalogue>(std::move(r), replaceRunning);
 }
 
 QCoro::Task<bool> WordpressConnection::wpGetAppStatus()

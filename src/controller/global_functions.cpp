@@ -73,16 +73,16 @@ QCoro::Task<QString> translateText(QString text)
     co_return *answer.front();
 }
 
-QCoro::Task<void> downloadExercises()
+QCoro::Task<void> downloadExercises(bool replaceRunning)
 {
     WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetExercises();
+    co_await client.wpGetExercises(replaceRunning);
 }
 
-QCoro::Task<void> downloadFoods()
+QCoro::Task<void> downloadFoods(bool replaceRunning)
 {
     WordpressConnection client(backendBaseUrl());
-    co_await client.wpGetFoods();
+    co_await client.wpGetFoods(replaceRunning);
 }
 
 QString getLanguageName(const QString &code)

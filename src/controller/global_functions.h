@@ -46,9 +46,10 @@ std::shared_ptr<Translator> sharedTranslator();
 QCoro::Task<QString> translateText(QString text);
 
 // Download a whole catalogue again on a client of their own; for callers
-// that start them without waiting.
-QCoro::Task<void> downloadExercises();
-QCoro::Task<void> downloadFoods();
+// that start them without waiting. With replaceRunning (a language change)
+// a download already running is superseded: only the new one fills the list.
+QCoro::Task<void> downloadExercises(bool replaceRunning = false);
+QCoro::Task<void> downloadFoods(bool replaceRunning = false);
 
 // The name of an interface language in the current language, e.g.
 // "Español (Spanish)"; any other code comes back unchanged.

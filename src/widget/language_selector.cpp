@@ -135,10 +135,16 @@ void LanguageSelector::choose(const QString &code)
 {
     if (code.isEmpty())
         return;
-    if (LanguageProvider *h = holder())
-        startDetached(h->changeLanguage(code), "language change");
-    startDetached(downloadExercises(), "exercise download");
-    startDetached(downloadFoods(), "food download");
+    switchLanguage(holder(), code);
+}
+
+void LanguageSelector::switchLanguage(LanguageProvider *holder, const QString &code)
+{
+    // The holder takes the code at once, before the downloads ask for it.
+    if (holder)
+        startDetached(holder->changeLanguage(code), "language change");
+    startDetached(downloadExercises(true), "exercise download");
+    startDetached(downloadFoods(true), "food download");
 }
 
 void LanguageSelector::mousePressEvent(QMouseEvent *event)

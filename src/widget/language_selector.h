@@ -25,6 +25,10 @@ public:
     QMenu *buildMenu();
     // Acts on a choice from the menu.
     void choose(const QString &code);
+    // What a choice does: makes the language current through the holder
+    // (when there is one) and downloads both catalogues again, each download
+    // replacing one still running for an earlier language.
+    static void switchLanguage(LanguageProvider *holder, const QString &code);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

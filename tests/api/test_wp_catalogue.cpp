@@ -360,6 +360,47 @@ TEST_F(Catalogue, OnlyTheLatestOfOverlappingDownloadsCounts)
     }
 }
 
+// A replacing call made while a download runs starts another at once; only
+// it fills the list, whichever ends first, and when it fails the list gets
+// back the catalogue held before both.
+TEST_F(Catalogue, AReplacingDownloadSupersedesTheRunningOne)
+{
+    const struct {
+        const char *name;
+        int olderDelayMs;
+        int newerDelayMs;
+        int newerStatus;
+    } cases[] = {
+        {"older ends last", 400, 50, 200},
+        {"older ends first", 50, 400, 200},
+        {"replacing one fails", 400, 50, 500},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        keepEarlierFoods();
+        server.reply({200, text(Json::array({foodEntry(10, "Viejo", "")})), "application/json", c.olderDelayMs});
+        auto older = client().wpGetFoods();
+        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+        server.reply({c.newerStatus, text(Json::array({foodEntry(20, "Nuevo", "")})), "application/json",
+                      c.newerDelayMs});
+        const std::size_t asked = server.requests().size();
+        auto newer = client().wpGetFoods(true);
+        EXPECT_TRUE(globalLoadingFoods);
+        ASSERT_TRUE(server.waitForRequests(asked + 1)) << "the replacing call asks at once";
+
+        if (c.newerStatus == 200)
+            runTask(std::move(newer));
+        else
+            EXPECT_THROW(runTask(std::move(newer)), ApiError);
+        runTask(std::move(older));
+
+        const QStringList expected = c.newerStatus == 200 ? QStringList{"20 en:Nuevo | "} : kEarlierFoods;
+        EXPECT_EQ(shown(globalListFoods), expected);
+        EXPECT_EQ(cachedFoods(), expected);
+        EXPECT_FALSE(globalLoadingFoods);
+    }
+}
+
 TEST_F(Catalogue, EntriesAreTranslatedTogetherAndKeepTheirOrder)
 {
     intl::setDefaultLocaleName("pt_BR");

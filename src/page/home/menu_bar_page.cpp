@@ -10,6 +10,7 @@
 #include "page/home/shell_widgets.h"
 #include "page/home/side_panel.h"
 #include "page/home/today_page.h"
+#include "page/users/assistant_configuration.h"
 #include "page/users/user_settings_support.h"
 #include "routes/app_routes.h"
 #include "styles/app_icons.h"
@@ -205,10 +206,8 @@ void MenuBarPage::checkProfile()
 {
     if (getMissingFields().isEmpty())
         return;
-    // The set-up assistant; a plain page until it is built.
     if (Navigator *navigator = Navigator::of(this))
-        startDetached(navigator->push(sectionPage(&S::guidedConfigurationTitle), QStringLiteral("/assistant")),
-                      "Set-up assistant");
+        startDetached(navigator->push(new AssistantConfiguration, QStringLiteral("/assistant")), "Set-up assistant");
 }
 
 void MenuBarPage::resizeEvent(QResizeEvent *event)

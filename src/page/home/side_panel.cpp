@@ -7,6 +7,8 @@
 #include "generated/l10n.h"
 #include "page/home/shell_widgets.h"
 #include "page/users/faq_page.h"
+#include "page/users/user_settings_general.h"
+#include "page/users/user_settings_account.h"
 #include "page/users/user_settings_support.h"
 #include "page/users/user_settings_training_plan.h"
 #include "routes/app_routes.h"
@@ -50,11 +52,6 @@ void pushPage(QWidget *context, QWidget *page)
         startDetached(navigator->push(page), "Opening a settings page");
     else
         delete page;
-}
-
-QWidget *plainPage(QString (S::*title)() const)
-{
-    return new SectionPlaceholderPage([title] { return (S::current().*title)(); });
 }
 
 } // namespace
@@ -114,9 +111,9 @@ SidePanel::SidePanel(QWidget *shell)
             startDetached(navigator->pushNamed(QStringLiteral("/profile")), "Opening the profile");
     });
     addEntry(QStringLiteral("panelGeneral"), QStringLiteral("settings_phone"), s.guidedConfigurationInformationSettingsApp(),
-             [context] { pushPage(context, plainPage(&S::guidedConfigurationInformationSettingsApp)); });
+             [context] { pushPage(context, new UserSettingsGeneral); });
     addEntry(QStringLiteral("panelAccount"), QStringLiteral("person"), s.userSectionAccount(),
-             [context] { pushPage(context, plainPage(&S::userSectionAccount)); });
+             [context] { pushPage(context, new UserSettingsAccount); });
     addEntry(QStringLiteral("panelPlan"), QStringLiteral("calendar_note"), s.guidedConfigurationInformationGoals(),
              [context] { pushPage(context, new UserSettingsTrainingPlan); });
     addEntry(QStringLiteral("panelFaq"), QStringLiteral("help"), s.userSectionFAQs(),

@@ -1,0 +1,624 @@
+#include "page/users/user_settings_account.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/validation.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/fittools/tools_complexion_section.h"
+#include "routes/navigator.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/app_dialog.h"
+#include "widget/avatar_widget.h"
+#include "widget/choosers.h"
+#include "widget/custom_button_with_dialog.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/loading_dialog.h"
+#include "widget/outlined_field.h"
+#include "widget/page_scaffold.h"
+#include "widget/unit_field.h"
+
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroSignal>
+
+namespace trevalo {
+
+namespace account {
+
+QString validateEmail(const QString &email)
+{
+    return emailError(email);
+}
+
+QString checkAvatarFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return S::current().messageGeneralError();
+    if (info.size() > kMaxAvatarBytes)
+        return S::current().messageMaxSizeUploadFiles();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.read().isNull())
+        return S::current().messageGeneralError();
+    return {};
+}
+
+} // namespace account
+
+namespace {
+
+constexpr int kAvatarBox = 120;
+constexpr int kDescriptionMax = 500;
+
+const QStringList kSexKeys{QStringLiteral("Hombre"), QStringLiteral("Mujer")};
+const QStringList kComplexionKeys{QStringLiteral("Ectomorfo"), QStringLiteral("Mesomorfo"), QStringLiteral("Endomorfo")};
+const QStringList kVisibilityKeys{QStringLiteral("Cualquiera"), QStringLiteral("Entrenador"), QStringLiteral("Nadie")};
+
+QList<bool> selectedAmong(const QStringList &keys, const QString &value)
+{
+    QList<bool> flags;
+    for (const QString &key : keys)
+        flags.append(key == value);
+    return flags;
+}
+
+QPushButton *wideButton(const QString &objectName, const QString &icon, const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+} // namespace
+
+// The avatar in a 120 box: the picked file cut to a circle, else the
+// network picture; outlined in edit mode, where a press picks a new one.
+class AvatarBox : public QWidget {
+    Q_OBJECT
+public:
+    explicit AvatarBox(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("accountAvatar"));
+        setFixedSize(kAvatarBox, kAvatarBox);
+    }
+
+    void display(const QString &url, const std::optional<QString> &file)
+    {
+        local_ = file ? QImage(*file) : QImage();
+        if (url != url_ || !file) {
+            url_ = url;
+            delete remote_;
+            remote_ = nullptr;
+            if (!url.isEmpty()) {
+                remote_ = new AvatarWidget(url, QString(), this);
+                remote_->setAttribute(Qt::WA_TransparentForMouseEvents);
+                remote_->setGeometry(rect());
+            }
+        }
+        if (remote_)
+            remote_->setVisible(local_.isNull());
+        update();
+    }
+
+    void setEditing(bool editing)
+    {
+        editing_ = editing;
+        setCursor(editing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        update();
+    }
+
+Q_SIGNALS:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            Q_EMIT pressed();
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle = QRectF(rect()).adjusted(3, 3, -3, -3);
+        if (!local_.isNull()) {
+            QPainterPath clip;
+            clip.addEllipse(circle);
+            painter.setClipPath(clip);
+            const QImage scaled =
+                local_.scaled(circle.size().toSize(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+            painter.drawImage(circle.center() - QPointF(scaled.width() / 2.0, scaled.height() / 2.0), scaled);
+            painter.setClipping(false);
+        }
+        if (editing_) {
+            painter.setPen(QPen(currentTheme().scheme.secondary, 5));
+            painter.drawEllipse(circle);
+        }
+    }
+
+private:
+    QString url_;
+    QImage local_;
+    AvatarWidget *remote_ = nullptr;
+    bool editing_ = false;
+};
+
+// The birth date: its own text "DD-MM-YYYY" is transparent; in front stands
+// the date in the user's pattern, behind it the age.
+class BirthdateField : public OutlinedLineEdit {
+    Q_OBJECT
+public:
+    explicit BirthdateField(QWidget *parent) : OutlinedLineEdit(parent)
+    {
+        setReadOnly(true);
+        setStyleSheet(QStringLiteral("color: transparent;"));
+        // The cursor marks where the text starts.
+        connect(this, &QLineEdit::textChanged, this, [this] { setCursorPosition(0); });
+    }
+
+Q_SIGNALS:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        OutlinedLineEdit::mousePressEvent(event);
+        if (event->button() == Qt::LeftButton)
+            Q_EMIT pressed();
+    }
+
+    void paintEvent(QPaintEvent *event) override
+    {
+        OutlinedLineEdit::paintEvent(event);
+        if (text().isEmpty())
+            return;
+        const QString shown = formatDate(text());
+        const QString age = formatAgeFromBirthday(shown, globalCurrentUser.userDateFormat.value_or(QString()));
+        QPainter painter(this);
+        QColor color = currentTheme().scheme.onSurface;
+        color.setAlphaF(isEnabled() ? 1.0f : 0.4f);
+        painter.setPen(color);
+        painter.setFont(font());
+        const QRect line = cursorRect();
+        const int left = line.center().x();
+        const QRect area(left, line.top(), width() - left - 14, line.height());
+        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+        painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, age + u' ' + S::current().userYears());
+    }
+};
+
+UserSettingsAccount::UserSettingsAccount(QWidget *parent)
+    : EditorPage([] { return S::current().userSectionAccount(); }, parent)
+{
+    setObjectName(QStringLiteral("userSettingsAccount"));
+    setForm(formAccount());
+    loadFields();
+    applyEditing(false);
+}
+
+OutlinedLineEdit *UserSettingsAccount::birthdateField() const
+{
+    return birthdate_;
+}
+
+QWidget *UserSettingsAccount::formAccount()
+{
+    const S &s = S::current();
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("accountForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Identity: the avatar, then the user name and registration date.
+    auto *identity = new QHBoxLayout;
+    identity->setSpacing(16);
+    auto *avatarColumn = new QVBoxLayout;
+    avatarColumn->setSpacing(4);
+    auto *avatarTitle = new QLabel(s.userAvatar(), form);
+    avatarTitle->setTextFormat(Qt::PlainText);
+    avatarColumn->addWidget(avatarTitle, 0, Qt::AlignHCenter);
+    avatar_ = new AvatarBox(form);
+    connect(avatar_, &AvatarBox::pressed, this, [this] { startDetached(pickAvatar(), "Picking an avatar"); });
+    avatarColumn->addWidget(avatar_);
+    identity->addLayout(avatarColumn);
+    auto *card = new QFrame(form);
+    card->setObjectName(QStringLiteral("accountIdentity"));
+    card->setStyleSheet(QStringLiteral("QFrame#accountIdentity { border: 1px solid %1; border-radius: 10px; }")
+                            .arg(currentTheme().scheme.primary.name()));
+    auto *cardColumn = new QVBoxLayout(card);
+    username_ = new OutlinedLineEdit(card);
+    username_->setObjectName(QStringLiteral("accountUsername"));
+    username_->setBorderless(true);
+    username_->setLabel(s.textfieldUsernameLabel());
+    username_->setLeadingIcon(QStringLiteral("person"));
+    username_->setEnabled(false);
+    cardColumn->addWidget(username_);
+    registered_ = new OutlinedLineEdit(card);
+    registered_->setObjectName(QStringLiteral("accountRegistered"));
+    registered_->setBorderless(true);
+    registered_->setLabel(s.userRegistrationDate());
+    registered_->setLeadingIcon(QStringLiteral("calendar"));
+    registered_->setEnabled(false);
+    cardColumn->addWidget(registered_);
+    identity->addWidget(card, 1);
+    column->addLayout(identity);
+
+    column->addSpacing(16);
+    email_ = new OutlinedLineEdit(form);
+    email_->setObjectName(QStringLiteral("accountEmail"));
+    email_->setLabel(s.userEmail());
+    email_->setLeadingIcon(QStringLiteral("mail"));
+    column->addWidget(email_);
+    emailError_ = new QLabel(form);
+    emailError_->setObjectName(QStringLiteral("accountEmailError"));
+    emailError_->setProperty("role", "error");
+    emailError_->setTextFormat(Qt::PlainText);
+    emailError_->hide();
+    column->addWidget(emailError_);
+    connect(email_, &QLineEdit::textEdited, this, [this] {
+        if (emailError_->isVisible())
+            validateForm();
+    });
+
+    column->addSpacing(16);
+    description_ = new OutlinedLineEdit(form);
+    description_->setObjectName(QStringLiteral("accountDescription"));
+    description_->setLabel(s.userDescription());
+    description_->setLeadingIcon(QStringLiteral("description"));
+    description_->setMaxLength(kDescriptionMax);
+    column->addWidget(description_);
+    descriptionCount_ = new QLabel(form);
+    descriptionCount_->setAlignment(Qt::AlignRight);
+    column->addWidget(descriptionCount_);
+    connect(description_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        descriptionCount_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kDescriptionMax));
+    });
+
+    column->addSpacing(8);
+    birthdate_ = new BirthdateField(form);
+    birthdate_->setObjectName(QStringLiteral("accountBirthdate"));
+    birthdate_->setLabel(s.textfieldUserBirthdayLabel());
+    birthdate_->setLeadingIcon(QStringLiteral("calendar"));
+    connect(birthdate_, &BirthdateField::pressed, this, [this] { startDetached(pickBirthdate(), "Picking a date"); });
+    column->addWidget(birthdate_);
+
+    column->addSpacing(16);
+    height_ = new UnitNumberField(UnitQuantity::Height, form);
+    height_->setObjectName(QStringLiteral("accountHeight"));
+    height_->setLabel(s.textfieldUserHeightLabel());
+    height_->setLeadingIcon(QStringLiteral("standing_person"));
+    column->addWidget(height_);
+
+    column->addSpacing(16);
+    auto *weightRow = new QHBoxLayout;
+    weightRow->setSpacing(8);
+    weight_ = new UnitNumberField(UnitQuantity::Weight, form);
+    weight_->setObjectName(QStringLiteral("accountWeight"));
+    weight_->setLabel(s.textfieldUserWeightLabel());
+    weight_->setLeadingIcon(QStringLiteral("scale"));
+    weightRow->addWidget(weight_, 1);
+    weightInfo_ = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoFieldWeight(), form);
+    weightInfo_->setObjectName(QStringLiteral("accountWeightInfo"));
+    weightRow->addWidget(weightInfo_, 0, Qt::AlignVCenter);
+    column->addLayout(weightRow);
+
+    column->addSpacing(8);
+    sexGroup_ = customToggleButtons(
+        form, themedIcon(QStringLiteral("person")), {},
+        [this](int index) {
+            if (!isEditing())
+                return;
+            textSex_ = kSexKeys.at(index);
+            refresh();
+        },
+        {s.dropdownUserSexMan(), s.dropdownUserSexWoman()}, s.dropdownUserSexLabel());
+    sexGroup_->setObjectName(QStringLiteral("accountSex"));
+    column->addWidget(sexGroup_);
+
+    column->addSpacing(8);
+    complexionInfo_ = new QToolButton;
+    complexionInfo_->setObjectName(QStringLiteral("accountComplexionInfo"));
+    complexionInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
+    complexionInfo_->setIconSize(QSize(24, 24));
+    complexionInfo_->setAutoRaise(true);
+    complexionInfo_->setToolTip(s.dialogInfoTitle());
+    connect(complexionInfo_, &QToolButton::clicked, this, &UserSettingsAccount::openComplexionCalculator);
+    complexionGroup_ = customToggleButtons(
+        form, themedIcon(QStringLiteral("standing_person")), {},
+        [this](int index) {
+            if (!isEditing())
+                return;
+            textComplexion_ = kComplexionKeys.at(index);
+            refresh();
+        },
+        {s.utilsComplexion1(), s.utilsComplexion2(), s.utilsComplexion3()}, s.utilsComplexionLabel(),
+        ToggleButtonGroup::Options{{}, 120, complexionInfo_, true});
+    complexionGroup_->setObjectName(QStringLiteral("accountComplexion"));
+    column->addWidget(complexionGroup_);
+
+    column->addSpacing(16);
+    auto *privacy = new QFrame(form);
+    privacy->setObjectName(QStringLiteral("accountPrivacy"));
+    privacy->setStyleSheet(QStringLiteral("QFrame#accountPrivacy { border: 1px solid %1; border-radius: 4px; }")
+                               .arg(currentTheme().scheme.outlineVariant.name()));
+    auto *privacyColumn = new QVBoxLayout(privacy);
+    privacyColumn->setContentsMargins(8, 8, 8, 8);
+    privacyColumn->setSpacing(8);
+    auto *heading = new QHBoxLayout;
+    heading->setSpacing(8);
+    auto *eye = new QLabel(privacy);
+    eye->setPixmap(themedIcon(QStringLiteral("visibility")).pixmap(24, 24));
+    heading->addWidget(eye);
+    auto *privacyTitle = new QLabel(s.userPrivacity().toUpper(), privacy);
+    privacyTitle->setTextFormat(Qt::PlainText);
+    privacyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
+    heading->addWidget(privacyTitle, 1);
+    auto *privacyInfo = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoVisibilityFields(), privacy);
+    privacyInfo->setObjectName(QStringLiteral("accountPrivacyInfo"));
+    heading->addWidget(privacyInfo);
+    privacyColumn->addLayout(heading);
+    const QString titles[3] = {s.userVisibilityTraining(), s.userVisibilityDiets(), s.userVisibilityProgress()};
+    const QString icons[3] = {QStringLiteral("fitness_center"), QStringLiteral("balance"), QStringLiteral("description")};
+    const char *names[3] = {"accountVisibilityTrainings", "accountVisibilityDiets", "accountVisibilityChecks"};
+    for (int g = 0; g < 3; ++g) {
+        visibilityGroups_[g] = customToggleButtons(
+            privacy, themedIcon(icons[g]), {},
+            [this, g](int index) {
+                if (!isEditing())
+                    return;
+                // A trainer has no coach to show content to.
+                if (index == 1 && globalCurrentUser.isTrainer())
+                    return;
+                visibility_[g] = kVisibilityKeys.at(index);
+                refresh();
+            },
+            {s.dropdownUserVisibilityAny(), s.dropdownUserVisibilityTrainer(), s.dropdownUserVisibilityNobody()},
+            titles[g]);
+        visibilityGroups_[g]->setObjectName(QLatin1String(names[g]));
+        if (globalCurrentUser.isTrainer()) {
+            auto *effect = visibilityGroups_[g]->buttons().at(1);
+            effect->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().scheme.outlineVariant.name()));
+        }
+        privacyColumn->addWidget(visibilityGroups_[g]);
+    }
+    column->addWidget(privacy);
+
+    column->addSpacing(8);
+    changePassword_ = wideButton(QStringLiteral("accountChangePassword"), QStringLiteral("key"), s.buttonChangePassword(), form);
+    connect(changePassword_, &QPushButton::clicked, this, &UserSettingsAccount::showPasswordHint);
+    column->addWidget(changePassword_);
+    column->addSpacing(8);
+    deleteAccount_ = wideButton(QStringLiteral("accountDelete"), QStringLiteral("close"), s.buttonDeleteAccount(), form);
+    connect(deleteAccount_, &QPushButton::clicked, this, [this] { startDetached(deleteAccount(), "Deleting the account"); });
+    column->addWidget(deleteAccount_);
+    return form;
+}
+
+void UserSettingsAccount::loadFields()
+{
+    const User &user = globalCurrentUser;
+    avatarUrl_ = user.userAvatar.value_or(QString());
+    newAvatar_.reset();
+    username_->setText(user.userUsername.value_or(QString()));
+    registered_->setText(formatDate(user.userRegistered.value_or(QString())));
+    email_->setText(user.userEmail.value_or(QString()));
+    emailError_->hide();
+    description_->setText(user.userDescription.value_or(QString()));
+    birthdate_->setText(user.userBirthdate.value_or(QString()));
+    height_->updateUnit();
+    weight_->updateUnit();
+    height_->load(user.userHeight.value_or(QString()));
+    weight_->load(user.userWeight.value_or(QString()));
+    textSex_ = user.userSex.value_or(QString());
+    textComplexion_ = user.userBody.value_or(QString());
+    visibility_[0] = user.userVisibilityTraining.value_or(QString());
+    visibility_[1] = user.userVisibilityDiets.value_or(QString());
+    visibility_[2] = user.userVisibilityChecks.value_or(QString());
+    refresh();
+}
+
+void UserSettingsAccount::refresh()
+{
+    avatar_->display(avatarUrl_, newAvatar_);
+    sexGroup_->setSelection(selectedAmong(kSexKeys, textSex_));
+    complexionGroup_->setSelection(selectedAmong(kComplexionKeys, textComplexion_));
+    for (int g = 0; g < 3; ++g)
+        visibilityGroups_[g]->setSelection(selectedAmong(kVisibilityKeys, visibility_[g]));
+    birthdate_->update();
+}
+
+void UserSettingsAccount::applyEditing(bool editing)
+{
+    avatar_->setEditing(editing);
+    email_->setEnabled(editing);
+    description_->setEnabled(editing);
+    birthdate_->setEnabled(editing);
+    height_->setEnabled(editing);
+    weight_->setEnabled(editing);
+    weightInfo_->setVisible(editing);
+    sexGroup_->setEditing(editing);
+    complexionGroup_->setEditing(editing);
+    for (ToggleButtonGroup *group : visibilityGroups_)
+        group->setEditing(editing);
+    changePassword_->setVisible(editing);
+    deleteAccount_->setVisible(editing);
+}
+
+QString UserSettingsAccount::emailError() const
+{
+    return emailError_->isVisible() ? emailError_->text() : QString();
+}
+
+bool UserSettingsAccount::validateForm()
+{
+    const QString error = account::validateEmail(email_->text());
+    emailError_->setText(error);
+    emailError_->setVisible(!error.isEmpty());
+    email_->setProperty("error", error.isEmpty() ? "false" : "true");
+    email_->style()->unpolish(email_);
+    email_->style()->polish(email_);
+    return error.isEmpty();
+}
+
+std::vector<std::pair<QString, QString>> UserSettingsAccount::fieldsToSend() const
+{
+    return {
+        {QStringLiteral("user_email"), email_->text()},
+        {QStringLiteral("user_description"), description_->text()},
+        {QStringLiteral("user_birthdate"), birthdate_->text()},
+        {QStringLiteral("user_sex"), textSex_},
+        {QStringLiteral("user_body"), textComplexion_},
+        {QStringLiteral("user_height"), height_->storedValue()},
+        {QStringLiteral("user_weight"), weight_->storedValue()},
+        {QStringLiteral("user_visibility_training"), visibility_[0]},
+        {QStringLiteral("user_visibility_diets"), visibility_[1]},
+        {QStringLiteral("user_visibility_checks"), visibility_[2]},
+    };
+}
+
+QCoro::Task<bool> UserSettingsAccount::submitChanges()
+{
+    auto fields = fieldsToSend();
+    const std::optional<QString> avatar = newAvatar_;
+    WordpressConnection client(backendBaseUrl());
+    co_return co_await client.wpUpdateCurrentUserDataAccount(std::move(fields), avatar);
+}
+
+QCoro::Task<bool> UserSettingsAccount::pickAvatar()
+{
+    if (!isEditing())
+        co_return false;
+    QPointer<UserSettingsAccount> self(this);
+    const std::shared_ptr<ImageFileChooser> chooser = choosers().imageFile;
+    const std::optional<QString> file = co_await chooser->chooseImage(this);
+    if (!self || !file || !isEditing())
+        co_return false;
+    const QString problem = account::checkAvatarFile(*file);
+    if (!problem.isEmpty()) {
+        showCustomSnackBar(problem);
+        co_return false;
+    }
+    newAvatar_ = *file;
+    refresh();
+    co_return true;
+}
+
+QCoro::Task<bool> UserSettingsAccount::pickBirthdate()
+{
+    if (!isEditing())
+        co_return false;
+    QPointer<UserSettingsAccount> self(this);
+    const int year = QDate::currentDate().year();
+    const std::shared_ptr<DateChooser> chooser = choosers().date;
+    const std::optional<QDate> date =
+        co_await chooser->chooseDate(this, QDate(year - 25, 1, 1), QDate(1900, 1, 1), QDate(year - 14, 1, 1));
+    if (!self || !date || !isEditing())
+        co_return false;
+    birthdate_->setText(date->toString(QStringLiteral("dd-MM-yyyy")));
+    refresh();
+    co_return true;
+}
+
+void UserSettingsAccount::openComplexionCalculator()
+{
+    Navigator *navigator = Navigator::of(this);
+    if (!navigator)
+        return;
+    auto *section = new ToolsComplexionSection(textSex_ != QLatin1String("Mujer"), height_->text());
+    auto *page = new PageScaffold([] { return S::current().utilsPageTools(); }, section);
+    page->setObjectName(QStringLiteral("accountComplexionPage"));
+    page->backButton()->hide();
+    auto *close = new QToolButton(page);
+    close->setObjectName(QStringLiteral("accountComplexionClose"));
+    close->setIcon(themedIcon(QStringLiteral("close")));
+    close->setIconSize(QSize(24, 24));
+    close->setAutoRaise(true);
+    close->setToolTip(S::current().buttonClose());
+    page->addAction(close);
+    QPointer<Navigator> nav(navigator);
+    connect(close, &QToolButton::clicked, page, [nav] {
+        if (nav)
+            startDetached(nav->maybePop(), "Closing the calculator");
+    });
+    startDetached(navigator->push(page), "Opening the complexion calculator");
+}
+
+void UserSettingsAccount::showPasswordHint()
+{
+    const S &s = S::current();
+    auto *dialog = new AppDialog(this, s.buttonChangePassword());
+    dialog->setObjectName(QStringLiteral("changePasswordDialog"));
+    dialog->addMessage(s.dialogChangePassword());
+    dialog->addWideButton(s.buttonOk());
+    dialog->open();
+}
+
+QCoro::Task<bool> UserSettingsAccount::deleteAccount()
+{
+    if (!isEditing() || isSaving())
+        co_return false;
+    QPointer<UserSettingsAccount> self(this);
+    const S &s = S::current();
+    auto *dialog = new AppDialog(this, s.buttonDeleteAccount());
+    dialog->setObjectName(QStringLiteral("deleteAccountDialog"));
+    dialog->addMessage(s.dialogDeleteAccount());
+    const QList<QPushButton *> buttons = dialog->addButtonRow(
+        {{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonConfirm(), nullptr, QDialog::Accepted}});
+    buttons.at(0)->setObjectName(QStringLiteral("deleteAccountCancel"));
+    buttons.at(1)->setObjectName(QStringLiteral("deleteAccountConfirm"));
+    buttons.at(1)->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(currentTheme().scheme.error.name()));
+    dialog->open();
+    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    if (!self || answer != QDialog::Accepted)
+        co_return false;
+
+    // Nothing of the page is used after the request: it may be gone by then.
+    const QString username = globalCurrentUser.userUsername.value_or(QString());
+    QPointer<Navigator> navigator = Navigator::of(this);
+    bool deleted = false;
+    {
+        LoadingDialogGuard progress = loadingDialog(this);
+        try {
+            WordpressConnection client(backendBaseUrl());
+            deleted = co_await client.wpDeleteUser(username);
+        } catch (...) {
+            deleted = false;
+        }
+    }
+    if (!deleted) {
+        showCustomSnackBar(S::current().messageDeleteAccountError());
+        co_return false;
+    }
+    showCustomSnackBar(S::current().messageDeleteAccountSuccess());
+    logoutUser();
+    // The sign-in page alone: nothing of this user stays beneath it.
+    if (navigator)
+        startDetached(navigator->pushNamedAndRemoveAll(QStringLiteral("/login")), "Opening sign-in");
+    co_return true;
+}
+
+} // namespace trevalo
+
+#include "user_settings_account.moc"

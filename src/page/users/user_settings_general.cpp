@@ -1,0 +1,303 @@
+#include "page/users/user_settings_general.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "generated/l10n.h"
+#include "providers/language_provider.h"
+#include "providers/theme_provider.h"
+#include "styles/app_icons.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/elided_label.h"
+#include "widget/language_selector.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+constexpr int kFormSpaceBelow = 20;
+constexpr int kOptionIconSize = 30;
+constexpr int kIconGroupHeight = 72;
+
+const QString kMetric = QStringLiteral("Metrico");
+const QString kImperial = QStringLiteral("Imperial");
+const QString kSunday = QStringLiteral("Domingo");
+const QString kMonday = QStringLiteral("Lunes");
+
+// An icon painted at every paint, so it follows theme changes.
+class IconView : public QWidget {
+public:
+    IconView(const QIcon &icon, int size, QWidget *parent) : QWidget(parent), icon_(icon)
+    {
+        setFixedSize(size, size);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        icon_.paint(&painter, rect());
+    }
+
+private:
+    QIcon icon_;
+};
+
+// An option of an icon group: the icon over its label, centred on one line.
+QWidget *iconOption(const QString &icon, const QString &label)
+{
+    auto *option = new QWidget;
+    auto *column = new QVBoxLayout(option);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(new IconView(themedIcon(icon), kOptionIconSize, option), 0, Qt::AlignHCenter);
+    auto *text = new QLabel(label, option);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(false);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return option;
+}
+
+// A heading: an icon, 8 of space, the text in bold at size 16 on one line.
+QWidget *headingRow(const QString &icon, ElidedLabel *text)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(new IconView(themedIcon(icon), 24, row));
+    text->setParent(row);
+    QFont font = text->font();
+    font.setPixelSize(16);
+    font.setBold(true);
+    text->setFont(font);
+    layout->addWidget(text, 1);
+    return row;
+}
+
+QList<bool> selectedAmong(std::initializer_list<QString> keys, const QString &value)
+{
+    QList<bool> flags;
+    for (const QString &key : keys)
+        flags.append(key == value);
+    return flags;
+}
+
+} // namespace
+
+UserSettingsGeneral::UserSettingsGeneral(QWidget *parent)
+    : EditorPage([] { return S::current().guidedConfigurationInformationSettingsApp(); }, parent),
+      themeHolder_(ThemeProvider::of(this)), languageHolder_(LanguageProvider::of(this))
+{
+    setObjectName(QStringLiteral("userSettingsGeneral"));
+    if (themeHolder_)
+        connect(themeHolder_, &ThemeProvider::changed, this, &UserSettingsGeneral::refreshTheme);
+    if (languageHolder_) {
+        // The texts follow the new language; built anew outside the handler
+        // of whatever press caused the change.
+        connect(languageHolder_, &LanguageProvider::changed, this, [this] {
+            if (rebuildQueued_)
+                return;
+            rebuildQueued_ = true;
+            QTimer::singleShot(0, this, [this] {
+                rebuildQueued_ = false;
+                rebuildForm();
+            });
+        });
+    }
+    setForm(formPlan(), kFormSpaceBelow);
+    loadFields();
+    applyEditing(false);
+}
+
+ThemeProvider *UserSettingsGeneral::themeHolder() const
+{
+    return themeHolder_.data();
+}
+
+LanguageProvider *UserSettingsGeneral::languageHolder() const
+{
+    return languageHolder_.data();
+}
+
+QWidget *UserSettingsGeneral::formPlan()
+{
+    const S &s = S::current();
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("generalForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    column->addWidget(headingRow(QStringLiteral("globe"), new ElidedLabel(s.language())));
+    column->addSpacing(8);
+    languageSlot_ = new QVBoxLayout;
+    languageSlot_->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(languageSlot_);
+    language_ = nullptr;
+    column->addSpacing(16);
+
+    themeGroup_ = customToggleButtons(
+        form, themedIcon(QStringLiteral("brightness")), {}, [this](int index) { chooseTheme(index == 1); },
+        {s.themeLight(), s.themeDark()}, s.theme(),
+        ToggleButtonGroup::Options{{iconOption(QStringLiteral("light_mode"), s.themeLight()),
+                                    iconOption(QStringLiteral("bedtime"), s.themeDark())},
+                                   kIconGroupHeight, nullptr, false});
+    themeGroup_->setObjectName(QStringLiteral("themeGroup"));
+    column->addWidget(themeGroup_);
+    column->addSpacing(16);
+
+    unitGroup_ = customToggleButtons(
+        form, themedIcon(QStringLiteral("straighten")), {},
+        [this](int index) {
+            if (!isEditing())
+                return;
+            textUnitSystem_ = index == 0 ? kMetric : kImperial;
+            refreshFields();
+        },
+        {s.unitSystemMeasureMetric(), s.unitSystemMeasureImperial()}, s.unitSystemMeasureLabel(),
+        ToggleButtonGroup::Options{{iconOption(QStringLiteral("straighten"), s.unitSystemMeasureMetric()),
+                                    iconOption(QStringLiteral("scale"), s.unitSystemMeasureImperial())},
+                                   kIconGroupHeight, nullptr, false});
+    unitGroup_->setObjectName(QStringLiteral("unitGroup"));
+    column->addWidget(unitGroup_);
+    column->addSpacing(16);
+
+    dateHeading_ = new ElidedLabel;
+    dateHeading_->setObjectName(QStringLiteral("dateFormatHeading"));
+    column->addWidget(headingRow(QStringLiteral("calendar"), dateHeading_));
+    dateCombo_ = new QComboBox(form);
+    dateCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
+    dateCombo_->addItems(dateFormats());
+    dateCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(dateCombo_, &QComboBox::activated, this, [this](int index) {
+        if (!isEditing() || index < 0)
+            return;
+        selectedDateFormat_ = dateCombo_->itemText(index);
+        refreshFields();
+    });
+    column->addWidget(dateCombo_);
+    column->addSpacing(16);
+
+    startDayGroup_ = customToggleButtons(
+        form, themedIcon(QStringLiteral("looks_one")), {},
+        [this](int index) {
+            if (!isEditing())
+                return;
+            startDayOfWeek_ = index == 0 ? kSunday : kMonday;
+            refreshFields();
+        },
+        {s.daySunday(), s.dayMonday()}, s.startDayOfWeek(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
+    startDayGroup_->setObjectName(QStringLiteral("startDayGroup"));
+    column->addWidget(startDayGroup_);
+    return form;
+}
+
+void UserSettingsGeneral::rebuildForm()
+{
+    setForm(formPlan(), kFormSpaceBelow);
+    refreshFields();
+    refreshTheme();
+    applyEditing(isEditing());
+}
+
+void UserSettingsGeneral::placeLanguageSelector()
+{
+    // The selector is usable or faded from its construction on.
+    delete language_;
+    language_ = new LanguageSelector(isEditing(), languageHolder());
+    languageSlot_->addWidget(language_, 0, Qt::AlignLeft);
+}
+
+void UserSettingsGeneral::loadFields()
+{
+    const User &user = globalCurrentUser;
+    textUnitSystem_ = user.userUnitSystem.value_or(QString());
+    selectedDateFormat_ = user.userDateFormat.value_or(QString());
+    startDayOfWeek_ = user.userStartDayWeek.value_or(QString());
+    const ThemeProvider *theme = themeHolder();
+    initialIsDarkMode_ = theme && theme->isDarkMode();
+    const LanguageProvider *language = languageHolder();
+    initialLanguage_ = language ? language->currentLanguage() : QString();
+    refreshFields();
+    refreshTheme();
+}
+
+void UserSettingsGeneral::refreshFields()
+{
+    unitGroup_->setSelection(selectedAmong({kMetric, kImperial}, textUnitSystem_));
+    startDayGroup_->setSelection(selectedAmong({kSunday, kMonday}, startDayOfWeek_));
+    // -1 (no pattern shown) for an empty or unknown value.
+    dateCombo_->setCurrentIndex(dateCombo_->findText(selectedDateFormat_, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    refreshDateHeading();
+}
+
+void UserSettingsGeneral::refreshDateHeading()
+{
+    // Today in the pattern of the record as the backend holds it.
+    const QString today = formatDate(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
+    dateHeading_->setText(QStringLiteral("%1 (%2)").arg(S::current().dateFormat(), today));
+}
+
+void UserSettingsGeneral::refreshTheme()
+{
+    const ThemeProvider *theme = themeHolder();
+    const bool dark = theme && theme->isDarkMode();
+    themeGroup_->setSelection({!dark, dark});
+}
+
+void UserSettingsGeneral::chooseTheme(bool dark)
+{
+    ThemeProvider *theme = themeHolder();
+    if (!isEditing() || !theme || theme->isDarkMode() == dark)
+        return;
+    // The holder flips at once and notifies once the choice is stored.
+    startDetached(theme->toggleTheme(), "theme change");
+    refreshTheme();
+}
+
+void UserSettingsGeneral::applyEditing(bool editing)
+{
+    placeLanguageSelector();
+    themeGroup_->setEditing(editing);
+    unitGroup_->setEditing(editing);
+    dateCombo_->setEnabled(editing);
+    startDayGroup_->setEditing(editing);
+    // A save that ended edit mode has reloaded the record.
+    refreshDateHeading();
+}
+
+void UserSettingsGeneral::discardChanges()
+{
+    if (ThemeProvider *theme = themeHolder(); theme && theme->isDarkMode() != initialIsDarkMode_)
+        startDetached(theme->toggleTheme(), "theme restore");
+    if (LanguageProvider *language = languageHolder();
+        language && language->currentLanguage() != initialLanguage_ && !initialLanguage_.isEmpty())
+        LanguageSelector::switchLanguage(language, initialLanguage_);
+    loadFields();
+}
+
+QCoro::Task<bool> UserSettingsGeneral::submitChanges()
+{
+    std::vector<std::pair<QString, QString>> fields{
+        {QStringLiteral("user_unit_system"), textUnitSystem_},
+        {QStringLiteral("user_date_format"), selectedDateFormat_},
+        {QStringLiteral("user_start_day_week"), startDayOfWeek_},
+    };
+    WordpressConnection client(backendBaseUrl());
+    co_return co_await client.wpUpdateCurrentUserDataAccount(std::move(fields));
+}
+
+} // namespace trevalo

@@ -1,0 +1,83 @@
+#include "widget/choosers.h"
+
+#include "generated/l10n.h"
+#include "widget/app_dialog.h"
+
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QPointer>
+
+#include <memory>
+
+#include <QCoro/QCoroSignal>
+
+namespace trevalo {
+
+namespace {
+
+QString imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
+    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+}
+
+class DesktopImageFileChooser : public ImageFileChooser {
+public:
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *context) override
+    {
+        // Owned by the window, so it goes with it; deleted once answered.
+        QPointer<QFileDialog> dialog = new QFileDialog(AppDialog::hostFor(context));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilter(imageFilter());
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+        const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+            co_return std::nullopt;
+        co_return dialog->selectedFiles().constFirst();
+    }
+};
+
+class CalendarDateChooser : public DateChooser {
+public:
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) override
+    {
+        const S &s = S::current();
+        QPointer<AppDialog> dialog = new AppDialog(context);
+        dialog->setObjectName(QStringLiteral("datePickerDialog"));
+        auto *calendar = new QCalendarWidget;
+        calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+        calendar->setDateRange(first, last);
+        calendar->setSelectedDate(initial);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        dialog->addContent(calendar);
+        dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog.data(), [d = dialog] {
+            if (d)
+                d->done(QDialog::Accepted);
+        });
+        // Read while the dialog still exists: it deletes itself once closed.
+        auto picked = std::make_shared<QDate>();
+        QObject::connect(dialog.data(), &QDialog::accepted, calendar, [calendar, picked] { *picked = calendar->selectedDate(); });
+        dialog->open();
+        co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+        if (!picked->isValid())
+            co_return std::nullopt;
+        co_return *picked;
+    }
+};
+
+} // namespace
+
+Choosers &choosers()
+{
+    static Choosers current{std::make_shared<DesktopImageFileChooser>(), std::make_shared<CalendarDateChooser>()};
+    return current;
+}
+
+} // namespace trevalo

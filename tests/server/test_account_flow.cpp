@@ -1,0 +1,212 @@
+// The account and profile settings page against the stand-in backend, signed
+// in as the demo customer: only its own keys change, an untouched imperial
+// save keeps the stored height and weight, the avatar upload gives a new
+// address, and the deletion leaves only the sign-in page and no token.
+
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "controller/shared_preferences.h"
+#include "page/users/user_settings_account.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+#include "widget/choosers.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/outlined_field.h"
+#include "widget/unit_field.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QStringList kAccountKeys{"user_email", "user_description", "user_birthdate", "user_sex", "user_body",
+                               "user_height", "user_weight", "user_visibility_training", "user_visibility_diets",
+                               "user_visibility_checks"};
+
+class PickedImage final : public ImageFileChooser {
+public:
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override { co_return path; }
+    QString path;
+};
+
+class AccountFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        saved = choosers();
+        choosers().imageFile = picker;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        navigator.setRoutes(AppRoutes::routes());
+        navigator.resize(800, 900);
+        navigator.show();
+        navigator.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        choosers() = saved;
+        ServerTest::TearDown();
+    }
+
+    Json stored()
+    {
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
+                                   tokenOf("customer"));
+        EXPECT_EQ(reply.status, 200);
+        return reply.json();
+    }
+
+    static Json without(Json record, const QStringList &keys)
+    {
+        for (const QString &key : keys)
+            record.erase(key.toStdString());
+        return record;
+    }
+
+    UserSettingsAccount *openEditing()
+    {
+        auto *page = new UserSettingsAccount;
+        navigator.push(page);
+        settle(20);
+        page->editButton()->click();
+        return page;
+    }
+
+    std::shared_ptr<PickedImage> picker = std::make_shared<PickedImage>();
+    Choosers saved;
+    Navigator navigator;
+    std::vector<QString> snacks;
+};
+
+} // namespace
+
+TEST_F(AccountFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
+{
+    signInAs(QStringLiteral("customer"));
+    const Json before = stored();
+
+    UserSettingsAccount *page = openEditing();
+    page->emailField()->setText(QStringLiteral("a.b-c@x-y.org"));
+    page->descriptionField()->setText(QStringLiteral("Nueva bio"));
+    page->heightField()->setText(QStringLiteral("171,5"));
+    page->weightField()->setText(QStringLiteral("64"));
+    page->sexGroup()->buttons().at(1)->click();
+    page->complexionGroup()->buttons().at(2)->click();
+    page->visibilityGroup(0)->buttons().at(2)->click();
+    page->visibilityGroup(1)->buttons().at(1)->click();
+    page->visibilityGroup(2)->buttons().at(0)->click();
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
+
+    const Json after = stored();
+    EXPECT_EQ(after.value("user_email", ""), "a.b-c@x-y.org");
+    EXPECT_EQ(after.value("user_description", ""), "Nueva bio");
+    EXPECT_EQ(after.value("user_height", ""), "171.50");
+    EXPECT_EQ(after.value("user_weight", ""), "64.00");
+    EXPECT_EQ(after.value("user_sex", ""), "Mujer");
+    EXPECT_EQ(after.value("user_body", ""), "Endomorfo");
+    EXPECT_EQ(after.value("user_visibility_training", ""), "Nadie");
+    EXPECT_EQ(after.value("user_visibility_diets", ""), "Entrenador");
+    EXPECT_EQ(after.value("user_visibility_checks", ""), "Cualquiera");
+    EXPECT_EQ(after.value("user_birthdate", ""), before.value("user_birthdate", ""));
+    EXPECT_EQ(without(after, kAccountKeys), without(before, kAccountKeys)) << "nothing else of the record changed";
+
+    EXPECT_EQ(globalCurrentUser.userEmail, QStringLiteral("a.b-c@x-y.org"));
+    auto *again = new UserSettingsAccount;
+    navigator.push(again);
+    EXPECT_EQ(again->emailField()->text(), QStringLiteral("a.b-c@x-y.org"));
+    EXPECT_EQ(again->descriptionField()->text(), QStringLiteral("Nueva bio"));
+    EXPECT_EQ(again->textComplexion(), QStringLiteral("Endomorfo"));
+    EXPECT_EQ(again->textVisibilityDiets(), QStringLiteral("Entrenador"));
+}
+
+TEST_F(AccountFlowTest, ImperialUserSavingUntouchedKeepsTheStoredHeightAndWeight)
+{
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount({{QStringLiteral("user_unit_system"), QStringLiteral("Imperial")},
+                                                                 {QStringLiteral("user_height"), QStringLiteral("180")},
+                                                                 {QStringLiteral("user_weight"), QStringLiteral("80")}})));
+    const Json before = stored();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        UserSettingsAccount *page = openEditing();
+        EXPECT_EQ(page->heightField()->text(), QStringLiteral("70.87"));
+        EXPECT_EQ(page->heightField()->unitLabel(), QStringLiteral("in"));
+        EXPECT_EQ(page->weightField()->text(), QStringLiteral("176.37"));
+        EXPECT_EQ(page->weightField()->unitLabel(), QStringLiteral("lb"));
+        ASSERT_TRUE(runTask(page->saveChanges()));
+        EXPECT_EQ(stored().value("user_height", ""), "180") << "not 180.01";
+        EXPECT_EQ(stored().value("user_weight", ""), "80") << "not 80.01";
+        navigator.pop();
+        settle(20);
+    }
+    EXPECT_EQ(stored(), before);
+}
+
+TEST_F(AccountFlowTest, AvatarUploadChangesTheAvatarAddress)
+{
+    signInAs(QStringLiteral("customer"));
+    const std::string before = stored().value("user_avatar", "");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    picker->path = folder.filePath(QStringLiteral("face.png"));
+    QFile file(picker->path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(pngBytes(3));
+    file.close();
+
+    UserSettingsAccount *page = openEditing();
+    ASSERT_TRUE(runTask(page->pickAvatar()));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const std::string after = stored().value("user_avatar", "");
+    EXPECT_FALSE(after.empty());
+    EXPECT_NE(after, before);
+    EXPECT_EQ(globalCurrentUser.userAvatar, QString::fromStdString(after));
+}
+
+TEST_F(AccountFlowTest, DeletionLeavesOnlyTheSignInPageAndNoStoredToken)
+{
+    signInAs(QStringLiteral("customer"));
+    runTask(UserPreferences().setToken(globalToken));
+    const QByteArray token = globalToken.toUtf8();
+    navigator.push(new QWidget);
+    UserSettingsAccount *page = openEditing();
+
+    auto deleting = page->deleteAccount();
+    QPushButton *confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            for (QPushButton *b : top->findChildren<QPushButton *>(QStringLiteral("deleteAccountConfirm")))
+                if (b->isVisible())
+                    confirm = b;
+        return confirm != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(runTask(std::move(deleting)));
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_TRUE(globalToken.isEmpty());
+    EXPECT_TRUE(waitUntil([] { return !runTask(UserPreferences().getToken()).has_value(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Your account has been deleted successfully"));
+    // The backend no longer knows the account.
+    const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(), token);
+    EXPECT_NE(reply.status, 200);
+}

@@ -1,0 +1,152 @@
+// The set-up assistant against the stand-in backend, signed in as the demo
+// customer with an incomplete profile: the shell opens it, it walks its pages
+// and finishes, and a switch to Imperial keeps the stored metric values.
+
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "page/users/assistant_configuration.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+#include "widget/app_dialog.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/unit_field.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class AssistantFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        navigator.setRoutes(AppRoutes::routes());
+    }
+
+    void TearDown() override
+    {
+        for (AppDialog *open : navigator.findChildren<AppDialog *>())
+            open->done(0);
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        globalListExercises.clear();
+        globalListFoods.clear();
+        ServerTest::TearDown();
+    }
+
+    // The customer, metric, 180 cm and 80 kg, without sex and goal.
+    void signInIncomplete()
+    {
+        signInAs(QStringLiteral("customer"));
+        ASSERT_TRUE(runTask(client().wpUpdateCurrentUserDataAccount({{QStringLiteral("user_unit_system"), QStringLiteral("Metrico")},
+                                                                    {QStringLiteral("user_height"), QStringLiteral("180")},
+                                                                    {QStringLiteral("user_weight"), QStringLiteral("80")},
+                                                                    {QStringLiteral("user_sex"), QString()},
+                                                                    {QStringLiteral("user_goals"), QString()}})));
+        ASSERT_FALSE(getMissingFields().isEmpty());
+    }
+
+    Json stored()
+    {
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
+                                   tokenOf("customer"));
+        EXPECT_EQ(reply.status, 200);
+        return reply.json();
+    }
+
+    AppDialog *dialog(const char *name) const
+    {
+        for (AppDialog *d : navigator.findChildren<AppDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // The shell, and the assistant it opens with its welcome closed.
+    AssistantConfiguration *openFromShell()
+    {
+        navigator.resize(900, 800);
+        navigator.show();
+        navigator.pushNamed(QStringLiteral("/menu"));
+        AssistantConfiguration *page = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            return (page = qobject_cast<AssistantConfiguration *>(navigator.currentPage())) != nullptr;
+        }));
+        EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/assistant"));
+        AppDialog *welcome = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (welcome = dialog("assistantWelcomeDialog")) != nullptr; }));
+        if (welcome)
+            welcome->findChild<QPushButton *>(QStringLiteral("assistantWelcomeOk"))->click();
+        settle(20);
+        return page;
+    }
+
+    FakePlatform fakes;
+    Navigator navigator;
+    std::vector<QString> snacks;
+};
+
+} // namespace
+
+TEST_F(AssistantFlowTest, OpensOverTheShellWalksItsPagesAndFinishes)
+{
+    signInIncomplete();
+    QPointer<AssistantConfiguration> page = openFromShell();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->heightField()->text(), QStringLiteral("180.00"));
+    page->rightButton()->click();
+    ASSERT_EQ(page->currentPage(), 1);
+    page->sexGroup()->buttons().at(0)->click();
+    page->rightButton()->click();
+    ASSERT_EQ(page->currentPage(), 2);
+    page->goalGroup()->buttons().at(1)->click();
+    page->rightButton()->click();
+    ASSERT_EQ(page->currentPage(), 3);
+    page->rightButton()->click();
+
+    ASSERT_TRUE(waitUntil([&] { return !page; })) << "a complete profile closes the assistant at once";
+    EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/menu"));
+    EXPECT_EQ(dialog("assistantIncompleteDialog"), nullptr);
+    EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
+    const Json after = stored();
+    EXPECT_EQ(after.value("user_sex", ""), "Hombre");
+    EXPECT_EQ(after.value("user_goals", ""), "Tonificación");
+    EXPECT_EQ(after.value("user_email", ""), "cliente@example.org");
+    EXPECT_EQ(after.value("user_height", ""), "180");
+    EXPECT_TRUE(getMissingFields().isEmpty());
+}
+
+TEST_F(AssistantFlowTest, MetricUserSwitchingToImperialKeepsTheStoredMetricValues)
+{
+    signInIncomplete();
+    QPointer<AssistantConfiguration> page = openFromShell();
+    ASSERT_TRUE(page);
+    page->unitGroup()->buttons().at(1)->click();
+    EXPECT_EQ(page->heightField()->text(), QStringLiteral("70.87"));
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("176.37"));
+    page->stepIcons().at(1)->click();
+    page->sexGroup()->buttons().at(1)->click();
+    page->stepIcons().at(2)->click();
+    page->goalGroup()->buttons().at(0)->click();
+    page->stepIcons().at(3)->click();
+    page->rightButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page; }));
+
+    const Json after = stored();
+    EXPECT_EQ(after.value("user_unit_system", ""), "Imperial");
+    EXPECT_EQ(after.value("user_height", ""), "180") << "not 180 inches";
+    EXPECT_EQ(after.value("user_weight", ""), "80");
+    EXPECT_EQ(globalCurrentUser.userHeight, QStringLiteral("180"));
+}

@@ -1,0 +1,539 @@
+// The set-up assistant against a routed backend: its page navigation, the
+// exit question, the warning about what is still missing, the unit-system
+// switch, the check of every page on save, and a save that gets no answer.
+
+#include "controller/post_services.h"
+#include "controller/validation.h"
+#include "generated/l10n.h"
+#include "page/users/assistant_configuration.h"
+#include "support/recording_server.h"
+#include "ui/frame_fixture.h"
+#include "widget/choosers.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/equipment_grid.h"
+#include "widget/outlined_field.h"
+#include "widget/unit_field.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+using Fields = std::vector<std::pair<QString, QString>>;
+
+const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
+const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
+
+// A complete record as the backend answers it after the update.
+const QByteArray kComplete = R"({"user_username":"ana","user_email":"ana@example.org","user_birthdate":"03-07-1995",
+  "user_sex":"Mujer","user_height":"165","user_weight":"66","user_body":"Endomorfo","user_goal_weight":"60",
+  "user_goals":"Definición","user_training_level":"1","user_equipment":["Bandas"],
+  "user_visibility_training":"Nadie","user_visibility_diets":"Nadie","user_visibility_checks":"Nadie",
+  "user_unit_system":"Metrico"})";
+
+void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+// The text fields of a multipart body, in order.
+Fields multipartFields(const RecordingServer::Recorded &request)
+{
+    const QByteArray type = request.header("Content-Type");
+    const int at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.size() - 2);
+    Fields fields;
+    const QByteArray all = request.body;
+    qsizetype from = 0;
+    const QByteArray marker = "--" + boundary;
+    while ((from = all.indexOf(marker, from)) >= 0) {
+        from += marker.size();
+        if (all.mid(from, 2) == "--")
+            break;
+        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
+        const qsizetype next = all.indexOf(marker, headersEnd);
+        if (headersEnd < 0 || next < 0)
+            break;
+        const QByteArray headers = all.mid(from, headersEnd - from);
+        const qsizetype nameAt = headers.indexOf("name=\"") + 6;
+        const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
+        const QByteArray value = all.mid(headersEnd + 4, next - headersEnd - 4 - 2);
+        fields.emplace_back(QString::fromUtf8(name), QString::fromUtf8(value));
+        from = next;
+    }
+    return fields;
+}
+
+QString valueOf(const Fields &fields, const QString &key)
+{
+    for (const auto &[name, value] : fields)
+        if (name == key)
+            return value;
+    return QStringLiteral("<absent>");
+}
+
+class NoDate final : public DateChooser {
+public:
+    std::optional<QDate> answer;
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate, QDate, QDate) override { co_return answer; }
+};
+
+class OneImage final : public ImageFileChooser {
+public:
+    std::optional<QString> answer;
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override { co_return answer; }
+};
+
+class AssistantTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        savedChoosers = choosers();
+        choosers().date = dates;
+        choosers().imageFile = images;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        globalToken = QStringLiteral("tok-123");
+        User &user = globalCurrentUser;
+        user.userUsername = QStringLiteral("ana");
+        user.userEmail = QStringLiteral("ana@example.org");
+        user.userUnitSystem = QStringLiteral("Metrico");
+        user.userHeight = QStringLiteral("180");
+        user.userWeight = QStringLiteral("80");
+        user.userGoalWeight = QStringLiteral("75");
+        server.route(kUpdate, 200, "{}");
+        server.route(kGetUser, 200, kComplete);
+        nav.resize(420, 900);
+        nav.show();
+        nav.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        for (AppDialog *open : nav.findChildren<AppDialog *>())
+            open->done(0);
+        settle(20);
+        setSnackSink({});
+        choosers() = savedChoosers;
+        FrameTest::TearDown();
+    }
+
+    // Pushes the assistant and closes its welcome.
+    AssistantConfiguration *open()
+    {
+        auto *page = new AssistantConfiguration;
+        nav.push(page, QStringLiteral("/assistant"));
+        AppDialog *welcome = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (welcome = dialog("assistantWelcomeDialog")) != nullptr; }));
+        if (welcome)
+            welcome->findChild<QPushButton *>(QStringLiteral("assistantWelcomeOk"))->click();
+        settle(20);
+        return page;
+    }
+
+    AppDialog *dialog(const char *name) const
+    {
+        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    void press(const char *dialogName, const char *button)
+    {
+        AppDialog *d = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (d = dialog(dialogName)) != nullptr; })) << dialogName;
+        d->findChild<QPushButton *>(QLatin1String(button))->click();
+    }
+
+    Fields sent() const
+    {
+        for (const auto &request : server.requests())
+            if (request.target == kUpdate)
+                return multipartFields(request);
+        return {};
+    }
+
+    bool isOpen(AssistantConfiguration *page) { return nav.currentPage() == page; }
+
+    Navigator nav;
+    std::vector<QString> snacks;
+    std::shared_ptr<NoDate> dates = std::make_shared<NoDate>();
+    std::shared_ptr<OneImage> images = std::make_shared<OneImage>();
+    Choosers savedChoosers;
+};
+
+// ---- Page navigation -------------------------------------------------------
+
+struct StepCase {
+    int page;
+    const char *title;
+    const char *left;
+    const char *right;
+};
+
+class AssistantStepTest : public AssistantTest, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(AssistantStepTest, TitleButtonsAndStepLinesFollowThePage)
+{
+    const StepCase row = GetParam();
+    AssistantConfiguration *page = open();
+    page->stepIcons().at(row.page)->click();
+    EXPECT_EQ(page->currentPage(), row.page);
+    EXPECT_EQ(page->pager()->currentIndex(), row.page);
+    EXPECT_EQ(page->title(), QString::fromUtf8(row.title));
+    EXPECT_EQ(page->leftButton()->text(), QString::fromUtf8(row.left));
+    EXPECT_EQ(page->rightButton()->text(), QString::fromUtf8(row.right));
+    for (int i = 0; i < page->stepLines().size(); ++i)
+        EXPECT_EQ(page->stepLines().at(i)->property("highlighted").toBool(), i < row.page) << "line " << i;
+    // "Next" and "Previous" move one page; "Skip" and "Finish" do not.
+    if (row.page < 3) {
+        page->rightButton()->click();
+        EXPECT_EQ(page->currentPage(), row.page + 1);
+        page->stepIcons().at(row.page)->click();
+    }
+    if (row.page > 0) {
+        page->leftButton()->click();
+        EXPECT_EQ(page->currentPage(), row.page - 1);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, AssistantStepTest,
+                         ::testing::Values(StepCase{0, "General settings", "Skip", "Next"},
+                                           StepCase{1, "Account and Profile", "Previous", "Next"},
+                                           StepCase{2, "Plan and goals", "Previous", "Next"},
+                                           StepCase{3, "Privacy", "Previous", "Finish"}));
+
+TEST_F(AssistantTest, WelcomeTextDependsOnTheTrainerRole)
+{
+    globalCurrentUser.userAccountType = QStringLiteral("PRO");
+    nav.push(new AssistantConfiguration);
+    AppDialog *welcome = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (welcome = dialog("assistantWelcomeDialog")) != nullptr; }));
+    bool found = false;
+    for (QLabel *label : welcome->findChildren<QLabel *>())
+        found = found || label->text() == S::current().guidedConfigurationTextPro();
+    EXPECT_TRUE(found);
+    EXPECT_FALSE(welcome->isDismissible());
+}
+
+// ---- Exit question ---------------------------------------------------------
+
+struct ExitCase {
+    const char *button; // null: dismissed beside the dialog
+    bool closes;
+    int updates;
+};
+
+class AssistantExitTest : public AssistantTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(AssistantExitTest, SkipAsksAndActsOnTheAnswer)
+{
+    const ExitCase row = GetParam();
+    AssistantConfiguration *page = open();
+    QPointer<AssistantConfiguration> guard(page);
+    page->leftButton()->click();
+    AppDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = dialog("assistantExitDialog")) != nullptr; }));
+    if (row.button)
+        question->findChild<QPushButton *>(QLatin1String(row.button))->click();
+    else
+        question->reject();
+    settle(20);
+    waitUntil([&] { return !dialog("assistantExitDialog") && !dialog("loadingDialog"); });
+    settle(20);
+    EXPECT_EQ(nav.currentPage() != guard.data(), row.closes);
+    EXPECT_EQ(server.count(kUpdate), row.updates);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, AssistantExitTest,
+                         ::testing::Values(ExitCase{"assistantExitContinue", false, 0},
+                                           ExitCase{nullptr, false, 0},
+                                           ExitCase{"assistantExitWithoutSave", true, 0},
+                                           ExitCase{"assistantExitWithSave", true, 1}));
+
+TEST_F(AssistantTest, RefusedSaveAndExitKeepsTheAssistantOpen)
+{
+    server.route(kUpdate, 500, "{}");
+    AssistantConfiguration *page = open();
+    page->leftButton()->click();
+    press("assistantExitDialog", "assistantExitWithSave");
+    ASSERT_TRUE(waitUntil([&] { return !dialog("assistantExitDialog"); }));
+    settle(20);
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_EQ(snacks.back(), S::current().messageUpdateError());
+}
+
+// ---- Missing-field warning after Finish ------------------------------------
+
+struct MissingCase {
+    const char *name;
+    QByteArray reloaded;
+    const char *missing; // null: closes without a warning
+};
+
+class AssistantMissingTest : public AssistantTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(AssistantMissingTest, FinishWarnsAboutWhatTheReloadedRecordLacks)
+{
+    const MissingCase row = GetParam();
+    server.route(kGetUser, 200, row.reloaded);
+    AssistantConfiguration *page = open();
+    QPointer<AssistantConfiguration> guard(page);
+    page->stepIcons().at(3)->click();
+    page->rightButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return server.count(kGetUser) == 1; }));
+    if (!row.missing) {
+        EXPECT_TRUE(waitUntil([&] { return nav.currentPage() != guard.data(); }));
+        EXPECT_EQ(dialog("assistantIncompleteDialog"), nullptr);
+        return;
+    }
+    AppDialog *warning = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (warning = dialog("assistantIncompleteDialog")) != nullptr; }));
+    bool found = false;
+    for (QLabel *label : warning->findChildren<QLabel *>())
+        found = found || label->text() == S::current().guidedConfigurationIncompleteData(QString::fromUtf8(row.missing));
+    EXPECT_TRUE(found) << "the warning names " << row.missing;
+    // "No" stays on the last page; the next Finish sends again; "Yes" closes.
+    warning->findChild<QPushButton *>(QStringLiteral("assistantIncompleteNo"))->click();
+    settle(20);
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_EQ(page->currentPage(), 3);
+    page->rightButton()->click();
+    press("assistantIncompleteDialog", "assistantIncompleteYes");
+    EXPECT_TRUE(waitUntil([&] { return nav.currentPage() != guard.data(); }));
+    EXPECT_EQ(server.count(kUpdate), 2);
+}
+
+QByteArray without(const QByteArray &key)
+{
+    QByteArray record = kComplete;
+    const qsizetype at = record.indexOf("\"" + key + "\"");
+    const qsizetype end = record.indexOf(",", record.indexOf(":", at));
+    return record.remove(at, end - at + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, AssistantMissingTest,
+                         ::testing::Values(MissingCase{"complete", kComplete, nullptr},
+                                           MissingCase{"noEquipment",
+                                                       QByteArray(kComplete).replace(R"(["Bandas"])", "[]"),
+                                                       "Equipment / Material"},
+                                           MissingCase{"noSexNoLevel",
+                                                       without("user_training_level").replace(R"("Mujer")", R"("")"),
+                                                       "Gender, Level/Experience"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// ---- The unit system -------------------------------------------------------
+
+TEST_F(AssistantTest, SwitchingUnitsKeepsWhatTheFilledFieldsMean)
+{
+    AssistantConfiguration *page = open();
+    EXPECT_EQ(page->heightField()->text(), QStringLiteral("180.00"));
+    EXPECT_EQ(page->unitGroup()->selection(), (QList<bool>{true, false}));
+
+    page->unitGroup()->buttons().at(1)->click();
+    EXPECT_EQ(globalCurrentUser.userUnitSystem, QStringLiteral("Imperial")) << "written at once";
+    EXPECT_EQ(page->heightField()->text(), QStringLiteral("70.87"));
+    EXPECT_EQ(page->heightField()->unitLabel(), QStringLiteral("in"));
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("176.37"));
+    EXPECT_EQ(page->goalWeightField()->unitLabel(), QStringLiteral("lb"));
+    EXPECT_EQ(page->unitGroup()->selection(), (QList<bool>{false, true}));
+
+    ASSERT_TRUE(runTask(page->saveUser()));
+    const Fields fields = sent();
+    EXPECT_EQ(valueOf(fields, "user_unit_system"), QStringLiteral("Imperial"));
+    EXPECT_EQ(valueOf(fields, "user_height"), QStringLiteral("180")) << "never 180 inches";
+    EXPECT_EQ(valueOf(fields, "user_weight"), QStringLiteral("80"));
+    EXPECT_EQ(valueOf(fields, "user_goal_weight"), QStringLiteral("75"));
+}
+
+TEST_F(AssistantTest, ValuesTypedBeforeASwitchAreConvertedWithTheUnitTheyWereTypedIn)
+{
+    AssistantConfiguration *page = open();
+    page->weightField()->clear();
+    typeInto(page->weightField(), QStringLiteral("72,5"));
+    page->unitGroup()->buttons().at(1)->click();
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("159.83"));
+    page->unitGroup()->buttons().at(0)->click();
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("72.50"));
+    page->heightField()->clear();
+    page->unitGroup()->buttons().at(1)->click();
+    ASSERT_TRUE(runTask(page->saveUser()));
+    EXPECT_EQ(valueOf(sent(), "user_weight"), QStringLiteral("72.50"));
+    EXPECT_EQ(valueOf(sent(), "user_height"), QString()) << "an emptied field stays empty";
+}
+
+// ---- Checks on save --------------------------------------------------------
+
+struct EmailCase {
+    const char *email;
+    const char *message; // "" passes
+};
+
+class EmailCheckTest : public ::testing::TestWithParam<EmailCase> {};
+
+TEST_P(EmailCheckTest, AcceptsWhatTheProfileFormsAccept)
+{
+    EXPECT_EQ(emailError(QString::fromUtf8(GetParam().email)), QString::fromUtf8(GetParam().message));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emails, EmailCheckTest,
+                         ::testing::Values(EmailCase{"", "Enter an email"}, EmailCase{"a.b-c@x-y.org", ""},
+                                           EmailCase{"ana_1@mail.example.com", ""},
+                                           EmailCase{"ana@example", "Invalid email"},
+                                           EmailCase{"ana@example.c", "Invalid email"},
+                                           EmailCase{"ana example@x.org", "Invalid email"},
+                                           EmailCase{"ana@@x.org", "Invalid email"},
+                                           EmailCase{"ana+tag@x.org", "Invalid email"},
+                                           EmailCase{"@x.org", "Invalid email"}));
+
+TEST_F(AssistantTest, FinishChecksEveryPageAndShowsTheFirstThatFails)
+{
+    AssistantConfiguration *page = open();
+    page->stepIcons().at(1)->click();
+    page->emailField()->setText(QStringLiteral("not-an-address"));
+    page->stepIcons().at(3)->click();
+    page->rightButton()->click();
+    settle(50);
+    EXPECT_EQ(page->currentPage(), 1) << "the account page, where the e-mail is";
+    EXPECT_TRUE(page->emailMessage()->isVisibleTo(page));
+    EXPECT_EQ(page->emailMessage()->text(), QStringLiteral("Invalid email"));
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().messageGeneralError()});
+    EXPECT_EQ(server.count(kUpdate), 0) << "a bad e-mail never reaches the backend";
+
+    // "Save and exit" from the first page: the same check, the question closes.
+    page->stepIcons().at(0)->click();
+    page->leftButton()->click();
+    press("assistantExitDialog", "assistantExitWithSave");
+    ASSERT_TRUE(waitUntil([&] { return !dialog("assistantExitDialog"); }));
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_EQ(page->currentPage(), 1);
+    EXPECT_EQ(server.count(kUpdate), 0);
+
+    page->emailField()->setText(QStringLiteral("a.b-c@x-y.org"));
+    ASSERT_TRUE(runTask(page->saveUser()));
+    EXPECT_FALSE(page->emailMessage()->isVisibleTo(page));
+    EXPECT_EQ(valueOf(sent(), "user_email"), QStringLiteral("a.b-c@x-y.org"));
+}
+
+TEST_F(AssistantTest, SaveWithoutAnyAnswerClosesTheProgressAndKeepsTheEntries)
+{
+    AssistantConfiguration *page = open();
+    page->descriptionField()->setText(QStringLiteral("Runner"));
+    page->sexGroup()->buttons().at(1)->click();
+    setAppConfig(AppConfig{QStringLiteral("http://127.0.0.1:%1").arg(RecordingServer::closedPort()), {}});
+    EXPECT_FALSE(runTask(page->saveUser()));
+    settle(20);
+    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_EQ(snacks.back(), S::current().messageUpdateError());
+    EXPECT_TRUE(isOpen(page));
+    EXPECT_EQ(page->descriptionField()->text(), QStringLiteral("Runner"));
+    EXPECT_EQ(page->textSex(), QStringLiteral("Mujer"));
+}
+
+// ---- What the pages change -------------------------------------------------
+
+struct GoalCase {
+    const char *weight;
+    const char *goalWeight;
+    const char *goal;
+};
+
+class AssistantGoalTest : public AssistantTest, public ::testing::WithParamInterface<GoalCase> {};
+
+TEST_P(AssistantGoalTest, TypingTheGoalWeightChoosesTheGoal)
+{
+    globalCurrentUser.userGoals = QStringLiteral("Tonificación");
+    AssistantConfiguration *page = open();
+    page->weightField()->setText(QString::fromUtf8(GetParam().weight));
+    page->goalWeightField()->clear();
+    typeInto(page->goalWeightField(), QString::fromUtf8(GetParam().goalWeight));
+    EXPECT_EQ(page->textGoals(), QString::fromUtf8(GetParam().goal));
+}
+
+INSTANTIATE_TEST_SUITE_P(Goals, AssistantGoalTest,
+                         ::testing::Values(GoalCase{"80", "75", "Definición"}, GoalCase{"80", "85", "Musculación"},
+                                           GoalCase{"80", "80", "Definición"}, GoalCase{"70", "72,5", "Musculación"},
+                                           GoalCase{"", "90", "Tonificación"}, GoalCase{"80", ",", "Tonificación"}));
+
+TEST_F(AssistantTest, RecordWithoutValuesSelectsNothingAndTrainersCannotChooseCoach)
+{
+    globalCurrentUser = User();
+    globalCurrentUser.userUsername = QStringLiteral("ana");
+    globalCurrentUser.userAccountType = QStringLiteral("PRO");
+    globalCurrentUser.userVisibilityDiets = QStringLiteral("Amigos");
+    AssistantConfiguration *page = open();
+    for (ToggleButtonGroup *group : {page->unitGroup(), page->weekGroup(), page->sexGroup(), page->complexionGroup(),
+                                     page->goalGroup(), page->levelGroup(), page->visibilityGroup(0),
+                                     page->visibilityGroup(1), page->visibilityGroup(2)})
+        EXPECT_FALSE(group->selection().contains(true)) << group->objectName().toStdString();
+    EXPECT_EQ(page->dateFormatBox()->currentIndex(), -1);
+    EXPECT_TRUE(page->heightField()->text().isEmpty());
+
+    page->visibilityGroup(1)->buttons().at(2)->click();
+    page->visibilityGroup(1)->buttons().at(1)->click();
+    EXPECT_EQ(page->visibilityDiets(), QStringLiteral("Nadie")) << "Coach does nothing for a trainer";
+}
+
+TEST_F(AssistantTest, BirthDateAndEquipmentGoIntoTheUpdate)
+{
+    AssistantConfiguration *page = open();
+    dates->answer = QDate(1990, 3, 5);
+    page->birthdateButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->birthdate().isEmpty(); }));
+    EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990"));
+    dates->answer.reset();
+    page->birthdateButton()->click();
+    settle(20);
+    EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990")) << "cancelling keeps the date";
+
+    for (const QString &key : {QStringLiteral("Bandas"), QStringLiteral("Mancuernas")})
+        for (EquipmentTile *tile : page->equipment()->grid()->tiles())
+            if (tile->key() == key)
+                tile->click();
+    ASSERT_TRUE(runTask(page->saveUser()));
+    const Fields fields = sent();
+    ASSERT_EQ(fields.size(), 17u);
+    EXPECT_EQ(fields.front().first, QStringLiteral("user_unit_system"));
+    EXPECT_EQ(fields.back().first, QStringLiteral("user_visibility_checks"));
+    EXPECT_EQ(valueOf(fields, "user_birthdate"), QStringLiteral("05-03-1990"));
+    EXPECT_EQ(valueOf(fields, "user_equipment"), QStringLiteral("Bandas,Mancuernas"));
+}
+
+TEST_F(AssistantTest, PickedPictureGoesWithTheUpdateAndCancellingKeepsIt)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("me.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(file));
+    AssistantConfiguration *page = open();
+    images->answer = file;
+    page->avatarButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->avatarFile().has_value(); }));
+    images->answer.reset();
+    page->avatarButton()->click();
+    settle(20);
+    EXPECT_EQ(page->avatarFile(), file) << "cancelling changes nothing";
+    EXPECT_FALSE(page->avatarButton()->icon().isNull());
+    ASSERT_TRUE(runTask(page->saveUser()));
+    EXPECT_NE(valueOf(sent(), "new_avatar"), QStringLiteral("<absent>")) << "the picture is the file part";
+}
+
+} // namespace
