@@ -495,7 +495,9 @@ TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
 
 TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
 {
-    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 1}});
+    // A window long enough that a slow machine still answers the second try
+    // inside it.
+    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 3}});
     const QString customer = user(QStringLiteral("customer"));
     EXPECT_EQ(signIn(customer, QStringLiteral("adivina1")).status, 403);
     const RawReply limited = signIn(customer, password(QStringLiteral("customer")));
@@ -503,7 +505,7 @@ TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
     int status = 429;
     QElapsedTimer timer;
     timer.start();
-    while (status == 429 && timer.elapsed() < 5000) {
+    while (status == 429 && timer.elapsed() < 15000) {
         QEventLoop pause;
         QTimer::singleShot(100, &pause, &QEventLoop::quit);
         pause.exec();
