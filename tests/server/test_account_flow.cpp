@@ -9,9 +9,7 @@
 #include "controller/shared_preferences.h"
 #include "page/users/user_settings_account.h"
 #include "routes/app_routes.h"
-#include "routes/navigator.h"
-#include "server/server_fixture.h"
-#include "ui/frame_support.h"
+#include "server/settings_flow_fixture.h"
 #include "widget/choosers.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/outlined_field.h"
@@ -38,60 +36,32 @@ public:
     QString path;
 };
 
-class AccountFlowTest : public ServerTest {
+class AccountFlowTest : public SettingsFlowFixture {
 protected:
+    AccountFlowTest() : SettingsFlowFixture(false) {}
+
     void SetUp() override
     {
-        ServerTest::SetUp();
+        SettingsFlowFixture::SetUp();
         if (HasFatalFailure())
             return;
         saved = choosers();
         choosers().imageFile = picker;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
         navigator.setRoutes(AppRoutes::routes());
-        navigator.resize(800, 900);
-        navigator.show();
-        navigator.push(new QWidget);
+        showNavigator();
     }
 
     void TearDown() override
     {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        setSnackSink({});
+        closePages();
         choosers() = saved;
         ServerTest::TearDown();
     }
 
-    Json stored()
-    {
-        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
-                                   tokenOf("customer"));
-        EXPECT_EQ(reply.status, 200);
-        return reply.json();
-    }
-
-    static Json without(Json record, const QStringList &keys)
-    {
-        for (const QString &key : keys)
-            record.erase(key.toStdString());
-        return record;
-    }
-
-    UserSettingsAccount *openEditing()
-    {
-        auto *page = new UserSettingsAccount;
-        navigator.push(page);
-        settle(20);
-        page->editButton()->click();
-        return page;
-    }
+    UserSettingsAccount *openEditing() { return SettingsFlowFixture::openEditing<UserSettingsAccount>(); }
 
     std::shared_ptr<PickedImage> picker = std::make_shared<PickedImage>();
     Choosers saved;
-    Navigator navigator;
-    std::vector<QString> snacks;
 };
 
 } // namespace

@@ -7,9 +7,7 @@
 #include "controller/post_services.h"
 #include "page/users/assistant_configuration.h"
 #include "routes/app_routes.h"
-#include "routes/navigator.h"
-#include "server/server_fixture.h"
-#include "ui/frame_support.h"
+#include "server/settings_flow_fixture.h"
 #include "widget/app_dialog.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/unit_field.h"
@@ -22,14 +20,13 @@ using namespace trevalo::testing;
 
 namespace {
 
-class AssistantFlowTest : public ServerTest {
+class AssistantFlowTest : public SettingsFlowFixture {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
+        SettingsFlowFixture::SetUp();
         if (HasFatalFailure())
             return;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
         navigator.setRoutes(AppRoutes::routes());
     }
 
@@ -37,10 +34,7 @@ protected:
     {
         for (AppDialog *open : navigator.findChildren<AppDialog *>())
             open->done(0);
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        setSnackSink({});
+        closePages();
         globalListExercises.clear();
         globalListFoods.clear();
         ServerTest::TearDown();
@@ -56,14 +50,6 @@ protected:
                                                                     {QStringLiteral("user_sex"), QString()},
                                                                     {QStringLiteral("user_goals"), QString()}})));
         ASSERT_FALSE(getMissingFields().isEmpty());
-    }
-
-    Json stored()
-    {
-        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
-                                   tokenOf("customer"));
-        EXPECT_EQ(reply.status, 200);
-        return reply.json();
     }
 
     AppDialog *dialog(const char *name) const
@@ -92,10 +78,6 @@ protected:
         settle(20);
         return page;
     }
-
-    FakePlatform fakes;
-    Navigator navigator;
-    std::vector<QString> snacks;
 };
 
 } // namespace

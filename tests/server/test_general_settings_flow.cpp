@@ -4,9 +4,7 @@
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "page/users/user_settings_general.h"
-#include "routes/navigator.h"
-#include "server/server_fixture.h"
-#include "ui/frame_support.h"
+#include "server/settings_flow_fixture.h"
 #include "widget/custom_toggle_buttons.h"
 
 #include <QComboBox>
@@ -20,56 +18,7 @@ namespace {
 
 const QStringList kGeneralKeys{"user_unit_system", "user_date_format", "user_start_day_week"};
 
-class GeneralSettingsFlowTest : public ServerTest {
-protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        navigator.resize(800, 900);
-        navigator.show();
-        navigator.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        setSnackSink({});
-        ServerTest::TearDown();
-    }
-
-    Json stored()
-    {
-        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
-                                   tokenOf("customer"));
-        EXPECT_EQ(reply.status, 200);
-        return reply.json();
-    }
-
-    static Json withoutGeneralKeys(Json record)
-    {
-        for (const QString &key : kGeneralKeys)
-            record.erase(key.toStdString());
-        return record;
-    }
-
-    UserSettingsGeneral *openEditing()
-    {
-        auto *page = new UserSettingsGeneral;
-        navigator.push(page);
-        settle(20);
-        page->editButton()->click();
-        return page;
-    }
-
-    FakePlatform fakes;
-    Navigator navigator;
-    std::vector<QString> snacks;
-};
+class GeneralSettingsFlowTest : public SettingsPageFlowFixture<UserSettingsGeneral> {};
 
 } // namespace
 
@@ -97,7 +46,7 @@ TEST_F(GeneralSettingsFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
     EXPECT_EQ(after.value("user_unit_system", ""), "Imperial");
     EXPECT_EQ(after.value("user_date_format", ""), "yyyy-MM-dd");
     EXPECT_EQ(after.value("user_start_day_week", ""), "Domingo");
-    EXPECT_EQ(withoutGeneralKeys(after), withoutGeneralKeys(before)) << "nothing else of the record changed";
+    EXPECT_EQ(without(after, kGeneralKeys), without(before, kGeneralKeys)) << "nothing else of the record changed";
 
     EXPECT_EQ(globalCurrentUser.userUnitSystem, QStringLiteral("Imperial"));
     EXPECT_EQ(globalCurrentUser.userDateFormat, QStringLiteral("yyyy-MM-dd"));

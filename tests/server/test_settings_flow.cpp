@@ -5,9 +5,7 @@
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "page/users/user_settings_training_plan.h"
-#include "routes/navigator.h"
-#include "server/server_fixture.h"
-#include "ui/frame_support.h"
+#include "server/settings_flow_fixture.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
 #include "widget/unit_field.h"
@@ -22,58 +20,7 @@ namespace {
 
 const QStringList kPlanKeys{"user_goals", "user_goal_weight", "user_training_level", "user_equipment"};
 
-class SettingsFlowTest : public ServerTest {
-protected:
-    void SetUp() override
-    {
-        ServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        navigator.resize(800, 900);
-        navigator.show();
-        navigator.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        setSnackSink({});
-        ServerTest::TearDown();
-    }
-
-    // The customer's record as the backend holds it.
-    Json stored()
-    {
-        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
-                                   tokenOf("customer"));
-        EXPECT_EQ(reply.status, 200);
-        return reply.json();
-    }
-
-    // The record without the page's keys.
-    static Json withoutPlanKeys(Json record)
-    {
-        for (const QString &key : kPlanKeys)
-            record.erase(key.toStdString());
-        return record;
-    }
-
-    UserSettingsTrainingPlan *openEditing()
-    {
-        auto *page = new UserSettingsTrainingPlan;
-        navigator.push(page);
-        settle(20);
-        page->editButton()->click();
-        return page;
-    }
-
-    FakePlatform fakes;
-    Navigator navigator;
-    std::vector<QString> snacks;
-};
+class SettingsFlowTest : public SettingsPageFlowFixture<UserSettingsTrainingPlan> {};
 
 } // namespace
 
@@ -101,7 +48,7 @@ TEST_F(SettingsFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
     EXPECT_EQ(after.value("user_goals", ""), "Musculación");
     EXPECT_EQ(after.value("user_training_level", ""), "2");
     EXPECT_EQ(after.value("user_equipment", Json::array()), (Json{"Mancuernas", "Polea"}));
-    EXPECT_EQ(withoutPlanKeys(after), withoutPlanKeys(before)) << "nothing else of the record changed";
+    EXPECT_EQ(without(after, kPlanKeys), without(before, kPlanKeys)) << "nothing else of the record changed";
 
     // The client's user is the reloaded one, and a new page shows it.
     EXPECT_EQ(globalCurrentUser.userGoalWeight, QStringLiteral("58.50"));

@@ -7,7 +7,7 @@
 #include "generated/l10n.h"
 #include "page/users/assistant_configuration.h"
 #include "support/recording_server.h"
-#include "ui/frame_fixture.h"
+#include "ui/settings_page_fixture.h"
 #include "widget/choosers.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
@@ -28,57 +28,12 @@ using namespace trevalo::testing;
 
 namespace {
 
-using Fields = std::vector<std::pair<QString, QString>>;
-
-const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
-const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
-
 // A complete record as the backend answers it after the update.
 const QByteArray kComplete = R"({"user_username":"ana","user_email":"ana@example.org","user_birthdate":"03-07-1995",
   "user_sex":"Mujer","user_height":"165","user_weight":"66","user_body":"Endomorfo","user_goal_weight":"60",
   "user_goals":"Definición","user_training_level":"1","user_equipment":["Bandas"],
   "user_visibility_training":"Nadie","user_visibility_diets":"Nadie","user_visibility_checks":"Nadie",
   "user_unit_system":"Metrico"})";
-
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-}
-
-// The text fields of a multipart body, in order.
-Fields multipartFields(const RecordingServer::Recorded &request)
-{
-    const QByteArray type = request.header("Content-Type");
-    const int at = type.indexOf("boundary=");
-    if (at < 0)
-        return {};
-    QByteArray boundary = type.mid(at + 9);
-    if (boundary.startsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    Fields fields;
-    const QByteArray all = request.body;
-    qsizetype from = 0;
-    const QByteArray marker = "--" + boundary;
-    while ((from = all.indexOf(marker, from)) >= 0) {
-        from += marker.size();
-        if (all.mid(from, 2) == "--")
-            break;
-        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
-        const qsizetype next = all.indexOf(marker, headersEnd);
-        if (headersEnd < 0 || next < 0)
-            break;
-        const QByteArray headers = all.mid(from, headersEnd - from);
-        const qsizetype nameAt = headers.indexOf("name=\"") + 6;
-        const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
-        const QByteArray value = all.mid(headersEnd + 4, next - headersEnd - 4 - 2);
-        fields.emplace_back(QString::fromUtf8(name), QString::fromUtf8(value));
-        from = next;
-    }
-    return fields;
-}
 
 QString valueOf(const Fields &fields, const QString &key)
 {
@@ -100,28 +55,21 @@ public:
     QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override { co_return answer; }
 };
 
-class AssistantTest : public FrameTest {
+class AssistantTest : public SettingsPageTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        savedChoosers = choosers();
+        SettingsPageTest::SetUp();
         choosers().date = dates;
         choosers().imageFile = images;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        globalToken = QStringLiteral("tok-123");
         User &user = globalCurrentUser;
-        user.userUsername = QStringLiteral("ana");
         user.userEmail = QStringLiteral("ana@example.org");
         user.userUnitSystem = QStringLiteral("Metrico");
         user.userHeight = QStringLiteral("180");
         user.userWeight = QStringLiteral("80");
         user.userGoalWeight = QStringLiteral("75");
-        server.route(kUpdate, 200, "{}");
         server.route(kGetUser, 200, kComplete);
-        nav.resize(420, 900);
-        nav.show();
-        nav.push(new QWidget);
+        showNavigator();
     }
 
     void TearDown() override
@@ -129,9 +77,7 @@ protected:
         for (AppDialog *open : nav.findChildren<AppDialog *>())
             open->done(0);
         settle(20);
-        setSnackSink({});
-        choosers() = savedChoosers;
-        FrameTest::TearDown();
+        SettingsPageTest::TearDown();
     }
 
     // Pushes the assistant and closes its welcome.
@@ -162,21 +108,12 @@ protected:
         d->findChild<QPushButton *>(QLatin1String(button))->click();
     }
 
-    Fields sent() const
-    {
-        for (const auto &request : server.requests())
-            if (request.target == kUpdate)
-                return multipartFields(request);
-        return {};
-    }
+    Fields sent() const { return firstUpdate(server); }
 
     bool isOpen(AssistantConfiguration *page) { return nav.currentPage() == page; }
 
-    Navigator nav;
-    std::vector<QString> snacks;
     std::shared_ptr<NoDate> dates = std::make_shared<NoDate>();
     std::shared_ptr<OneImage> images = std::make_shared<OneImage>();
-    Choosers savedChoosers;
 };
 
 // ---- Page navigation -------------------------------------------------------

@@ -11,7 +11,7 @@
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_account.h"
 #include "routes/app_routes.h"
-#include "ui/frame_fixture.h"
+#include "ui/settings_page_fixture.h"
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
@@ -34,19 +34,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-using Fields = std::vector<std::pair<QString, QString>>;
-
-const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
-const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
 const QByteArray kDelete = "/wp-json/trevalo/v2/deleteUser/ana";
-
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-}
 
 class FakeImageChooser final : public ImageFileChooser {
 public:
@@ -80,48 +68,12 @@ bool carriesAvatar(const RecordingServer::Recorded &request)
     return request.body.contains("name=\"new_avatar\"");
 }
 
-// The text fields of a multipart body, in order.
-Fields multipartFields(const RecordingServer::Recorded &request)
-{
-    const QByteArray type = request.header("Content-Type");
-    QByteArray boundary = type.mid(type.indexOf("boundary=") + 9);
-    if (boundary.startsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    Fields fields;
-    const QByteArray &all = request.body;
-    const QByteArray marker = "--" + boundary;
-    qsizetype from = 0;
-    while ((from = all.indexOf(marker, from)) >= 0) {
-        from += marker.size();
-        if (all.mid(from, 2) == "--")
-            break;
-        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
-        const qsizetype next = all.indexOf(marker, headersEnd);
-        if (headersEnd < 0 || next < 0)
-            break;
-        const QByteArray headers = all.mid(from, headersEnd - from);
-        if (!headers.contains("filename=")) {
-            const qsizetype nameAt = headers.indexOf("name=\"") + 6;
-            const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
-            fields.emplace_back(QString::fromUtf8(name),
-                                QString::fromUtf8(all.mid(headersEnd + 4, next - headersEnd - 4 - 2)));
-        }
-        from = next;
-    }
-    return fields;
-}
-
-class AccountPageTest : public FrameTest {
+class AccountPageTest : public SettingsPageTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        savedChoosers = choosers();
+        SettingsPageTest::SetUp();
         choosers() = Choosers{files, dates};
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        globalToken = QStringLiteral("tok-123");
-        globalCurrentUser = User();
-        globalCurrentUser.userUsername = QStringLiteral("ana");
         globalCurrentUser.userEmail = QStringLiteral("ana@example.org");
         globalCurrentUser.userDescription = QStringLiteral("Runner");
         globalCurrentUser.userBirthdate = QStringLiteral("05-03-1990");
@@ -134,12 +86,9 @@ protected:
         globalCurrentUser.userVisibilityChecks = QStringLiteral("Nadie");
         globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
         globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
-        server.route(kUpdate, 200, "{}");
         server.route(kGetUser, 200, R"({"user_username":"ana","user_equipment":[]})");
         nav.setRoutes(AppRoutes::routes());
-        nav.resize(420, 900);
-        nav.show();
-        nav.push(new QWidget);
+        showNavigator();
         ASSERT_TRUE(folder.isValid());
     }
 
@@ -149,9 +98,7 @@ protected:
         while (nav.depth() > 0 && nav.currentPage())
             delete nav.currentPage();
         settle(20);
-        setSnackSink({});
-        choosers() = savedChoosers;
-        FrameTest::TearDown();
+        SettingsPageTest::TearDown();
     }
 
     UserSettingsAccount *open(bool editing = true)
@@ -178,7 +125,7 @@ protected:
         server.clear();
         EXPECT_TRUE(runTask(page->saveChanges()));
         const RecordingServer::Recorded *update = lastUpdate();
-        return update ? multipartFields(*update) : Fields{};
+        return update ? multipartFields(*update, FileParts::Skipped) : Fields{};
     }
 
     QString writeFile(const QString &name, const QByteArray &bytes)
@@ -225,10 +172,7 @@ protected:
 
     std::shared_ptr<FakeImageChooser> files = std::make_shared<FakeImageChooser>();
     std::shared_ptr<FakeDateChooser> dates = std::make_shared<FakeDateChooser>();
-    Choosers savedChoosers;
     QTemporaryDir folder;
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 const Fields kLoaded{{"user_email", "ana@example.org"},

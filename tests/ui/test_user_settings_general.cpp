@@ -9,7 +9,7 @@
 #include "page/users/user_settings_general.h"
 #include "providers/language_provider.h"
 #include "providers/theme_provider.h"
-#include "ui/frame_fixture.h"
+#include "ui/settings_page_fixture.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/elided_label.h"
 #include "widget/language_selector.h"
@@ -31,44 +31,8 @@ using namespace trevalo::testing;
 
 namespace {
 
-const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
-const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
 const QByteArray kExercises = "/wp-json/custom/v1/exercises";
 const QByteArray kFoods = "/wp-json/custom/v1/foods";
-
-using Fields = std::vector<std::pair<QString, QString>>;
-
-// The text fields of a multipart body, in order.
-Fields multipartFields(const RecordingServer::Recorded &request)
-{
-    const QByteArray type = request.header("Content-Type");
-    const int at = type.indexOf("boundary=");
-    if (at < 0)
-        return {};
-    QByteArray boundary = type.mid(at + 9);
-    if (boundary.startsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    Fields fields;
-    const QByteArray all = request.body;
-    qsizetype from = 0;
-    const QByteArray marker = "--" + boundary;
-    while ((from = all.indexOf(marker, from)) >= 0) {
-        from += marker.size();
-        if (all.mid(from, 2) == "--")
-            break;
-        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
-        const qsizetype next = all.indexOf(marker, headersEnd);
-        if (headersEnd < 0 || next < 0)
-            break;
-        const QByteArray headers = all.mid(from, headersEnd - from);
-        const qsizetype nameAt = headers.indexOf("name=\"") + 6;
-        const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
-        const QByteArray value = all.mid(headersEnd + 4, next - headersEnd - 4 - 2);
-        fields.emplace_back(QString::fromUtf8(name), QString::fromUtf8(value));
-        from = next;
-    }
-    return fields;
-}
 
 // Answers "<to>:<text>"; a translation into a language listed in slow takes
 // that long.
@@ -177,10 +141,7 @@ protected:
         EXPECT_TRUE(runTask(page->saveChanges()));
 
         EXPECT_EQ(server.count(kUpdate), 1);
-        for (const auto &request : server.requests())
-            if (request.target == kUpdate)
-                return multipartFields(request);
-        return {};
+        return firstUpdate(server);
     }
 
     // Answers the open question.

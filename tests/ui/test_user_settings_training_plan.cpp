@@ -6,7 +6,7 @@
 #include "generated/l10n.h"
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_training_plan.h"
-#include "ui/frame_fixture.h"
+#include "ui/settings_page_fixture.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
@@ -22,74 +22,18 @@ using namespace trevalo::testing;
 
 namespace {
 
-// Types the text key by key, as the user would.
-void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-}
-
-const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
-const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
-
-// The text fields of a multipart body, in order.
-std::vector<std::pair<QString, QString>> multipartFields(const RecordingServer::Recorded &request)
-{
-    const QByteArray type = request.header("Content-Type");
-    const int at = type.indexOf("boundary=");
-    if (at < 0)
-        return {};
-    QByteArray boundary = type.mid(at + 9);
-    if (boundary.startsWith('"'))
-        boundary = boundary.mid(1, boundary.size() - 2);
-    std::vector<std::pair<QString, QString>> fields;
-    const QByteArray all = request.body;
-    qsizetype from = 0;
-    const QByteArray marker = "--" + boundary;
-    while ((from = all.indexOf(marker, from)) >= 0) {
-        from += marker.size();
-        if (all.mid(from, 2) == "--")
-            break;
-        const qsizetype headersEnd = all.indexOf("\r\n\r\n", from);
-        const qsizetype next = all.indexOf(marker, headersEnd);
-        if (headersEnd < 0 || next < 0)
-            break;
-        const QByteArray headers = all.mid(from, headersEnd - from);
-        const qsizetype nameAt = headers.indexOf("name=\"") + 6;
-        const QByteArray name = headers.mid(nameAt, headers.indexOf('"', nameAt) - nameAt);
-        const QByteArray value = all.mid(headersEnd + 4, next - headersEnd - 4 - 2);
-        fields.emplace_back(QString::fromUtf8(name), QString::fromUtf8(value));
-        from = next;
-    }
-    return fields;
-}
-
-class PlanPageTest : public FrameTest {
+class PlanPageTest : public SettingsPageTest {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        globalToken = QStringLiteral("tok-123");
-        globalCurrentUser.userUsername = QStringLiteral("ana");
+        SettingsPageTest::SetUp();
         globalCurrentUser.userUnitSystem = QStringLiteral("Imperial");
         globalCurrentUser.userGoalWeight = QStringLiteral("70");
         globalCurrentUser.userGoals = QStringLiteral("Definición");
         globalCurrentUser.userTrainingLevel = QStringLiteral("2");
         globalCurrentUser.userEquipment = QStringList{"Polea", "Ninguno"};
-        server.route(kUpdate, 200, "{}");
         server.route(kGetUser, 200, R"({"user_username":"ana","user_goal_weight":"70","user_equipment":[]})");
-        nav.resize(420, 900);
-        nav.show();
-        nav.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        setSnackSink({});
-        FrameTest::TearDown();
+        showNavigator();
     }
 
     UserSettingsTrainingPlan *open()
@@ -100,15 +44,12 @@ protected:
         return page;
     }
 
-    std::vector<std::pair<QString, QString>> save(UserSettingsTrainingPlan *page)
+    Fields save(UserSettingsTrainingPlan *page)
     {
         server.clear();
         EXPECT_TRUE(runTask(page->saveChanges()));
         EXPECT_EQ(server.count(kUpdate), 1);
-        for (const auto &request : server.requests())
-            if (request.target == kUpdate)
-                return multipartFields(request);
-        return {};
+        return firstUpdate(server);
     }
 
     static EquipmentTile *tile(UserSettingsTrainingPlan *page, const QString &key)
@@ -118,12 +59,7 @@ protected:
                 return t;
         return nullptr;
     }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
-
-using Fields = std::vector<std::pair<QString, QString>>;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
+#include "page/users/profile_fields.h"
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
@@ -237,31 +238,18 @@ QWidget *AssistantConfiguration::buildAccountPage()
     column->addWidget(emailMessage_);
 
     column->addSpacing(16);
-    description_ = new OutlinedLineEdit(form);
-    description_->setObjectName(QStringLiteral("assistantDescription"));
-    description_->setLabel(s.userDescription());
-    description_->setLeadingIcon(QStringLiteral("description"));
-    description_->setMaxLength(500);
+    description_ = profileDescriptionField(form, QStringLiteral("assistantDescription"));
     column->addWidget(description_);
 
     column->addSpacing(8);
-    height_ = new UnitNumberField(UnitQuantity::Height, form);
-    height_->setObjectName(QStringLiteral("assistantHeight"));
-    height_->setLabel(s.textfieldUserHeightLabel());
-    height_->setLeadingIcon(QStringLiteral("standing_person"));
+    height_ = profileHeightField(form, QStringLiteral("assistantHeight"));
     column->addWidget(height_);
 
     column->addSpacing(16);
-    auto *weightRow = new QHBoxLayout;
-    weightRow->setSpacing(8);
-    weight_ = new UnitNumberField(UnitQuantity::Weight, form);
-    weight_->setObjectName(QStringLiteral("assistantWeight"));
-    weight_->setLabel(s.textfieldUserWeightLabel());
-    weight_->setLeadingIcon(QStringLiteral("monitor_weight"));
-    weightRow->addWidget(weight_, 1);
-    weightRow->addWidget(new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoFieldWeight(), form), 0,
-                         Qt::AlignVCenter);
-    column->addLayout(weightRow);
+    const ProfileWeightRow weightRow =
+        profileWeightRow(form, QStringLiteral("assistantWeight"), QStringLiteral("monitor_weight"));
+    weight_ = weightRow.field;
+    column->addLayout(weightRow.layout);
 
     column->addSpacing(8);
     sexGroup_ = customToggleButtons(

@@ -9,6 +9,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
+#include "page/users/profile_fields.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
@@ -65,7 +66,6 @@ QString checkAvatarFile(const QString &path)
 namespace {
 
 constexpr int kAvatarBox = 120;
-constexpr int kDescriptionMax = 500;
 
 const QStringList kSexKeys{QStringLiteral("Hombre"), QStringLiteral("Mujer")};
 const QStringList kComplexionKeys{QStringLiteral("Ectomorfo"), QStringLiteral("Mesomorfo"), QStringLiteral("Endomorfo")};
@@ -283,17 +283,13 @@ QWidget *UserSettingsAccount::formAccount()
     });
 
     column->addSpacing(16);
-    description_ = new OutlinedLineEdit(form);
-    description_->setObjectName(QStringLiteral("accountDescription"));
-    description_->setLabel(s.userDescription());
-    description_->setLeadingIcon(QStringLiteral("description"));
-    description_->setMaxLength(kDescriptionMax);
+    description_ = profileDescriptionField(form, QStringLiteral("accountDescription"));
     column->addWidget(description_);
     descriptionCount_ = new QLabel(form);
     descriptionCount_->setAlignment(Qt::AlignRight);
     column->addWidget(descriptionCount_);
     connect(description_, &QLineEdit::textChanged, this, [this](const QString &text) {
-        descriptionCount_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kDescriptionMax));
+        descriptionCount_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kProfileDescriptionMax));
     });
 
     column->addSpacing(8);
@@ -305,24 +301,16 @@ QWidget *UserSettingsAccount::formAccount()
     column->addWidget(birthdate_);
 
     column->addSpacing(16);
-    height_ = new UnitNumberField(UnitQuantity::Height, form);
-    height_->setObjectName(QStringLiteral("accountHeight"));
-    height_->setLabel(s.textfieldUserHeightLabel());
-    height_->setLeadingIcon(QStringLiteral("standing_person"));
+    height_ = profileHeightField(form, QStringLiteral("accountHeight"));
     column->addWidget(height_);
 
     column->addSpacing(16);
-    auto *weightRow = new QHBoxLayout;
-    weightRow->setSpacing(8);
-    weight_ = new UnitNumberField(UnitQuantity::Weight, form);
-    weight_->setObjectName(QStringLiteral("accountWeight"));
-    weight_->setLabel(s.textfieldUserWeightLabel());
-    weight_->setLeadingIcon(QStringLiteral("scale"));
-    weightRow->addWidget(weight_, 1);
-    weightInfo_ = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoFieldWeight(), form);
+    const ProfileWeightRow weightRow =
+        profileWeightRow(form, QStringLiteral("accountWeight"), QStringLiteral("scale"));
+    weight_ = weightRow.field;
+    weightInfo_ = weightRow.info;
     weightInfo_->setObjectName(QStringLiteral("accountWeightInfo"));
-    weightRow->addWidget(weightInfo_, 0, Qt::AlignVCenter);
-    column->addLayout(weightRow);
+    column->addLayout(weightRow.layout);
 
     column->addSpacing(8);
     sexGroup_ = customToggleButtons(
