@@ -153,6 +153,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
          QStringLiteral("border-color: %1;").arg(css(s.error)));
     // Fields that float their label onto the top border leave room above it.
     rule("QLineEdit[floating=\"true\"]", "margin-top: 8px; padding-top: 14px; padding-bottom: 10px;");
+    rule("QPlainTextEdit[floating=\"true\"]", "margin-top: 8px; padding-top: 12px; padding-bottom: 4px;");
     rule("QLineEdit[borderless=\"true\"], QLineEdit[borderless=\"true\"]:focus", "border: none;");
     rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
                                             .arg(surface, onSurface, hover));

@@ -28,14 +28,18 @@ QString elideToLines(const QString &text, const QFont &font, int width, int maxL
         lines.append(prepared.mid(line.textStart(), line.textLength()));
     }
     layout.endLayout();
+    const QFontMetrics metrics(font);
     for (QString &line : lines) {
         while (!line.isEmpty() && (line.back() == QChar::LineSeparator || line.back().isSpace()))
             line.chop(1);
+        // A single word wider than the line.
+        if (metrics.horizontalAdvance(line) > width)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
     }
     if (more && !lines.isEmpty()) {
         QString rest = prepared.mid(lastStart);
         rest.replace(QChar::LineSeparator, u' ');
-        lines.back() = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+        lines.back() = metrics.elidedText(rest, Qt::ElideRight, width);
     }
     return lines.join(u'\n');
 }

@@ -8,7 +8,14 @@
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionFrame>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QToolButton>
+
+#include <limits>
 
 namespace trevalo {
 
@@ -126,6 +133,250 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
     }
     // On the border: a notch of the surrounding colour behind the label.
     const QRect notch(12, kLabelRoom - metrics.height() / 2, textWidth + 8, metrics.height());
+    const QWidget *behind = parentWidget() ? parentWidget() : this;
+    painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
+    painter.setPen(color);
+    painter.drawText(notch, Qt::AlignCenter, shown);
+}
+
+namespace {
+constexpr int kIconRoom = 36;
+constexpr int kCounterHeight = 18;
+} // namespace
+
+OutlinedTextEdit::OutlinedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
+{
+    setProperty("floating", true);
+    setTabChangesFocus(true);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    document()->setDocumentMargin(2);
+    connect(this, &QPlainTextEdit::textChanged, this, [this] {
+        if (trimming_)
+            return;
+        trimToLimit();
+        updateHeight();
+        Q_EMIT plainTextChanged(toPlainText());
+    });
+    updateMargins();
+    updateHeight();
+}
+
+void OutlinedTextEdit::setLabel(const QString &label)
+{
+    label_ = label;
+    setAccessibleName(label);
+    viewport()->update();
+    update();
+}
+
+void OutlinedTextEdit::setLeadingIcon(const QString &iconName)
+{
+    icon_ = themedIcon(iconName, [] { return restingColor(); });
+    updateMargins();
+    update();
+}
+
+void OutlinedTextEdit::setMaxLength(int maxLength)
+{
+    maxLength_ = maxLength;
+    if (maxLength_ >= 0 && toPlainText().size() > maxLength_)
+        setText(toPlainText());
+    updateMargins();
+    updateHeight();
+}
+
+void OutlinedTextEdit::setMaxLines(int lines)
+{
+    maxLines_ = qMax(1, lines);
+    updateHeight();
+}
+
+void OutlinedTextEdit::setText(const QString &text)
+{
+    setPlainText(maxLength_ >= 0 ? text.left(maxLength_) : text);
+}
+
+bool OutlinedTextEdit::labelFloats() const
+{
+    return hasFocus() || !document()->isEmpty();
+}
+
+int OutlinedTextEdit::room() const
+{
+    if (maxLength_ < 0)
+        return std::numeric_limits<int>::max();
+    const int kept = document()->characterCount() - 1 - int(textCursor().selectedText().size());
+    return qMax(0, maxLength_ - kept);
+}
+
+void OutlinedTextEdit::trimToLimit()
+{
+    // Whatever came in past the checks below (a drop, an undo).
+    const int excess = document()->characterCount() - 1 - maxLength_;
+    if (maxLength_ < 0 || excess <= 0)
+        return;
+    trimming_ = true;
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess);
+    cursor.removeSelectedText();
+    trimming_ = false;
+}
+
+void OutlinedTextEdit::insertFromMimeData(const QMimeData *source)
+{
+    // Plain text only, and no more of it than there is room for.
+    if (!source || !source->hasText())
+        return;
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    textCursor().insertText(text.left(room()));
+    ensureCursorVisible();
+}
+
+bool OutlinedTextEdit::canInsertFromMimeData(const QMimeData *source) const
+{
+    return source && source->hasText();
+}
+
+void OutlinedTextEdit::keyPressEvent(QKeyEvent *event)
+{
+    const bool inserts = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter
+                         || (!event->text().isEmpty() && event->text().at(0).isPrint());
+    if (inserts && !isReadOnly() && room() < 1 && !(event->modifiers() & Qt::ControlModifier)) {
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+void OutlinedTextEdit::inputMethodEvent(QInputMethodEvent *event)
+{
+    if (maxLength_ >= 0 && event->commitString().size() > room()) {
+        QInputMethodEvent cut(event->preeditString(), event->attributes());
+        cut.setCommitString(event->commitString().left(room()), event->replacementStart(),
+                            event->replacementLength());
+        QPlainTextEdit::inputMethodEvent(&cut);
+        return;
+    }
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+int OutlinedTextEdit::textLines() const
+{
+    const qreal width = viewport()->width() - 2 * document()->documentMargin();
+    if (width <= 0)
+        return 1;
+    QTextOption option;
+    option.setWrapMode(wordWrapMode());
+    int lines = 0;
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        QTextLayout layout(block.text(), font());
+        layout.setTextOption(option);
+        layout.beginLayout();
+        int count = 0;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            ++count;
+        }
+        layout.endLayout();
+        lines += qMax(1, count);
+        if (lines > maxLines_)
+            break;
+    }
+    return qMax(1, lines);
+}
+
+void OutlinedTextEdit::updateHeight()
+{
+    shownLines_ = qBound(1, textLines(), maxLines_);
+    ensurePolished();
+    const QMargins margins = contentsMargins() + viewportMargins();
+    const int text = shownLines_ * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 2;
+    const int wanted = margins.top() + margins.bottom() + 2 * frameWidth() + text;
+    if (height() != wanted || minimumHeight() != wanted)
+        setFixedHeight(wanted);
+}
+
+void OutlinedTextEdit::updateMargins()
+{
+    setViewportMargins(icon_.isNull() ? 0 : kIconRoom - 16, 0, 0, maxLength_ >= 0 ? kCounterHeight : 0);
+}
+
+void OutlinedTextEdit::resizeEvent(QResizeEvent *event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    updateHeight();
+}
+
+void OutlinedTextEdit::focusInEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+}
+
+void OutlinedTextEdit::focusOutEvent(QFocusEvent *event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
+}
+
+void OutlinedTextEdit::changeEvent(QEvent *event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        updateHeight();
+}
+
+bool OutlinedTextEdit::event(QEvent *event)
+{
+    const bool done = QPlainTextEdit::event(event);
+    // The frame's own paint (the viewport's goes through paintEvent).
+    if (event->type() == QEvent::Paint)
+        paintDecorations();
+    return done;
+}
+
+void OutlinedTextEdit::paintDecorations()
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QRect inner = viewport()->geometry();
+    if (!icon_.isNull())
+        icon_.paint(&painter, QRect(12, inner.top() + (fontMetrics().lineSpacing() - 20) / 2 + 2, 20, 20));
+    if (maxLength_ >= 0) {
+        QFont small = font();
+        small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.8 : 9);
+        painter.setFont(small);
+        painter.setPen(restingColor());
+        painter.drawText(QRect(inner.left(), inner.bottom() + 1, inner.width(), kCounterHeight),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("%1/%2").arg(document()->characterCount() - 1).arg(maxLength_));
+    }
+    if (label_.isEmpty())
+        return;
+    const bool error = property("error").toBool();
+    if (!labelFloats()) {
+        painter.setPen(error ? scheme.error : restingColor());
+        painter.setFont(font());
+        const QRect area(inner.left() + 2, inner.top() + 2, inner.width() - 4, fontMetrics().lineSpacing());
+        painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
+                         fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
+        return;
+    }
+    QFont small = font();
+    small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.8 : 9);
+    painter.setFont(small);
+    const QFontMetrics metrics(small);
+    const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 40);
+    QColor color = hasFocus() ? scheme.secondary : restingColor();
+    if (error)
+        color = scheme.error;
+    const QRect notch(12, kLabelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height());
     const QWidget *behind = parentWidget() ? parentWidget() : this;
     painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
     painter.setPen(color);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QString>
 
 namespace trevalo {
@@ -30,6 +32,57 @@ protected:
 private:
     QString label_;
     bool borderless_ = false;
+};
+
+// A plain-text field in the same look, one line high when empty, growing
+// with its text up to a number of lines and scrolling beyond them. It may
+// hold at most a number of characters and shows how many it holds.
+class OutlinedTextEdit : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit OutlinedTextEdit(QWidget *parent = nullptr);
+
+    void setLabel(const QString &label);
+    QString label() const { return label_; }
+    void setLeadingIcon(const QString &iconName);
+    void setMaxLength(int maxLength);
+    int maxLength() const { return maxLength_; }
+    void setMaxLines(int lines);
+    bool labelFloats() const;
+
+    QString text() const { return toPlainText(); }
+    void setText(const QString &text);
+    // The lines the field is high at present.
+    int shownLines() const { return shownLines_; }
+
+Q_SIGNALS:
+    void plainTextChanged(const QString &text);
+
+protected:
+    bool event(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+
+private:
+    int room() const;
+    void trimToLimit();
+    void updateHeight();
+    void updateMargins();
+    int textLines() const;
+    void paintDecorations();
+
+    QString label_;
+    QIcon icon_;
+    int maxLength_ = -1;
+    int maxLines_ = 5;
+    int shownLines_ = 1;
+    bool trimming_ = false;
 };
 
 } // namespace trevalo

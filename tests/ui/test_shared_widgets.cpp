@@ -8,6 +8,7 @@
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_snack_bar.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/elided_label.h"
 #include "widget/expandable_card.h"
 #include "widget/loading_dialog.h"
 
@@ -201,6 +202,42 @@ TEST_F(SharedWidgetTest, ToggleButtonsShareTheWidthAndReportEveryPress)
     EXPECT_EQ(group->selection(), (QList<bool>{false, true, false})) << "the caller decides the selection";
     group->setSelection({false, false, true});
     EXPECT_TRUE(group->buttons().at(2)->isChecked());
+}
+
+TEST_F(SharedWidgetTest, AToggleWordWiderThanItsButtonIsElidedNotClipped)
+{
+    QWidget form;
+    ToggleButtonGroup *group = customToggleButtons(
+        &form, QIcon(), {false, false, false}, [](int) {},
+        {QStringLiteral("Beginner"), QStringLiteral("Intermediate"), QStringLiteral("(Experienced)")},
+        QStringLiteral("Level"));
+    group->resize(200, group->sizeHint().height());
+    form.show();
+    settle(20);
+    QPushButton *last = group->buttons().at(2);
+    QLabel *text = last->findChild<QLabel *>();
+    ASSERT_NE(text, nullptr);
+    for (const QString &line : text->text().split(u'\n'))
+        EXPECT_LE(text->fontMetrics().horizontalAdvance(line), text->contentsRect().width()) << line.toStdString();
+    EXPECT_TRUE(text->text().startsWith(u'(')) << text->text().toStdString();
+    EXPECT_TRUE(text->text().endsWith(QChar(0x2026))) << text->text().toStdString();
+}
+
+TEST(ElideToLinesTest, EachLineFitsAndOnlyWhatOverflowsIsElided)
+{
+    const QFont font;
+    const QFontMetrics metrics(font);
+    const int wide = metrics.horizontalAdvance(QStringLiteral("(Experienced)"));
+    EXPECT_EQ(elideToLines(QStringLiteral("(Experienced)"), font, wide + 2, 2), QStringLiteral("(Experienced)"));
+    const QString narrow = elideToLines(QStringLiteral("(Experienced)"), font, wide / 2, 2);
+    EXPECT_TRUE(narrow.endsWith(QChar(0x2026))) << narrow.toStdString();
+    EXPECT_FALSE(narrow.contains(u'\n'));
+    EXPECT_LE(metrics.horizontalAdvance(narrow), wide / 2);
+    // A long word on the first of two lines, a short one on the second.
+    const QString two = elideToLines(QStringLiteral("(Experienced) pro"), font, wide / 2, 2);
+    ASSERT_EQ(two.split(u'\n').size(), 2) << two.toStdString();
+    EXPECT_TRUE(two.split(u'\n').at(0).endsWith(QChar(0x2026)));
+    EXPECT_EQ(two.split(u'\n').at(1), QStringLiteral("pro"));
 }
 
 TEST_F(SharedWidgetTest, ToggleButtonsShowCustomChildrenInsteadOfTheTexts)

@@ -15,13 +15,16 @@
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/outlined_field.h"
 #include "widget/unit_field.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -490,6 +493,55 @@ TEST_F(AccountPageTest, DescriptionTakesFiveHundredCharactersAndNoMore)
     page->descriptionField()->setFocus();
     typeInto(page->descriptionField(), QString(501, u'x'));
     EXPECT_EQ(page->descriptionField()->text().size(), 500);
+}
+
+TEST_F(AccountPageTest, PastedDescriptionKeepsFiveHundredCharactersAndTheTextAlreadyThere)
+{
+    UserSettingsAccount *page = open();
+    OutlinedTextEdit *field = page->descriptionField();
+    field->setText(QString(490, u'a'));
+    field->moveCursor(QTextCursor::Start);
+    QApplication::clipboard()->setText(QString(20, u'b'));
+    field->paste();
+    EXPECT_EQ(field->text(), QString(10, u'b') + QString(490, u'a'));
+    EXPECT_EQ(field->textCursor().position(), 10);
+
+    field->setText(QString(600, u'c'));
+    EXPECT_EQ(field->text().size(), 500);
+}
+
+TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)
+{
+    UserSettingsAccount *page = open();
+    OutlinedTextEdit *field = page->descriptionField();
+    field->clear();
+    settle(5);
+    EXPECT_EQ(field->shownLines(), 1);
+    const int oneLine = field->height();
+
+    typeInto(field, QStringLiteral("one"));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(field, &enter);
+    typeInto(field, QStringLiteral("two"));
+    settle(5);
+    EXPECT_EQ(field->shownLines(), 2);
+    EXPECT_GT(field->height(), oneLine);
+
+    // Words wrapped onto further lines count as well.
+    field->setText(QStringLiteral("word ").repeated(100));
+    settle(5);
+    EXPECT_EQ(field->shownLines(), 5);
+    const int fiveLines = field->height();
+    EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, true) << "the rest scrolls";
+
+    field->setText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
+    settle(5);
+    EXPECT_EQ(field->shownLines(), 5);
+    EXPECT_EQ(field->height(), fiveLines);
+    EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    field->clear();
+    settle(5);
+    EXPECT_EQ(field->height(), oneLine);
 }
 
 TEST_F(AccountPageTest, ComplexionCalculatorOpensWithSexAndShownHeightInBothModes)

@@ -25,6 +25,7 @@ namespace trevalo {
 class AppDialog;
 class EquipmentPicker;
 class OutlinedLineEdit;
+class OutlinedTextEdit;
 class ToggleButtonGroup;
 class UnitNumberField;
 
@@ -94,7 +95,7 @@ public:
     QPushButton *birthdateButton() const { return birthdateButton_; }
     OutlinedLineEdit *emailField() const { return email_; }
     QLabel *emailMessage() const { return emailMessage_; }
-    OutlinedLineEdit *descriptionField() const { return description_; }
+    OutlinedTextEdit *descriptionField() const { return description_; }
     UnitNumberField *heightField() const { return height_; }
     UnitNumberField *weightField() const { return weight_; }
     ToggleButtonGroup *sexGroup() const { return sexGroup_; }
@@ -173,7 +174,7 @@ private:
     QPushButton *birthdateButton_ = nullptr;
     OutlinedLineEdit *email_ = nullptr;
     QLabel *emailMessage_ = nullptr;
-    OutlinedLineEdit *description_ = nullptr;
+    OutlinedTextEdit *description_ = nullptr;
     UnitNumberField *height_ = nullptr;
     UnitNumberField *weight_ = nullptr;
     ToggleButtonGroup *sexGroup_ = nullptr;

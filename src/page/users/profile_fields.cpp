@@ -9,13 +9,14 @@
 
 namespace trevalo {
 
-OutlinedLineEdit *profileDescriptionField(QWidget *parent, const QString &objectName)
+OutlinedTextEdit *profileDescriptionField(QWidget *parent, const QString &objectName)
 {
-    auto *field = new OutlinedLineEdit(parent);
+    auto *field = new OutlinedTextEdit(parent);
     field->setObjectName(objectName);
     field->setLabel(S::current().userDescription());
     field->setLeadingIcon(QStringLiteral("description"));
     field->setMaxLength(kProfileDescriptionMax);
+    field->setMaxLines(kProfileDescriptionLines);
     return field;
 }
 

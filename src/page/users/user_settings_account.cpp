@@ -285,12 +285,6 @@ QWidget *UserSettingsAccount::formAccount()
     column->addSpacing(16);
     description_ = profileDescriptionField(form, QStringLiteral("accountDescription"));
     column->addWidget(description_);
-    descriptionCount_ = new QLabel(form);
-    descriptionCount_->setAlignment(Qt::AlignRight);
-    column->addWidget(descriptionCount_);
-    connect(description_, &QLineEdit::textChanged, this, [this](const QString &text) {
-        descriptionCount_->setText(QStringLiteral("%1/%2").arg(text.size()).arg(kProfileDescriptionMax));
-    });
 
     column->addSpacing(8);
     birthdate_ = new BirthdateField(form);

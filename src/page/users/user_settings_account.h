@@ -15,6 +15,7 @@ class AvatarBox;
 class BirthdateField;
 class CustomButtonWithDialogWidget;
 class OutlinedLineEdit;
+class OutlinedTextEdit;
 class ToggleButtonGroup;
 class UnitNumberField;
 
@@ -61,7 +62,7 @@ public:
 
     OutlinedLineEdit *emailField() const { return email_; }
     QString emailError() const;
-    OutlinedLineEdit *descriptionField() const { return description_; }
+    OutlinedTextEdit *descriptionField() const { return description_; }
     OutlinedLineEdit *birthdateField() const;
     UnitNumberField *heightField() const { return height_; }
     UnitNumberField *weightField() const { return weight_; }
@@ -96,8 +97,7 @@ private:
     OutlinedLineEdit *registered_ = nullptr;
     OutlinedLineEdit *email_ = nullptr;
     QLabel *emailError_ = nullptr;
-    OutlinedLineEdit *description_ = nullptr;
-    QLabel *descriptionCount_ = nullptr;
+    OutlinedTextEdit *description_ = nullptr;
     BirthdateField *birthdate_ = nullptr;
     UnitNumberField *height_ = nullptr;
     UnitNumberField *weight_ = nullptr;
