@@ -98,6 +98,33 @@ void OutlinedLineEdit::focusOutEvent(QFocusEvent *event)
     update();
 }
 
+namespace {
+
+// The label's size once it has floated onto the border.
+QFont floatingFont(const QFont &font)
+{
+    QFont small = font;
+    small.setPointSizeF(font.pointSizeF() > 0 ? font.pointSizeF() * 0.8 : 9);
+    return small;
+}
+
+// The floated label on the border, in a notch of the surrounding colour.
+void paintLabelOnBorder(QPainter &painter, const QWidget &field, const QString &label, const QColor &color,
+                        int labelRoom)
+{
+    const QFont small = floatingFont(field.font());
+    painter.setFont(small);
+    const QFontMetrics metrics(small);
+    const QString shown = metrics.elidedText(label, Qt::ElideRight, field.width() - 40);
+    const QRect notch(12, labelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height());
+    const QWidget *behind = field.parentWidget() ? field.parentWidget() : &field;
+    painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
+    painter.setPen(color);
+    painter.drawText(notch, Qt::AlignCenter, shown);
+}
+
+} // namespace
+
 void OutlinedLineEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
@@ -117,26 +144,20 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QFont small = font();
-    small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.8 : 9);
-    painter.setFont(small);
-    const QFontMetrics metrics(small);
-    const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 40);
-    const int textWidth = metrics.horizontalAdvance(shown);
     QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
     if (borderless_) {
+        const QFont small = floatingFont(font());
+        painter.setFont(small);
+        const QFontMetrics metrics(small);
+        const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 40);
         painter.setPen(color);
-        painter.drawText(QRect(16, kLabelRoom + 1, textWidth + 2, metrics.height()), Qt::AlignLeft, shown);
+        painter.drawText(QRect(16, kLabelRoom + 1, metrics.horizontalAdvance(shown) + 2, metrics.height()),
+                         Qt::AlignLeft, shown);
         return;
     }
-    // On the border: a notch of the surrounding colour behind the label.
-    const QRect notch(12, kLabelRoom - metrics.height() / 2, textWidth + 8, metrics.height());
-    const QWidget *behind = parentWidget() ? parentWidget() : this;
-    painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
-    painter.setPen(color);
-    painter.drawText(notch, Qt::AlignCenter, shown);
+    paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);
 }
 
 namespace {
@@ -349,9 +370,7 @@ void OutlinedTextEdit::paintDecorations()
     if (!icon_.isNull())
         icon_.paint(&painter, QRect(12, inner.top() + (fontMetrics().lineSpacing() - 20) / 2 + 2, 20, 20));
     if (maxLength_ >= 0) {
-        QFont small = font();
-        small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.8 : 9);
-        painter.setFont(small);
+        painter.setFont(floatingFont(font()));
         painter.setPen(restingColor());
         painter.drawText(QRect(inner.left(), inner.bottom() + 1, inner.width(), kCounterHeight),
                          Qt::AlignRight | Qt::AlignVCenter,
@@ -368,19 +387,10 @@ void OutlinedTextEdit::paintDecorations()
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QFont small = font();
-    small.setPointSizeF(font().pointSizeF() > 0 ? font().pointSizeF() * 0.8 : 9);
-    painter.setFont(small);
-    const QFontMetrics metrics(small);
-    const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 40);
     QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
-    const QRect notch(12, kLabelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height());
-    const QWidget *behind = parentWidget() ? parentWidget() : this;
-    painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
-    painter.setPen(color);
-    painter.drawText(notch, Qt::AlignCenter, shown);
+    paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);
 }
 
 } // namespace trevalo
