@@ -1,5 +1,6 @@
 #include "widget/custom_toggle_buttons.h"
 
+#include "widget/display_support.h"
 #include "widget/elided_label.h"
 
 #include <QEvent>
@@ -15,22 +16,6 @@ namespace trevalo {
 namespace {
 
 constexpr int kIconSize = 24;
-
-// An icon painted at every paint, so a themed icon follows theme changes.
-class IconView : public QWidget {
-public:
-    IconView(const QIcon &icon, QWidget *parent) : QWidget(parent), icon_(icon) { setFixedSize(kIconSize, kIconSize); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        icon_.paint(&painter, rect());
-    }
-
-private:
-    QIcon icon_;
-};
 
 // An option text centred on at most two lines.
 class OptionText : public QLabel {
@@ -70,7 +55,7 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
 
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    heading->addWidget(new IconView(icon, this));
+    heading->addWidget(new IconView(icon, kIconSize, this));
     auto *titleLabel = new ElidedLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("toggleGroupTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));

@@ -132,6 +132,18 @@ QSize TintedSvgIcon::sizeHint() const
     return size_.toSize();
 }
 
+IconView::IconView(const QIcon &icon, int side, QWidget *parent) : QWidget(parent), icon_(icon)
+{
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    icon_.paint(&painter, rect());
+}
+
 void TintedSvgIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);

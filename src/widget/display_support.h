@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <QPainterPath>
 #include <QPalette>
@@ -78,6 +79,19 @@ private:
     QString path_;
     QSizeF size_;
     std::function<QColor(const WidgetColors &)> color_;
+};
+
+// An icon of the given side, painted at every paint so a themed icon follows
+// theme changes; clicks go through to what lies beneath.
+class IconView : public QWidget {
+public:
+    IconView(const QIcon &icon, int side, QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QIcon icon_;
 };
 
 // Plain text painted in a colour of the scheme, at its own size and weight

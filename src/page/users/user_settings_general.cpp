@@ -10,6 +10,7 @@
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/display_support.h"
 #include "widget/elided_label.h"
 #include "widget/language_selector.h"
 
@@ -33,26 +34,6 @@ const QString kMetric = QStringLiteral("Metrico");
 const QString kImperial = QStringLiteral("Imperial");
 const QString kSunday = QStringLiteral("Domingo");
 const QString kMonday = QStringLiteral("Lunes");
-
-// An icon painted at every paint, so it follows theme changes.
-class IconView : public QWidget {
-public:
-    IconView(const QIcon &icon, int size, QWidget *parent) : QWidget(parent), icon_(icon)
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        icon_.paint(&painter, rect());
-    }
-
-private:
-    QIcon icon_;
-};
 
 // An option of an icon group: the icon over its label, centred on one line.
 QWidget *iconOption(const QString &icon, const QString &label)
