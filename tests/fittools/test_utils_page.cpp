@@ -9,11 +9,11 @@
 #include "page/fittools/tools_pulso_section.h"
 #include "page/fittools/utils_page.h"
 #include "routes/app_routes.h"
+#include "widget/pager.h"
 #include "widget/widget_test_support.h"
 
 #include <QPushButton>
 #include <QScrollArea>
-#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,14 @@ protected:
         intl::resetMessagesForTests();
     }
 
-    QStackedWidget *view() const { return page->findChild<QStackedWidget *>(QStringLiteral("calculatorView")); }
+    Pager *view() const { return page->findChild<Pager *>(QStringLiteral("calculatorView")); }
+
+    // Waits for the slide to end.
+    void swipe(QWidget *on, QPointF from, QPointF to)
+    {
+        drag(on, from, to);
+        ASSERT_TRUE(waitUntil([&] { return !view()->isSliding(); }));
+    }
 
     std::unique_ptr<UtilsPage> page;
 };
@@ -73,6 +80,8 @@ TEST_F(UtilsPageTest, FiveTabsInOrderOverTheirCalculators)
     EXPECT_EQ(page->currentIndex(), UtilsPage::Imc);
     page->tabBar()->tab(UtilsPage::Pulse)->click();
     EXPECT_EQ(view()->currentIndex(), UtilsPage::Pulse);
+    EXPECT_TRUE(waitUntil([&] { return !view()->isSliding(); }));
+    EXPECT_TRUE(page->section(UtilsPage::Pulse)->isVisible());
     EXPECT_TRUE(page->tabBar()->tab(UtilsPage::Pulse)->isChecked());
     EXPECT_FALSE(page->tabBar()->tab(UtilsPage::Imc)->isChecked());
 }
@@ -84,22 +93,20 @@ TEST_F(UtilsPageTest, ASidewaysDragTurnsOnePage)
     // Dragged to the left from the calculator's background: the next
     // calculator, and the tab bar follows.
     QWidget *column = static_cast<CalculatorSection *>(page->section(UtilsPage::Imc))->column();
-    press(column, QPointF(column->width() - 4, 4));
-    release(stack, column->mapTo(stack, QPoint(column->width() - 4, 4)) - QPointF(120, 10));
+    const QPointF corner = column->mapTo(stack, QPointF(20, 4));
+    swipe(stack, corner + QPointF(120, 0), corner + QPointF(0, 10));
     EXPECT_EQ(page->currentIndex(), UtilsPage::Complexion);
     EXPECT_TRUE(page->tabBar()->tab(UtilsPage::Complexion)->isChecked());
+    EXPECT_TRUE(page->section(UtilsPage::Complexion)->isVisible());
+    EXPECT_FALSE(page->section(UtilsPage::Imc)->isVisible());
     // Too short or too steep a drag turns nothing.
-    press(stack, middle);
-    release(stack, middle - QPointF(30, 0));
-    press(stack, middle);
-    release(stack, middle - QPointF(100, 80));
+    swipe(stack, middle, middle - QPointF(30, 0));
+    swipe(stack, middle, middle - QPointF(30, 100));
     EXPECT_EQ(page->currentIndex(), UtilsPage::Complexion);
-    press(stack, middle);
-    release(stack, middle + QPointF(120, 0));
+    swipe(stack, middle, middle + QPointF(120, 0));
     EXPECT_EQ(page->currentIndex(), UtilsPage::Imc);
     // There is nothing before the first.
-    press(stack, middle);
-    release(stack, middle + QPointF(120, 0));
+    swipe(stack, middle, middle + QPointF(120, 0));
     EXPECT_EQ(page->currentIndex(), UtilsPage::Imc);
 }
 

@@ -49,6 +49,18 @@ inline void sendMouse(QWidget *widget, QEvent::Type type, QPointF local, Qt::Mou
 inline void press(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseButtonPress, p); }
 inline void move(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseMove, p); }
 inline void release(QWidget *w, QPointF p) { sendMouse(w, QEvent::MouseButtonRelease, p); }
+// A press on whatever stands at from inside w (a child that ignores it
+// passes it up), then moves in steps and the release sent to w, as to the
+// widget that took the press.
+inline void drag(QWidget *w, QPointF from, QPointF to, int steps = 6)
+{
+    QWidget *under = w->childAt(from.toPoint()) ? w->childAt(from.toPoint()) : w;
+    press(under, under->mapFrom(w, from));
+    for (int i = 1; i <= steps; ++i)
+        move(w, from + (to - from) * i / steps);
+    release(w, to);
+}
+
 inline void click(QWidget *w, QPointF p)
 {
     press(w, p);

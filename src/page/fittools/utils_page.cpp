@@ -8,10 +8,10 @@
 #include "page/fittools/tools_pulso_section.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
+#include "widget/pager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QTextLayout>
 #include <QVBoxLayout>
@@ -188,31 +188,6 @@ void CalculatorTabBar::paintEvent(QPaintEvent *)
     p.fillRect(QRect(0, height() - 1, width(), 1), colorWithOpacity(currentTheme().scheme.outlineVariant, 0.5));
 }
 
-// ---- SwipeStack ----
-
-void SwipeStack::mousePressEvent(QMouseEvent *event)
-{
-    // Reaches here only from the pages' background: fields and buttons
-    // keep their own presses.
-    dragging_ = event->button() == Qt::LeftButton;
-    pressedAt_ = event->position();
-    event->setAccepted(dragging_);
-}
-
-void SwipeStack::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (!dragging_ || event->button() != Qt::LeftButton)
-        return;
-    dragging_ = false;
-    const QPointF moved = event->position() - pressedAt_;
-    if (std::abs(moved.x()) < kSwipeDistance || std::abs(moved.x()) < 2 * std::abs(moved.y()))
-        return;
-    // Dragged to the left: the next page comes in from the right.
-    const int next = currentIndex() + (moved.x() < 0 ? 1 : -1);
-    if (next >= 0 && next < count())
-        setCurrentIndex(next);
-}
-
 // ---- UtilsPage ----
 
 UtilsPage::UtilsPage(QWidget *parent) : PageScaffold([] { return S::current().utilsPageTools(); }, new QWidget, parent)
@@ -226,7 +201,7 @@ UtilsPage::UtilsPage(QWidget *parent) : PageScaffold([] { return S::current().ut
         tabs_->addTab(QLatin1String(spec.icon), (S::current().*spec.label)());
     column->addWidget(tabs_);
 
-    view_ = new SwipeStack(body());
+    view_ = new Pager(body());
     view_->setObjectName(QStringLiteral("calculatorView"));
     view_->addWidget(new ToolsIMCSection);
     view_->addWidget(new ToolsComplexionSection);
@@ -235,8 +210,10 @@ UtilsPage::UtilsPage(QWidget *parent) : PageScaffold([] { return S::current().ut
     view_->addWidget(new Tools1rmSection);
     column->addWidget(view_, 1);
 
-    connect(tabs_, &CalculatorTabBar::currentChanged, view_, &QStackedWidget::setCurrentIndex);
-    connect(view_, &QStackedWidget::currentChanged, tabs_, &CalculatorTabBar::setCurrentIndex);
+    // A tab slides to its calculator; a drag moves the tab along.
+    connect(tabs_, &CalculatorTabBar::currentChanged, view_,
+            [this](int index) { view_->moveTo(index, Pager::Move::Slide); });
+    connect(view_, &Pager::currentChanged, tabs_, &CalculatorTabBar::setCurrentIndex);
 }
 
 void UtilsPage::changeEvent(QEvent *event)

@@ -3,13 +3,13 @@
 #include "widget/page_scaffold.h"
 
 #include <QAbstractButton>
-#include <QStackedWidget>
 
 #include <vector>
 
 namespace trevalo {
 
 class CalculatorTabBar;
+class Pager;
 
 // The calculators page: under the title "Tools", a bar of five tabs over
 // the five calculators, which a tab or a sideways drag brings up.
@@ -30,7 +30,7 @@ protected:
 
 private:
     CalculatorTabBar *tabs_;
-    QStackedWidget *view_;
+    Pager *view_;
 };
 
 // Tabs of equal width, each an icon over its label; the selected one is
@@ -58,23 +58,6 @@ protected:
 private:
     std::vector<QAbstractButton *> tabs_;
     int current_ = -1;
-};
-
-// Pages that a sideways drag on their background turns, one at a time.
-class SwipeStack : public QStackedWidget {
-    Q_OBJECT
-public:
-    static constexpr int kSwipeDistance = 60;
-
-    explicit SwipeStack(QWidget *parent = nullptr) : QStackedWidget(parent) {}
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QPointF pressedAt_;
-    bool dragging_ = false;
 };
 
 } // namespace trevalo

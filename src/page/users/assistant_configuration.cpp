@@ -15,6 +15,7 @@
 #include "widget/equipment_grid.h"
 #include "widget/loading_dialog.h"
 #include "widget/outlined_field.h"
+#include "widget/pager.h"
 #include "widget/unit_field.h"
 
 #include <QHBoxLayout>
@@ -24,7 +25,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStyle>
-#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -101,13 +101,14 @@ AssistantConfiguration::AssistantConfiguration(std::shared_ptr<int> titlePage, Q
     auto *column = new QVBoxLayout(body());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    pager_ = new QStackedWidget(body());
+    pager_ = new Pager(body());
     pager_->setObjectName(QStringLiteral("assistantPager"));
     pager_->addWidget(pageColumn(buildSettingsAppPage()));
     pager_->addWidget(pageColumn(buildAccountPage()));
     pager_->addWidget(pageColumn(buildTrainingPlanPage()));
     pager_->addWidget(pageColumn(buildPrivacityPage()));
     column->addWidget(pager_, 1);
+    connect(pager_, &Pager::currentChanged, this, &AssistantConfiguration::setCurrentPage);
     column->addWidget(buildTimeline());
     column->addWidget(buildNavigationButtons());
     loadFields();
@@ -193,8 +194,20 @@ void AssistantConfiguration::setCurrentPage(int index)
 {
     currentPage_ = qBound(0, index, kPageCount - 1);
     *titlePage_ = currentPage_;
-    pager_->setCurrentIndex(currentPage_);
+    // A slide under way already stands at its page.
+    if (pager_->currentIndex() != currentPage_)
+        pager_->setCurrentIndex(currentPage_);
     refreshStepper();
+}
+
+void AssistantConfiguration::nextPage()
+{
+    pager_->next();
+}
+
+void AssistantConfiguration::previousPage()
+{
+    pager_->previous();
 }
 
 void AssistantConfiguration::refreshStepper()
@@ -296,10 +309,7 @@ QCoro::Task<void> AssistantConfiguration::showWelcomeDialog()
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
     title->setWordWrap(true);
-    QFont font = title->font();
-    font.setPixelSize(20);
-    font.setBold(true);
-    title->setFont(font);
+    title->setProperty(style::kRole, "dialogTitle");
     dialog->addContent(title);
     auto *space = new QWidget;
     space->setFixedHeight(16);

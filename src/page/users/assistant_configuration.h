@@ -1,6 +1,7 @@
 #pragma once
 
 #include "routes/navigator.h"
+#include "page/users/profile_fields.h"
 #include "widget/page_scaffold.h"
 
 #include <QList>
@@ -17,7 +18,6 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 class QToolButton;
 
 namespace trevalo {
@@ -26,6 +26,7 @@ class AppDialog;
 class EquipmentPicker;
 class OutlinedLineEdit;
 class OutlinedTextEdit;
+class Pager;
 class ToggleButtonGroup;
 class UnitNumberField;
 
@@ -46,8 +47,9 @@ public:
     int currentPage() const { return currentPage_; }
     // Jumps to the page (the step icons); the buttons move one step.
     void setCurrentPage(int index);
-    void nextPage() { setCurrentPage(currentPage_ + 1); }
-    void previousPage() { setCurrentPage(currentPage_ - 1); }
+    // Slide to the neighbouring page.
+    void nextPage();
+    void previousPage();
 
     // Checks every page; on a failure shows the first page that fails, marks
     // its fields and answers false.
@@ -81,7 +83,7 @@ public:
     QStringList selectedEquipment() const;
 
     // The controls.
-    QStackedWidget *pager() const { return pager_; }
+    Pager *pager() const { return pager_; }
     QList<QToolButton *> stepIcons() const { return steps_; }
     QList<QWidget *> stepLines() const { return lines_; }
     QPushButton *leftButton() const { return left_; }
@@ -92,7 +94,7 @@ public:
     QLabel *dateFormatHeading() const { return dateHeading_; }
     ToggleButtonGroup *weekGroup() const { return weekGroup_; }
     QToolButton *avatarButton() const { return avatar_; }
-    QPushButton *birthdateButton() const { return birthdateButton_; }
+    BirthdateField *birthdateField() const { return birthdateField_; }
     OutlinedLineEdit *emailField() const { return email_; }
     QLabel *emailMessage() const { return emailMessage_; }
     OutlinedTextEdit *descriptionField() const { return description_; }
@@ -160,7 +162,7 @@ private:
     QString visibilityDiets_;
     QString visibilityChecks_;
 
-    QStackedWidget *pager_ = nullptr;
+    Pager *pager_ = nullptr;
     QList<QToolButton *> steps_;
     QList<QWidget *> lines_;
     QPushButton *left_ = nullptr;
@@ -171,13 +173,14 @@ private:
     QComboBox *dateFormat_ = nullptr;
     ToggleButtonGroup *weekGroup_ = nullptr;
     QToolButton *avatar_ = nullptr;
-    QPushButton *birthdateButton_ = nullptr;
+    BirthdateField *birthdateField_ = nullptr;
     OutlinedLineEdit *email_ = nullptr;
     QLabel *emailMessage_ = nullptr;
     OutlinedTextEdit *description_ = nullptr;
     UnitNumberField *height_ = nullptr;
     UnitNumberField *weight_ = nullptr;
     ToggleButtonGroup *sexGroup_ = nullptr;
+    ProfileComplexion complexion_;
     ToggleButtonGroup *complexionGroup_ = nullptr;
     QToolButton *complexionInfo_ = nullptr;
     UnitNumberField *goalWeight_ = nullptr;

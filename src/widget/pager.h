@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QHash>
+#include <QPointF>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QVariantAnimation;
+
+namespace trevalo {
+
+// Pages side by side, one in view. The user moves between them by dragging
+// the page sideways with the mouse (presses that a field or button takes stay
+// with it), with the Left and Right keys, or through the calls below. Pages
+// are either added once and kept, or made on demand from a source, in which
+// case only the page in view and its neighbours exist.
+class Pager : public QWidget {
+    Q_OBJECT
+public:
+    enum class Move { Jump, Slide };
+    using PageFactory = std::function<QWidget *(int index)>;
+
+    // Distance a drag must cover to turn the page.
+    static constexpr int kSwipeDistance = 60;
+    static constexpr int kSlideMs = 300;
+
+    explicit Pager(QWidget *parent = nullptr);
+
+    // Kept pages; the pager owns them.
+    int addWidget(QWidget *page);
+    // count pages made by make(index) when first needed; replaces whatever
+    // the pager held and shows startIndex (clamped).
+    void setPageSource(int count, PageFactory make, int startIndex = 0);
+
+    int count() const { return count_; }
+    int currentIndex() const { return current_; }
+    // The page at index, when it exists (made pages only near the view).
+    QWidget *widget(int index) const;
+    QWidget *currentWidget() const { return widget(current_); }
+
+    // Shown instead of pages while there are none.
+    void setEmptyText(const QString &text);
+    void setSlideDuration(int ms) { slideMs_ = ms; }
+    // Where the strip stands, in pages; fractional during a slide or drag.
+    qreal position() const { return position_; }
+    bool isSliding() const;
+
+public Q_SLOTS:
+    // Clamped to the pages there are.
+    void setCurrentIndex(int index) { moveTo(index, Move::Jump); }
+    void moveTo(int index, trevalo::Pager::Move move);
+    void next() { moveTo(current_ + 1, Move::Slide); }
+    void previous() { moveTo(current_ - 1, Move::Slide); }
+
+Q_SIGNALS:
+    // As soon as a move starts, with the page it goes to.
+    void currentChanged(int index);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void setPosition(qreal position);
+    void slideTo(qreal target);
+    void placePages();
+    void clear();
+
+    QList<QWidget *> kept_;
+    QHash<int, QPointer<QWidget>> made_;
+    PageFactory make_;
+    int count_ = 0;
+    int current_ = 0;
+    qreal position_ = 0;
+    int slideMs_ = kSlideMs;
+    QVariantAnimation *animation_ = nullptr;
+    QLabel *empty_ = nullptr;
+
+    enum class Drag { None, Pressed, Dragging };
+    Drag drag_ = Drag::None;
+    QPointF pressedAt_;
+    qreal pressedPosition_ = 0;
+};
+
+} // namespace trevalo
