@@ -58,7 +58,8 @@ private:
 
 QIcon themedIcon(const QString &name, std::function<QColor()> color)
 {
-    return QIcon(new TintedSvgEngine(QStringLiteral(":/assets/icons/%1.svg").arg(name), std::move(color)));
+    const QString path = name.startsWith(u':') ? name : QStringLiteral(":/assets/icons/%1.svg").arg(name);
+    return QIcon(new TintedSvgEngine(path, std::move(color)));
 }
 
 QIcon coloredIcon(const QString &name, const QColor &color)

@@ -8,7 +8,8 @@
 
 namespace trevalo {
 
-// An icon from ":/assets/icons/<name>.svg", tinted at every paint with the
+// An icon from ":/assets/icons/<name>.svg" (or the resource path name when it
+// starts with ':'), tinted at every paint with the
 // colour the function gives, so it follows theme changes. Without a function
 // it takes the current theme's on-surface colour.
 QIcon themedIcon(const QString &name, std::function<QColor()> color = {});

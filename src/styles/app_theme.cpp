@@ -89,10 +89,10 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     // Text.
     rule("QWidget", QStringLiteral("color: %1; font-size: 14px;").arg(onSurface));
     rule("QWidget:disabled", QStringLiteral("color: %1;").arg(off));
-    rule("QLabel[role=\"titleLarge\"], QLabel[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
+    rule("*[role=\"titleLarge\"], *[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
     rule("QLabel[role=\"error\"]", QStringLiteral("color: %1;").arg(css(s.error)));
-    rule("QLabel[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
-    rule("QLabel[role=\"bodyLarge\"], QLabel[role=\"dialogContent\"]", "font-size: 16px;");
+    rule("*[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
+    rule("*[role=\"bodyLarge\"], *[role=\"dialogContent\"]", "font-size: 16px;");
     rule("QDialog", QStringLiteral("background: %1;").arg(surface));
     rule("QDialog[framed=\"true\"]", QStringLiteral("border: 1px solid %1;").arg(css(s.outlineVariant)));
 
@@ -136,6 +136,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
                             .arg(onSurface));
     rule("QToolButton:hover", QStringLiteral("background: %1;").arg(hover));
     rule("QToolButton:pressed", QStringLiteral("background: %1;").arg(focused));
+    rule("QToolButton[variant=\"circle\"]", QStringLiteral("border: 1px solid %1; padding: 0px;").arg(secondary));
 
     // Text fields.
     const QString fields = "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, "

@@ -59,8 +59,9 @@ void resetThemeInForce();
 // Style-sheet property values the theme knows; set them with
 // widget->setProperty(name, value) before the widget is shown.
 namespace style {
-inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab"; default raised
-inline constexpr char kRole[] = "role";       // QLabel: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent", "error"
+inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab"; default raised;
+                                              // QToolButton: "circle" (a thin ring in the secondary colour)
+inline constexpr char kRole[] = "role";       // text widgets: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent", "error"
 inline constexpr char kCard[] = "card";       // QFrame: true for a card
 inline constexpr char kSwitch[] = "switch";   // QCheckBox: true for a switch
 inline constexpr char kError[] = "error";     // text fields: true while the value is wrong

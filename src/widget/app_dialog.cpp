@@ -152,8 +152,15 @@ void AppDialog::fitWidth()
     }
     const int width = qMax(qMin(maximumWidth_, available), qMin(maximumWidth_, 200));
     setFixedWidth(width);
+    // Wrapped texts take the height they need at this width, not the
+    // height of their narrowest form.
+    if (QLayout *column = layout(); column && column->hasHeightForWidth()) {
+        setMinimumHeight(column->totalHeightForWidth(width));
+        resize(width, minimumHeight());
+    }
     if (host) {
-        adjustSize();
+        if (!layout() || !layout()->hasHeightForWidth())
+            adjustSize();
         const QPoint centre = host->mapToGlobal(host->rect().center());
         move(centre - QPoint(width / 2, height() / 2));
     }

@@ -146,4 +146,18 @@ ToggleButtonGroup *customToggleButtons(QWidget *context, const QIcon &icon, cons
     return new ToggleButtonGroup(icon, isSelected, std::move(onPressed), labels, title, std::move(options), context);
 }
 
+QWidget *toggleIconOption(const QIcon &icon, int iconSize, const QString &label)
+{
+    auto *option = new QWidget;
+    auto *column = new QVBoxLayout(option);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(new IconView(icon, iconSize, option), 0, Qt::AlignHCenter);
+    auto *text = new QLabel(label, option);
+    text->setTextFormat(Qt::PlainText);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    return option;
+}
+
 } // namespace trevalo

@@ -47,6 +47,9 @@ private:
     int height_;
 };
 
+// A button's content: an icon of the given side over its label, centred.
+QWidget *toggleIconOption(const QIcon &icon, int iconSize, const QString &label);
+
 ToggleButtonGroup *customToggleButtons(QWidget *context, const QIcon &icon, const QList<bool> &isSelected,
                                        std::function<void(int)> onPressed, const QStringList &labels,
                                        const QString &title, ToggleButtonGroup::Options options = {});

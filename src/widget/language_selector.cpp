@@ -7,6 +7,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "providers/language_provider.h"
+#include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
 
@@ -22,9 +23,7 @@ namespace {
 
 void setTextStyle(QWidget *label, const QColor &color)
 {
-    QFont font = label->font();
-    font.setPixelSize(16);
-    label->setFont(font);
+    label->setProperty(style::kRole, "bodyLarge");
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);

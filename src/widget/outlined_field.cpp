@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <cmath>
 #include <limits>
 
 namespace trevalo {
@@ -286,38 +287,53 @@ void OutlinedTextEdit::inputMethodEvent(QInputMethodEvent *event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
-int OutlinedTextEdit::textLines() const
+OutlinedTextEdit::TextExtent OutlinedTextEdit::textExtent() const
 {
+    // Laid out as the plain text layout does it: leading included, the
+    // wrapping of the field, at most one line past the limit.
     const qreal width = viewport()->width() - 2 * document()->documentMargin();
-    if (width <= 0)
-        return 1;
     QTextOption option;
     option.setWrapMode(wordWrapMode());
-    int lines = 0;
-    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
-        QTextLayout layout(block.text(), font());
+    TextExtent extent;
+    qreal lineHeight = QFontMetricsF(document()->defaultFont()).height();
+    for (QTextBlock block = document()->begin(); block.isValid() && extent.lines <= maxLines_; block = block.next()) {
+        QTextLayout layout(block.text(), document()->defaultFont());
         layout.setTextOption(option);
         layout.beginLayout();
         int count = 0;
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
+            line.setLeadingIncluded(true);
+            line.setLineWidth(std::max<qreal>(width, 1));
+            lineHeight = line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0);
+            if (extent.lines + count < maxLines_)
+                extent.height += lineHeight;
             ++count;
         }
         layout.endLayout();
-        lines += qMax(1, count);
-        if (lines > maxLines_)
-            break;
+        if (count == 0) {
+            if (extent.lines < maxLines_)
+                extent.height += lineHeight;
+            count = 1;
+        }
+        extent.lines += count;
     }
-    return qMax(1, lines);
+    if (extent.lines == 0) {
+        extent.lines = 1;
+        extent.height = lineHeight;
+    }
+    return extent;
 }
 
 void OutlinedTextEdit::updateHeight()
 {
-    shownLines_ = qBound(1, textLines(), maxLines_);
+    const TextExtent extent = textExtent();
+    shownLines_ = qBound(1, extent.lines, maxLines_);
     ensurePolished();
-    const QMargins margins = contentsMargins() + viewportMargins();
-    const int text = shownLines_ * fontMetrics().lineSpacing() + 2 * int(document()->documentMargin()) + 2;
-    const int wanted = margins.top() + margins.bottom() + 2 * frameWidth() + text;
+    // What the frame, the padding, the space above the border and the
+    // counter take, as the style laid them out.
+    const int around = height() - viewport()->height();
+    const int text = int(std::ceil(extent.height)) + 2 * int(document()->documentMargin()) + 2;
+    const int wanted = around + text;
     if (height() != wanted || minimumHeight() != wanted)
         setFixedHeight(wanted);
 }

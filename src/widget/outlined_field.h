@@ -74,7 +74,12 @@ private:
     void trimToLimit();
     void updateHeight();
     void updateMargins();
-    int textLines() const;
+    struct TextExtent {
+        int lines = 0;
+        // Of the lines up to the limit.
+        qreal height = 0;
+    };
+    TextExtent textExtent() const;
     void paintDecorations();
 
     QString label_;

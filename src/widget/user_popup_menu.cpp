@@ -149,12 +149,8 @@ QCoro::Task<bool> UserPopupMenu::confirmAssignCoach()
     cancel->setProperty(style::kVariant, "outlined");
     auto *confirm = new QPushButton(s.buttonConfirm(), row);
     confirm->setObjectName(QStringLiteral("confirmButton"));
-    for (QPushButton *b : {cancel, confirm}) {
-        QFont font = b->font();
-        font.setPixelSize(16);
-        b->setFont(font);
+    for (QPushButton *b : {cancel, confirm})
         layout->addWidget(b, 1);
-    }
     AppDialog *d = dialog;
     connect(cancel, &QPushButton::clicked, d, [d] { d->done(QDialog::Rejected); });
     connect(confirm, &QPushButton::clicked, d, [d] { d->done(QDialog::Accepted); });

@@ -12,6 +12,7 @@
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
 #include "widget/outlined_field.h"
+#include "widget/pager.h"
 #include "widget/unit_field.h"
 
 #include <QApplication>
@@ -19,7 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -112,6 +113,18 @@ protected:
 
     bool isOpen(AssistantConfiguration *page) { return nav.currentPage() == page; }
 
+    static void pressBirthdate(AssistantConfiguration *page)
+    {
+        QWidget *field = page->birthdateField();
+        const QPointF at = field->rect().center();
+        QMouseEvent press(QEvent::MouseButtonPress, at, field->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, field->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(field, &release);
+    }
+
     std::shared_ptr<NoDate> dates = std::make_shared<NoDate>();
     std::shared_ptr<OneImage> images = std::make_shared<OneImage>();
 };
@@ -143,6 +156,9 @@ TEST_P(AssistantStepTest, TitleButtonsAndStepLinesFollowThePage)
     if (row.page < 3) {
         page->rightButton()->click();
         EXPECT_EQ(page->currentPage(), row.page + 1);
+        EXPECT_TRUE(waitUntil([&] { return !page->pager()->isSliding(); }));
+        EXPECT_TRUE(page->pager()->widget(row.page + 1)->isVisible());
+        EXPECT_FALSE(page->pager()->widget(row.page)->isVisible());
         page->stepIcons().at(row.page)->click();
     }
     if (row.page > 0) {
@@ -156,6 +172,25 @@ INSTANTIATE_TEST_SUITE_P(Steps, AssistantStepTest,
                                            StepCase{1, "Account and Profile", "Previous", "Next"},
                                            StepCase{2, "Plan and goals", "Previous", "Next"},
                                            StepCase{3, "Privacy", "Previous", "Finish"}));
+
+TEST_F(AssistantTest, DraggingThePageSidewaysTurnsItAndTheTitleFollows)
+{
+    AssistantConfiguration *page = open();
+    Pager *pager = page->pager();
+    auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, pager->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(pager, &event);
+    };
+    const qreal y = pager->height() / 2.0;
+    const qreal right = pager->width() - 10;
+    send(QEvent::MouseButtonPress, {right, y}, Qt::LeftButton, Qt::LeftButton);
+    for (qreal x = right; x > 10; x -= 40)
+        send(QEvent::MouseMove, {x, y}, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, {10, y}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(page->currentPage(), 1);
+    EXPECT_EQ(page->title(), QStringLiteral("Account and Profile"));
+    EXPECT_EQ(page->leftButton()->text(), QStringLiteral("Previous"));
+}
 
 TEST_F(AssistantTest, WelcomeTextDependsOnTheTrainerRole)
 {
@@ -432,11 +467,12 @@ TEST_F(AssistantTest, BirthDateAndEquipmentGoIntoTheUpdate)
 {
     AssistantConfiguration *page = open();
     dates->answer = QDate(1990, 3, 5);
-    page->birthdateButton()->click();
+    pressBirthdate(page);
     ASSERT_TRUE(waitUntil([&] { return !page->birthdate().isEmpty(); }));
     EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990"));
+    EXPECT_EQ(page->birthdateField()->text(), QStringLiteral("05-03-1990"));
     dates->answer.reset();
-    page->birthdateButton()->click();
+    pressBirthdate(page);
     settle(20);
     EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990")) << "cancelling keeps the date";
 

@@ -526,6 +526,7 @@ TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)
     settle(5);
     EXPECT_EQ(field->shownLines(), 2);
     EXPECT_GT(field->height(), oneLine);
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "both lines fit";
 
     // Words wrapped onto further lines count as well.
     field->setText(QStringLiteral("word ").repeated(100));
@@ -539,6 +540,10 @@ TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)
     EXPECT_EQ(field->shownLines(), 5);
     EXPECT_EQ(field->height(), fiveLines);
     EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
+    field->setText(QStringLiteral("a\nb\nc\nd\ne"));
+    settle(5);
+    EXPECT_EQ(field->height(), fiveLines);
+    EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "five lines fit";
     field->clear();
     settle(5);
     EXPECT_EQ(field->height(), oneLine);
@@ -561,6 +566,24 @@ TEST_F(AccountPageTest, ComplexionCalculatorOpensWithSexAndShownHeightInBothMode
         delete page;
         settle(20);
     }
+}
+
+TEST_F(AccountPageTest, ComplexionOutlinesFollowTheChosenSex)
+{
+    // The stored user is a woman.
+    UserSettingsAccount *page = open(true);
+    settle(5);
+    QPushButton *thin = page->complexionGroup()->buttons().at(0);
+    const auto drawn = [&] { return thin->grab().toImage(); };
+    const QImage woman = drawn();
+    page->sexGroup()->buttons().at(0)->click();
+    settle(5);
+    ASSERT_EQ(page->textSex(), QStringLiteral("Hombre"));
+    const QImage man = drawn();
+    EXPECT_NE(woman, man);
+    page->sexGroup()->buttons().at(1)->click();
+    settle(5);
+    EXPECT_EQ(drawn(), woman);
 }
 
 namespace {

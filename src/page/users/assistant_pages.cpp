@@ -14,6 +14,7 @@
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/display_support.h"
 #include "widget/equipment_grid.h"
 #include "widget/language_selector.h"
 #include "widget/network_image_loader.h"
@@ -39,6 +40,9 @@ namespace {
 const QString kMetric = QStringLiteral("Metrico");
 const QString kImperial = QStringLiteral("Imperial");
 const QStringList kWeekDays{QStringLiteral("Domingo"), QStringLiteral("Lunes")};
+// The theme and unit options: an icon over the label.
+constexpr int kOptionIconSize = 30;
+constexpr int kIconGroupHeight = 72;
 const QStringList kSexes{QStringLiteral("Hombre"), QStringLiteral("Mujer")};
 const QStringList kComplexions{QStringLiteral("Ectomorfo"), QStringLiteral("Mesomorfo"), QStringLiteral("Endomorfo")};
 const QStringList kVisibilities{QStringLiteral("Cualquiera"), QStringLiteral("Entrenador"), QStringLiteral("Nadie")};
@@ -63,51 +67,14 @@ QLabel *heading(const QString &icon, const QString &text, QWidget *parent, QHBox
 {
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
-    auto *picture = new QLabel(parent);
-    picture->setPixmap(themedIcon(icon).pixmap(24, 24));
-    row->addWidget(picture);
+    row->addWidget(new IconView(themedIcon(icon), 24, parent));
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setBold(true);
-    font.setPixelSize(16);
-    label->setFont(font);
+    label->setProperty(style::kRole, "titleMedium");
     row->addWidget(label, 1);
     if (rowOut)
         *rowOut = row;
     return label;
-}
-
-// The body outlines above the complexion labels, when the pictures are there.
-QList<QWidget *> complexionPictures(bool woman)
-{
-    static const char *const kNames[] = {"ectomorfo", "mesomorfo", "endomorfo"};
-    const QStringList labels{S::current().utilsComplexion1(), S::current().utilsComplexion2(),
-                             S::current().utilsComplexion3()};
-    QList<QWidget *> pictures;
-    for (int i = 0; i < 3; ++i) {
-        const QString path = QStringLiteral(":/assets/fitness/%1-%2.svg")
-                                 .arg(woman ? QStringLiteral("woman") : QStringLiteral("man"),
-                                      QString::fromLatin1(kNames[i]));
-        if (!QFile::exists(path)) {
-            qDeleteAll(pictures);
-            return {};
-        }
-        auto *cell = new QWidget;
-        auto *column = new QVBoxLayout(cell);
-        column->setContentsMargins(0, 4, 0, 4);
-        column->setSpacing(2);
-        auto *outline = new QLabel;
-        outline->setAlignment(Qt::AlignCenter);
-        outline->setPixmap(QIcon(path).pixmap(QSize(80, 80)));
-        auto *label = new QLabel(labels.at(i));
-        label->setAlignment(Qt::AlignCenter);
-        column->addWidget(outline);
-        column->addWidget(label);
-        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
-        pictures.append(cell);
-    }
-    return pictures;
 }
 
 QPixmap circleCut(const QImage &image, int size)
@@ -150,7 +117,11 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
             if (theme && theme->isDarkMode() != (index == 1))
                 startDetached(theme->toggleTheme(), "Switching the theme");
         },
-        {s.themeLight(), s.themeDark()}, s.theme());
+        {s.themeLight(), s.themeDark()}, s.theme(),
+        ToggleButtonGroup::Options{
+            {toggleIconOption(themedIcon(QStringLiteral("light_mode")), kOptionIconSize, s.themeLight()),
+             toggleIconOption(themedIcon(QStringLiteral("bedtime")), kOptionIconSize, s.themeDark())},
+            kIconGroupHeight, nullptr, true});
     themeGroup_->setObjectName(QStringLiteral("assistantThemeGroup"));
     column->addWidget(themeGroup_);
     if (ThemeProvider *theme = ThemeProvider::of(this))
@@ -161,9 +132,13 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
     column->addSpacing(16);
 
     unitGroup_ = customToggleButtons(
-        form, themedIcon(QStringLiteral("straighten")), {},
+        form, themedIcon(QStringLiteral("set_square")), {},
         [this](int index) { setUnitSystem(index == 0 ? kMetric : kImperial); },
-        {s.unitSystemMeasureMetric(), s.unitSystemMeasureImperial()}, s.unitSystemMeasureLabel());
+        {s.unitSystemMeasureMetric(), s.unitSystemMeasureImperial()}, s.unitSystemMeasureLabel(),
+        ToggleButtonGroup::Options{
+            {toggleIconOption(themedIcon(QStringLiteral("straighten")), kOptionIconSize, s.unitSystemMeasureMetric()),
+             toggleIconOption(themedIcon(QStringLiteral("scale")), kOptionIconSize, s.unitSystemMeasureImperial())},
+            kIconGroupHeight, nullptr, true});
     unitGroup_->setObjectName(QStringLiteral("assistantUnitGroup"));
     column->addWidget(unitGroup_);
     column->addSpacing(16);
@@ -208,18 +183,17 @@ QWidget *AssistantConfiguration::buildAccountPage()
     avatar_->setObjectName(QStringLiteral("assistantAvatar"));
     avatar_->setFixedSize(80, 80);
     avatar_->setIconSize(QSize(78, 78));
+    avatar_->setProperty(style::kVariant, "circle");
+    avatar_->setStyleSheet(QStringLiteral("border-radius: 40px;"));
     avatar_->setCursor(Qt::PointingHandCursor);
     avatar_->setAccessibleName(s.userSectionAccount());
     connect(avatar_, &QToolButton::clicked, this, [this] { startDetached(pickAvatar(), "Choosing a picture"); });
     top->addWidget(avatar_);
-    birthdateButton_ = new QPushButton(form);
-    birthdateButton_->setObjectName(QStringLiteral("assistantBirthdate"));
-    birthdateButton_->setProperty("variant", "outlined");
-    birthdateButton_->setIcon(themedIcon(QStringLiteral("calendar")));
-    birthdateButton_->setMinimumHeight(56);
-    connect(birthdateButton_, &QPushButton::clicked, this,
+    birthdateField_ = new BirthdateField(form);
+    birthdateField_->setObjectName(QStringLiteral("assistantBirthdate"));
+    connect(birthdateField_, &BirthdateField::pressed, this,
             [this] { startDetached(pickBirthdate(), "Choosing the date of birth"); });
-    top->addWidget(birthdateButton_, 1);
+    top->addWidget(birthdateField_, 1, Qt::AlignVCenter);
     column->addLayout(top);
 
     column->addSpacing(8);
@@ -252,37 +226,23 @@ QWidget *AssistantConfiguration::buildAccountPage()
     column->addLayout(weightRow.layout);
 
     column->addSpacing(8);
-    sexGroup_ = customToggleButtons(
-        form, themedIcon(QStringLiteral("person")), {},
-        [this](int index) {
-            textSex_ = kSexes.at(index);
-            refresh();
-        },
-        {s.dropdownUserSexMan(), s.dropdownUserSexWoman()}, s.dropdownUserSexLabel());
-    sexGroup_->setObjectName(QStringLiteral("assistantSexGroup"));
+    sexGroup_ = profileSexGroup(form, QStringLiteral("assistantSexGroup"), [this](int index) {
+        textSex_ = kSexes.at(index);
+        refresh();
+    });
     column->addWidget(sexGroup_);
 
-    complexionInfo_ = new QToolButton(form);
-    complexionInfo_->setObjectName(QStringLiteral("assistantComplexionInfo"));
-    complexionInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
-    complexionInfo_->setIconSize(QSize(24, 24));
-    complexionInfo_->setAutoRaise(true);
-    complexionInfo_->setCursor(Qt::PointingHandCursor);
-    complexionInfo_->setAccessibleName(s.utilsPageTools());
+    complexion_ = profileComplexionGroup(form, QStringLiteral("assistantComplexion"), [this](int index) {
+        textComplexion_ = kComplexions.at(index);
+        refresh();
+    });
+    complexionGroup_ = complexion_.group;
+    complexionInfo_ = complexion_.info;
     connect(complexionInfo_, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             startDetached(navigator->push(complexionCalculatorPage(textSex_ != kSexes.at(1), height_->text())),
                           "Opening the complexion calculator");
     });
-    complexionGroup_ = customToggleButtons(
-        form, themedIcon(QStringLiteral("standing_person")), {},
-        [this](int index) {
-            textComplexion_ = kComplexions.at(index);
-            refresh();
-        },
-        {s.utilsComplexion1(), s.utilsComplexion2(), s.utilsComplexion3()}, s.utilsComplexionLabel(),
-        ToggleButtonGroup::Options{complexionPictures(false), 120, complexionInfo_, true});
-    complexionGroup_->setObjectName(QStringLiteral("assistantComplexionGroup"));
     column->addWidget(complexionGroup_);
     column->addSpacing(16);
     return form;
@@ -355,38 +315,32 @@ QWidget *AssistantConfiguration::buildPrivacityPage()
     auto *text = new QLabel(s.guidedConfigurationInformationPrivacityText(), form);
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
-    QFont font = text->font();
-    font.setPixelSize(16);
-    text->setFont(font);
+    text->setProperty(style::kRole, "bodyLarge");
     top->addWidget(text, 1);
     top->addWidget(new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoVisibilityFields(), form), 0,
                    Qt::AlignVCenter);
     column->addLayout(top);
 
     const struct {
-        QString title;
-        const char *icon;
+        ProfileContent content;
         QString *field;
     } groups[] = {
-        {s.userVisibilityTraining(), "fitness_center", &visibilityTrainings_},
-        {s.userVisibilityDiets(), "heart", &visibilityDiets_},
-        {s.userVisibilityProgress(), "check", &visibilityChecks_},
+        {ProfileContent::Trainings, &visibilityTrainings_},
+        {ProfileContent::Diets, &visibilityDiets_},
+        {ProfileContent::Checks, &visibilityChecks_},
     };
     for (const auto &group : groups) {
         column->addSpacing(16);
         QString *field = group.field;
-        auto *buttons = customToggleButtons(
-            form, themedIcon(QString::fromLatin1(group.icon)), {},
+        auto *buttons = profileVisibilityGroup(
+            form, group.content, QStringLiteral("assistantVisibilityGroup%1").arg(visibilityGroups_.size()),
             [this, field](int index) {
                 // A trainer cannot choose "Coach".
                 if (index == 1 && globalCurrentUser.isTrainer())
                     return;
                 *field = kVisibilities.at(index);
                 refresh();
-            },
-            {s.dropdownUserVisibilityAny(), s.dropdownUserVisibilityTrainer(), s.dropdownUserVisibilityNobody()},
-            group.title);
-        buttons->setObjectName(QStringLiteral("assistantVisibilityGroup%1").arg(visibilityGroups_.size()));
+            });
         visibilityGroups_.append(buttons);
         column->addWidget(buttons);
     }
@@ -406,6 +360,7 @@ void AssistantConfiguration::refresh()
     if (avatarFile_)
         avatar_->setIcon(QIcon(circleCut(QImage(*avatarFile_), 78)));
     sexGroup_->setSelection(selectedAmong(kSexes, textSex_));
+    complexion_.setWoman(textSex_ == kSexes.at(1));
     complexionGroup_->setSelection(selectedAmong(kComplexions, textComplexion_));
     goalGroup_->setSelection(selectedAmong(goalKeys_, textGoals_));
     levelGroup_->setSelection(selectedAmong(levelKeys_, textTrainingLevel_));
@@ -429,12 +384,9 @@ void AssistantConfiguration::refreshDateHeading()
 
 void AssistantConfiguration::refreshBirthdate()
 {
-    const S &s = S::current();
-    QString text = s.textfieldUserBirthdayLabel();
-    if (!birthdate_.isEmpty())
-        text += QStringLiteral(": ") + formatDate(birthdate_) + QStringLiteral("   ") +
-                formatAgeFromBirthday(birthdate_, QStringLiteral("dd-MM-yyyy")) + u' ' + s.userYears();
-    birthdateButton_->setText(text);
+    birthdateField_->setText(birthdate_);
+    // The shown date follows the date pattern, which may have changed.
+    birthdateField_->update();
 }
 
 void AssistantConfiguration::refreshUnits()

@@ -1,11 +1,22 @@
 #include "page/users/profile_fields.h"
 
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
 #include "widget/custom_button_with_dialog.h"
-#include "widget/outlined_field.h"
+#include "widget/custom_toggle_buttons.h"
 #include "widget/unit_field.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace trevalo {
 
@@ -43,6 +54,209 @@ ProfileWeightRow profileWeightRow(QWidget *parent, const QString &objectName, co
     row.info = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoFieldWeight(), parent);
     row.layout->addWidget(row.info, 0, Qt::AlignVCenter);
     return row;
+}
+
+// ---- Birth date ----
+
+BirthdateField::BirthdateField(QWidget *parent) : OutlinedLineEdit(parent)
+{
+    setReadOnly(true);
+    setLabel(S::current().textfieldUserBirthdayLabel());
+    setLeadingIcon(QStringLiteral("cake"));
+    setCursor(Qt::PointingHandCursor);
+    setStyleSheet(QStringLiteral("color: transparent;"));
+    // The cursor marks where the text starts.
+    connect(this, &QLineEdit::textChanged, this, [this] { setCursorPosition(0); });
+}
+
+void BirthdateField::mousePressEvent(QMouseEvent *event)
+{
+    OutlinedLineEdit::mousePressEvent(event);
+    if (event->button() == Qt::LeftButton)
+        Q_EMIT pressed();
+}
+
+void BirthdateField::keyPressEvent(QKeyEvent *event)
+{
+    // The keyboard opens the picker as a press does.
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Q_EMIT pressed();
+        return;
+    }
+    OutlinedLineEdit::keyPressEvent(event);
+}
+
+void BirthdateField::paintEvent(QPaintEvent *event)
+{
+    OutlinedLineEdit::paintEvent(event);
+    if (text().isEmpty())
+        return;
+    const QString shown = formatDate(text());
+    const QString age = formatAgeFromBirthday(shown, globalCurrentUser.userDateFormat.value_or(QString()));
+    QPainter painter(this);
+    QColor color = currentTheme().scheme.onSurface;
+    color.setAlphaF(isEnabled() ? 1.0f : 0.4f);
+    painter.setPen(color);
+    painter.setFont(font());
+    const QRect line = cursorRect();
+    const int left = line.center().x();
+    const QRect area(left, line.top(), width() - left - 14, line.height());
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, age + u' ' + S::current().userYears());
+}
+
+// ---- Sex and visibility ----
+
+namespace {
+constexpr int kOptionIcon = 24;
+constexpr int kOptionGroupHeight = 72;
+} // namespace
+
+ToggleButtonGroup *profileSexGroup(QWidget *parent, const QString &objectName, std::function<void(int)> onPressed)
+{
+    const S &s = S::current();
+    const QStringList labels{s.dropdownUserSexMan(), s.dropdownUserSexWoman()};
+    auto *group = customToggleButtons(
+        parent, themedIcon(QStringLiteral("gender")), {}, std::move(onPressed), labels, s.dropdownUserSexLabel(),
+        ToggleButtonGroup::Options{{toggleIconOption(themedIcon(QStringLiteral("male")), kOptionIcon, labels.at(0)),
+                                    toggleIconOption(themedIcon(QStringLiteral("female")), kOptionIcon, labels.at(1))},
+                                   kOptionGroupHeight, nullptr, true});
+    group->setObjectName(objectName);
+    return group;
+}
+
+ToggleButtonGroup *profileVisibilityGroup(QWidget *parent, ProfileContent content, const QString &objectName,
+                                          std::function<void(int)> onPressed)
+{
+    const S &s = S::current();
+    QString title;
+    QString icon;
+    switch (content) {
+    case ProfileContent::Trainings:
+        title = s.userVisibilityTraining();
+        icon = QStringLiteral("fitness_center");
+        break;
+    case ProfileContent::Diets:
+        title = s.userVisibilityDiets();
+        icon = QStringLiteral(":/assets/fitness/food.svg");
+        break;
+    case ProfileContent::Checks:
+        title = s.userVisibilityProgress();
+        icon = QStringLiteral(":/assets/fitness/check.svg");
+        break;
+    }
+    const QStringList labels{s.dropdownUserVisibilityAny(), s.dropdownUserVisibilityTrainer(),
+                             s.dropdownUserVisibilityNobody()};
+    const bool trainer = globalCurrentUser.isTrainer();
+    const auto coachColor = [trainer] {
+        const ColorScheme &scheme = currentTheme().scheme;
+        return trainer ? scheme.outlineVariant : scheme.onSurface;
+    };
+    auto *group = customToggleButtons(
+        parent, themedIcon(icon), {}, std::move(onPressed), labels, title,
+        ToggleButtonGroup::Options{
+            {toggleIconOption(themedIcon(QStringLiteral("lock_open")), kOptionIcon, labels.at(0)),
+             toggleIconOption(themedIcon(QStringLiteral("person_pin"), coachColor), kOptionIcon, labels.at(1)),
+             toggleIconOption(themedIcon(QStringLiteral("lock")), kOptionIcon, labels.at(2))},
+            kOptionGroupHeight, nullptr, true});
+    group->setObjectName(objectName);
+    if (trainer)
+        group->buttons().at(1)->setStyleSheet(
+            QStringLiteral("color: %1;").arg(currentTheme().scheme.outlineVariant.name()));
+    return group;
+}
+
+// ---- Complexion ----
+
+// A body outline 80 high, drawn in the on-surface colour of the theme in
+// use at each paint.
+class BodyOutline : public QWidget {
+public:
+    BodyOutline(int build, QWidget *parent = nullptr) : QWidget(parent), build_(build)
+    {
+        setFixedHeight(80);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setWoman(false);
+    }
+
+    void setWoman(bool woman)
+    {
+        static const char *const kBuilds[] = {"ectomorfo", "mesomorfo", "endomorfo"};
+        renderer_.load(QStringLiteral(":/assets/fitness/%1-%2.svg")
+                           .arg(woman ? QStringLiteral("woman") : QStringLiteral("man"),
+                                QString::fromLatin1(kBuilds[build_])));
+        update();
+    }
+
+    QSize sizeHint() const override { return {60, 80}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!renderer_.isValid())
+            return;
+        const qreal ratio = devicePixelRatioF();
+        QSizeF size = renderer_.defaultSize();
+        size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
+        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            renderer_.render(&painter, QRectF(QPointF(), size));
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(QRectF(QPointF(), size), currentTheme().scheme.onSurface);
+        }
+        QPainter painter(this);
+        painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), image);
+    }
+
+private:
+    int build_;
+    QSvgRenderer renderer_;
+};
+
+void ProfileComplexion::setWoman(bool woman) const
+{
+    for (BodyOutline *outline : outlines)
+        outline->setWoman(woman);
+}
+
+ProfileComplexion profileComplexionGroup(QWidget *parent, const QString &objectName,
+                                         std::function<void(int)> onPressed)
+{
+    const S &s = S::current();
+    ProfileComplexion complexion;
+    complexion.info = new QToolButton(parent);
+    complexion.info->setObjectName(objectName + QStringLiteral("Info"));
+    complexion.info->setIcon(themedIcon(QStringLiteral("info_outline")));
+    complexion.info->setIconSize(QSize(24, 24));
+    complexion.info->setAutoRaise(true);
+    complexion.info->setCursor(Qt::PointingHandCursor);
+    complexion.info->setToolTip(s.dialogInfoTitle());
+    complexion.info->setAccessibleName(s.utilsPageTools());
+
+    const QStringList labels{s.utilsComplexion1(), s.utilsComplexion2(), s.utilsComplexion3()};
+    QList<QWidget *> cells;
+    for (int i = 0; i < 3; ++i) {
+        auto *cell = new QWidget;
+        auto *column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 4, 0, 4);
+        column->setSpacing(2);
+        auto *outline = new BodyOutline(i);
+        auto *label = new QLabel(labels.at(i));
+        label->setAlignment(Qt::AlignCenter);
+        column->addWidget(outline);
+        column->addWidget(label);
+        cell->setAttribute(Qt::WA_TransparentForMouseEvents);
+        complexion.outlines.append(outline);
+        cells.append(cell);
+    }
+    complexion.group = customToggleButtons(parent, themedIcon(QStringLiteral("standing_person")), {},
+                                           std::move(onPressed), labels, s.utilsComplexionLabel(),
+                                           ToggleButtonGroup::Options{cells, 120, complexion.info, true});
+    complexion.group->setObjectName(objectName);
+    return complexion;
 }
 
 } // namespace trevalo

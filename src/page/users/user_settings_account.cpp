@@ -18,6 +18,7 @@
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/display_support.h"
 #include "widget/loading_dialog.h"
 #include "widget/outlined_field.h"
 #include "widget/page_scaffold.h"
@@ -164,50 +165,6 @@ private:
     bool editing_ = false;
 };
 
-// The birth date: its own text "DD-MM-YYYY" is transparent; in front stands
-// the date in the user's pattern, behind it the age.
-class BirthdateField : public OutlinedLineEdit {
-    Q_OBJECT
-public:
-    explicit BirthdateField(QWidget *parent) : OutlinedLineEdit(parent)
-    {
-        setReadOnly(true);
-        setStyleSheet(QStringLiteral("color: transparent;"));
-        // The cursor marks where the text starts.
-        connect(this, &QLineEdit::textChanged, this, [this] { setCursorPosition(0); });
-    }
-
-Q_SIGNALS:
-    void pressed();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        OutlinedLineEdit::mousePressEvent(event);
-        if (event->button() == Qt::LeftButton)
-            Q_EMIT pressed();
-    }
-
-    void paintEvent(QPaintEvent *event) override
-    {
-        OutlinedLineEdit::paintEvent(event);
-        if (text().isEmpty())
-            return;
-        const QString shown = formatDate(text());
-        const QString age = formatAgeFromBirthday(shown, globalCurrentUser.userDateFormat.value_or(QString()));
-        QPainter painter(this);
-        QColor color = currentTheme().scheme.onSurface;
-        color.setAlphaF(isEnabled() ? 1.0f : 0.4f);
-        painter.setPen(color);
-        painter.setFont(font());
-        const QRect line = cursorRect();
-        const int left = line.center().x();
-        const QRect area(left, line.top(), width() - left - 14, line.height());
-        painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
-        painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, age + u' ' + S::current().userYears());
-    }
-};
-
 UserSettingsAccount::UserSettingsAccount(QWidget *parent)
     : EditorPage([] { return S::current().userSectionAccount(); }, parent)
 {
@@ -289,8 +246,6 @@ QWidget *UserSettingsAccount::formAccount()
     column->addSpacing(8);
     birthdate_ = new BirthdateField(form);
     birthdate_->setObjectName(QStringLiteral("accountBirthdate"));
-    birthdate_->setLabel(s.textfieldUserBirthdayLabel());
-    birthdate_->setLeadingIcon(QStringLiteral("calendar"));
     connect(birthdate_, &BirthdateField::pressed, this, [this] { startDetached(pickBirthdate(), "Picking a date"); });
     column->addWidget(birthdate_);
 
@@ -307,37 +262,24 @@ QWidget *UserSettingsAccount::formAccount()
     column->addLayout(weightRow.layout);
 
     column->addSpacing(8);
-    sexGroup_ = customToggleButtons(
-        form, themedIcon(QStringLiteral("person")), {},
-        [this](int index) {
-            if (!isEditing())
-                return;
-            textSex_ = kSexKeys.at(index);
-            refresh();
-        },
-        {s.dropdownUserSexMan(), s.dropdownUserSexWoman()}, s.dropdownUserSexLabel());
-    sexGroup_->setObjectName(QStringLiteral("accountSex"));
+    sexGroup_ = profileSexGroup(form, QStringLiteral("accountSex"), [this](int index) {
+        if (!isEditing())
+            return;
+        textSex_ = kSexKeys.at(index);
+        refresh();
+    });
     column->addWidget(sexGroup_);
 
     column->addSpacing(8);
-    complexionInfo_ = new QToolButton;
-    complexionInfo_->setObjectName(QStringLiteral("accountComplexionInfo"));
-    complexionInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
-    complexionInfo_->setIconSize(QSize(24, 24));
-    complexionInfo_->setAutoRaise(true);
-    complexionInfo_->setToolTip(s.dialogInfoTitle());
+    complexion_ = profileComplexionGroup(form, QStringLiteral("accountComplexion"), [this](int index) {
+        if (!isEditing())
+            return;
+        textComplexion_ = kComplexionKeys.at(index);
+        refresh();
+    });
+    complexionGroup_ = complexion_.group;
+    complexionInfo_ = complexion_.info;
     connect(complexionInfo_, &QToolButton::clicked, this, &UserSettingsAccount::openComplexionCalculator);
-    complexionGroup_ = customToggleButtons(
-        form, themedIcon(QStringLiteral("standing_person")), {},
-        [this](int index) {
-            if (!isEditing())
-                return;
-            textComplexion_ = kComplexionKeys.at(index);
-            refresh();
-        },
-        {s.utilsComplexion1(), s.utilsComplexion2(), s.utilsComplexion3()}, s.utilsComplexionLabel(),
-        ToggleButtonGroup::Options{{}, 120, complexionInfo_, true});
-    complexionGroup_->setObjectName(QStringLiteral("accountComplexion"));
     column->addWidget(complexionGroup_);
 
     column->addSpacing(16);
@@ -350,9 +292,7 @@ QWidget *UserSettingsAccount::formAccount()
     privacyColumn->setSpacing(8);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
-    auto *eye = new QLabel(privacy);
-    eye->setPixmap(themedIcon(QStringLiteral("visibility")).pixmap(24, 24));
-    heading->addWidget(eye);
+    heading->addWidget(new IconView(themedIcon(QStringLiteral("visibility")), 24, privacy));
     auto *privacyTitle = new QLabel(s.userPrivacity().toUpper(), privacy);
     privacyTitle->setTextFormat(Qt::PlainText);
     privacyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
@@ -361,38 +301,28 @@ QWidget *UserSettingsAccount::formAccount()
     privacyInfo->setObjectName(QStringLiteral("accountPrivacyInfo"));
     heading->addWidget(privacyInfo);
     privacyColumn->addLayout(heading);
-    const QString titles[3] = {s.userVisibilityTraining(), s.userVisibilityDiets(), s.userVisibilityProgress()};
-    const QString icons[3] = {QStringLiteral("fitness_center"), QStringLiteral("balance"), QStringLiteral("description")};
+    const ProfileContent contents[3] = {ProfileContent::Trainings, ProfileContent::Diets, ProfileContent::Checks};
     const char *names[3] = {"accountVisibilityTrainings", "accountVisibilityDiets", "accountVisibilityChecks"};
     for (int g = 0; g < 3; ++g) {
-        visibilityGroups_[g] = customToggleButtons(
-            privacy, themedIcon(icons[g]), {},
-            [this, g](int index) {
-                if (!isEditing())
-                    return;
-                // A trainer has no coach to show content to.
-                if (index == 1 && globalCurrentUser.isTrainer())
-                    return;
-                visibility_[g] = kVisibilityKeys.at(index);
-                refresh();
-            },
-            {s.dropdownUserVisibilityAny(), s.dropdownUserVisibilityTrainer(), s.dropdownUserVisibilityNobody()},
-            titles[g]);
-        visibilityGroups_[g]->setObjectName(QLatin1String(names[g]));
-        if (globalCurrentUser.isTrainer()) {
-            auto *effect = visibilityGroups_[g]->buttons().at(1);
-            effect->setStyleSheet(QStringLiteral("color: %1;").arg(currentTheme().scheme.outlineVariant.name()));
-        }
+        visibilityGroups_[g] = profileVisibilityGroup(privacy, contents[g], QLatin1String(names[g]), [this, g](int index) {
+            if (!isEditing())
+                return;
+            // A trainer has no coach to show content to.
+            if (index == 1 && globalCurrentUser.isTrainer())
+                return;
+            visibility_[g] = kVisibilityKeys.at(index);
+            refresh();
+        });
         privacyColumn->addWidget(visibilityGroups_[g]);
     }
     column->addWidget(privacy);
 
     column->addSpacing(8);
-    changePassword_ = wideButton(QStringLiteral("accountChangePassword"), QStringLiteral("key"), s.buttonChangePassword(), form);
+    changePassword_ = wideButton(QStringLiteral("accountChangePassword"), QStringLiteral("lock_reset"), s.buttonChangePassword(), form);
     connect(changePassword_, &QPushButton::clicked, this, &UserSettingsAccount::showPasswordHint);
     column->addWidget(changePassword_);
     column->addSpacing(8);
-    deleteAccount_ = wideButton(QStringLiteral("accountDelete"), QStringLiteral("close"), s.buttonDeleteAccount(), form);
+    deleteAccount_ = wideButton(QStringLiteral("accountDelete"), QStringLiteral("delete"), s.buttonDeleteAccount(), form);
     connect(deleteAccount_, &QPushButton::clicked, this, [this] { startDetached(deleteAccount(), "Deleting the account"); });
     column->addWidget(deleteAccount_);
     return form;
@@ -425,6 +355,7 @@ void UserSettingsAccount::refresh()
 {
     avatar_->display(avatarUrl_, newAvatar_);
     sexGroup_->setSelection(selectedAmong(kSexKeys, textSex_));
+    complexion_.setWoman(textSex_ == QLatin1String("Mujer"));
     complexionGroup_->setSelection(selectedAmong(kComplexionKeys, textComplexion_));
     for (int g = 0; g < 3; ++g)
         visibilityGroups_[g]->setSelection(selectedAmong(kVisibilityKeys, visibility_[g]));

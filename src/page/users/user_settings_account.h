@@ -1,5 +1,6 @@
 #pragma once
 
+#include "page/users/profile_fields.h"
 #include "widget/editor_kit.h"
 
 #include <QImage>
@@ -12,7 +13,6 @@ class QToolButton;
 namespace trevalo {
 
 class AvatarBox;
-class BirthdateField;
 class CustomButtonWithDialogWidget;
 class OutlinedLineEdit;
 class OutlinedTextEdit;
@@ -103,6 +103,7 @@ private:
     UnitNumberField *weight_ = nullptr;
     CustomButtonWithDialogWidget *weightInfo_ = nullptr;
     ToggleButtonGroup *sexGroup_ = nullptr;
+    ProfileComplexion complexion_;
     ToggleButtonGroup *complexionGroup_ = nullptr;
     QToolButton *complexionInfo_ = nullptr;
     ToggleButtonGroup *visibilityGroups_[3] = {};

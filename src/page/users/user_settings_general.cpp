@@ -9,6 +9,7 @@
 #include "providers/language_provider.h"
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
+#include "styles/app_theme.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
@@ -35,20 +36,10 @@ const QString kImperial = QStringLiteral("Imperial");
 const QString kSunday = QStringLiteral("Domingo");
 const QString kMonday = QStringLiteral("Lunes");
 
-// An option of an icon group: the icon over its label, centred on one line.
+// An option of an icon group: the icon over its label.
 QWidget *iconOption(const QString &icon, const QString &label)
 {
-    auto *option = new QWidget;
-    auto *column = new QVBoxLayout(option);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(2);
-    column->addWidget(new IconView(themedIcon(icon), kOptionIconSize, option), 0, Qt::AlignHCenter);
-    auto *text = new QLabel(label, option);
-    text->setTextFormat(Qt::PlainText);
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(false);
-    column->addWidget(text, 0, Qt::AlignHCenter);
-    return option;
+    return toggleIconOption(themedIcon(icon), kOptionIconSize, label);
 }
 
 // A heading: an icon, 8 of space, the text in bold at size 16 on one line.
@@ -60,10 +51,7 @@ QWidget *headingRow(const QString &icon, ElidedLabel *text)
     layout->setSpacing(8);
     layout->addWidget(new IconView(themedIcon(icon), 24, row));
     text->setParent(row);
-    QFont font = text->font();
-    font.setPixelSize(16);
-    font.setBold(true);
-    text->setFont(font);
+    text->setProperty(style::kRole, "titleMedium");
     layout->addWidget(text, 1);
     return row;
 }
