@@ -341,9 +341,12 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
 
     navigator.resize(700, 700);
     ASSERT_TRUE(waitUntil([&] { return !shell->isWideLayout(); }));
-    settle(50);
-    navigator.resize(360, 700);
-    ASSERT_TRUE(waitUntil([&] { return panel->width() == 360; }));
+    // The window narrows as far as the layout in force lets it; a slow
+    // machine may still hold the wide layout's minimum for a moment.
+    ASSERT_TRUE(waitUntil([&] {
+        navigator.resize(360, 700);
+        return panel->width() == 360;
+    }));
     settle(20);
     EXPECT_GE(panel->panel()->x(), 0) << "its left part is not cut off";
     EXPECT_LE(panel->panel()->geometry().right(), panel->width() - 1);
