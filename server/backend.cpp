@@ -142,6 +142,7 @@ quint16 Backend::start()
             host = u'[' + host + u']';
         publicBase_ = QStringLiteral("http://%1:%2").arg(host).arg(port);
     }
+    catalogue_.setPictureBase(publicBase_);
     return port;
 }
 
@@ -231,6 +232,7 @@ void Backend::addRoutes()
     route(Method::Post, "/translate", Access::Public, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
     routeWith(Method::Get, "/uploads/checks/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "checks"); });
+    route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);
 }
 
 std::optional<qint64> Backend::authenticate(const QByteArray &authorization) const

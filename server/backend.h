@@ -117,6 +117,7 @@ private:
     Reply status(Request &request);
     Reply translate(Request &request);
     Reply uploadedFile(Request &request, const char *kind);
+    Reply cataloguePicture(Request &request);
 
     // Appends one message to the mail sink.
     void sendMail(const QString &to, const QString &subject, const QString &text);

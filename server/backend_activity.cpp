@@ -17,6 +17,18 @@ namespace {
 
 const QStringList kSignUpStates{"Apuntado", "Pagado", "Cancelado"};
 
+// The heaviest lift the client's entry field takes: five digits and one
+// decimal, in kilograms.
+constexpr double kMaxLiftKg = 99999.9;
+// Repetitions as the client's entry field takes them: up to three digits.
+constexpr qint64 kMaxLiftRepetitions = 999;
+
+// Lifted weights go out as text holding the decimal number ("45.36", "80.0").
+std::string liftWeightText(double kilograms)
+{
+    return Json(kilograms).dump();
+}
+
 QDate isoDate(const QString &text, const QString &what)
 {
     const QDate date = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
@@ -325,9 +337,9 @@ Reply Backend::saveLift(Request &request)
     if (weightValue == body.end() || !weightValue->is_number())
         badRequest(QStringLiteral("\"weight\" must be a number"));
     const double weight = weightValue->get<double>();
-    if (!std::isfinite(weight) || weight < 0 || weight > 1000)
-        badRequest(QStringLiteral("\"weight\" must lie between 0 and 1000 kg"));
-    const qint64 repetitions = requiredJsonInteger(body, "repetitions", 1, 1000);
+    if (!std::isfinite(weight) || weight < 0 || weight > kMaxLiftKg)
+        badRequest(QStringLiteral("\"weight\" must lie between 0 and %1 kg").arg(kMaxLiftKg));
+    const qint64 repetitions = requiredJsonInteger(body, "repetitions", 0, kMaxLiftRepetitions);
     if (!catalogue_.hasExercise(exercise))
         notFound(QStringLiteral("no exercise with the id %1").arg(exercise));
 
@@ -361,7 +373,7 @@ Reply Backend::lifts(Request &request)
     Json list = Json::array();
     while (sql.next()) {
         list.push_back(Json{{"id", sql.text(0).toStdString()},
-                            {"weight", sql.value(1).toDouble()},
+                            {"weight", liftWeightText(sql.value(1).toDouble())},
                             {"repetitions", sql.integer(2)},
                             {"date", sql.text(3).toStdString()}});
     }
@@ -388,7 +400,7 @@ Reply Backend::topLifts(Request &request)
         while (sql.next()) {
             list.push_back(Json{{"username", sql.text(0).toStdString()},
                                 {"avatar_url", avatarUrl(sql.text(1)).toStdString()},
-                                {"weight", sql.value(2).toDouble()},
+                                {"weight", liftWeightText(sql.value(2).toDouble())},
                                 {"repetitions", sql.integer(3)},
                                 {"date", sql.text(4).toStdString()}});
         }

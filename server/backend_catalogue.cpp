@@ -81,4 +81,14 @@ Reply Backend::uploadedFile(Request &request, const char *kind)
     return reply;
 }
 
+Reply Backend::cataloguePicture(Request &request)
+{
+    Reply reply;
+    reply.body = Catalogue::picture(request.args[0]);
+    if (reply.body.isEmpty())
+        notFound(QStringLiteral("no such file"));
+    reply.contentType = "image/png";
+    return reply;
+}
+
 } // namespace trevalo::server

@@ -1,6 +1,8 @@
 #include "catalogue.h"
 
 #include <QFile>
+#include <QHash>
+#include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
@@ -44,7 +46,81 @@ double number(const QString &text, const QString &what)
     return value;
 }
 
+// Pictures by exercise type, else by main muscle, and by food type (the
+// Spanish keys of the data).
+QString exercisePicture(const QString &type, const QString &mainMuscle)
+{
+    static const QHash<QString, QString> byType = {
+        {QStringLiteral("Cardio"), QStringLiteral("exercise-cardio")},
+        {QStringLiteral("Estiramiento"), QStringLiteral("exercise-stretching")},
+    };
+    static const QHash<QString, QString> byMuscle = {
+        {QStringLiteral("Pecho"), QStringLiteral("exercise-chest")},
+        {QStringLiteral("Espalda"), QStringLiteral("exercise-back")},
+        {QStringLiteral("Pierna"), QStringLiteral("exercise-legs")},
+        {QStringLiteral("Hombro"), QStringLiteral("exercise-shoulders")},
+        {QStringLiteral("Abdomen"), QStringLiteral("exercise-abs")},
+        {QStringLiteral("Bíceps"), QStringLiteral("exercise-biceps")},
+        {QStringLiteral("Tríceps"), QStringLiteral("exercise-triceps")},
+        {QStringLiteral("Antebrazo"), QStringLiteral("exercise-forearms")},
+        {QStringLiteral("Cuello"), QStringLiteral("exercise-neck")},
+    };
+    const QString name = byType.value(type, byMuscle.value(mainMuscle));
+    return name.isEmpty() ? QString() : name + QStringLiteral(".png");
+}
+
+QString foodPicture(const QString &type)
+{
+    static const QHash<QString, QString> byType = {
+        {QStringLiteral("Aceites y Grasas"), QStringLiteral("food-oils")},
+        {QStringLiteral("Bebidas y Refrescos"), QStringLiteral("food-drinks")},
+        {QStringLiteral("Carnes"), QStringLiteral("food-meat")},
+        {QStringLiteral("Cereales y Pasta"), QStringLiteral("food-cereals")},
+        {QStringLiteral("Frutas"), QStringLiteral("food-fruits")},
+        {QStringLiteral("Frutos secos"), QStringLiteral("food-nuts")},
+        {QStringLiteral("Legumbres"), QStringLiteral("food-legumes")},
+        {QStringLiteral("Lácteos y Derivados"), QStringLiteral("food-dairy")},
+        {QStringLiteral("Otros"), QStringLiteral("food-other")},
+        {QStringLiteral("Pescados y Mariscos"), QStringLiteral("food-fish")},
+        {QStringLiteral("Suplementos"), QStringLiteral("food-supplements")},
+        {QStringLiteral("Verduras y Hortalizas"), QStringLiteral("food-vegetables")},
+    };
+    const QString name = byType.value(type.trimmed());
+    return name.isEmpty() ? QString() : name + QStringLiteral(".png");
+}
+
 } // namespace
+
+void Catalogue::setPictureBase(const QString &base)
+{
+    pictureBase_ = base;
+    render();
+}
+
+QByteArray Catalogue::picture(const QString &name)
+{
+    static const QRegularExpression fileName(QStringLiteral("^[a-z]+(-[a-z]+)*(-300x300)?\\.png$"));
+    if (!fileName.match(name).hasMatch())
+        return {};
+    QFile file(QStringLiteral(":/seed/pictures/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void Catalogue::render()
+{
+    const auto withPictures = [this](Json entries) {
+        for (Json &entry : entries) {
+            const std::string name = entry["featured_image"].get<std::string>();
+            entry["featured_image"] =
+                name.empty() || pictureBase_.isEmpty()
+                    ? std::string()
+                    : (pictureBase_ + QStringLiteral("/uploads/catalogue/")).toStdString() + name;
+        }
+        return QByteArray::fromStdString(entries.dump());
+    };
+    exercises_ = withPictures(exerciseEntries_);
+    foods_ = withPictures(foodEntries_);
+}
 
 void Catalogue::load(const QString &folder)
 {
@@ -71,7 +147,8 @@ void Catalogue::load(const QString &folder)
             {"modified_date", "2024-01-15T09:00:00"},
             {"author_name", "TreValo"},
             {"author_avatar", ""},
-            {"featured_image", ""},
+            {"featured_image", str(exercisePicture(QString::fromStdString(entry.at("exercise_type").get<std::string>()),
+                                                   QString::fromStdString(entry.at("exercise_main_muscle").get<std::string>())))},
             {"content", entry.at("content").get<std::string>()},
             {"exercise_type", entry.at("exercise_type").get<std::string>()},
             {"exercise_main_muscle", entry.at("exercise_main_muscle").get<std::string>()},
@@ -81,7 +158,7 @@ void Catalogue::load(const QString &folder)
             {"exercise_video", ""},
         });
     }
-    exercises_ = QByteArray::fromStdString(out.dump());
+    exerciseEntries_ = std::move(out);
 
     // Foods: one row per food, nutrients per 100 g.
     Json foods = Json::array();
@@ -99,7 +176,7 @@ void Catalogue::load(const QString &folder)
             {"id", id},
             {"title", str(c[1])},
             {"content", str(c[10].trimmed())},
-            {"featured_image", ""},
+            {"featured_image", str(foodPicture(c[2]))},
             {"alimento_tipo_de_alimento", str(c[2])},
             {"alimento_marca", ""},
             {"alimento_calorias", qint64(number(c[3], c[1]) + 0.5)},
@@ -111,7 +188,8 @@ void Catalogue::load(const QString &folder)
             {"alimento_racion", qint64(number(c[9], c[1]) + 0.5)},
         });
     }
-    foods_ = QByteArray::fromStdString(foods.dump());
+    foodEntries_ = std::move(foods);
+    render();
 
     // Glossary: the first row names the languages, Spanish first.
     const QList<QStringList> words = tableRows(QStringLiteral(":/seed/glossary.tsv"));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace trevalo::server {
 
 // The exercise and food catalogues and the translation glossary, read from
@@ -16,6 +18,14 @@ public:
     // "catalogue") replaces the compiled-in one. Throws std::runtime_error
     // when a file is missing or malformed.
     void load(const QString &folder = {});
+
+    // Entries point at the picture of their group (main muscle or type of an
+    // exercise, type of a food) under base + "/uploads/catalogue/"; with no
+    // base they have none.
+    void setPictureBase(const QString &base);
+    // A catalogue picture by file name ("NAME.png" or its small
+    // "NAME-300x300.png"); empty when there is none.
+    static QByteArray picture(const QString &name);
 
     const QByteArray &exercisesJson() const { return exercises_; }
     const QByteArray &foodsJson() const { return foods_; }
@@ -31,6 +41,11 @@ public:
     QStringList glossaryLanguages() const { return languages_; }
 
 private:
+    void render();
+
+    nlohmann::ordered_json exerciseEntries_; // "featured_image" holds a picture's file name
+    nlohmann::ordered_json foodEntries_;
+    QString pictureBase_;
     QByteArray exercises_;
     QByteArray foods_;
     QSet<qint64> exerciseIds_;

@@ -155,12 +155,12 @@ TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
     EXPECT_EQ(runTask(client().saveLiftedWeight(2, 15, 0.0)), 0);  // without weight: saved, no record
     EXPECT_EQ(runTask(client().saveLiftedWeight(2, 5, 12.5)), 1);
     EXPECT_EQ(runTask(client().saveLiftedWeight(2, 5, -1.0)), -1);
-    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 0, 20.0)), -1);
+    EXPECT_EQ(runTask(client().saveLiftedWeight(2, 1000, 20.0)), -1); // more than the entry field takes
     EXPECT_EQ(runTask(client().saveLiftedWeight(99999, 5, 20.0)), -1);
 
     const Json log = runTask(client().getLiftedWeights(2));
     ASSERT_EQ(log.size(), 6u);
-    EXPECT_EQ(log[0]["weight"], 12.5); // newest first
+    EXPECT_EQ(log[0]["weight"], "12.5"); // newest first, kilograms as text
     EXPECT_EQ(log[0]["repetitions"], 5);
     EXPECT_TRUE(log[0]["id"].is_string());
     EXPECT_TRUE(log[0]["date"].is_string());
@@ -172,7 +172,7 @@ TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
     auto top = runTask(client().getTopLiftedWeights(1));
     ASSERT_EQ(top.women.size(), 2u);
     EXPECT_EQ(top.women[0]["username"], user(QStringLiteral("customer")).toStdString());
-    EXPECT_EQ(top.women[0]["weight"], 60.0);
+    EXPECT_EQ(top.women[0]["weight"], "60.0");
     EXPECT_EQ(top.women[1]["username"], user(QStringLiteral("trainer")).toStdString());
     ASSERT_EQ(top.men.size(), 1u);
     EXPECT_EQ(top.men[0]["username"], user(QStringLiteral("prospect")).toStdString());

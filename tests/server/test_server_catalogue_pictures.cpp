@@ -1,0 +1,114 @@
+// The demo catalogues' pictures, served by the real server.
+#include "server/server_fixture.h"
+
+#include "model/exercise.h"
+#include "model/food.h"
+
+#include <QImage>
+
+#include <algorithm>
+#include <ostream>
+#include <set>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using http::Verb;
+
+namespace {
+
+struct Entry {
+    const char *name;
+    QByteArray route;
+    qint64 id;
+    const char *picture; // the file of the entry's group
+};
+
+void PrintTo(const Entry &e, std::ostream *out) { *out << e.name; }
+
+class CataloguePictures : public ServerTest, public ::testing::WithParamInterface<Entry> {
+protected:
+    Json catalogue(const QByteArray &route)
+    {
+        const RawReply reply = raw(Verb::Get, route);
+        EXPECT_EQ(reply.status, 200);
+        return reply.json();
+    }
+
+    // The picture at an address the catalogue handed out.
+    void expectPicture(const QString &address, int side)
+    {
+        SCOPED_TRACE(address.toStdString());
+        ASSERT_TRUE(address.startsWith(server_->baseUrl() + QStringLiteral("/uploads/catalogue/")));
+        http::Request get;
+        get.url = address.toUtf8();
+        const RawReply served = rawRequest(get);
+        EXPECT_EQ(served.status, 200);
+        EXPECT_EQ(served.contentType, "image/png");
+        const QImage image = QImage::fromData(served.body);
+        EXPECT_EQ(image.size(), QSize(side, side));
+        EXPECT_LT(served.body.size(), 16 * 1024);
+    }
+};
+
+} // namespace
+
+TEST_P(CataloguePictures, AnEntryPointsAtItsGroupsPicture)
+{
+    const Entry &entry = GetParam();
+    const Json list = catalogue(entry.route);
+    const auto found = std::find_if(list.begin(), list.end(), [&](const Json &e) { return e.at("id") == entry.id; });
+    ASSERT_NE(found, list.end());
+    QString full, mini;
+    if (entry.route.endsWith("exercises")) {
+        const Exercise exercise = Exercise::fromJson(*found);
+        full = exercise.postImageUrl.value_or(QString());
+        mini = exercise.postImageUrlMini();
+    } else {
+        const Food food = Food::fromJson(*found);
+        full = food.featuredImage;
+        mini = food.imageUrlMini();
+    }
+    EXPECT_EQ(full, server_->baseUrl() + QStringLiteral("/uploads/catalogue/") + QLatin1String(entry.picture));
+    expectPicture(full, 512);
+    expectPicture(mini, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DemoEntries, CataloguePictures,
+    ::testing::Values(Entry{"bench_press_chest", "/wp-json/custom/v1/exercises", 1, "exercise-chest.png"},
+                      // The type goes before the main muscle.
+                      Entry{"running_cardio", "/wp-json/custom/v1/exercises", 38, "exercise-cardio.png"},
+                      Entry{"olive_oil", "/wp-json/custom/v1/foods", 1, "food-oils.png"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Every demo entry has a picture that answers, and the groups share them.
+TEST_F(ServerTest, EveryDemoEntryHasAPictureThatAnswers)
+{
+    for (const QByteArray &route : {QByteArray("/wp-json/custom/v1/exercises"), QByteArray("/wp-json/custom/v1/foods")}) {
+        const RawReply reply = raw(Verb::Get, route);
+        ASSERT_EQ(reply.status, 200);
+        std::set<std::string> addresses;
+        for (const Json &entry : reply.json())
+            addresses.insert(entry.at("featured_image").get<std::string>());
+        EXPECT_FALSE(addresses.count(""));
+        EXPECT_EQ(addresses.size(), route.endsWith("exercises") ? 11u : 12u);
+        for (const std::string &address : addresses) {
+            SCOPED_TRACE(address);
+            http::Request get;
+            get.url = QByteArray::fromStdString(address);
+            const RawReply served = rawRequest(get);
+            EXPECT_EQ(served.status, 200);
+            EXPECT_EQ(served.contentType, "image/png");
+            EXPECT_FALSE(QImage::fromData(served.body).isNull());
+        }
+    }
+}
+
+TEST_F(ServerTest, CataloguePictureRouteServesOnlyItsPictures)
+{
+    EXPECT_EQ(raw(Verb::Get, "/uploads/catalogue/exercise-unknown.png").status, 404);
+    EXPECT_EQ(raw(Verb::Get, "/uploads/catalogue/exercises.json").status, 404);
+    EXPECT_EQ(raw(Verb::Get, "/uploads/catalogue/signing.key").status, 404);
+    const int climbing = raw(Verb::Get, "/uploads/catalogue/..%2Fexercises.json").status;
+    EXPECT_TRUE(climbing == 400 || climbing == 404) << climbing;
+}
