@@ -2,7 +2,9 @@
 
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "page/exercises/exercise_list_page.h"
 #include "page/fittools/utils_page.h"
+#include "page/foods/food_list_page.h"
 #include "page/home/menu_bar_page.h"
 #include "page/home/splash_screen.h"
 #include "page/home/today_page.h"
@@ -73,8 +75,8 @@ RouteTable AppRoutes::routes()
          [](const QVariant &argument) -> QWidget * {
              return new SectionPlaceholderPage([] { return S::current().showMyProfile(); }, profileUserName(argument));
          }},
-        {QStringLiteral("/exercises"), section(&S::exercisesSectionLabel)},
-        {QStringLiteral("/foods"), section(&S::foodsSectionLabel)},
+        {QStringLiteral("/exercises"), [](const QVariant &) -> QWidget * { return new ExerciseListPage(false, false); }},
+        {QStringLiteral("/foods"), [](const QVariant &) -> QWidget * { return new FoodListPage(false, false); }},
         {QStringLiteral("/members"), section(&S::membersSectionLabel)},
         {QStringLiteral("/utils"), [](const QVariant &) -> QWidget * { return new UtilsPage; }},
         {QStringLiteral("/trainings"), sectionOfSignedInUser(&S::trainingsSectionLabel)},

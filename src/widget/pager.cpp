@@ -23,6 +23,7 @@ Pager::Pager(QWidget *parent) : QWidget(parent)
     animation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this,
             [this](const QVariant &value) { setPosition(value.toReal()); });
+    connect(animation_, &QVariantAnimation::finished, this, &Pager::settle);
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("pagerEmpty"));
     empty_->setAlignment(Qt::AlignCenter);
@@ -48,6 +49,7 @@ void Pager::setPageSource(int count, PageFactory make, int startIndex)
     make_ = std::move(make);
     count_ = std::max(0, count);
     current_ = count_ > 0 ? std::clamp(startIndex, 0, count_ - 1) : 0;
+    settled_ = current_;
     position_ = current_;
     placePages();
 }
@@ -68,6 +70,7 @@ void Pager::clear()
     make_ = nullptr;
     count_ = 0;
     current_ = 0;
+    settled_ = 0;
     position_ = 0;
     drag_ = Drag::None;
 }
@@ -106,6 +109,8 @@ void Pager::moveTo(int index, Move move)
     }
     if (changed)
         Q_EMIT currentChanged(index);
+    if (!isSliding())
+        settle();
 }
 
 void Pager::slideTo(qreal target)
@@ -113,12 +118,21 @@ void Pager::slideTo(qreal target)
     animation_->stop();
     if (qFuzzyCompare(position_ + 1, target + 1)) {
         setPosition(target);
+        settle();
         return;
     }
     animation_->setDuration(slideMs_);
     animation_->setStartValue(position_);
     animation_->setEndValue(target);
     animation_->start();
+}
+
+void Pager::settle()
+{
+    if (isSliding() || drag_ == Drag::Dragging || settled_ == current_)
+        return;
+    settled_ = current_;
+    Q_EMIT settled(current_);
 }
 
 void Pager::setPosition(qreal position)

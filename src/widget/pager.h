@@ -58,6 +58,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     // As soon as a move starts, with the page it goes to.
     void currentChanged(int index);
+    // When the strip comes to rest on another page than the last time.
+    void settled(int index);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -68,6 +70,7 @@ protected:
 
 private:
     void setPosition(qreal position);
+    void settle();
     void slideTo(qreal target);
     void placePages();
     void clear();
@@ -77,6 +80,7 @@ private:
     PageFactory make_;
     int count_ = 0;
     int current_ = 0;
+    int settled_ = 0;
     qreal position_ = 0;
     int slideMs_ = kSlideMs;
     QVariantAnimation *animation_ = nullptr;

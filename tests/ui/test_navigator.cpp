@@ -158,8 +158,9 @@ TEST_F(RouteTableTest, HoldsTheSixteenRoutes)
 TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
 {
     const std::pair<const char *, QString (S::*)() const> sections[] = {
-        {"/social", &S::menuBarSectionSocial}, {"/exercises", &S::exercisesSectionLabel},
-        {"/diets", &S::dietSectionLabelPlural}, {"/activities", &S::activitiesSectionLabelPlural},
+        {"/social", &S::menuBarSectionSocial},
+        {"/diets", &S::dietSectionLabelPlural},
+        {"/activities", &S::activitiesSectionLabelPlural},
     };
     for (const auto &[name, title] : sections) {
         const auto page = build(QString::fromLatin1(name));

@@ -97,6 +97,25 @@ TEST_F(PagerTest, ReportsEachChangeOnceAndNotWhenItStays)
     EXPECT_EQ(changes, (QList<int>{1, 2}));
 }
 
+TEST_F(PagerTest, SettlesOnceWhenTheStripComesToRestOnAnotherPage)
+{
+    addPages(3);
+    showPager();
+    QList<int> settled;
+    QObject::connect(pager.get(), &Pager::settled, [&](int index) { settled.append(index); });
+    pager->next();
+    EXPECT_TRUE(settled.isEmpty()) << "not while sliding";
+    settle();
+    EXPECT_EQ(settled, (QList<int>{1}));
+    drag({200, 150}, {170, 150}); // too short: back to where it was
+    settle();
+    EXPECT_EQ(settled, (QList<int>{1}));
+    pager->setCurrentIndex(2);
+    EXPECT_EQ(settled, (QList<int>{1, 2}));
+    pager->setCurrentIndex(2);
+    EXPECT_EQ(settled, (QList<int>{1, 2}));
+}
+
 TEST_F(PagerTest, SlideTakesItsTimeAndJumpDoesNot)
 {
     addPages(3);

@@ -42,12 +42,18 @@ protected:
     {
         intl::resetMessagesForTests();
         setVideoLinkOpener(std::make_unique<RecordingOpener>(&opened));
+        // Stills are fetched from nowhere here: the players show their frame.
+        setVideoStillBase(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(RecordingServer::closedPort())));
         window.resize(800, 1000);
         window.show();
         page = new QWidget(&window);
         page->setGeometry(window.rect());
     }
-    void TearDown() override { setVideoLinkOpener(nullptr); }
+    void TearDown() override
+    {
+        setVideoLinkOpener(nullptr);
+        setVideoStillBase({});
+    }
 
     // Runs the event loop until the sheet has deleted itself.
     static bool gone(const QPointer<DraggableSheet> &sheet, int timeoutMs = 2000)

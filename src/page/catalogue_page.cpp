@@ -1,0 +1,257 @@
+#include "page/catalogue_page.h"
+
+#include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "routes/navigator.h"
+#include "styles/app_icons.h"
+#include "widget/circular_progress.h"
+#include "widget/elided_label.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <QCoro/QCoroTimer>
+
+namespace trevalo {
+
+namespace {
+
+QCoro::Task<> sleepMs(int ms)
+{
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+} // namespace
+
+CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
+    : PageScaffold(setup.sectionTitle, new QWidget, parent), setup_(std::move(setup))
+{
+    setObjectName(QStringLiteral("catalogueListPage"));
+    model_ = new CatalogueModel(this);
+
+    layoutButton_ = new QToolButton(this);
+    layoutButton_->setObjectName(QStringLiteral("layoutToggle"));
+    layoutButton_->setAutoRaise(true);
+    layoutButton_->setIconSize(QSize(24, 24));
+    connect(layoutButton_, &QToolButton::clicked, this, &CatalogueListPage::toggleLayout);
+    addAction(layoutButton_);
+
+    auto *column = new QVBoxLayout(body());
+    column->setContentsMargins(0, 0, 0, 0);
+    stack_ = new QStackedWidget(body());
+    column->addWidget(stack_);
+
+    auto *spinnerPage = new QWidget(stack_);
+    auto *spinnerLayout = new QVBoxLayout(spinnerPage);
+    auto *spinner = new CircularProgress(spinnerPage);
+    spinner->setObjectName(QStringLiteral("catalogueSpinner"));
+    spinnerLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    stack_->addWidget(spinnerPage);
+
+    auto *content = new QWidget(stack_);
+    content->setObjectName(QStringLiteral("catalogueContent"));
+    auto *contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(8, 8, 8, 8);
+    contentColumn->setSpacing(8);
+    auto *searchRow = new QHBoxLayout;
+    search_ = new QLineEdit(content);
+    search_->setObjectName(QStringLiteral("catalogueSearch"));
+    search_->setPlaceholderText(setup_.searchHint ? setup_.searchHint() : QString());
+    searchIcon_ = search_->addAction(themedIcon(QStringLiteral("search")), QLineEdit::TrailingPosition);
+    clearAction_ = search_->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
+    clearAction_->setObjectName(QStringLiteral("clearSearch"));
+    connect(clearAction_, &QAction::triggered, this, [this] { search_->clear(); });
+    connect(search_, &QLineEdit::textChanged, this, &CatalogueListPage::setSearchText);
+    searchRow->addWidget(search_, 1);
+    filter_ = new QPushButton(themedIcon(QStringLiteral("filter")), S::current().buttonFilter(), content);
+    filter_->setObjectName(QStringLiteral("filterButton"));
+    filter_->setProperty("variant", "text");
+    connect(filter_, &QPushButton::clicked, this, [this] {
+        dropFocus();
+        openFilters();
+    });
+    searchRow->addWidget(filter_);
+    contentColumn->addLayout(searchRow);
+
+    view_ = new CatalogueView(model_, this, content);
+    view_->setAspectRatios(setup_.gridAspect, setup_.listAspect);
+    connect(view_, &CatalogueView::cardTapped, this, &CatalogueListPage::tapRow);
+    contentColumn->addWidget(view_, 1);
+
+    if (setup_.multiSelect) {
+        confirm_ = new QPushButton(content);
+        confirm_->setObjectName(QStringLiteral("confirmButton"));
+        connect(confirm_, &QPushButton::clicked, this, &CatalogueListPage::confirm);
+        contentColumn->addWidget(confirm_);
+    }
+    stack_->addWidget(content);
+    stack_->setCurrentIndex(0);
+
+    // A press on the body that no control takes drops the search focus.
+    body()->installEventFilter(this);
+    content->installEventFilter(this);
+    spinnerPage->installEventFilter(this);
+    view_->viewport()->installEventFilter(this);
+
+    updateSearchIcon();
+    updateLayoutIcon();
+    updateConfirm();
+    refresh();
+}
+
+CatalogueListPage::~CatalogueListPage() = default;
+
+void CatalogueListPage::startWaiting()
+{
+    waitForCatalogue();
+}
+
+QCoro::Task<> CatalogueListPage::waitForCatalogue()
+{
+    QPointer<CatalogueListPage> self(this);
+    while (catalogueDownloading()) {
+        co_await sleepMs(kWaitRecheckMs);
+        if (!self)
+            co_return;
+    }
+    finishWaiting();
+}
+
+void CatalogueListPage::finishWaiting()
+{
+    catalogue_ = takeCatalogue();
+    model_->setEntries(catalogue_);
+    waiting_ = false;
+    stack_->setCurrentIndex(1);
+    refresh();
+}
+
+void CatalogueListPage::refresh()
+{
+    model_->setRows(catalogue_ ? filterAndSort() : std::vector<int>());
+    updateTitle();
+}
+
+void CatalogueListPage::updateTitle()
+{
+    if (auto *label = findChild<ElidedLabel *>(QStringLiteral("titleBarTitle")))
+        label->setText(titleText());
+}
+
+QString CatalogueListPage::titleText() const
+{
+    return (setup_.sectionTitle ? setup_.sectionTitle() : QString()) + QStringLiteral(" (") +
+           QString::number(shownCount()) + QLatin1Char(')');
+}
+
+void CatalogueListPage::setSearchText(const QString &text)
+{
+    searchText_ = text;
+    searchKey_ = trevalo::searchKey(text);
+    updateSearchIcon();
+    refresh();
+}
+
+void CatalogueListPage::updateSearchIcon()
+{
+    searchIcon_->setVisible(searchText_.isEmpty());
+    clearAction_->setVisible(!searchText_.isEmpty());
+}
+
+void CatalogueListPage::updateLayoutIcon()
+{
+    // The icon shows the layout a press switches to.
+    layoutButton_->setIcon(themedIcon(isGridLayout() ? QStringLiteral("view_list") : QStringLiteral("grid_view")));
+}
+
+void CatalogueListPage::updateConfirm()
+{
+    if (confirm_)
+        confirm_->setText(S::current().buttonConfirm() + QStringLiteral(" (") + QString::number(chosen_.size()) +
+                          QLatin1Char(')'));
+}
+
+void CatalogueListPage::toggleLayout()
+{
+    view_->setLayoutKind(isGridLayout() ? CatalogueView::Layout::List : CatalogueView::Layout::Grid);
+    updateLayoutIcon();
+}
+
+void CatalogueListPage::dropFocus()
+{
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    search_->clearFocus();
+}
+
+void CatalogueListPage::tapRow(int row)
+{
+    dropFocus();
+    // A tap that maps to no shown row is ignored.
+    if (row < 0 || row >= shownCount() || !catalogue_)
+        return;
+    const int id = catalogue_->id(model_->entryIndex(row));
+    if (setup_.singlePick) {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop(QVariant(id));
+        return;
+    }
+    if (setup_.multiSelect) {
+        if (!chosen_.removeOne(id))
+            chosen_.append(id);
+        model_->setChosen(chosen_);
+        updateConfirm();
+        return;
+    }
+    QWidget *page = detailPage(model_->rows(), row);
+    if (!page)
+        return;
+    if (Navigator *navigator = Navigator::of(this)) {
+        startDetached(navigator->push(page), "Opening a catalogue entry");
+    } else {
+        delete page;
+    }
+}
+
+void CatalogueListPage::confirm()
+{
+    if (chosen_.isEmpty()) {
+        showCustomSnackBar(S::current().messageSelectionEmpty());
+        return;
+    }
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pop(QVariant::fromValue(chosen_));
+}
+
+void CatalogueListPage::changeEvent(QEvent *event)
+{
+    PageScaffold::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        search_->setPlaceholderText(setup_.searchHint ? setup_.searchHint() : QString());
+        filter_->setText(S::current().buttonFilter());
+        updateConfirm();
+        updateTitle();
+    }
+}
+
+bool CatalogueListPage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        dropFocus();
+    return PageScaffold::eventFilter(watched, event);
+}
+
+} // namespace trevalo

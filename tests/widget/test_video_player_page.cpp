@@ -1,0 +1,173 @@
+#include "widget/video_player.h"
+
+#include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
+#include "routes/navigator.h"
+#include "support/recording_server.h"
+#include "widget/widget_test_support.h"
+
+#include <QPointer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <vector>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class Opener final : public VideoLinkOpener {
+public:
+    explicit Opener(std::vector<QUrl> *opened) : opened_(opened) {}
+    bool open(const QUrl &url) override
+    {
+        opened_->push_back(url);
+        return true;
+    }
+
+private:
+    std::vector<QUrl> *opened_;
+};
+
+// Stills come from a local server; opened addresses are recorded.
+class VideoPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        intl::resetMessagesForTests();
+        setVideoLinkOpener(std::make_unique<Opener>(&opened));
+        setVideoStillBase(QUrl(server.baseUrl() + QStringLiteral("/vi/")));
+    }
+    void TearDown() override
+    {
+        setVideoLinkOpener(nullptr);
+        setVideoStillBase({});
+    }
+
+    // Taps the middle of the page's player.
+    static void tapPlayer(YoutubePlayerPage &page)
+    {
+        YoutubePlayerWidget *player = page.player();
+        click(player, QPointF(player->width() / 2.0, player->height() / 2.0));
+    }
+
+    RecordingServer server;
+    std::vector<QUrl> opened;
+};
+
+struct StillCase {
+    const char *name;
+    QString videoId;
+    int status;            // the still server's answer; 0: no request may come
+    bool image;            // whether that answer holds a picture
+    bool shown;            // the still is shown, else the fallback frame
+};
+
+void PrintTo(const StillCase &c, std::ostream *out) { *out << c.name; }
+
+class VideoPageStill : public VideoPageTest, public ::testing::WithParamInterface<StillCase> {};
+
+} // namespace
+
+TEST_F(VideoPageTest, PageHasTheTitleAndItsOwnPlayerThatIsNotExpandable)
+{
+    YoutubePlayerPage page(QStringLiteral("dQw4w9WgXcQ"));
+    page.resize(800, 600);
+    page.show();
+    EXPECT_EQ(page.title(), S::current().tutorialTitle());
+    EXPECT_EQ(page.title(), "Instructions");
+    const auto players = page.findChildren<YoutubePlayerWidget *>();
+    ASSERT_EQ(players.size(), 1);
+    EXPECT_EQ(players[0], page.player());
+    EXPECT_EQ(players[0]->videoId(), "dQw4w9WgXcQ");
+    EXPECT_FALSE(players[0]->isExpandable());
+    EXPECT_TRUE(players[0]->fullScreenButtonRect().isEmpty());
+    // As large as fits, 16:9 and centred, in a wide and in a tall window.
+    for (const QSize size : {QSize(900, 500), QSize(500, 900)}) {
+        page.resize(size);
+        ASSERT_TRUE(waitUntil([&] { return page.body()->width() == size.width(); }));
+        const QRect player = players[0]->geometry();
+        EXPECT_NEAR(player.height(), player.width() * 9 / 16.0, 1);
+        EXPECT_TRUE(player.width() >= page.body()->width() - 32 - 1 || player.height() >= page.body()->height() - 32 - 1)
+            << player.width() << "x" << player.height();
+        EXPECT_TRUE(page.body()->rect().contains(player));
+        EXPECT_NEAR(player.center().x(), page.body()->rect().center().x(), 1);
+        EXPECT_NEAR(player.center().y(), page.body()->rect().center().y(), 1);
+    }
+}
+
+TEST_P(VideoPageStill, ShowsTheStillOrTheFallbackAndOpensOnlyAVideo)
+{
+    const StillCase &c = GetParam();
+    if (c.status != 0)
+        server.reply(c.status, c.image ? pngBytes(48, 36, Qt::blue) : QByteArray("not a picture"),
+                     c.image ? "image/png" : "text/plain");
+    YoutubePlayerPage page(c.videoId);
+    page.resize(640, 480);
+    page.show();
+    YoutubePlayerWidget *player = page.player();
+    ASSERT_TRUE(waitUntil([&] { return player->still() != YoutubePlayerWidget::Still::Loading; }));
+    EXPECT_EQ(player->still(), c.shown ? YoutubePlayerWidget::Still::Shown : YoutubePlayerWidget::Still::Fallback);
+
+    if (c.status == 0) {
+        EXPECT_TRUE(server.requests().empty());
+        EXPECT_FALSE(player->isPlayable());
+        EXPECT_TRUE(videoStillUrl(c.videoId).isEmpty());
+    } else {
+        ASSERT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(server.last().target, "/vi/" + c.videoId.toUtf8() + "/hqdefault.jpg");
+    }
+
+    tapPlayer(page);
+    if (c.status == 0) {
+        EXPECT_TRUE(opened.empty());
+    } else {
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=" + c.videoId);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VideoPageStill,
+    ::testing::Values(StillCase{"still_loads", QStringLiteral("dQw4w9WgXcQ"), 200, true, true},
+                      StillCase{"still_missing", QStringLiteral("aaaaaaaaa_1"), 404, true, false},
+                      StillCase{"still_not_a_picture", QStringLiteral("bbbbbbbbb-2"), 200, false, false},
+                      StillCase{"empty_id", QString(), 0, false, false},
+                      StillCase{"full_address_for_an_id", QStringLiteral("https://youtu.be/dQw4w9WgXcQ"), 0, false,
+                                false},
+                      StillCase{"path_in_the_id", QStringLiteral("../../etc"), 0, false, false},
+                      StillCase{"space_in_the_id", QStringLiteral("abc def"), 0, false, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(VideoPageTest, EachPushedPageHasItsOwnPlayerAndBackReturnsToThePageBelow)
+{
+    server.setDefaultReply({.status = 404, .body = {}, .contentType = "text/plain"});
+    Navigator navigator;
+    navigator.resize(800, 600);
+    navigator.show();
+    auto *below = new QWidget;
+    navigator.push(below);
+
+    auto *first = new YoutubePlayerPage(QStringLiteral("dQw4w9WgXcQ"));
+    navigator.push(first);
+    QPointer<YoutubePlayerWidget> firstPlayer = first->player();
+    auto *second = new YoutubePlayerPage(QStringLiteral("dQw4w9WgXcQ"));
+    navigator.push(second);
+    EXPECT_NE(second->player(), firstPlayer.data());
+    EXPECT_EQ(navigator.depth(), 3);
+
+    ASSERT_TRUE(waitUntil([&] { return second->backButton()->isVisible(); }));
+    second->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 2; }));
+    EXPECT_EQ(navigator.currentPage(), first);
+    EXPECT_FALSE(firstPlayer.isNull()) << "the first player stays in place";
+    first->backButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 1; }));
+    EXPECT_EQ(navigator.currentPage(), below);
+    EXPECT_TRUE(waitUntil([&] { return firstPlayer.isNull(); })) << "a closed page's player goes with it";
+    EXPECT_TRUE(opened.empty());
+}
