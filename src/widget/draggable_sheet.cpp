@@ -1,8 +1,10 @@
 #include "widget/draggable_sheet.h"
 
+#include "routes/navigator.h"
 #include "widget/display_support.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -252,6 +254,44 @@ DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget 
     sheet->addDragArea(panel->titleBar());
     QObject::connect(panel, &TitledSheetPanel::closeRequested, sheet, &DraggableSheet::dismiss);
     return sheet;
+}
+
+namespace {
+
+QCoro::Task<> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVariant> pushed)
+{
+    DraggableSheet *found = nullptr;
+    for (QWidget *w = inSheet; w && !found; w = w->parentWidget())
+        found = qobject_cast<DraggableSheet *>(w);
+    QPointer<DraggableSheet> sheet(found);
+    if (sheet)
+        sheet->hide();
+    co_await std::move(pushed);
+    if (sheet) {
+        sheet->show();
+        sheet->raise();
+        sheet->setFocus(Qt::PopupFocusReason);
+    }
+}
+
+} // namespace
+
+QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page)
+{
+    if (!navigator) {
+        delete page;
+        co_return;
+    }
+    QCoro::Task<QVariant> pushed = navigator->push(page);
+    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
+}
+
+QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument)
+{
+    if (!navigator)
+        co_return;
+    QCoro::Task<QVariant> pushed = navigator->pushNamed(route, argument);
+    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
 }
 
 } // namespace trevalo

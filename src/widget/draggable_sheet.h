@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <QWidget>
+
+#include <QCoro/QCoroTask>
 
 class QScrollArea;
 
 namespace trevalo {
 
+class Navigator;
 class SchemeText;
 
 // A modal sheet that rises from the foot of the window over everything in
@@ -94,5 +98,11 @@ private:
 // Opens a TitledSheetPanel in a DraggableSheet over context's window.
 DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget *body, qreal cornerRadius,
                                 qreal maxPanelWidth);
+
+// Pushes a page (or a named route) on the navigator while the sheet that
+// holds `inSheet` (if any) waits hidden; the sheet shows again when the
+// page closes. Without a navigator the page is dropped.
+QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page);
+QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument);
 
 } // namespace trevalo

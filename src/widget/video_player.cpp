@@ -1,7 +1,10 @@
 #include "widget/video_player.h"
 
 #include "generated/l10n.h"
+#include "controller/detached.h"
+#include "routes/navigator.h"
 #include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
 #include "widget/network_image_loader.h"
 
 #include <QDesktopServices>
@@ -250,8 +253,16 @@ void YoutubePlayerWidget::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool tapped = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
-    if (tapped)
+    if (!tapped)
+        return;
+    if (!expandable_) {
         play();
+        return;
+    }
+    // The full-page view, with a player of its own, above the sheet that
+    // may hold this one.
+    startDetached(pushAboveSheet(this, Navigator::of(this), new YoutubePlayerPage(videoId_)),
+                  "Opening the video page");
 }
 
 YoutubePlayerPage::YoutubePlayerPage(QString videoId, QWidget *parent)

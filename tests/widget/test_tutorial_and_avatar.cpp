@@ -1,3 +1,4 @@
+#include "routes/navigator.h"
 #include "widget/avatar_widget.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -101,18 +102,41 @@ TEST(EmbeddedPlayer, SettingsAndAddresses)
     EXPECT_EQ(QUrlQuery(page).queryItems().size(), 1);
 }
 
-TEST_F(SheetTest, PlayerOpensTheVideoPage)
+TEST_F(SheetTest, ExpandablePlayerPushesTheFullPageAboveItsSheet)
 {
-    YoutubePlayerWidget player("abc123", true);
-    EXPECT_EQ(player.heightForWidth(320), 180);
-    player.resize(320, 180);
-    EXPECT_EQ(player.fullScreenButtonRect(), QRectF(320 - 1 - 38, 180 - 1 - 38, 38, 38));
+    Navigator navigator;
+    navigator.resize(800, 1000);
+    navigator.show();
+    auto *below = new QWidget;
+    navigator.push(below);
+    QPointer<DraggableSheet> sheet = showTutorialWidget(below, "Step one", "abc123");
+    ASSERT_TRUE(sheet);
+    YoutubePlayerWidget *player = sheet->findChild<YoutubePlayerWidget *>();
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return player->width() > 0; }));
+    EXPECT_EQ(player->heightForWidth(320), 180);
+    const QRectF button = player->fullScreenButtonRect();
+    EXPECT_EQ(button.size(), QSizeF(38, 38));
+    EXPECT_EQ(button.bottomRight(), QPointF(player->width() - 1, player->height() - 1));
 
-    click(&player, QPointF(160, 90));
-    click(&player, player.fullScreenButtonRect().center());
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[0], videoPageUrl("abc123"));
-    EXPECT_EQ(opened[1], videoPageUrl("abc123"));
+    // The button (or a tap on the box) pushes the full page; the sheet waits
+    // hidden and comes back with the page below.
+    for (const QPointF at : {button.center(), QPointF(player->rect().center())}) {
+        click(player, at);
+        ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 2; }));
+        auto *full = qobject_cast<YoutubePlayerPage *>(navigator.currentPage());
+        ASSERT_NE(full, nullptr);
+        EXPECT_EQ(full->player()->videoId(), "abc123");
+        EXPECT_NE(full->player(), player);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(opened.empty()) << "nothing plays before the full page's player is tapped";
+        click(full->player(), QPointF(full->player()->rect().center()));
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], videoPageUrl("abc123"));
+        opened.clear();
+        full->backButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 1 && sheet && sheet->isVisible(); }));
+    }
 
     YoutubePlayerWidget plain("abc123", false);
     EXPECT_TRUE(plain.fullScreenButtonRect().isEmpty());

@@ -437,42 +437,4 @@ AppDialog *showNewRecordDialog(QWidget *context)
     return dialog;
 }
 
-namespace {
-
-QCoro::Task<> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVariant> pushed)
-{
-    DraggableSheet *found = nullptr;
-    for (QWidget *w = inSheet; w && !found; w = w->parentWidget())
-        found = qobject_cast<DraggableSheet *>(w);
-    QPointer<DraggableSheet> sheet(found);
-    if (sheet)
-        sheet->hide();
-    co_await std::move(pushed);
-    if (sheet) {
-        sheet->show();
-        sheet->raise();
-        sheet->setFocus(Qt::PopupFocusReason);
-    }
-}
-
-} // namespace
-
-QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page)
-{
-    if (!navigator) {
-        delete page;
-        co_return;
-    }
-    QCoro::Task<QVariant> pushed = navigator->push(page);
-    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
-}
-
-QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument)
-{
-    if (!navigator)
-        co_return;
-    QCoro::Task<QVariant> pushed = navigator->pushNamed(route, argument);
-    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
-}
-
 } // namespace trevalo

@@ -97,9 +97,4 @@ LiftedWeightsSheet *openLiftedWeightsSheet(LiftedWeightsRow *row, int exerciseId
 // and a Close button. Returns at once.
 AppDialog *showNewRecordDialog(QWidget *context);
 
-// Pushes a page (or a named route) on the navigator while the sheet that
-// holds `inSheet` waits hidden; the sheet shows again when the page closes.
-QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page);
-QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument);
-
 } // namespace trevalo
