@@ -3,6 +3,7 @@
 // update), a bare case-insensitive scan of the 20,000 titles (the floor of
 // a keystroke), and the resident memory the page adds.
 #include "controller/global_variables.h"
+#include "first_frame_report.h"
 #include "page/foods/food_list_page.h"
 #include "styles/app_theme.h"
 
@@ -53,18 +54,6 @@ std::vector<Food> catalogue(int count)
     return foods;
 }
 
-long long residentKiB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-    return -1;
-}
-
 // Sees the first paint of the cards.
 class PaintSpy : public QObject {
 public:
@@ -95,15 +84,21 @@ std::unique_ptr<FoodListPage> openPainted()
     return page;
 }
 
+// One timed opening; the closing is left out of the time.
+void openAndClose(benchmark::State &state)
+{
+    auto page = openPainted();
+    state.PauseTiming();
+    page.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    state.ResumeTiming();
+}
+
 void BM_OpenFoodPage(benchmark::State &state)
 {
     globalListFoods = catalogue(int(state.range(0)));
     for (auto _ : state) {
-        auto page = openPainted();
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        openAndClose(state);
     }
     globalListFoods.clear();
 }
@@ -116,11 +111,7 @@ void BM_OpenFoodPageAfterDownload(benchmark::State &state)
         state.PauseTiming();
         globalListFoods = catalogue(int(state.range(0)));
         state.ResumeTiming();
-        auto page = openPainted();
-        state.PauseTiming();
-        page.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        state.ResumeTiming();
+        openAndClose(state);
     }
     globalListFoods.clear();
 }

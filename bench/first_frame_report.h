@@ -8,6 +8,19 @@
 
 #include <cstdio>
 
+// The process's resident memory in KiB, -1 where it cannot be read.
+inline long long residentKiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
 // Prints "first-frame <resident kB>" once a widget of the window has painted
 // for the first time, then ends the program. The startup benchmark reads the line.
 class FirstFrameReport : public QObject {
@@ -35,18 +48,6 @@ protected:
     }
 
 private:
-    static long long residentKiB()
-    {
-        QFile status(QStringLiteral("/proc/self/status"));
-        if (!status.open(QIODevice::ReadOnly))
-            return -1;
-        for (const QByteArray &line : status.readAll().split('\n')) {
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').first().toLongLong();
-        }
-        return -1;
-    }
-
     QWidget *window_;
     bool reported_ = false;
 };

@@ -2,6 +2,8 @@
 // (main muscle, cardio, stretching) and one per food type, each as NAME.png
 // and the small NAME-300x300.png. Run through scripts/draw-catalogue-pictures;
 // the results are committed under server/seed/pictures.
+#include "picture_drawing.h"
+
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -24,12 +26,6 @@ const QColor kHighlight(0xEF, 0x6C, 0x00);
 const QColor kWhite(Qt::white);
 
 using Drawing = std::function<void(QPainter &)>;
-
-void fill(QPainter &p, const QColor &c)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
 
 void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r)
 {

@@ -3,6 +3,8 @@
 // body seen from the front or the back with one muscle group in the accent
 // colour. Run through scripts/draw-muscle-group-pictures; the results are
 // committed.
+#include "picture_drawing.h"
+
 #include <QColor>
 #include <QDir>
 #include <QGuiApplication>
@@ -34,12 +36,6 @@ struct Figure {
     bool back = false;
     Pose pose = Pose::Standing;
 };
-
-void fill(QPainter &p, const QColor &c)
-{
-    p.setPen(Qt::NoPen);
-    p.setBrush(c);
-}
 
 // Mirrors `draw` (drawn for the left side of the picture) onto the right side.
 void bothSides(QPainter &p, const std::function<void()> &draw)

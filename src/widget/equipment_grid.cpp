@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
+#include "widget/tile_painting.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,24 +21,7 @@ namespace trevalo {
 
 namespace {
 
-constexpr qreal kCardInset = 3;
-constexpr qreal kCardRadius = 12;
-constexpr qreal kBorderWidth = 2;
 constexpr qreal kPictureHeight = 55;
-constexpr qreal kPictureRadius = 8;
-constexpr int kLabelPixelSize = 12;
-
-// A soft shadow under a card raised this much.
-void paintShadow(QPainter &p, const QRectF &card, int elevation)
-{
-    p.setPen(Qt::NoPen);
-    for (int i = elevation; i >= 1; --i) {
-        const qreal spread = i * 0.75;
-        p.setBrush(QColor(0, 0, 0, 10 + 4 * (elevation - i)));
-        p.drawRoundedRect(card.adjusted(-spread / 2, spread / 2, spread / 2, spread), kCardRadius + spread / 2,
-                          kCardRadius + spread / 2);
-    }
-}
 
 } // namespace
 
@@ -90,9 +74,6 @@ void EquipmentTile::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const QRectF card = QRectF(rect()).adjusted(kCardInset, kCardInset, -kCardInset, -kCardInset - 1);
-    paintShadow(p, card, chosen_ ? 4 : 2);
-
     QColor fill;
     QColor border;
     if (chosen_) {
@@ -102,29 +83,15 @@ void EquipmentTile::paintEvent(QPaintEvent *)
         fill = scheme.shadow.isValid() ? scheme.shadow : QColor(Qt::black);
         border = colorWithOpacity(scheme.inverseSurface, 0.5);
     }
-    // The card's own surface under a translucent fill, so the shadow does not show through.
-    p.setPen(Qt::NoPen);
-    p.setBrush(scheme.surface);
-    p.drawRoundedRect(card, kCardRadius, kCardRadius);
-    p.setBrush(fill);
-    p.setPen(QPen(border, kBorderWidth));
-    const qreal half = kBorderWidth / 2;
-    p.drawRoundedRect(card.adjusted(half, half, -half, -half), kCardRadius - half, kCardRadius - half);
-
-    const QRectF inner = card.adjusted(kBorderWidth + 2, kBorderWidth + 2, -kBorderWidth - 2, -kBorderWidth - 2);
+    const QRectF inner = tilepaint::paintCard(p, rect(), chosen_, fill, border);
     const qreal pictureHeight = std::min(kPictureHeight, inner.height() * 0.66);
     const QRectF box(inner.left(), inner.top(), inner.width(), pictureHeight);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
-    p.drawRoundedRect(box, kPictureRadius, kPictureRadius);
-    const QString path = QStringLiteral(":/") + loadMaterialImage(option_.first);
-    const QRectF pictureArea = box.adjusted(6, 5, -6, -5);
-    const QImage picture = tintedSvg(path, pictureArea.size(), scheme.primary, devicePixelRatioF());
-    if (!picture.isNull())
-        p.drawImage(pictureArea, picture);
+    tilepaint::paintPictureGround(p, box);
+    tilepaint::paintTintedPicture(p, QStringLiteral(":/") + loadMaterialImage(option_.first), box, scheme.primary,
+                                  devicePixelRatioF());
 
     QFont font = this->font();
-    font.setPixelSize(kLabelPixelSize);
+    font.setPixelSize(tilepaint::kLabelPixelSize);
     p.setFont(font);
     p.setPen(chosen_ && editing_ ? scheme.primaryFixed : scheme.onSurface);
     const QRectF textArea(inner.left(), box.bottom() + 2, inner.width(), inner.bottom() - box.bottom() - 2);

@@ -3,6 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -19,6 +20,13 @@ constexpr qreal kDragSlop = 8;
 Pager::Pager(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Left and Right turn the page wherever the focus is inside the pager,
+    // except in widgets that use those keys themselves (text fields).
+    for (const auto &[key, turn] : {std::pair{Qt::Key_Left, &Pager::previous}, std::pair{Qt::Key_Right, &Pager::next}}) {
+        auto *shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, turn);
+    }
     animation_ = new QVariantAnimation(this);
     animation_->setEasingCurve(QEasingCurve::InOutCubic);
     connect(animation_, &QVariantAnimation::valueChanged, this,

@@ -7,6 +7,7 @@
 #include "page/exercises/exercise_page.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "support/catalogue_page_fixture.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
 #include "widget/draggable_sheet.h"
@@ -76,42 +77,23 @@ std::vector<int> idsOf(const std::vector<Exercise> &exercises)
     return ids;
 }
 
-// A navigator window with a root page; pages pushed on it find it. The
-// signed-in user has no equipment and no level: every choice is selected.
-class ExerciseListPageTest : public ::testing::Test {
+// The signed-in user has no equipment and no level: every choice is selected.
+class ExerciseListPageTest : public CataloguePageFixture<ExerciseListPage> {
 protected:
-    static void SetUpTestSuite() { useTestFolders(); }
-
     void SetUp() override
     {
         globalCurrentUser = User();
         globalListExercises = smallCatalogue();
         globalLoadingExercises = false;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        navigator = std::make_unique<Navigator>();
-        navigator->resize(420, 720);
-        navigator->push(new QWidget);
-        navigator->show();
+        showNavigator();
     }
 
     void TearDown() override
     {
-        navigator.reset();
-        settle(20);
-        setSnackSink({});
+        closeNavigator();
         globalListExercises.clear();
         globalLoadingExercises = false;
         globalCurrentUser = User();
-    }
-
-    ExerciseListPage *open(bool multi, bool single, std::optional<QCoro::Task<QVariant>> *result = nullptr)
-    {
-        auto *page = new ExerciseListPage(multi, single);
-        auto pushed = navigator->push(page);
-        if (result)
-            result->emplace(std::move(pushed));
-        settle(20);
-        return page;
     }
 
     // The page's filters with one change.
@@ -121,24 +103,6 @@ protected:
         edit(state);
         page->setFilters(state);
     }
-
-    QVariant resultOf(std::optional<QCoro::Task<QVariant>> &task) { return runTask(std::move(*task)); }
-
-    void click(ExerciseListPage *page, int row)
-    {
-        QListView *view = page->view();
-        const QRect cell = view->visualRect(view->model()->index(row, 0));
-        ASSERT_TRUE(cell.isValid());
-        const QPointF at = cell.center();
-        const QPointF global = view->viewport()->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &release);
-    }
-
-    std::unique_ptr<Navigator> navigator;
-    std::vector<QString> snacks;
 };
 
 struct CountCase {

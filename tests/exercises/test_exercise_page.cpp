@@ -8,6 +8,7 @@
 #include "generated/l10n.h"
 #include "page/exercises/exercise_page.h"
 #include "page/exercises/lifted_weights_row.h"
+#include "support/detail_pager_fixture.h"
 #include "support/recording_server.h"
 #include "widget/pager.h"
 #include "widget/picture_info_card.h"
@@ -52,7 +53,7 @@ std::vector<Exercise> exercises(int n)
     return list;
 }
 
-class ExercisePageTest : public ::testing::Test {
+class ExercisePageTest : public DetailPagerFixture<ExercisePage, Exercise> {
 protected:
     void SetUp() override
     {
@@ -72,34 +73,13 @@ protected:
         intl::resetMessagesForTests();
     }
 
-    ExercisePage &open(std::vector<Exercise> list, int start, QSize size = {420, 800})
-    {
-        page = std::make_unique<ExercisePage>(std::move(list), start);
-        page->resize(size);
-        page->show();
-        page->pager()->setFocus();
-        return *page;
-    }
-
     QString shownTitle() const
     {
         ExerciseDetailView *v = page->view(page->currentIndex());
         return v ? v->pictureBlock()->titleBand()->title() : QString();
     }
 
-    void key(Qt::Key k)
-    {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(page->pager(), &press);
-    }
-
-    void settlePager()
-    {
-        ASSERT_TRUE(waitUntil([&] { return !page->pager()->isSliding(); }));
-    }
-
     RecordingServer server;
-    std::unique_ptr<ExercisePage> page;
 
 private:
     AppConfig savedConfig;

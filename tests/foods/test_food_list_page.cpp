@@ -5,6 +5,7 @@
 #include "page/foods/food_list_page.h"
 #include "page/foods/food_page.h"
 #include "routes/navigator.h"
+#include "support/catalogue_page_fixture.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
 #include "widget/draggable_sheet.h"
@@ -141,58 +142,21 @@ INSTANTIATE_TEST_SUITE_P(Table, ListColumnsTest,
                          ::testing::Values(ColumnCase{599, 1}, ColumnCase{600, 2}, ColumnCase{900, 3},
                                            ColumnCase{250, 1}, ColumnCase{0, 1}));
 
-// A navigator window with a root page; pages pushed on it find it.
-class FoodListPageTest : public ::testing::Test {
+class FoodListPageTest : public CataloguePageFixture<FoodListPage> {
 protected:
-    static void SetUpTestSuite() { useTestFolders(); }
-
     void SetUp() override
     {
         globalListFoods = smallCatalogue();
         globalLoadingFoods = false;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        navigator = std::make_unique<Navigator>();
-        navigator->resize(420, 720);
-        navigator->push(new QWidget);
-        navigator->show();
+        showNavigator();
     }
 
     void TearDown() override
     {
-        navigator.reset();
-        settle(20);
-        setSnackSink({});
+        closeNavigator();
         globalListFoods.clear();
         globalLoadingFoods = false;
     }
-
-    FoodListPage *open(bool multi, bool single, std::optional<QCoro::Task<QVariant>> *result = nullptr)
-    {
-        auto *page = new FoodListPage(multi, single);
-        auto pushed = navigator->push(page);
-        if (result)
-            result->emplace(std::move(pushed));
-        settle(20);
-        return page;
-    }
-
-    QVariant resultOf(std::optional<QCoro::Task<QVariant>> &task) { return runTask(std::move(*task)); }
-
-    void click(FoodListPage *page, int row)
-    {
-        QListView *view = page->view();
-        const QRect cell = view->visualRect(view->model()->index(row, 0));
-        ASSERT_TRUE(cell.isValid());
-        const QPointF at = cell.center();
-        const QPointF global = view->viewport()->mapToGlobal(at);
-        QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &press);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &release);
-    }
-
-    std::unique_ptr<Navigator> navigator;
-    std::vector<QString> snacks;
 };
 
 TEST_F(FoodListPageTest, OpensWithTheDefaultsAndCountsTheShownFoods)

@@ -6,6 +6,7 @@
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/foods/food_page.h"
+#include "support/detail_pager_fixture.h"
 #include "widget/nutrition_widgets.h"
 #include "widget/outlined_field.h"
 #include "widget/pager.h"
@@ -54,7 +55,7 @@ std::vector<Food> foods(int n)
     return list;
 }
 
-class FoodPageTest : public ::testing::Test {
+class FoodPageTest : public DetailPagerFixture<FoodPage, Food> {
 protected:
     void SetUp() override { intl::resetMessagesForTests(); }
     void TearDown() override
@@ -64,28 +65,8 @@ protected:
         intl::resetMessagesForTests();
     }
 
-    FoodPage &open(std::vector<Food> list, int start, QSize size = {420, 800})
-    {
-        page = std::make_unique<FoodPage>(std::move(list), start);
-        page->resize(size);
-        page->show();
-        page->pager()->setFocus();
-        return *page;
-    }
-
     FoodDetailView *current() const { return page->view(page->currentIndex()); }
     QString shownTitle() const { return current() ? current()->food().title : QString(); }
-
-    void key(Qt::Key k)
-    {
-        QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier);
-        QApplication::sendEvent(page->pager(), &press);
-    }
-
-    void settlePager()
-    {
-        ASSERT_TRUE(waitUntil([&] { return !page->pager()->isSliding(); }));
-    }
 
     // The value the nutrient panel shows for a key.
     QString shownNutrient(const char *key) const
@@ -111,8 +92,6 @@ protected:
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
         QApplication::sendEvent(to, &release);
     }
-
-    std::unique_ptr<FoodPage> page;
 };
 
 struct StartCase {

@@ -3,12 +3,16 @@
 #include "controller/platform.h"
 #include "support/recording_server.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHttpServerRequest>
+#include <QKeyEvent>
 #include <QList>
+#include <QMouseEvent>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 #include <functional>
 #include <map>
@@ -25,6 +29,26 @@ void useTestFolders();
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Runs the event loop for a while.
 void settle(int ms = 100);
+
+// Types the text key by key, as the user would.
+inline void typeInto(QWidget *field, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(field, &press);
+    }
+}
+
+// A press and release of the left button at the widget's centre.
+inline void tap(QWidget *widget)
+{
+    const QPointF at = QRectF(widget->rect()).center();
+    const QPointF global = widget->mapToGlobal(at);
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &release);
+}
 
 // Answers each request by its path (the query aside) with the reply set for
 // that path, 404 for any other; records every request like RecordingServer.

@@ -22,15 +22,6 @@ using Fields = std::vector<std::pair<QString, QString>>;
 inline const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
 inline const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
 
-// Types the text key by key, as the user would.
-inline void typeInto(QWidget *field, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(field, &press);
-    }
-}
-
 enum class FileParts { Kept, Skipped };
 
 // The fields of a multipart body, in order; file parts too unless skipped.

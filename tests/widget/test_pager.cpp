@@ -6,7 +6,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QKeyEvent>
 
 #include <gtest/gtest.h>
@@ -174,6 +177,41 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"WholeWidthIsStillOnePage", 0, {399, 150}, {0, 150}, 1},
                       DragCase{"MostlyDownIsNoTurn", 0, {300, 20}, {220, 290}, 0}),
     [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(PagerTest, ArrowKeysTurnThePageFromInsideAPageButNotFromATextField)
+{
+    // Each page scrolls and holds a text field, as the detail pages do.
+    QList<QScrollArea *> scrolls;
+    QList<QLineEdit *> fields;
+    for (int i = 0; i < 3; ++i) {
+        auto *scroll = new QScrollArea;
+        auto *content = new QWidget;
+        auto *field = new QLineEdit(QStringLiteral("text"), content);
+        field->setGeometry(10, 10, 200, 30);
+        content->resize(300, 600);
+        scroll->setWidget(content);
+        pager->addWidget(scroll);
+        scrolls.append(scroll);
+        fields.append(field);
+    }
+    pager->setSlideDuration(0);
+    showPager();
+    pager->activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == pager.get(); }));
+
+    scrolls.at(0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_EQ(pager->currentIndex(), 1);
+    scrolls.at(1)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_EQ(pager->currentIndex(), 0);
+
+    fields.at(0)->setFocus();
+    fields.at(0)->setCursorPosition(2);
+    QTest::keyClick(fields.at(0), Qt::Key_Right);
+    EXPECT_EQ(pager->currentIndex(), 0) << "the field moves its cursor instead";
+    EXPECT_EQ(fields.at(0)->cursorPosition(), 3);
+}
 
 TEST_F(PagerTest, ButtonOnAPageKeepsItsPress)
 {

@@ -8,6 +8,7 @@
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
 #include "widget/elided_label.h"
+#include "widget/tile_painting.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -29,22 +30,6 @@ constexpr double kAspectRatio = 0.8;
 constexpr int kRowTileWidth = 75;
 constexpr qreal kSheetMaxWidth = 600;
 constexpr qreal kSheetRadius = 20;
-constexpr qreal kCardInset = 3;
-constexpr qreal kCardRadius = 12;
-constexpr qreal kBorderWidth = 2;
-constexpr qreal kPictureRadius = 8;
-constexpr int kLabelPixelSize = 12;
-
-void paintShadow(QPainter &p, const QRectF &card, int elevation)
-{
-    p.setPen(Qt::NoPen);
-    for (int i = elevation; i >= 1; --i) {
-        const qreal spread = i * 0.75;
-        p.setBrush(QColor(0, 0, 0, 10 + 4 * (elevation - i)));
-        p.drawRoundedRect(card.adjusted(-spread / 2, spread / 2, spread / 2, spread), kCardRadius + spread / 2,
-                          kCardRadius + spread / 2);
-    }
-}
 
 // A picture from the resources, read once.
 const QImage &resourceImage(const QString &path)
@@ -148,38 +133,24 @@ void FilterTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QRectF card = QRectF(rect()).adjusted(kCardInset, kCardInset, -kCardInset, -kCardInset - 1);
-    paintShadow(p, card, selected_ ? 4 : 2);
     const QColor fill = selected_ ? scheme.secondary : (scheme.shadow.isValid() ? scheme.shadow : QColor(Qt::black));
     const QColor border = selected_ ? scheme.secondary : colorWithOpacity(scheme.inverseSurface, 0.5);
-    p.setPen(Qt::NoPen);
-    p.setBrush(scheme.surface);
-    p.drawRoundedRect(card, kCardRadius, kCardRadius);
-    p.setBrush(fill);
-    p.setPen(QPen(border, kBorderWidth));
-    const qreal half = kBorderWidth / 2;
-    p.drawRoundedRect(card.adjusted(half, half, -half, -half), kCardRadius - half, kCardRadius - half);
+    const QRectF inner = tilepaint::paintCard(p, rect(), selected_, fill, border);
 
     QFont font = this->font();
-    font.setPixelSize(kLabelPixelSize);
+    font.setPixelSize(tilepaint::kLabelPixelSize);
     const qreal labelHeight = QFontMetricsF(font).height() * labelLines_ + 2;
-    const QRectF inner = card.adjusted(kBorderWidth + 2, kBorderWidth + 2, -kBorderWidth - 2, -kBorderWidth - 2);
     const QRectF box(inner.left(), inner.top(), inner.width(), std::max<qreal>(0, inner.height() - labelHeight));
 
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(255, 255, 255, 235));
-    p.drawRoundedRect(box, kPictureRadius, kPictureRadius);
+    tilepaint::paintPictureGround(p, box);
     if (picture_ == Picture::Material) {
-        const QString path = QStringLiteral(":/") + loadMaterialImage(choice_.first);
-        const QRectF area = box.adjusted(6, 5, -6, -5);
-        const QImage image = tintedSvg(path, area.size(), scheme.primary, devicePixelRatioF());
-        if (!image.isNull())
-            p.drawImage(area, image);
+        tilepaint::paintTintedPicture(p, QStringLiteral(":/") + loadMaterialImage(choice_.first), box, scheme.primary,
+                                      devicePixelRatioF());
     } else {
         const QImage &image = resourceImage(QStringLiteral(":/") + loadTypeExerciseImage(choice_.first));
         if (!image.isNull()) {
             QPainterPath clip;
-            clip.addRoundedRect(box, kPictureRadius, kPictureRadius);
+            clip.addRoundedRect(box, tilepaint::kPictureRadius, tilepaint::kPictureRadius);
             p.save();
             p.setClipPath(clip);
             p.drawImage(box, image, coverSourceRect(image.size(), box.size()));

@@ -117,13 +117,20 @@ private:
     QString label_;
 };
 
-QWidget *typeSection(const Exercise &exercise, QWidget *parent)
+// The section's column: no margins, its heading on top.
+QVBoxLayout *headedColumn(QWidget *section, const QString &title)
 {
-    auto *section = new QWidget(parent);
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(heading(S::current().exerciseTypeLabel(), section));
+    column->addWidget(heading(title, section));
+    return column;
+}
+
+QWidget *typeSection(const Exercise &exercise, QWidget *parent)
+{
+    auto *section = new QWidget(parent);
+    QVBoxLayout *column = headedColumn(section, S::current().exerciseTypeLabel());
     auto *row = new QHBoxLayout;
     row->setSpacing(kTileGap);
     const QString type = orEmpty(exercise.typeExercise);
@@ -147,10 +154,7 @@ QWidget *equipmentSection(const Exercise &exercise, QWidget *parent)
 {
     auto *section = new QWidget(parent);
     section->setObjectName(QStringLiteral("equipmentSection"));
-    auto *column = new QVBoxLayout(section);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    column->addWidget(heading(S::current().exerciseEquipmentLabel(), section));
+    QVBoxLayout *column = headedColumn(section, S::current().exerciseEquipmentLabel());
     auto *tiles = new QWidget(section);
     auto *flow = new FlowLayout(tiles, kTileGap, kTileGap);
     const LabelMap labels = mapGlobalExerciseEquipment();
