@@ -78,6 +78,8 @@ Reply Backend::uploadedFile(Request &request, const char *kind)
     Reply reply;
     reply.body = file.readAll();
     reply.contentType = mediaTypeOf(name);
+    // Stored files never change under their generated names.
+    reply.cacheControl = "private, max-age=604800";
     return reply;
 }
 
@@ -88,6 +90,7 @@ Reply Backend::cataloguePicture(Request &request)
     if (reply.body.isEmpty())
         notFound(QStringLiteral("no such file"));
     reply.contentType = "image/png";
+    reply.cacheControl = "public, max-age=604800";
     return reply;
 }
 

@@ -385,13 +385,13 @@ void Router::send(QHttpServerResponder &responder, QTcpSocket *socket, const Rep
                         {{"Content-Type", reply.contentType},
                          {"Retry-After", QByteArray::number(reply.retryAfter)},
                          {"X-Content-Type-Options", "nosniff"},
-                         {"Cache-Control", "no-store"}},
+                         {"Cache-Control", reply.cacheControl}},
                         status);
     } else {
         responder.write(reply.body,
                         {{"Content-Type", reply.contentType},
                          {"X-Content-Type-Options", "nosniff"},
-                         {"Cache-Control", "no-store"}},
+                         {"Cache-Control", reply.cacheControl}},
                         status);
     }
     if (ConnectionGuard *guard = ConnectionGuard::of(socket))

@@ -58,6 +58,8 @@ struct Reply {
     QByteArray body;
     QByteArray contentType = "application/json; charset=UTF-8";
     qint64 retryAfter = 0; // seconds; sent when positive
+    // Answers change with every request unless a route says otherwise.
+    QByteArray cacheControl = "no-store";
 };
 
 Reply jsonReply(const Json &body, int status = 200);

@@ -4,9 +4,14 @@
 #include "model/exercise.h"
 #include "model/food.h"
 
+#include <QEventLoop>
 #include <QImage>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTimer>
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <set>
 
@@ -111,4 +116,23 @@ TEST_F(ServerTest, CataloguePictureRouteServesOnlyItsPictures)
     EXPECT_EQ(raw(Verb::Get, "/uploads/catalogue/signing.key").status, 404);
     const int climbing = raw(Verb::Get, "/uploads/catalogue/..%2Fexercises.json").status;
     EXPECT_TRUE(climbing == 400 || climbing == 404) << climbing;
+}
+
+// Pictures never change under their names, so the client's cache may keep
+// them; the catalogue itself is answered afresh every time.
+TEST_F(ServerTest, PicturesMayBeCachedAndTheCatalogueMayNot)
+{
+    QNetworkAccessManager manager;
+    const auto cacheControl = [&](const QString &path) {
+        std::unique_ptr<QNetworkReply> reply(manager.get(QNetworkRequest(QUrl(server_->baseUrl() + path))));
+        QEventLoop loop;
+        QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << path.toStdString();
+        return reply->rawHeader("Cache-Control");
+    };
+    EXPECT_EQ(cacheControl(QStringLiteral("/uploads/catalogue/exercise-chest.png")), "public, max-age=604800");
+    EXPECT_EQ(cacheControl(QStringLiteral("/uploads/catalogue/food-oils-300x300.png")), "public, max-age=604800");
+    EXPECT_EQ(cacheControl(QStringLiteral("/wp-json/custom/v1/foods")), "no-store");
 }
