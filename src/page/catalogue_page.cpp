@@ -26,14 +26,6 @@ namespace trevalo {
 
 namespace {
 
-QCoro::Task<> sleepMs(int ms)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
-    co_await timer;
-}
-
 } // namespace
 
 CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
@@ -116,14 +108,14 @@ CatalogueListPage::~CatalogueListPage() = default;
 
 void CatalogueListPage::startWaiting()
 {
-    waitForCatalogue();
+    startDetached(waitForCatalogue(), "Waiting for the catalogue");
 }
 
 QCoro::Task<> CatalogueListPage::waitForCatalogue()
 {
     QPointer<CatalogueListPage> self(this);
     while (catalogueDownloading()) {
-        co_await sleepMs(kWaitRecheckMs);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(kWaitRecheckMs));
         if (!self)
             co_return;
     }

@@ -243,17 +243,7 @@ namespace cardpaint {
 void icon(QPainter &p, const QRectF &box, const QString &path, const QColor &color)
 {
     const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    const QString key = path + QLatin1Char('|') + QString::number(box.width()) + QLatin1Char('x') +
-                        QString::number(box.height()) + QLatin1Char('|') + QString::number(color.rgba()) +
-                        QLatin1Char('|') + QString::number(ratio);
-    static QHash<QString, QImage> cache;
-    auto found = cache.constFind(key);
-    if (found == cache.constEnd()) {
-        if (cache.size() > 64)
-            cache.clear();
-        found = cache.insert(key, tintedSvg(path, box.size(), color, ratio));
-    }
-    p.drawImage(box, *found);
+    p.drawImage(box, tintedSvg(path, box.size(), color, ratio));
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "styles/app_theme.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextLayout>
@@ -54,6 +55,15 @@ QSizeF svgSizeForHeight(const QString &path, qreal height)
 
 QImage tintedSvg(const QString &path, QSizeF size, const QColor &color, qreal devicePixelRatio)
 {
+    // Widgets ask for the same few pictures at every paint.
+    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height()) + QLatin1Char('|') + QString::number(color.rgba()) +
+                        QLatin1Char('|') + QString::number(devicePixelRatio);
+    static QHash<QString, QImage> cache;
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 128)
+        cache.clear();
     QSvgRenderer renderer(path);
     if (!renderer.isValid() || size.isEmpty())
         return {};
@@ -67,6 +77,7 @@ QImage tintedSvg(const QString &path, QSizeF size, const QColor &color, qreal de
     p.fillRect(image.rect(), color);
     p.end();
     image.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, image);
     return image;
 }
 

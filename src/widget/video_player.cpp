@@ -205,13 +205,8 @@ void YoutubePlayerWidget::paintEvent(QPaintEvent *)
 
     if (still_ == Still::Shown) {
         // The still covers the box, cropped to its proportions.
-        const QSizeF scaled = QSizeF(stillImage_.size()).scaled(box.size(), Qt::KeepAspectRatioByExpanding);
-        const qreal factor = stillImage_.width() / scaled.width();
-        const QRectF source((scaled.width() - box.width()) / 2 * factor,
-                            (scaled.height() - box.height()) / 2 * factor, box.width() * factor,
-                            box.height() * factor);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawImage(box, stillImage_, source);
+        p.drawImage(box, stillImage_, coverSourceRect(QSizeF(stillImage_.size()), box.size()));
     } else {
         // No still: a dark frame with a soft light in its middle.
         QRadialGradient light(box.center(), std::max(box.width(), box.height()) * 0.6);

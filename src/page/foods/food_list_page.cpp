@@ -6,6 +6,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
+#include "widget/nutrition_widgets.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -23,12 +24,8 @@ namespace trevalo {
 
 namespace {
 
-const QString kNutrientIcons[] = {
-    QStringLiteral(":/assets/nutricion/calories.svg"),
-    QStringLiteral(":/assets/nutricion/protein.svg"),
-    QStringLiteral(":/assets/nutricion/carbs.svg"),
-    QStringLiteral(":/assets/nutricion/fats.svg"),
-};
+// The nutrients a list card shows, in item order.
+constexpr std::string_view kCardNutrients[] = {"calories", "proteins", "carbohydrates", "totalFats"};
 
 // The catalogue's order for a sort key; ties keep no particular order.
 std::vector<int> sortedFoods(const FoodSnapshot &foods, const QString &sortKey)
@@ -140,10 +137,7 @@ QString foodGramsText(double grams)
 
 QString foodEnergyText(const Food &food)
 {
-    const S &s = S::current();
-    const qint64 kilojoules = std::llround(double(food.alimentoCalorias) * 4.184);
-    return QString::number(kilojoules) + QLatin1Char(' ') + s.foodSufixKj() + QStringLiteral(" / ") +
-           QString::number(food.alimentoCalorias) + QLatin1Char(' ') + s.foodSufixKcal();
+    return nutrientEnergyText(double(food.alimentoCalorias));
 }
 
 // --- page ---
@@ -372,7 +366,7 @@ void FoodListPage::paintListCard(const CardPaint &card) const
     };
     for (int i = 0; i < 4; ++i) {
         const QRectF itemBox(text.left() + (i % 2) * half, text.top() + third * (1 + i / 2), half - 4, third);
-        nutrientItem(p, itemBox, kNutrientIcons[i], items[i], color);
+        nutrientItem(p, itemBox, nutrientIconAsset(kCardNutrients[i]), items[i], color);
     }
 }
 

@@ -208,6 +208,9 @@ void FoodDetailView::setAmount(int amount, bool fromField)
         const QSignalBlocker block(slider_);
         slider_->setValue(food_amount::sliderPlace(amount_));
     }
+    // The food stays the view's own: the same amount shows the same values.
+    if (!changed && nutrients_)
+        return;
     QWidget *panel = totalNutritionsDietExpanded(panel_, food_amount::nutrientsFor(food_, amount_));
     panel->setObjectName(QStringLiteral("nutrientPanel"));
     if (nutrients_) {

@@ -357,8 +357,6 @@ void AssistantConfiguration::refresh()
     refreshDateHeading();
     weekGroup_->setSelection(selectedAmong(kWeekDays, startDayOfWeek_));
     refreshBirthdate();
-    if (avatarFile_)
-        avatar_->setIcon(QIcon(circleCut(QImage(*avatarFile_), 78)));
     sexGroup_->setSelection(selectedAmong(kSexes, textSex_));
     complexion_.setWoman(textSex_ == kSexes.at(1));
     complexionGroup_->setSelection(selectedAmong(kComplexions, textComplexion_));
@@ -460,6 +458,7 @@ QCoro::Task<void> AssistantConfiguration::pickAvatar()
     if (!self || !picked)
         co_return;
     avatarFile_ = picked;
+    avatar_->setIcon(QIcon(circleCut(QImage(*avatarFile_), 78)));
     refresh();
 }
 

@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/display_support.h"
 #include "widget/unit_field.h"
 
 #include <QHBoxLayout>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -176,15 +176,14 @@ public:
     {
         setFixedHeight(80);
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setWoman(false);
     }
 
     void setWoman(bool woman)
     {
-        static const char *const kBuilds[] = {"ectomorfo", "mesomorfo", "endomorfo"};
-        renderer_.load(QStringLiteral(":/assets/fitness/%1-%2.svg")
-                           .arg(woman ? QStringLiteral("woman") : QStringLiteral("man"),
-                                QString::fromLatin1(kBuilds[build_])));
+        if (woman == woman_)
+            return;
+        woman_ = woman;
+        drawn_ = QImage();
         update();
     }
 
@@ -193,27 +192,31 @@ public:
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!renderer_.isValid())
-            return;
+        // Drawn again only when the picture, the size or the colour changed.
+        const QColor color = currentTheme().scheme.onSurface;
         const qreal ratio = devicePixelRatioF();
-        QSizeF size = renderer_.defaultSize();
-        size.scale(QSizeF(width(), height()), Qt::KeepAspectRatio);
-        QImage image((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        {
-            QPainter painter(&image);
-            renderer_.render(&painter, QRectF(QPointF(), size));
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(QRectF(QPointF(), size), currentTheme().scheme.onSurface);
+        if (drawn_.isNull() || drawnFor_ != size() || drawnColor_ != color || drawn_.devicePixelRatio() != ratio) {
+            static const char *const kBuilds[] = {"ectomorfo", "mesomorfo", "endomorfo"};
+            const QString path = QStringLiteral(":/assets/fitness/%1-%2.svg")
+                                     .arg(woman_ ? QStringLiteral("woman") : QStringLiteral("man"),
+                                          QString::fromLatin1(kBuilds[build_]));
+            drawn_ = tintedSvg(path, size(), color, ratio);
+            drawnFor_ = size();
+            drawnColor_ = color;
         }
+        if (drawn_.isNull())
+            return;
+        const QSizeF shown = drawn_.deviceIndependentSize();
         QPainter painter(this);
-        painter.drawImage(QPointF((width() - size.width()) / 2, (height() - size.height()) / 2), image);
+        painter.drawImage(QPointF((width() - shown.width()) / 2, (height() - shown.height()) / 2), drawn_);
     }
 
 private:
     int build_;
-    QSvgRenderer renderer_;
+    bool woman_ = false;
+    QImage drawn_;
+    QSize drawnFor_;
+    QColor drawnColor_;
 };
 
 void ProfileComplexion::setWoman(bool woman) const

@@ -105,8 +105,15 @@ public:
 
     void display(const QString &url, const std::optional<QString> &file)
     {
-        local_ = file ? QImage(*file) : QImage();
-        if (url != url_ || !file) {
+        // The picked file is read once, at the size it is shown.
+        const QString path = file.value_or(QString());
+        if (path != file_) {
+            file_ = path;
+            local_ = path.isEmpty() ? QImage()
+                                    : QImage(path).scaled(size(), Qt::KeepAspectRatioByExpanding,
+                                                          Qt::SmoothTransformation);
+        }
+        if (url != url_) {
             url_ = url;
             delete remote_;
             remote_ = nullptr;
@@ -160,6 +167,7 @@ protected:
 
 private:
     QString url_;
+    QString file_;
     QImage local_;
     AvatarWidget *remote_ = nullptr;
     bool editing_ = false;
