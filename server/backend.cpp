@@ -60,6 +60,7 @@ void Backend::applySettings()
         RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),
         RateLimiter(settings_.resetFailuresPerAddress), RateLimiter(settings_.resetFailuresPerClient),
         RateLimiter(settings_.notificationsPerSender),
+        RateLimiter(settings_.registrationsPerClient),
     };
 }
 

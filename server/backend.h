@@ -130,6 +130,7 @@ private:
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
         RateLimiter notifications;
+        RateLimiter registrationClient;
     } limits_;
     Router http_;
     QSqlDatabase db_;

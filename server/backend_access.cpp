@@ -114,6 +114,10 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
             conflict(QStringLiteral("the e-mail address is taken"));
     };
     checkFree();
+    // Every attempt that reaches the hash counts.
+    const QString client = request.client();
+    throttle(limits_.registrationClient, client);
+    limits_.registrationClient.record(client);
     QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
     const QString hash = co_await hashing;
 

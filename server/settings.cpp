@@ -58,6 +58,8 @@ ServerSettings loadSettings(const QString &path)
     settings.resetRequestsPerClient = resetRule("limits/reset_requests_per_client", settings.resetRequestsPerClient);
     settings.resetFailuresPerAddress = resetRule("limits/reset_failures_per_address", settings.resetFailuresPerAddress);
     settings.resetFailuresPerClient = resetRule("limits/reset_failures_per_client", settings.resetFailuresPerClient);
+    settings.registrationsPerClient = rule("limits/registrations_per_client", "limits/registration_window_seconds",
+                                           settings.registrationsPerClient);
     settings.notificationsPerSender =
         rule("limits/notifications_per_sender", "limits/notification_window_seconds", settings.notificationsPerSender);
 

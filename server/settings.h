@@ -25,6 +25,8 @@ struct ServerSettings {
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
+    // New accounts: each one costs a password hash.
+    RateRule registrationsPerClient{20, 3600};
     // Notifications sent through the notification route.
     RateRule notificationsPerSender{60, 600};
 };

@@ -388,6 +388,27 @@ TEST_F(ServerAttacks, AnOlderDataFolderIsUpgradedWithoutReusingIds)
     EXPECT_EQ(raw(http::Verb::Get, "/wp-json/wp/v2/users/me", official).status, 401);
 }
 
+TEST_F(ServerAttacks, RegistrationsPerClientAreLimited)
+{
+    restartWith({{"limits/registrations_per_client", 2}, {"limits/registration_window_seconds", 3600}});
+    auto registerUser = [this](const char *name) {
+        const QByteArray user(name);
+        return raw(http::Verb::Post, "/wp-json/trevalo/v2/user/register", std::nullopt,
+                   Json{{"username", user.toStdString()},
+                        {"email", (user + "@example.org").toStdString()},
+                        {"password", "secreto1"}});
+    };
+    // A refused name costs no hash and is not counted.
+    EXPECT_EQ(registerUser("a/b").status, 400);
+    EXPECT_EQ(registerUser("nuevo_uno").status, 200);
+    EXPECT_EQ(registerUser("nuevo_dos").status, 200);
+    const RawReply third = registerUser("nuevo_tres");
+    EXPECT_EQ(third.status, 429);
+    EXPECT_EQ(third.json()["code"], "too_many_requests");
+    EXPECT_EQ(signIn(QStringLiteral("nuevo_tres"), QStringLiteral("secreto1")).status, 403);
+    EXPECT_EQ(signIn(QStringLiteral("nuevo_dos"), QStringLiteral("secreto1")).status, 200);
+}
+
 TEST_F(ServerAttacks, ResetCodesCannotBeGuessedAndAddressesLookAlike)
 {
     restartWith({{"limits/reset_requests_per_address", 2},
