@@ -5,6 +5,7 @@
 #include "controller/post_services.h"
 #include "controller/validation.h"
 #include "generated/l10n.h"
+#include "page/fittools/tools_complexion_section.h"
 #include "page/users/assistant_configuration.h"
 #include "support/recording_server.h"
 #include "ui/settings_page_fixture.h"
@@ -310,6 +311,21 @@ INSTANTIATE_TEST_SUITE_P(Records, AssistantMissingTest,
                                                        without("user_training_level").replace(R"("Mujer")", R"("")"),
                                                        "Gender, Level/Experience"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(AssistantTest, ComplexionInfoOpensTheCalculatorWithTheSexAndTheShownHeight)
+{
+    AssistantConfiguration *page = open();
+    page->sexGroup()->buttons().at(1)->click();
+    page->complexionInfo()->click();
+    settle(20);
+    ASSERT_NE(nav.currentPage(), page);
+    auto *section = nav.currentPage()->findChild<ToolsComplexionSection *>();
+    ASSERT_NE(section, nullptr);
+    EXPECT_FALSE(section->isMale());
+    EXPECT_DOUBLE_EQ(section->heightField()->text().toDouble(), 180.0);
+    nav.currentPage()->findChild<QToolButton *>(QStringLiteral("assistantComplexionClose"))->click();
+    EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == page; }));
+}
 
 // ---- The unit system -------------------------------------------------------
 

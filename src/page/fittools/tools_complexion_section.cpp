@@ -1,10 +1,15 @@
 #include "page/fittools/tools_complexion_section.h"
 
+#include "controller/detached.h"
 #include "generated/l10n.h"
+#include "routes/navigator.h"
+#include "styles/app_icons.h"
+#include "widget/page_scaffold.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace trevalo {
@@ -82,6 +87,26 @@ void ToolsComplexionSection::showComplexion()
         return;
     }
     showResult(s.utilsComplexionLabel() + u' ' + kind);
+}
+
+QWidget *complexionCalculatorPage(bool isMale, const QString &height, const QString &namePrefix)
+{
+    auto *page = new PageScaffold([] { return S::current().utilsPageTools(); }, new ToolsComplexionSection(isMale, height));
+    page->setObjectName(namePrefix + QStringLiteral("Page"));
+    page->backButton()->hide();
+    auto *close = new QToolButton(page);
+    close->setObjectName(namePrefix + QStringLiteral("Close"));
+    close->setIcon(themedIcon(QStringLiteral("close")));
+    close->setIconSize(QSize(24, 24));
+    close->setAutoRaise(true);
+    close->setToolTip(S::current().buttonClose());
+    close->setAccessibleName(S::current().buttonClose());
+    page->addAction(close);
+    QObject::connect(close, &QToolButton::clicked, page, [page] {
+        if (Navigator *navigator = Navigator::of(page))
+            startDetached(navigator->maybePop(), "Closing the calculator");
+    });
+    return page;
 }
 
 } // namespace trevalo

@@ -39,4 +39,9 @@ private:
     std::optional<fitness::Complexion> result_;
 };
 
+// The calculator as a page of its own, titled "Tools", with a close button
+// (named namePrefix + "Close") that pops it; what the complexion choices of
+// the profile pages open.
+QWidget *complexionCalculatorPage(bool isMale, const QString &height, const QString &namePrefix);
+
 } // namespace trevalo

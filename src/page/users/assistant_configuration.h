@@ -109,9 +109,6 @@ public:
     EquipmentPicker *equipment() const { return equipment_; }
     ToggleButtonGroup *visibilityGroup(int index) const { return visibilityGroups_.value(index); }
 
-    // Shown as a page of its own by the complexion info button.
-    static QWidget *complexionCalculatorPage(bool isMale, const QString &height);
-
 protected:
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -29,7 +29,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -240,7 +239,8 @@ QWidget *AssistantConfiguration::buildAccountPage()
     complexionInfo_ = complexion_.info;
     connect(complexionInfo_, &QToolButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
-            startDetached(navigator->push(complexionCalculatorPage(textSex_ != kSexes.at(1), height_->text())),
+            startDetached(navigator->push(complexionCalculatorPage(textSex_ != kSexes.at(1), height_->text(),
+                                                                    QStringLiteral("assistantComplexion"))),
                           "Opening the complexion calculator");
     });
     column->addWidget(complexionGroup_);
@@ -460,29 +460,6 @@ QCoro::Task<void> AssistantConfiguration::pickAvatar()
     avatarFile_ = picked;
     avatar_->setIcon(QIcon(circleCut(QImage(*avatarFile_), 78)));
     refresh();
-}
-
-QWidget *AssistantConfiguration::complexionCalculatorPage(bool isMale, const QString &height)
-{
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setWidget(new ToolsComplexionSection(isMale, height));
-    auto *page = new PageScaffold([] { return S::current().utilsPageTools(); }, scroll);
-    page->setObjectName(QStringLiteral("assistantComplexionCalculator"));
-    auto *close = new QToolButton(page);
-    close->setObjectName(QStringLiteral("assistantComplexionClose"));
-    close->setIcon(themedIcon(QStringLiteral("close")));
-    close->setIconSize(QSize(24, 24));
-    close->setAutoRaise(true);
-    close->setAccessibleName(S::current().buttonClose());
-    QObject::connect(close, &QToolButton::clicked, page, [page] {
-        Navigator *navigator = Navigator::of(page);
-        if (navigator && navigator->currentPage() == page)
-            navigator->pop();
-    });
-    page->addAction(close);
-    return page;
 }
 
 } // namespace trevalo

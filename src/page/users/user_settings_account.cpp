@@ -467,22 +467,8 @@ void UserSettingsAccount::openComplexionCalculator()
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         return;
-    auto *section = new ToolsComplexionSection(textSex_ != QLatin1String("Mujer"), height_->text());
-    auto *page = new PageScaffold([] { return S::current().utilsPageTools(); }, section);
-    page->setObjectName(QStringLiteral("accountComplexionPage"));
-    page->backButton()->hide();
-    auto *close = new QToolButton(page);
-    close->setObjectName(QStringLiteral("accountComplexionClose"));
-    close->setIcon(themedIcon(QStringLiteral("close")));
-    close->setIconSize(QSize(24, 24));
-    close->setAutoRaise(true);
-    close->setToolTip(S::current().buttonClose());
-    page->addAction(close);
-    QPointer<Navigator> nav(navigator);
-    connect(close, &QToolButton::clicked, page, [nav] {
-        if (nav)
-            startDetached(nav->maybePop(), "Closing the calculator");
-    });
+    QWidget *page = complexionCalculatorPage(textSex_ != QLatin1String("Mujer"), height_->text(),
+                                             QStringLiteral("accountComplexion"));
     startDetached(navigator->push(page), "Opening the complexion calculator");
 }
 
