@@ -104,8 +104,36 @@ void BM_OpenFoodPage(benchmark::State &state)
 }
 BENCHMARK(BM_OpenFoodPage)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 
-// The first opening after a download: the page copies and sorts anew.
+// The first opening after a download, once the idle preparation that a
+// replaced catalogue schedules has run (as in the program).
 void BM_OpenFoodPageAfterDownload(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        globalListFoods = catalogue(int(state.range(0)));
+        FoodListPage::prepareCatalogue();
+        state.ResumeTiming();
+        openAndClose(state);
+    }
+    globalListFoods.clear();
+}
+BENCHMARK(BM_OpenFoodPageAfterDownload)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// That idle preparation: copying the new catalogue and sorting it by name.
+void BM_PrepareFoodCatalogue(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        globalListFoods = catalogue(int(state.range(0)));
+        state.ResumeTiming();
+        FoodListPage::prepareCatalogue();
+    }
+    globalListFoods.clear();
+}
+BENCHMARK(BM_PrepareFoodCatalogue)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// The first opening after a download had the page make its copy itself.
+void BM_OpenFoodPageUnprepared(benchmark::State &state)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -115,7 +143,7 @@ void BM_OpenFoodPageAfterDownload(benchmark::State &state)
     }
     globalListFoods.clear();
 }
-BENCHMARK(BM_OpenFoodPageAfterDownload)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenFoodPageUnprepared)->Arg(100)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_FilterKeystroke(benchmark::State &state)
 {

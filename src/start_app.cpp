@@ -1,6 +1,9 @@
 #include "start_app.h"
 
+#include "controller/global_variables.h"
 #include "controller/platform.h"
+#include "page/exercises/exercise_list_page.h"
+#include "page/foods/food_list_page.h"
 #include "providers/language_provider.h"
 #include "providers/theme_provider.h"
 #include "routes/app_keys.h"
@@ -42,6 +45,12 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
     // first frame, by when they usually have.
     resetThemeInForce();
     navigator_->setRoutes(AppRoutes::routes());
+    // A downloaded or restored catalogue is copied and sorted for its page
+    // while nothing else runs, so the page opens at once.
+    setCatalogueReplacedHandler([] {
+        FoodListPage::prepareCatalogue();
+        ExerciseListPage::prepareCatalogue();
+    });
     connect(themeProvider_, &ThemeProvider::changed, this, &StartApp::rebuild);
     connect(languageProvider_, &LanguageProvider::changed, this, &StartApp::rebuild);
 
@@ -55,6 +64,7 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
 
 StartApp::~StartApp()
 {
+    setCatalogueReplacedHandler({});
     navigatorKey().detach(navigator_);
     scaffoldMessengerKey().detach(messenger_);
 }

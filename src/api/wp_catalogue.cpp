@@ -230,6 +230,7 @@ QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
         state.before.clear();
         state.latestRunning = false;
         loading = false;
+        catalogueReplaced();
     }
     if (failure)
         throw ApiError(QString::fromUtf8(Catalogue::failurePrefix) + failureText(failure));

@@ -1,5 +1,8 @@
 #include "controller/global_variables.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 namespace trevalo {
 
 User globalCurrentUser;
@@ -16,6 +19,32 @@ const QStringList languageKeys{"ar", "ca", "de", "en", "es", "fr", "hi", "it", "
 QString currentUserName()
 {
     return globalCurrentUser.userUsername.value_or(QString());
+}
+
+namespace {
+std::function<void()> &catalogueReplacedHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+bool catalogueReplacedPending = false;
+} // namespace
+
+void setCatalogueReplacedHandler(std::function<void()> handler)
+{
+    catalogueReplacedHandler() = std::move(handler);
+}
+
+void catalogueReplaced()
+{
+    if (catalogueReplacedPending || !catalogueReplacedHandler() || !QCoreApplication::instance())
+        return;
+    catalogueReplacedPending = true;
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        catalogueReplacedPending = false;
+        if (const std::function<void()> handler = catalogueReplacedHandler())
+            handler();
+    });
 }
 
 } // namespace trevalo

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <utility>
@@ -36,6 +37,13 @@ extern const QStringList languageKeys;
 
 // The signed-in user's name, "" when there is none.
 QString currentUserName();
+
+// Runs on the user-interface thread once the event loop is next free after
+// a catalogue list was replaced (downloaded or restored from the cache):
+// pages prepare their copies there rather than when they open.
+void setCatalogueReplacedHandler(std::function<void()> handler);
+// Schedules that run; calls made before it runs share one.
+void catalogueReplaced();
 
 } // namespace trevalo
 

@@ -279,12 +279,14 @@ std::vector<Entry> readCacheOrDrop(const QString &key)
 QCoro::Task<void> UserPreferences::getExerciseList()
 {
     globalListExercises = readCacheOrDrop<Exercise>(kExerciseList);
+    catalogueReplaced();
     co_return;
 }
 
 QCoro::Task<void> UserPreferences::getFoodList()
 {
     globalListFoods = readCacheOrDrop<Food>(kFoodList);
+    catalogueReplaced();
     co_return;
 }
 

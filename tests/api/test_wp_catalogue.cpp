@@ -203,6 +203,30 @@ TEST_F(Catalogue, DownloadsAskWithoutTokenAndFillListAndCache)
     EXPECT_FALSE(globalLoadingFoods);
 }
 
+// Pages prepare their copies once the loop is free after a list changed;
+// calls made before that run share it.
+TEST_F(Catalogue, AReplacedListSchedulesOnePreparationWhenTheLoopIsFree)
+{
+    std::vector<std::size_t> seen;
+    setCatalogueReplacedHandler([&seen] { seen.push_back(globalListFoods.size()); });
+    server.reply(200, text(Json::array({foodEntry(7, "Leche", "Entera"), foodEntry(8, "Pan", "")})));
+    runTask(client().wpGetFoods());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, std::vector<std::size_t>{2});
+
+    seen.clear();
+    catalogueReplaced();
+    catalogueReplaced();
+    EXPECT_TRUE(seen.empty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 1u);
+
+    setCatalogueReplacedHandler({});
+    catalogueReplaced();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen.size(), 1u);
+}
+
 TEST_F(Catalogue, ExerciseReplyIsReadWhateverItsStatusAndMayBeEmpty)
 {
     server.reply(500, text(Json::array({exerciseEntry(1, "Plancha", "")})));

@@ -181,8 +181,9 @@ TEST_P(ExercisePageTypeTest, LiftedWeightsRowOnlyForTypesThatLiftWeights)
     open({e}, 0);
     auto *row = page->view(0)->findChild<LiftedWeightsRow *>();
     EXPECT_EQ(row != nullptr, GetParam().hasRow);
-    if (row)
+    if (row) {
         EXPECT_EQ(row->exerciseId(), 42);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, ExercisePageTypeTest,

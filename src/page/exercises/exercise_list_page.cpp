@@ -101,10 +101,27 @@ bool ExerciseListPage::catalogueDownloading() const
     return globalListExercises.empty() && globalLoadingExercises;
 }
 
-std::shared_ptr<const CatalogueEntries> ExerciseListPage::takeCatalogue()
+namespace {
+
+// The copy of the process-wide list, shared by every opening while the list
+// holds the same entries.
+std::shared_ptr<const ExerciseSnapshot> currentExercises()
 {
     static SnapshotCache<Exercise> copies;
-    exercises_ = copies.get(globalListExercises, sameExercise, makeExerciseSnapshot);
+    return copies.get(globalListExercises, sameExercise, makeExerciseSnapshot);
+}
+
+} // namespace
+
+void ExerciseListPage::prepareCatalogue()
+{
+    if (!globalListExercises.empty())
+        currentExercises();
+}
+
+std::shared_ptr<const CatalogueEntries> ExerciseListPage::takeCatalogue()
+{
+    exercises_ = currentExercises();
     passing_.reset();
     return exercises_;
 }

@@ -41,6 +41,10 @@ class ExerciseListPage : public CatalogueListPage {
 public:
     ExerciseListPage(bool isMultiSelection, bool isSingleSelection, QWidget *parent = nullptr);
 
+    // Copies the process-wide list ahead of an opening; an opening on the
+    // same list then reuses the copy.
+    static void prepareCatalogue();
+
     const ExerciseFilterState &filters() const { return filters_; }
     void setFilters(const ExerciseFilterState &state);
     const ExerciseFilterChoices &choices() const { return choices_; }

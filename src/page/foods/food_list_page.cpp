@@ -165,10 +165,30 @@ bool FoodListPage::catalogueDownloading() const
     return globalListFoods.empty() && globalLoadingFoods;
 }
 
-std::shared_ptr<const CatalogueEntries> FoodListPage::takeCatalogue()
+namespace {
+
+// The copy of the process-wide list, shared by every opening while the list
+// holds the same entries.
+std::shared_ptr<const FoodSnapshot> currentFoods()
 {
     static SnapshotCache<Food> copies;
-    foods_ = copies.get(globalListFoods, sameFood, makeFoodSnapshot);
+    return copies.get(globalListFoods, sameFood, makeFoodSnapshot);
+}
+
+} // namespace
+
+void FoodListPage::prepareCatalogue()
+{
+    if (globalListFoods.empty())
+        return;
+    const std::shared_ptr<const FoodSnapshot> foods = currentFoods();
+    const QString key = kFoodSortDefault;
+    foods->order(key, [&foods, &key] { return sortedFoods(*foods, key); });
+}
+
+std::shared_ptr<const CatalogueEntries> FoodListPage::takeCatalogue()
+{
+    foods_ = currentFoods();
     return foods_;
 }
 

@@ -49,6 +49,10 @@ class FoodListPage : public CatalogueListPage {
 public:
     FoodListPage(bool isMultiSelect, bool isSingleSelect, QWidget *parent = nullptr);
 
+    // Copies the process-wide list and sorts it the default way ahead of an
+    // opening; an opening on the same list then reuses that work.
+    static void prepareCatalogue();
+
     QString sortKey() const { return sortKey_; }
     QString typeFilter() const { return typeFilter_; }
     void setSortKey(const QString &key);
