@@ -222,14 +222,33 @@ void Pager::mousePressEvent(QMouseEvent *event)
     drag_ = Drag::Pressed;
     pressedAt_ = event->position();
     pressedPosition_ = position_;
+    lastX_ = event->position().x();
+    lastTime_ = event->timestamp();
+    speed_ = 0;
     event->accept();
 }
+
+void Pager::setFlickDrag(qreal factor)
+{
+    flick_ = true;
+    dragFactor_ = factor;
+}
+
+namespace {
+// A pointer that rested this long before the release was still.
+constexpr quint64 kFlickRestMs = 100;
+} // namespace
 
 void Pager::mouseMoveEvent(QMouseEvent *event)
 {
     if (drag_ == Drag::None || width() <= 0)
         return;
     const QPointF moved = event->position() - pressedAt_;
+    if (event->timestamp() > lastTime_) {
+        speed_ = (event->position().x() - lastX_) * 1000.0 / qreal(event->timestamp() - lastTime_);
+        lastX_ = event->position().x();
+        lastTime_ = event->timestamp();
+    }
     if (drag_ == Drag::Pressed) {
         if (std::abs(moved.y()) > kDragSlop && std::abs(moved.y()) > std::abs(moved.x())) {
             // An upward or downward drag is not a page turn.
@@ -245,7 +264,7 @@ void Pager::mouseMoveEvent(QMouseEvent *event)
     const qreal anchor = std::round(pressedPosition_);
     const qreal lowest = std::max<qreal>(0, anchor - 1);
     const qreal highest = std::min<qreal>(count_ - 1, anchor + 1);
-    setPosition(std::clamp(pressedPosition_ - moved.x() / width(), lowest, highest));
+    setPosition(std::clamp(pressedPosition_ - dragFactor_ * moved.x() / width(), lowest, highest));
 }
 
 void Pager::mouseReleaseEvent(QMouseEvent *event)
@@ -254,6 +273,18 @@ void Pager::mouseReleaseEvent(QMouseEvent *event)
         return;
     const bool dragged = drag_ == Drag::Dragging;
     drag_ = Drag::None;
+    if (flick_) {
+        const bool still = event->timestamp() > lastTime_ + kFlickRestMs;
+        const qreal speed = still ? 0 : speed_;
+        const int anchor = int(std::round(pressedPosition_));
+        if (dragged && speed > kFlickSpeed && anchor > 0)
+            moveTo(anchor - 1, Move::Slide);
+        else if (dragged && speed < -kFlickSpeed && anchor < count_ - 1)
+            moveTo(anchor + 1, Move::Slide);
+        else
+            moveTo(int(std::round(position_)), Move::Slide);
+        return;
+    }
     const qreal moved = event->position().x() - pressedAt_.x();
     if (!dragged || std::abs(moved) < kSwipeDistance) {
         slideTo(current_);

@@ -44,6 +44,13 @@ public:
     // Shown instead of pages while there are none.
     void setEmptyText(const QString &text);
     void setSlideDuration(int ms) { slideMs_ = ms; }
+    // Paging by flick instead of by distance: a drag moves the strip by
+    // `factor` of the pointer's movement; on release a pointer moving right
+    // turns back a page, one moving left turns forward, and a still one
+    // settles on the nearest page.
+    void setFlickDrag(qreal factor);
+    // The slowest pointer, in pixels per second, that counts as moving.
+    static constexpr qreal kFlickSpeed = 50;
     // Where the strip stands, in pages; fractional during a slide or drag.
     qreal position() const { return position_; }
     bool isSliding() const;
@@ -90,6 +97,12 @@ private:
     Drag drag_ = Drag::None;
     QPointF pressedAt_;
     qreal pressedPosition_ = 0;
+    qreal dragFactor_ = 1;
+    bool flick_ = false;
+    // The pointer's last move, for its speed at release.
+    qreal lastX_ = 0;
+    quint64 lastTime_ = 0;
+    qreal speed_ = 0; // pixels per second, positive to the right
 };
 
 } // namespace trevalo

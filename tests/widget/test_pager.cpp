@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace trevalo;
@@ -176,6 +177,61 @@ INSTANTIATE_TEST_SUITE_P(
                       DragCase{"LeftOnLastStays", 2, {390, 150}, {10, 150}, 2},
                       DragCase{"WholeWidthIsStillOnePage", 0, {399, 150}, {0, 150}, 1},
                       DragCase{"MostlyDownIsNoTurn", 0, {300, 20}, {220, 290}, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Flick paging: the strip follows at half the pointer's pace and the
+// pointer's speed at release picks the page.
+struct FlickCase {
+    const char *name;
+    int start;
+    int fromX;
+    int toX;
+    int moveMs; // from the press to the last move
+    int restMs; // from the last move to the release
+    int expected;
+};
+
+class PagerFlickTest : public PagerTest, public ::testing::WithParamInterface<FlickCase> {
+protected:
+    void send(QEvent::Type type, int x, quint64 time, Qt::MouseButtons buttons)
+    {
+        const QPointF at(x, 150);
+        QMouseEvent event(type, at, pager->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(time);
+        QApplication::sendEvent(pager.get(), &event);
+    }
+};
+
+TEST_P(PagerFlickTest, FollowsAtHalfPaceAndTurnsByTheSpeedAtRelease)
+{
+    const FlickCase &c = GetParam();
+    addPages(3);
+    pager->setFlickDrag(0.5);
+    showPager();
+    pager->setCurrentIndex(c.start);
+    constexpr int kSteps = 6;
+    quint64 time = 1000;
+    send(QEvent::MouseButtonPress, c.fromX, time, Qt::LeftButton);
+    for (int i = 1; i <= kSteps; ++i)
+        send(QEvent::MouseMove, c.fromX + (c.toX - c.fromX) * i / kSteps, time + quint64(c.moveMs * i / kSteps),
+             Qt::LeftButton);
+    const qreal followed = std::clamp(c.start - 0.5 * (c.toX - c.fromX) / 400.0, 0.0, 2.0);
+    EXPECT_NEAR(pager->position(), followed, 1e-9);
+    send(QEvent::MouseButtonRelease, c.toX, time + quint64(c.moveMs + c.restMs), Qt::NoButton);
+    settle();
+    EXPECT_EQ(pager->currentIndex(), c.expected);
+    EXPECT_DOUBLE_EQ(pager->position(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flicks, PagerFlickTest,
+    ::testing::Values(FlickCase{"RightTurnsBack", 1, 100, 160, 60, 0, 0},
+                      FlickCase{"LeftTurnsOn", 1, 300, 240, 60, 0, 2},
+                      FlickCase{"ShortQuickFlickTurns", 1, 200, 180, 30, 10, 2},
+                      FlickCase{"RightOnFirstStays", 0, 100, 300, 60, 0, 0},
+                      FlickCase{"LeftOnLastStays", 2, 390, 100, 60, 0, 2},
+                      FlickCase{"StillPointerSettlesOnTheNearest", 1, 390, 10, 200, 300, 1},
+                      FlickCase{"SlowPointerSettlesOnTheNearest", 0, 300, 290, 600, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PagerTest, ArrowKeysTurnThePageFromInsideAPageButNotFromATextField)

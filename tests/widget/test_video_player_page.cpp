@@ -168,6 +168,11 @@ TEST_F(VideoPageTest, EachPushedPageHasItsOwnPlayerAndBackReturnsToThePageBelow)
     first->backButton()->click();
     ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 1; }));
     EXPECT_EQ(navigator.currentPage(), below);
-    EXPECT_TRUE(waitUntil([&] { return firstPlayer.isNull(); })) << "a closed page's player goes with it";
+    // The pop came from the test's own code, outside any event loop, so its
+    // deferred deletion waits for one; the program's loop would run it.
+    EXPECT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return firstPlayer.isNull();
+    })) << "a closed page's player goes with it";
     EXPECT_TRUE(opened.empty());
 }

@@ -37,12 +37,15 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
     return true;
 }
 
-// Mouse events delivered straight to a widget, at positions in its coordinates.
+// Mouse events delivered straight to a widget, at positions in its
+// coordinates, 16 ms apart as from a pointer read at 60 Hz.
 inline void sendMouse(QWidget *widget, QEvent::Type type, QPointF local, Qt::MouseButton button = Qt::LeftButton)
 {
+    static quint64 clock = 1000;
     const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     QMouseEvent event(type, local, widget->mapToGlobal(local), type == QEvent::MouseMove ? Qt::NoButton : button, held,
                       Qt::NoModifier);
+    event.setTimestamp(clock += 16);
     QCoreApplication::sendEvent(widget, &event);
 }
 

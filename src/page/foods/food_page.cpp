@@ -274,6 +274,8 @@ FoodPage::FoodPage(std::vector<Food> foods, int initialIndex, QWidget *parent)
     pager_->setPageSource(int(foods_.size()), [this](int index) { return makeView(index); }, initialIndex);
     column->addWidget(pager_);
     setFocusProxy(pager_);
+    // A drag moves the foods at half the pointer's pace and turns by its flick.
+    pager_->setFlickDrag(0.5);
     connect(pager_, &Pager::settled, this, &FoodPage::reloadInputs);
     reloadInputs(pager_->currentIndex());
 }
