@@ -77,13 +77,6 @@ TEST_P(FilterTable, PassesExactlyTheExpectedExercises)
     if (c.change)
         c.change(state);
     EXPECT_EQ(ids(getFilteredExercises(list, c.search, state)), c.expected);
-
-    // The same with titles folded in advance, and with an index of another
-    // catalogue, which is ignored.
-    const std::vector<QString> folded = foldedExerciseTitles(list);
-    EXPECT_EQ(ids(getFilteredExercises(list, c.search, state, folded)), c.expected);
-    const std::vector<QString> stale(folded.begin(), folded.end() - 1);
-    EXPECT_EQ(ids(getFilteredExercises(list, c.search, state, stale)), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(

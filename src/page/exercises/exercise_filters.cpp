@@ -124,26 +124,15 @@ void loadOnlineFilters(ExerciseFilterState &state, const ExerciseFilterChoices &
     state = defaultExerciseFilters(choices, globalCurrentUser);
 }
 
-std::vector<QString> foldedExerciseTitles(std::span<const Exercise> catalogue)
-{
-    std::vector<QString> titles;
-    titles.reserve(catalogue.size());
-    for (const Exercise &exercise : catalogue)
-        titles.push_back(searchKey(textOf(exercise.postTitle)));
-    return titles;
-}
-
 std::vector<int> filteredExerciseRows(std::span<const Exercise> catalogue, const QString &searchText,
-                                      const ExerciseFilterState &state, std::span<const QString> foldedTitles)
+                                      const ExerciseFilterState &state)
 {
     const QString key = searchKey(searchText);
-    const bool useIndex = foldedTitles.size() == catalogue.size();
     std::vector<int> rows;
     for (std::size_t i = 0; i < catalogue.size(); ++i) {
         const Exercise &exercise = catalogue[i];
         if (!key.isEmpty()) {
-            const bool found = useIndex ? foldedTitles[i].contains(key) : matchesSearch(textOf(exercise.postTitle), key);
-            if (!found)
+            if (!matchesSearch(textOf(exercise.postTitle), key))
                 continue;
         }
         if (passesSelections(exercise, state))
@@ -165,9 +154,9 @@ std::vector<int> filteredExerciseRows(std::span<const Exercise> catalogue, const
 }
 
 std::vector<Exercise> getFilteredExercises(std::span<const Exercise> catalogue, const QString &searchText,
-                                           const ExerciseFilterState &state, std::span<const QString> foldedTitles)
+                                           const ExerciseFilterState &state)
 {
-    const std::vector<int> rows = filteredExerciseRows(catalogue, searchText, state, foldedTitles);
+    const std::vector<int> rows = filteredExerciseRows(catalogue, searchText, state);
     std::vector<Exercise> exercises;
     exercises.reserve(rows.size());
     for (const int row : rows)

@@ -61,20 +61,13 @@ ExerciseFilterState defaultExerciseFilters(const ExerciseFilterChoices &choices,
 // Sets state to the defaults of the signed-in user.
 void loadOnlineFilters(ExerciseFilterState &state, const ExerciseFilterChoices &choices);
 
-// The lower-case, accent-free titles of a catalogue, one per entry, for
-// searches that repeat over the same catalogue. Build it once per catalogue
-// snapshot; an index of another size than the catalogue is ignored.
-std::vector<QString> foldedExerciseTitles(std::span<const Exercise> catalogue);
-
 // The positions in catalogue of the exercises that pass the search text and
 // the filters, sorted by state.orderBy (catalogue order for an unknown key).
 std::vector<int> filteredExerciseRows(std::span<const Exercise> catalogue, const QString &searchText,
-                                      const ExerciseFilterState &state,
-                                      std::span<const QString> foldedTitles = {});
+                                      const ExerciseFilterState &state);
 
 // Copies of the exercises that pass, in the same order.
 std::vector<Exercise> getFilteredExercises(std::span<const Exercise> catalogue, const QString &searchText,
-                                           const ExerciseFilterState &state,
-                                           std::span<const QString> foldedTitles = {});
+                                           const ExerciseFilterState &state);
 
 } // namespace trevalo
