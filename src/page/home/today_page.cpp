@@ -1,5 +1,7 @@
 #include "page/home/today_page.h"
 
+#include "routes/page_opener.h"
+
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
@@ -355,14 +357,6 @@ QFrame *newCard(const QString &objectName, QWidget *parent)
     return card;
 }
 
-// The viewers open in a sheet; until they exist the sheet holds only their title.
-void openViewerSheet(QWidget *context, const QString &title)
-{
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("viewerPlaceholder"));
-    openTitledSheet(context, title, body, kSheetRadius, kSheetMaxWidth);
-}
-
 // What both cards share: the heading, the host of the stepped panel, and
 // the row of arrows around the main button; names start with prefix
 // ("todayDay", "todayMeal").
@@ -673,33 +667,37 @@ QCoro::Task<void> TodayPage::pushAndReload(QWidget *page)
 void TodayPage::openCrono()
 {
     // The stopwatch on the shown day (plan day, number currentDay_).
-    auto *page = new SectionPlaceholderPage([] { return S::current().buttonTraningNow(); });
-    page->setObjectName(QStringLiteral("cronoPage"));
-    startDetached(pushAndReload(page), "The workout stopwatch");
+    const auto &days = currentTraining_.trainingDays();
+    if (currentDay_ < 1 || currentDay_ > int(days.size()))
+        return;
+    startDetached(pushAndReload(pages::cronoPage(days[std::size_t(currentDay_ - 1)], true, currentDay_)),
+                  "The workout stopwatch");
 }
 
 void TodayPage::openTrainingDayViewer()
 {
-    openViewerSheet(this, S::current().textfieldTrainingDayLabel());
+    const auto &days = currentTraining_.trainingDays();
+    const int index = std::clamp(currentDay_ - 1, 0, std::max(0, int(days.size()) - 1));
+    pages::openTrainingDayViewer(this, days, index, true);
 }
 
 void TodayPage::openDietMealViewer()
 {
-    openViewerSheet(this, S::current().dietMealLabel());
+    const auto &meals = currentDiet_.dietMeals();
+    const int index = std::clamp(currentMeal_ - 1, 0, std::max(0, int(meals.size()) - 1));
+    pages::openDietMealViewer(this, meals, index);
 }
 
 void TodayPage::openTrainingEditor(bool isNew)
 {
-    auto *page = new SectionPlaceholderPage([] { return S::current().trainingSectionLabel(); });
-    page->setObjectName(isNew ? QStringLiteral("newTrainingPage") : QStringLiteral("trainingPage"));
-    startDetached(pushAndReload(page), "The training editor");
+    startDetached(pushAndReload(pages::trainingPage(isNew ? std::nullopt : std::optional(currentTraining_))),
+                  "The training editor");
 }
 
 void TodayPage::openDietEditor(bool isNew)
 {
-    auto *page = new SectionPlaceholderPage([] { return S::current().dietSectionLabel(); });
-    page->setObjectName(isNew ? QStringLiteral("newDietPage") : QStringLiteral("dietPage"));
-    startDetached(pushAndReload(page), "The diet editor");
+    startDetached(pushAndReload(pages::dietPage(isNew ? std::nullopt : std::optional(currentDiet_))),
+                  "The diet editor");
 }
 
 // ---- building the views ----
