@@ -123,6 +123,11 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
          QStringLiteral("background: %1;").arg(hover));
     rule("QPushButton[variant=\"text\"]:pressed, QPushButton[variant=\"outlined\"]:pressed",
          QStringLiteral("background: %1;").arg(focused));
+    rule("QPushButton[variant=\"error\"]", QStringLiteral("background: %1; color: %2;").arg(css(s.error), css(s.onError)));
+    rule("QPushButton[variant=\"error\"]:hover", QStringLiteral("background: %1;").arg(css(s.error.lighter(115))));
+    rule("QPushButton[variant=\"error\"]:pressed", QStringLiteral("background: %1;").arg(css(s.error.darker(115))));
+    rule("QPushButton[variant=\"error\"]:disabled",
+         QStringLiteral("background: %1; color: %2;").arg(css(withOpacity(s.error, 0.4)), css(s.onError)));
     rule("QPushButton[variant=\"fab\"]", QStringLiteral("background: %1; color: %2; border-radius: 28px; padding: 16px;")
                                              .arg(css(withOpacity(s.secondary, 0.9)), css(withOpacity(s.onSurface, 0.9))));
     rule("QPushButton[toggle=\"true\"]", QStringLiteral("background: transparent; color: %1; border: 2px solid %1; "

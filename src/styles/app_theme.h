@@ -59,7 +59,8 @@ void resetThemeInForce();
 // Style-sheet property values the theme knows; set them with
 // widget->setProperty(name, value) before the widget is shown.
 namespace style {
-inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab"; default raised;
+inline constexpr char kVariant[] = "variant"; // QPushButton: "text", "outlined", "fab", "error" (filled in the
+                                              // error colour); default raised;
                                               // QToolButton: "circle" (a thin ring in the secondary colour)
 inline constexpr char kRole[] = "role";       // text widgets: "titleLarge", "titleMedium", "bodyLarge", "dialogTitle", "dialogContent", "error"
 inline constexpr char kCard[] = "card";       // QFrame: true for a card

@@ -6,6 +6,8 @@
 #include "start_app.h"
 #include "styles/app_theme.h"
 
+#include <QCoro/QCoroSignal>
+
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -124,7 +126,8 @@ QList<QPushButton *> AppDialog::addButtonRow(const QList<RowButton> &buttons)
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setAutoDefault(false);
         const int result = spec.result;
-        connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        if (spec.closes)
+            connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         row->addWidget(button, 1);
         made << button;
     }
@@ -195,6 +198,42 @@ void AppDialog::hideEvent(QHideEvent *event)
     if (barrier_)
         barrier_->deleteLater();
     QDialog::hideEvent(event);
+}
+
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &text, const QString &action,
+                             bool destructive)
+    : AppDialog(context, title)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    addMessage(text, false);
+    const QList<QPushButton *> buttons =
+        addButtonRow({{S::current().buttonCancel(), "outlined", QDialog::Rejected},
+                      {action, destructive ? "error" : nullptr, QDialog::Accepted, false}});
+    cancel_ = buttons[0];
+    action_ = buttons[1];
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    action_->setObjectName(QStringLiteral("actionButton"));
+    connect(action_, &QPushButton::clicked, this, [this] {
+        if (answered_)
+            return;
+        answered_ = true;
+        setDismissible(false);
+        cancel_->setEnabled(false);
+        action_->setEnabled(false);
+        Q_EMIT answered(true);
+    });
+    connect(this, &QDialog::finished, this, [this] {
+        if (answered_)
+            return;
+        answered_ = true;
+        Q_EMIT answered(false);
+    });
+}
+
+QCoro::Task<bool> ConfirmDialog::ask()
+{
+    open();
+    co_return co_await qCoro(this, &ConfirmDialog::answered);
 }
 
 AppDialog *dialogNoPermisions(QWidget *context, const QString &message)

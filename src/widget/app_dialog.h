@@ -4,6 +4,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <QCoro/QCoroTask>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -28,11 +30,12 @@ public:
     QPushButton *addWideButton(const QString &text, const char *variant = nullptr,
                                int result = QDialog::Accepted);
     // Buttons side by side sharing the width, each closing the dialog with
-    // its result; returns them in order.
+    // its result unless `closes` is false; returns them in order.
     struct RowButton {
         QString text;
         const char *variant = nullptr;
         int result = QDialog::Accepted;
+        bool closes = true;
     };
     QList<QPushButton *> addButtonRow(const QList<RowButton> &buttons);
     // False: Escape and the window's close request leave it open, so only
@@ -65,6 +68,33 @@ private:
     bool dismissible_ = true;
     int maximumWidth_ = 560;
     QPointer<QWidget> barrier_;
+};
+
+// The question form of the menus: a title, a text and one row of two
+// buttons of equal width, an outlined "Cancel" on the left and the filled
+// action on the right (on the error colour when destructive). Cancel,
+// Escape and the window's close request end it without the action. The
+// action leaves it open and locked, so the work it starts shows over it;
+// whoever asked closes it with done() when that work is over.
+class ConfirmDialog : public AppDialog {
+    Q_OBJECT
+public:
+    ConfirmDialog(QWidget *context, const QString &title, const QString &text, const QString &action,
+                  bool destructive = false);
+
+    QPushButton *cancelButton() const { return cancel_; }
+    QPushButton *actionButton() const { return action_; }
+
+    // Opens it and waits for the answer: true when the action was chosen.
+    QCoro::Task<bool> ask();
+
+Q_SIGNALS:
+    void answered(bool action);
+
+private:
+    QPushButton *cancel_;
+    QPushButton *action_;
+    bool answered_ = false;
 };
 
 // "Attention", the message, and one "Close" button across the width; the

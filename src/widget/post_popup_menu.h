@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/post.h"
+#include "model/user.h"
 
 #include <QPointer>
 #include <QToolButton>
@@ -10,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <vector>
+
+class QMenu;
 
 namespace trevalo {
 
@@ -22,10 +25,19 @@ enum PostMenuAction : int {
     RemovePost = 9,
 };
 
+// The user wrote the post and may manage it: it is also the user's own, the
+// user is a trainer, or it is a check. Absent names count as empty.
+bool canManagePost(const User &user, const Post &post);
+// The post is the user's current training or diet (an absent id reads "0").
+bool isPinnedPost(const User &user, const Post &post);
+// The values of the items the user is offered for the post, in menu order.
+std::vector<int> postMenuItemValues(const User &user, const Post &post, bool fromPostPage);
+
 // The actions menu of one training, diet, check (or, on its own page, a
 // catalogue exercise): on a post card's header or on the post's own page
 // (`fromPostPage`). Its dialogs and pages open over `context`, the card or
-// page that made it; `onUpdate` runs after an action changed something.
+// page that made it; `onUpdate` runs after an action changed something,
+// as long as `context` lives.
 class PostPopupMenu : public QToolButton {
     Q_OBJECT
 public:
@@ -37,14 +49,23 @@ public:
 
     // The values of the items the signed-in user is offered now, in order.
     std::vector<int> itemValues() const;
-    // Starts an item's action and returns at once; an unknown value does nothing.
+    // Starts an item's action and returns at once; a value the signed-in
+    // user is not offered now does nothing.
     void select(int value);
 
+    // The popup; its items are built anew each time it opens.
+    QMenu *itemsMenu() const { return menu_; }
+    // Opens the popup below the button without waiting for it.
+    void openMenu();
+
 private:
+    void buildItems();
+
     QPointer<QWidget> context_;
     std::shared_ptr<const Post> post_;
     bool fromPostPage_;
     std::function<void()> onUpdate_;
+    QMenu *menu_;
 };
 
 } // namespace trevalo
