@@ -113,7 +113,8 @@ QMenu *LanguageSelector::buildMenu()
             mark->setPixmap(QPixmap::fromImage(tintedSvg(QStringLiteral(":/assets/icons/check_black.svg"), QSizeF(18, 18),
                                                          onSurface, devicePixelRatioF())));
         mark->setProperty("checked", code == current);
-        auto *name = new ElidedLabel(getLanguageName(code), row);
+        auto *name = new QLabel(getLanguageName(code), row);
+        name->setTextFormat(Qt::PlainText);
         setTextStyle(name, onSurface);
         layout->addWidget(mark);
         layout->addWidget(name, 1);

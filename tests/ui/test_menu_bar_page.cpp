@@ -302,6 +302,20 @@ TEST_F(ShellTest, AFailedReloadEndsItsBusyState)
     EXPECT_EQ(currentUserName(), QStringLiteral("ana"));
 }
 
+TEST_F(ShellTest, AnOpenPanelTakesANewLanguage)
+{
+    MenuBarPage *shell = openShell(700);
+    SidePanel *panel = shell->openSidePanel();
+    ASSERT_NE(panel, nullptr);
+    auto *general = panel->findChild<QPushButton *>(QStringLiteral("panelGeneral"));
+    ASSERT_NE(general, nullptr);
+    const S &spanish = S::load(AppLocale{QStringLiteral("es"), std::nullopt, std::nullopt});
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(panel, &change);
+    EXPECT_EQ(general->text(), spanish.guidedConfigurationInformationSettingsApp());
+    EXPECT_EQ(panel->findChild<QPushButton *>(QStringLiteral("panelExit"))->text(), spanish.dialogCloseAppTitle());
+}
+
 TEST_F(ShellTest, SignOutAsksFirstAndLeavesTheSignInPageAlone)
 {
     MenuBarPage *shell = openShell(700);

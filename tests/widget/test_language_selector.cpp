@@ -5,8 +5,12 @@
 #include "styles/app_theme.h"
 #include "widget/elided_label.h"
 
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QWidgetAction>
+
+#include <algorithm>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -81,6 +85,20 @@ TEST_F(LanguageSelectorTest, MenuListsTheLanguagesAndMarksTheCurrentOne)
     EXPECT_EQ(checked, QStringList{"en"});
     EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("العربية (Arabic)"));
     EXPECT_EQ(menu->actions().at(18)->text(), QStringLiteral("中文 (Chinese)"));
+    // Each row shows its language's whole name.
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    for (QAction *action : menu->actions()) {
+        QWidget *row = static_cast<QWidgetAction *>(action)->defaultWidget();
+        const QList<QLabel *> labels = row->findChildren<QLabel *>();
+        const auto name = std::find_if(labels.begin(), labels.end(),
+                                       [&](QLabel *label) { return label->text() == action->text(); });
+        ASSERT_NE(name, labels.end()) << action->text().toStdString();
+        EXPECT_TRUE((*name)->isVisible());
+        EXPECT_GE((*name)->width(), (*name)->fontMetrics().horizontalAdvance(action->text()))
+            << action->text().toStdString();
+    }
+    menu->hide();
 
     // Changed from elsewhere: the text and the mark follow.
     changeElsewhere(QStringLiteral("de"));

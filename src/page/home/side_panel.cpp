@@ -106,28 +106,28 @@ SidePanel::SidePanel(QWidget *shell)
     entries->addWidget(rowSettingsAppAndVersion(shell, list_));
     entries->addSpacing(8);
     QPointer<QWidget> context = shell;
-    addEntry(QStringLiteral("panelProfile"), QStringLiteral("visibility"), s.showMyProfile(), [context] {
+    addEntry(QStringLiteral("panelProfile"), QStringLiteral("visibility"), &S::showMyProfile, [context] {
         if (Navigator *navigator = Navigator::of(context))
             startDetached(navigator->pushNamed(QStringLiteral("/profile")), "Opening the profile");
     });
-    addEntry(QStringLiteral("panelGeneral"), QStringLiteral("settings_phone"), s.guidedConfigurationInformationSettingsApp(),
+    addEntry(QStringLiteral("panelGeneral"), QStringLiteral("settings_phone"), &S::guidedConfigurationInformationSettingsApp,
              [context] { pushPage(context, new UserSettingsGeneral); });
-    addEntry(QStringLiteral("panelAccount"), QStringLiteral("person"), s.userSectionAccount(),
+    addEntry(QStringLiteral("panelAccount"), QStringLiteral("person"), &S::userSectionAccount,
              [context] { pushPage(context, new UserSettingsAccount); });
-    addEntry(QStringLiteral("panelPlan"), QStringLiteral("calendar_note"), s.guidedConfigurationInformationGoals(),
+    addEntry(QStringLiteral("panelPlan"), QStringLiteral("calendar_note"), &S::guidedConfigurationInformationGoals,
              [context] { pushPage(context, new UserSettingsTrainingPlan); });
-    addEntry(QStringLiteral("panelFaq"), QStringLiteral("help"), s.userSectionFAQs(),
+    addEntry(QStringLiteral("panelFaq"), QStringLiteral("help"), &S::userSectionFAQs,
              [context] { pushPage(context, new FAQPage); });
-    addEntry(QStringLiteral("panelContact"), QStringLiteral("support_agent"), s.userSectionSupport(),
+    addEntry(QStringLiteral("panelContact"), QStringLiteral("support_agent"), &S::userSectionSupport,
              [context] { pushPage(context, new UserSettingsSupport); });
     auto *divider = new QFrame(list_);
     divider->setFrameShape(QFrame::HLine);
     entries->addSpacing(4);
     entries->addWidget(divider);
     entries->addSpacing(4);
-    addEntry(QStringLiteral("panelSignOut"), QStringLiteral("logout"), s.userSectionSessionClose(),
+    addEntry(QStringLiteral("panelSignOut"), QStringLiteral("logout"), &S::userSectionSessionClose,
              [context] { startDetached(askToSignOut(context), "Signing out"); });
-    addEntry(QStringLiteral("panelExit"), QStringLiteral("exit_app"), s.dialogCloseAppTitle(),
+    addEntry(QStringLiteral("panelExit"), QStringLiteral("exit_app"), &S::dialogCloseAppTitle,
              [context] { startDetached(askToExit(context), "Exit question"); });
     entries->addStretch(1);
 
@@ -136,9 +136,10 @@ SidePanel::SidePanel(QWidget *shell)
     connect(slide_, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) { place(value.toDouble()); });
 }
 
-void SidePanel::addEntry(const QString &objectName, const QString &icon, const QString &text, std::function<void()> action)
+void SidePanel::addEntry(const QString &objectName, const QString &icon, Text text, std::function<void()> action)
 {
-    auto *button = new QPushButton(text, list_);
+    auto *button = new QPushButton((S::current().*text)(), list_);
+    entryTexts_.push_back({button, text});
     button->setObjectName(objectName);
     button->setProperty(style::kVariant, "text");
     button->setIcon(themedIcon(icon));
@@ -179,6 +180,15 @@ void SidePanel::place(double progress)
     // At progress t the panel lies shifted right by its width × (1 − t).
     panel_->setGeometry(int(width() - w + w * (1.0 - progress)), 0, w, height());
     update();
+}
+
+void SidePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) {
+        for (const auto &[button, text] : entryTexts_)
+            button->setText((S::current().*text)());
+    }
 }
 
 void SidePanel::paintEvent(QPaintEvent *)

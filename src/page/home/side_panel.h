@@ -1,14 +1,19 @@
 #pragma once
 
+#include "generated/l10n.h"
+
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include <QCoro/QCoroTask>
 
 class QVariantAnimation;
 class QFrame;
+class QPushButton;
 
 namespace trevalo {
 
@@ -32,6 +37,7 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -39,13 +45,16 @@ protected:
 
 private:
     void place(double progress);
-    void addEntry(const QString &objectName, const QString &icon, const QString &text, std::function<void()> action);
+    using Text = QString (S::*)() const;
+    void addEntry(const QString &objectName, const QString &icon, Text text, std::function<void()> action);
 
     QWidget *panel_;
     QWidget *list_;
     QVariantAnimation *slide_;
     double width_ = 0;
     double progress_ = 0;
+    // The entries, retitled when the language changes.
+    std::vector<std::pair<QPushButton *, Text>> entryTexts_;
 };
 
 // The sign-out and exit questions, shared by the panel and the shell.
