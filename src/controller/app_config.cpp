@@ -44,6 +44,9 @@ AppConfig readAppConfig()
         {"termsAndConditionsUrl", &AppConfig::termsAndConditionsUrl},
         {"webSiteUrl", &AppConfig::webSiteUrl},
         {"privacyPolicyUrl", &AppConfig::privacyPolicyUrl},
+        {"androidStoreUrl", &AppConfig::androidStoreUrl},
+        {"iosStoreUrl", &AppConfig::iosStoreUrl},
+        {"trainingTutorialVideoId", &AppConfig::trainingTutorialVideoId},
     };
     for (const auto &[key, field] : links)
         config.*field = file.value(QLatin1String(key), config.*field).toString();

@@ -26,6 +26,11 @@ struct AppConfig {
     // The service's web site and its privacy policy.
     QString webSiteUrl = QStringLiteral("https://trevalo.es");
     QString privacyPolicyUrl = QStringLiteral("https://trevalo.es/politica-de-privacidad");
+    // The app's store pages, named in the download message.
+    QString androidStoreUrl = QStringLiteral("https://play.google.com/store/apps/details?id=com.trevalo.app");
+    QString iosStoreUrl = QStringLiteral("https://apps.apple.com/app/trevalo/id6450000000");
+    // The video of the training editor's tutorial; none when empty.
+    QString trainingTutorialVideoId;
 };
 
 // Where the settings file is: <configuration folder>/TreValo/trevalo.conf.

@@ -11,6 +11,7 @@
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
+#include "page/members/members_list_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -77,7 +78,8 @@ RouteTable AppRoutes::routes()
          }},
         {QStringLiteral("/exercises"), [](const QVariant &) -> QWidget * { return new ExerciseListPage(false, false); }},
         {QStringLiteral("/foods"), [](const QVariant &) -> QWidget * { return new FoodListPage(false, false); }},
-        {QStringLiteral("/members"), section(&S::membersSectionLabel)},
+        {QStringLiteral("/members"),
+         [](const QVariant &) -> QWidget * { return new MembersListPage(false, false, false); }},
         {QStringLiteral("/utils"), [](const QVariant &) -> QWidget * { return new UtilsPage; }},
         {QStringLiteral("/trainings"), sectionOfSignedInUser(&S::trainingsSectionLabel)},
         {QStringLiteral("/diets"), sectionOfSignedInUser(&S::dietSectionLabelPlural)},

@@ -55,6 +55,28 @@ void PageScaffold::addAction(QWidget *action)
     bar_->addWidget(action);
 }
 
+void PageScaffold::updateTitle()
+{
+    titleLabel_->setText(title_ ? title_() : QString());
+}
+
+void PageScaffold::setTitleWidget(QWidget *widget)
+{
+    if (widget == titleWidget_)
+        return;
+    if (titleWidget_) {
+        bar_->removeWidget(titleWidget_);
+        titleWidget_->hide();
+    }
+    titleWidget_ = widget;
+    if (widget) {
+        widget->setParent(titleLabel_->parentWidget());
+        bar_->insertWidget(bar_->indexOf(titleLabel_), widget, 1);
+        widget->show();
+    }
+    titleLabel_->setVisible(!widget);
+}
+
 bool PageScaffold::canGoBack() const
 {
     if (qobject_cast<QDialog *>(window()))
@@ -81,8 +103,8 @@ void PageScaffold::showEvent(QShowEvent *event)
 
 void PageScaffold::changeEvent(QEvent *event)
 {
-    if (event->type() == QEvent::LanguageChange && title_)
-        titleLabel_->setText(title_());
+    if (event->type() == QEvent::LanguageChange)
+        updateTitle();
     QWidget::changeEvent(event);
 }
 

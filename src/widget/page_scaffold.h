@@ -25,6 +25,12 @@ public:
     QToolButton *backButton() const { return back_; }
     // Places a widget at the end of the title bar.
     void addAction(QWidget *action);
+    // Reads the title again (a title that holds a count).
+    void updateTitle();
+    // Shows the widget in the title's place (a search field); null shows the
+    // title again. The widget becomes the title bar's.
+    void setTitleWidget(QWidget *widget);
+    QWidget *titleWidget() const { return titleWidget_; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -38,6 +44,7 @@ private:
     std::function<QString()> title_;
     QWidget *body_;
     ElidedLabel *titleLabel_;
+    QWidget *titleWidget_ = nullptr;
     QToolButton *back_;
     QHBoxLayout *bar_;
 };

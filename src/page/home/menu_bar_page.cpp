@@ -10,6 +10,7 @@
 #include "page/home/shell_widgets.h"
 #include "page/home/side_panel.h"
 #include "page/home/today_page.h"
+#include "page/members/members_list_page.h"
 #include "page/users/assistant_configuration.h"
 #include "page/users/user_settings_support.h"
 #include "routes/app_routes.h"
@@ -116,14 +117,14 @@ std::pair<QWidget *, QString> membersEntryPage(const MenuOption &option)
     const RouteTable routes = AppRoutes::routes();
     switch (membersEntryKind(option)) {
     case MembersEntry::Customers:
-        return {sectionPage(&S::customersSectionLabel), QStringLiteral("/members")};
+        return {new MembersListPage(false, false, true), QStringLiteral("/members")};
     case MembersEntry::CoachProfile: {
         User coach;
         coach.userUsername = globalCurrentUser.userPersonalTrainerName;
         return {routes.at(QStringLiteral("/profile"))(QVariant::fromValue(coach)), QStringLiteral("/profile")};
     }
     case MembersEntry::CoachSelection:
-        return {sectionPage(&S::dropdownUserVisibilityTrainer), QStringLiteral("/members")};
+        return {new MembersListPage(true, false, false), QStringLiteral("/members")};
     case MembersEntry::Members:
         break;
     }

@@ -1,0 +1,252 @@
+// The paged list kit with pages the test hands out one by one.
+
+#include "widget/paged_list.h"
+
+#include "ui/frame_support.h"
+
+#include <QCoro/QCoroTimer>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <stdexcept>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+using List = PagedList<QString>;
+
+// One request waiting for the test's answer.
+struct Pending {
+    int page = 0;
+    bool answered = false;
+    bool fails = false;
+    List::Page reply;
+};
+
+QCoro::Task<List::Page> waitForAnswer(std::shared_ptr<Pending> pending)
+{
+    while (!pending->answered)
+        co_await QCoro::sleepFor(2ms);
+    if (pending->fails)
+        throw std::runtime_error("no answer");
+    co_return pending->reply;
+}
+
+List::Page page(const QString &prefix, int count, bool hasMore, std::optional<qint64> total = std::nullopt)
+{
+    List::Page reply;
+    for (int i = 0; i < count; ++i)
+        reply.items.push_back(prefix + QString::number(i));
+    reply.hasMore = hasMore;
+    reply.total = total;
+    return reply;
+}
+
+class PagedListTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useTestFolders(); }
+
+    void TearDown() override
+    {
+        list.reset();
+        settle(20);
+    }
+
+    List &make(PagedListCore::Options options, QSize size = {400, 300}, qreal aspect = 4.0)
+    {
+        auto fetch = [requests = requests](int number) {
+            auto pending = std::make_shared<Pending>();
+            pending->page = number;
+            requests->push_back(pending);
+            return waitForAnswer(pending);
+        };
+        auto card = [](const QString &item, QWidget *parent) -> QWidget * { return new QLabel(item, parent); };
+        list = std::make_unique<List>(fetch, card, PagedListLayout{[](int) { return 1; }, aspect, 4}, options);
+        list->resize(size);
+        list->show();
+        return *list;
+    }
+
+    // The request of that number (from 0), once it has come.
+    std::shared_ptr<Pending> request(std::size_t index)
+    {
+        EXPECT_TRUE(waitUntil([&] { return requests->size() > index; }));
+        return requests->size() > index ? requests->at(index) : std::make_shared<Pending>();
+    }
+
+    // The oldest request not answered yet, once it has come.
+    std::shared_ptr<Pending> next()
+    {
+        const auto waiting = [&] {
+            for (const auto &pending : *requests) {
+                if (!pending->answered)
+                    return pending;
+            }
+            return std::shared_ptr<Pending>();
+        };
+        EXPECT_TRUE(waitUntil([&] { return waiting() != nullptr; }));
+        return waiting();
+    }
+
+    void answer(const std::shared_ptr<Pending> &pending, List::Page reply)
+    {
+        pending->reply = std::move(reply);
+        pending->answered = true;
+    }
+
+    void fail(const std::shared_ptr<Pending> &pending)
+    {
+        pending->fails = true;
+        pending->answered = true;
+    }
+
+    bool idle() const { return !list->isLoading() && !list->isLoadingMore(); }
+
+    std::shared_ptr<std::deque<std::shared_ptr<Pending>>> requests =
+        std::make_shared<std::deque<std::shared_ptr<Pending>>>();
+    std::unique_ptr<List> list;
+};
+
+TEST_F(PagedListTest, RepliesOfOlderLoadsAreDropped)
+{
+    PagedListCore::Options options;
+    options.minimumItems = 10;
+    List &l = make(options);
+    l.startReload();
+    answer(request(0), page(QStringLiteral("a"), 5, true, 50));
+    // Fewer than ten: page 2 is asked for at once.
+    const auto secondPage = request(1);
+    EXPECT_EQ(secondPage->page, 2);
+    l.startReload();
+    const auto olderReload = request(2);
+    EXPECT_EQ(olderReload->page, 1);
+    l.startReload();
+    const auto newestReload = request(3);
+    EXPECT_EQ(newestReload->page, 1);
+
+    answer(secondPage, page(QStringLiteral("late"), 5, true, 50));
+    answer(newestReload, page(QStringLiteral("new"), 2, false, 2));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    answer(olderReload, page(QStringLiteral("old"), 3, false, 3));
+    settle(60);
+    EXPECT_EQ(l.items(), (std::vector<QString>{QStringLiteral("new0"), QStringLiteral("new1")}));
+    EXPECT_EQ(l.count(), 2);
+    EXPECT_EQ(l.total(), 2);
+    EXPECT_EQ(l.currentPage(), 1);
+    EXPECT_FALSE(l.hasMore());
+    EXPECT_EQ(requests->size(), 4u);
+}
+
+// Failed pages, as each list wants them handled.
+struct FailureCase {
+    const char *name;
+    bool emptyOnFirstPageFailure;
+    bool stopOnNextPageFailure;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PagedListFailures : public PagedListTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PagedListFailures, FollowTheListsOptions)
+{
+    const FailureCase &c = GetParam();
+    PagedListCore::Options options;
+    options.minimumItems = 5;
+    options.emptyOnFirstPageFailure = c.emptyOnFirstPageFailure;
+    options.stopOnNextPageFailure = c.stopOnNextPageFailure;
+    List &l = make(options);
+    l.startReload();
+    answer(next(), page(QStringLiteral("a"), 3, true, 9));
+    fail(next());
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    settle(60);
+    EXPECT_EQ(requests->size(), 2u) << "a failed page is not asked for again by itself";
+    EXPECT_EQ(l.count(), 3);
+    EXPECT_EQ(l.hasMore(), !c.stopOnNextPageFailure);
+    EXPECT_EQ(l.moreSpinner()->isVisible(), !c.stopOnNextPageFailure);
+
+    l.startReload();
+    fail(next());
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    settle(20);
+    if (c.emptyOnFirstPageFailure) {
+        EXPECT_EQ(l.count(), 0);
+        EXPECT_TRUE(l.items().empty());
+        EXPECT_EQ(l.total(), 0);
+        EXPECT_FALSE(l.hasMore());
+    } else {
+        // What was shown stays, with its paging state.
+        EXPECT_EQ(l.count(), 3);
+        EXPECT_EQ(l.total(), 9);
+        EXPECT_EQ(l.currentPage(), 1);
+        EXPECT_EQ(l.hasMore(), !c.stopOnNextPageFailure);
+    }
+    EXPECT_EQ(requests->size(), 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, PagedListFailures,
+                         ::testing::Values(FailureCase{"EmptyAndStop", true, true},
+                                           FailureCase{"KeepAndRetryOnScroll", false, false}),
+                         [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
+{
+    PagedListCore::Options options;
+    options.endText = [] { return QStringLiteral("No more"); };
+    // One column of cells 100 high (400 wide, aspect 4) in a view 300 high.
+    List &l = make(options, {400, 300});
+    l.startReload();
+    int served = 0;
+    // Answers the next request with one item; a next page may follow at once.
+    const auto serve = [&] {
+        auto pending = next();
+        answer(pending, page(QStringLiteral("p%1-").arg(pending->page), 1, pending->page < 8));
+        ++served;
+        ASSERT_TRUE(waitUntil([&] { return l.count() == served; }));
+        settle(30);
+    };
+    while (requests->size() > std::size_t(served))
+        serve();
+    // Filled: the end lies more than 200 below the view.
+    QScrollBar *bar = l.scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 200);
+    EXPECT_LT(bar->maximum(), 200 + 110);
+    EXPECT_TRUE(l.hasMore());
+    const std::size_t filled = requests->size();
+    EXPECT_EQ(l.count(), int(filled));
+
+    bar->setValue(bar->maximum() - 250);
+    settle(30);
+    EXPECT_EQ(requests->size(), filled) << "not near the end yet";
+    bar->setValue(bar->maximum() - 150);
+    ASSERT_EQ(next()->page, int(filled) + 1);
+    while (requests->size() > std::size_t(served))
+        serve();
+    while (l.hasMore()) {
+        bar->setValue(bar->maximum());
+        serve();
+    }
+    EXPECT_EQ(l.count(), 8);
+    EXPECT_FALSE(l.moreSpinner()->isVisible());
+    const auto *end = l.findChild<QLabel *>(QStringLiteral("pagedListEnd"));
+    ASSERT_NE(end, nullptr);
+    EXPECT_TRUE(end->isVisible());
+    EXPECT_EQ(end->text(), QStringLiteral("No more"));
+}
+
+} // namespace
