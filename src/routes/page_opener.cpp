@@ -1,6 +1,7 @@
 #include "routes/page_opener.h"
 
 #include "generated/l10n.h"
+#include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
 #include "widget/draggable_sheet.h"
 
@@ -34,9 +35,9 @@ void plainViewer(QWidget *context, const QString &title)
 
 } // namespace
 
-QWidget *trainingPage(std::optional<Training> training, std::optional<User>)
+QWidget *trainingPage(std::optional<Training> training, std::optional<User> recipient)
 {
-    return plainPage(&S::trainingSectionLabel, training ? QStringLiteral("trainingPage") : QStringLiteral("newTrainingPage"));
+    return new TrainingPage(std::move(training), std::move(recipient));
 }
 
 QWidget *dietPage(std::optional<Diet> diet, std::optional<User>)

@@ -346,7 +346,7 @@ TEST_F(TodayPageTest, EmptyPlansShowCardsThatOpenTheEditorsAndReloadOnReturn)
             const int loads = server.count(kToday);
             QWidget *pageBelow = nav.currentPage();
             click(part(page, tap.card));
-            auto *editor = qobject_cast<SectionPlaceholderPage *>(nav.currentPage());
+            auto *editor = qobject_cast<PageScaffold *>(nav.currentPage());
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->title(), tap.title);
             nav.pop();
