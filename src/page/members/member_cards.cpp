@@ -206,7 +206,9 @@ QRect MemberGridCard::nameRect() const
     QFont font = this->font();
     font.setPixelSize(10);
     font.setBold(true);
-    return QRect(kPadding / 2, kPadding / 2, width() - kPadding, QFontMetrics(font).height());
+    // The line is as tall as the font's whole box: a low underscore still shows.
+    const QFontMetrics metrics(font);
+    return QRect(kPadding / 2, kPadding / 2, width() - kPadding, metrics.ascent() + metrics.descent() + 2);
 }
 
 void MemberGridCard::paintEvent(QPaintEvent *event)
@@ -219,7 +221,8 @@ void MemberGridCard::paintEvent(QPaintEvent *event)
     painter.setFont(font);
     painter.setPen(currentTheme().scheme.onSurface);
     const QRect area = nameRect();
-    painter.drawText(area, Qt::AlignCenter, QFontMetrics(font).elidedText(nameText(), Qt::ElideRight, area.width()));
+    painter.drawText(area, Qt::AlignCenter | Qt::TextDontClip,
+                     QFontMetrics(font).elidedText(nameText(), Qt::ElideRight, area.width()));
 }
 
 void MemberGridCard::resizeEvent(QResizeEvent *event)
