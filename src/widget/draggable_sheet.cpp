@@ -21,40 +21,35 @@ namespace {
 
 constexpr qreal kMaxPanelHeight = 0.95;
 
-class DragHandle : public QWidget {
-public:
-    explicit DragHandle(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(20);
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colorWithOpacity(WidgetColors::current().onSurface, 0.4));
-        QRectF bar(0, 0, 40, 4);
-        bar.moveCenter(QRectF(rect()).center());
-        p.drawRoundedRect(bar, 2, 2);
-    }
-};
-
-class TitleBar : public QWidget {
-public:
-    explicit TitleBar(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), WidgetColors::current().primary);
-    }
-};
-
 } // namespace
+
+SheetDragHandle::SheetDragHandle(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(20);
+    setCursor(Qt::OpenHandCursor);
+}
+
+void SheetDragHandle::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorWithOpacity(WidgetColors::current().onSurface, 0.4));
+    QRectF bar(0, 0, 40, 4);
+    bar.moveCenter(QRectF(rect()).center());
+    p.drawRoundedRect(bar, 2, 2);
+}
+
+SheetTitleBar::SheetTitleBar(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::OpenHandCursor);
+}
+
+void SheetTitleBar::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), WidgetColors::current().primary);
+}
 
 DraggableSheet::DraggableSheet(QWidget *window, QWidget *panel, qreal maxPanelWidth, Extent extent)
     : QWidget(window), panel_(panel), maxPanelWidth_(maxPanelWidth), extent_(extent), fraction_(extent.initial)
@@ -177,11 +172,10 @@ TitledSheetPanel::TitledSheetPanel(const QString &title, QWidget *body, qreal co
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    handle_ = new DragHandle(this);
+    handle_ = new SheetDragHandle(this);
     column->addWidget(handle_);
 
-    titleBar_ = new TitleBar(this);
-    titleBar_->setCursor(Qt::OpenHandCursor);
+    titleBar_ = new SheetTitleBar(this);
     auto *bar = new QHBoxLayout(titleBar_);
     bar->setContentsMargins(16, 4, 4, 4);
     titleText_ = new SchemeText(title, {.pixelSize = 20, .bold = true, .color = [](const WidgetColors &c) {

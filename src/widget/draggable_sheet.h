@@ -62,6 +62,25 @@ private:
     bool closing_ = false;
 };
 
+// The short bar at the top of a sheet's panel, where a drag starts.
+class SheetDragHandle : public QWidget {
+public:
+    explicit SheetDragHandle(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The title bar of a sheet's panel, in the primary colour; a drag on it
+// moves the sheet.
+class SheetTitleBar : public QWidget {
+public:
+    explicit SheetTitleBar(QWidget *parent);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 // The panel of the enlarged avatar and the tutorial: a drag handle, a title
 // bar in the primary colour with the title and a close button, and the body
 // below it, scrollable, with a margin of 16. Opened as a DraggableSheet at

@@ -15,43 +15,6 @@
 
 namespace trevalo {
 
-namespace {
-
-class ViewerDragHandle : public QWidget {
-public:
-    explicit ViewerDragHandle(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(20);
-        setCursor(Qt::OpenHandCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(Qt::NoPen);
-        p.setBrush(colorWithOpacity(WidgetColors::current().onSurface, 0.4));
-        QRectF bar(0, 0, 40, 4);
-        bar.moveCenter(QRectF(rect()).center());
-        p.drawRoundedRect(bar, 2, 2);
-    }
-};
-
-class ViewerTitleBar : public QWidget {
-public:
-    explicit ViewerTitleBar(QWidget *parent) : QWidget(parent) { setCursor(Qt::OpenHandCursor); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), WidgetColors::current().primary);
-    }
-};
-
-} // namespace
-
 // The title on the bar: one bold line in the colour for text on primary,
 // cut with an ellipsis.
 class ViewerBarTitle : public QWidget {
@@ -93,10 +56,10 @@ ViewerSheetPanel::ViewerSheetPanel(QString title, QWidget *body, QWidget *parent
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    handle_ = new ViewerDragHandle(this);
+    handle_ = new SheetDragHandle(this);
     column->addWidget(handle_);
 
-    titleBar_ = new ViewerTitleBar(this);
+    titleBar_ = new SheetTitleBar(this);
     titleBar_->setObjectName(QStringLiteral("viewerTitleBar"));
     auto *bar = new QHBoxLayout(titleBar_);
     bar->setContentsMargins(16, 4, 4, 4);
