@@ -108,4 +108,15 @@ void PageScaffold::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
+QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
 } // namespace trevalo

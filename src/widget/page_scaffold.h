@@ -49,4 +49,7 @@ private:
     QHBoxLayout *bar_;
 };
 
+// A title-bar action: an icon button of 24 px with the pointing cursor.
+QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWidget *parent);
+
 } // namespace trevalo

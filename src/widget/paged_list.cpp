@@ -39,17 +39,6 @@ QWidget *centred(QWidget *inner, QWidget *parent)
     return holder;
 }
 
-QToolButton *barButton(const QString &icon, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(themedIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 } // namespace
 
 PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *parent)
@@ -384,7 +373,7 @@ QToolButton *PagedListCore::addReloadAction(PageScaffold *page, std::function<vo
             if (self)
                 self->startReload();
         };
-    auto *button = barButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), page);
+    auto *button = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), page);
     connect(button, &QToolButton::clicked, this, reload);
     page->addAction(button);
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), page);
@@ -401,9 +390,9 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
     auto *row = new QHBoxLayout(actions_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    search_ = barButton(QStringLiteral("search"), QStringLiteral("searchButton"), actions_);
-    apply_ = barButton(QStringLiteral("check"), QStringLiteral("applySearchButton"), actions_);
-    close_ = barButton(QStringLiteral("close"), QStringLiteral("closeSearchButton"), actions_);
+    search_ = titleBarButton(QStringLiteral("search"), QStringLiteral("searchButton"), actions_);
+    apply_ = titleBarButton(QStringLiteral("check"), QStringLiteral("applySearchButton"), actions_);
+    close_ = titleBarButton(QStringLiteral("close"), QStringLiteral("closeSearchButton"), actions_);
     for (QToolButton *button : {search_, apply_, close_})
         row->addWidget(button);
 

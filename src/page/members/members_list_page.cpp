@@ -8,6 +8,7 @@
 #include "page/members/member_cards.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
+#include "widget/catalogue_view.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/draggable_sheet.h"
@@ -56,17 +57,6 @@ QCoro::Task<Page> fetchMembers(MembersListPage::Query query, int page)
     co_return result;
 }
 
-QToolButton *barButton(const QString &icon, const QString &name, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setIcon(themedIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
-}
-
 void dropFocus()
 {
     if (QWidget *focused = QApplication::focusWidget())
@@ -111,14 +101,15 @@ std::pair<QString, QString> MembersListPage::orderParams(const QString &sortKey)
     return {QStringLiteral("name"), QStringLiteral("asc")};
 }
 
+// The catalogues' column rules, on the whole window's width.
 int MembersListPage::listColumns(int windowWidth)
 {
-    return std::max(1, windowWidth / 300);
+    return catalogue::listColumns(windowWidth);
 }
 
 int MembersListPage::gridColumns(int windowWidth)
 {
-    return windowWidth >= 760 ? 8 : 4;
+    return catalogue::gridColumns(windowWidth);
 }
 
 SharedText MembersListPage::invitation(bool customers, const QString &userName)
@@ -184,10 +175,10 @@ MembersListPage::MembersListPage(bool isTrainerSelection, bool isSelectUser, boo
         searchText_ = text;
         startDetached(reload(), "Searching members");
     });
-    filter_ = barButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
+    filter_ = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
     connect(filter_, &QToolButton::clicked, this, &MembersListPage::openSortSheet);
     addAction(filter_);
-    layoutButton_ = barButton(QStringLiteral("view_list"), QStringLiteral("layoutButton"), this);
+    layoutButton_ = titleBarButton(QStringLiteral("view_list"), QStringLiteral("layoutButton"), this);
     connect(layoutButton_, &QToolButton::clicked, this, &MembersListPage::toggleViewMode);
     addAction(layoutButton_);
     list_->addReloadAction(this, [self] {
