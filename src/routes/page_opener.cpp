@@ -1,6 +1,7 @@
 #include "routes/page_opener.h"
 
 #include "generated/l10n.h"
+#include "page/trainings/training_day_dialog.h"
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
 #include "widget/draggable_sheet.h"
@@ -90,9 +91,9 @@ QWidget *cronoPage(TrainingDay, bool, std::optional<int>)
     return plainPage(&S::buttonTraningNow, QStringLiteral("cronoPage"));
 }
 
-void openTrainingDayViewer(QWidget *context, std::vector<TrainingDay>, int, bool)
+void openTrainingDayViewer(QWidget *context, std::vector<TrainingDay> days, int index, bool isMine)
 {
-    plainViewer(context, S::current().textfieldTrainingDayLabel());
+    openTrainingDayDialog(context, std::move(days), index, isMine);
 }
 
 void openDietMealViewer(QWidget *context, std::vector<DietMeal>, int)

@@ -7,6 +7,7 @@
 #include "model/exercise.h"
 #include "model/food.h"
 #include "page/home/today_page.h"
+#include "page/trainings/training_day_dialog.h"
 #include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
@@ -169,11 +170,12 @@ protected:
         return nullptr;
     }
 
-    TitledSheetPanel *openSheet() const
+    // The panel of the sheet on screen, if any.
+    QWidget *openSheet() const
     {
         for (DraggableSheet *sheet : nav.findChildren<DraggableSheet *>())
             if (sheet->isVisible())
-                return qobject_cast<TitledSheetPanel *>(sheet->panel());
+                return sheet->panel();
         return nullptr;
     }
 
@@ -586,7 +588,8 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
     const struct {
         const char *strip;
         QString title;
-    } cases[] = {{"todayExerciseStrip", "Day"}, {"todayFoodStrip", "Meal"}};
+    } cases[] = {{"todayExerciseStrip", QStringLiteral("Training (%1/3)").arg(page->currentDay())},
+                 {"todayFoodStrip", "Meal"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.strip);
         QWidget *strip = part(page, c.strip);
@@ -595,9 +598,19 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
         auto *picture = strip->findChild<CustomImageWidget *>();
         ASSERT_NE(picture, nullptr);
         click(picture);
-        TitledSheetPanel *sheet = openSheet();
+        QWidget *sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
-        EXPECT_EQ(sheet->titleText()->text(), c.title);
+        if (auto *days = qobject_cast<TrainingDayDialog *>(sheet)) {
+            // The day viewer on the current plan day, for the user's own training.
+            ASSERT_TRUE(waitUntil([days] { return !days->isLoading(); }));
+            EXPECT_EQ(days->title(), c.title);
+            EXPECT_EQ(days->currentIndex(), page->currentDay() - 1);
+            EXPECT_TRUE(days->isMine());
+        } else {
+            auto *titled = qobject_cast<TitledSheetPanel *>(sheet);
+            ASSERT_NE(titled, nullptr);
+            EXPECT_EQ(titled->titleText()->text(), c.title);
+        }
         auto *drag = qobject_cast<DraggableSheet *>(sheet->parentWidget());
         ASSERT_NE(drag, nullptr);
         EXPECT_DOUBLE_EQ(drag->fraction(), 0.9);
