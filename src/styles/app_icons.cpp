@@ -2,6 +2,7 @@
 
 #include "styles/app_theme.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
@@ -12,9 +13,21 @@ namespace trevalo {
 
 namespace {
 
+// Icons that point along the line of reading; a right-to-left layout shows
+// them mirrored.
+bool pointsAlongTheLine(const QString &name)
+{
+    static const QStringList names{QStringLiteral("arrow_back"), QStringLiteral("arrow_forward"),
+                                   QStringLiteral("chevron_left"), QStringLiteral("chevron_right")};
+    return names.contains(name);
+}
+
 class TintedSvgEngine final : public QIconEngine {
 public:
-    TintedSvgEngine(QString path, std::function<QColor()> color) : path_(std::move(path)), color_(std::move(color)) {}
+    TintedSvgEngine(QString path, std::function<QColor()> color, bool mirrors = false)
+        : path_(std::move(path)), color_(std::move(color)), mirrors_(mirrors)
+    {
+    }
 
     void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
     {
@@ -27,7 +40,7 @@ public:
         return QPixmap::fromImage(render(size, mode));
     }
 
-    QIconEngine *clone() const override { return new TintedSvgEngine(path_, color_); }
+    QIconEngine *clone() const override { return new TintedSvgEngine(path_, color_, mirrors_); }
 
     QString key() const override { return QStringLiteral("trevalo-tinted-svg"); }
 
@@ -41,7 +54,12 @@ private:
             return image;
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
+        if (mirrors_ && QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+            painter.translate(size.width(), 0);
+            painter.scale(-1, 1);
+        }
         renderer.render(&painter, QRectF(QPointF(0, 0), size));
+        painter.resetTransform();
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
         QColor color = color_ ? color_() : currentTheme().scheme.onSurface;
         if (mode == QIcon::Disabled)
@@ -52,6 +70,7 @@ private:
 
     QString path_;
     std::function<QColor()> color_;
+    bool mirrors_;
 };
 
 } // namespace
@@ -59,7 +78,7 @@ private:
 QIcon themedIcon(const QString &name, std::function<QColor()> color)
 {
     const QString path = name.startsWith(u':') ? name : QStringLiteral(":/assets/icons/%1.svg").arg(name);
-    return QIcon(new TintedSvgEngine(path, std::move(color)));
+    return QIcon(new TintedSvgEngine(path, std::move(color), pointsAlongTheLine(name)));
 }
 
 QIcon coloredIcon(const QString &name, const QColor &color)

@@ -15,6 +15,7 @@
 #include <QTextLayout>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -117,7 +118,9 @@ void paintLabelOnBorder(QPainter &painter, const QWidget &field, const QString &
     painter.setFont(small);
     const QFontMetrics metrics(small);
     const QString shown = metrics.elidedText(label, Qt::ElideRight, field.width() - 40);
-    const QRect notch(12, labelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height());
+    const QRect notch = QStyle::visualRect(
+        field.layoutDirection(), field.rect(),
+        QRect(12, labelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height()));
     const QWidget *behind = field.parentWidget() ? field.parentWidget() : &field;
     painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
     painter.setPen(color);
@@ -140,7 +143,20 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
         // Resting: the label stands where the text will go.
         painter.setPen(error ? scheme.error : restingColor());
         painter.setFont(font());
-        const QRect area(text.left() + 2, kLabelRoom, width() - text.left() - 8, height() - kLabelRoom);
+        QRect area(text.left() + 2, kLabelRoom, width() - text.left() - 8, height() - kLabelRoom);
+        if (isRightToLeft()) {
+            // The cursor of an empty right-to-left field is no guide: the
+            // label ends where the contents or the leading icon do.
+            QStyleOptionFrame option;
+            initStyleOption(&option);
+            int end = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).right() - 2;
+            for (const QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+                if (button->isVisibleTo(this) && button->x() > width() / 2)
+                    end = std::min(end, button->x() - 1);
+            }
+            area = QRect(8, kLabelRoom, end - 7, height() - kLabelRoom);
+        }
+        // The painter mirrors the alignment in a right-to-left layout.
         painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
@@ -154,7 +170,9 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
         const QFontMetrics metrics(small);
         const QString shown = metrics.elidedText(label_, Qt::ElideRight, width() - 40);
         painter.setPen(color);
-        painter.drawText(QRect(16, kLabelRoom + 1, metrics.horizontalAdvance(shown) + 2, metrics.height()),
+        painter.drawText(QStyle::visualRect(layoutDirection(), rect(),
+                                            QRect(16, kLabelRoom + 1, metrics.horizontalAdvance(shown) + 2,
+                                                  metrics.height())),
                          Qt::AlignLeft, shown);
         return;
     }
@@ -340,7 +358,11 @@ void OutlinedTextEdit::updateHeight()
 
 void OutlinedTextEdit::updateMargins()
 {
-    setViewportMargins(icon_.isNull() ? 0 : kIconRoom - 16, 0, 0, maxLength_ >= 0 ? kCounterHeight : 0);
+    // The icon's room is on the leading side; the scroll area does not
+    // mirror its viewport margins itself.
+    const int iconRoom = icon_.isNull() ? 0 : kIconRoom - 16;
+    const bool mirrored = isRightToLeft();
+    setViewportMargins(mirrored ? 0 : iconRoom, 0, mirrored ? iconRoom : 0, maxLength_ >= 0 ? kCounterHeight : 0);
 }
 
 void OutlinedTextEdit::resizeEvent(QResizeEvent *event)
@@ -366,6 +388,8 @@ void OutlinedTextEdit::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         updateHeight();
+    if (event->type() == QEvent::LayoutDirectionChange)
+        updateMargins();
 }
 
 bool OutlinedTextEdit::event(QEvent *event)
@@ -384,7 +408,9 @@ void OutlinedTextEdit::paintDecorations()
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect inner = viewport()->geometry();
     if (!icon_.isNull())
-        icon_.paint(&painter, QRect(12, inner.top() + (fontMetrics().lineSpacing() - 20) / 2 + 2, 20, 20));
+        icon_.paint(&painter,
+                    QStyle::visualRect(layoutDirection(), rect(),
+                                       QRect(12, inner.top() + (fontMetrics().lineSpacing() - 20) / 2 + 2, 20, 20)));
     if (maxLength_ >= 0) {
         painter.setFont(floatingFont(font()));
         painter.setPen(restingColor());

@@ -26,13 +26,17 @@ struct CatalogueCase {
 
 const CatalogueCase kCatalogues[] = {
     {"en", {}},
+    {"ar", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"ca", {"dialogErrorAppVersion"}},
     {"de", {"dialogErrorAppVersion"}},
     {"es", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"fr", {"dialogErrorAppVersion"}},
     {"it", {}},
     {"nl", {"appVersion20Description", "dialogErrorAppVersion"}},
+    {"pl", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"pt", {"dialogErrorAppVersion"}},
+    {"ro", {"appVersion20Description", "dialogErrorAppVersion"}},
+    {"ru", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"sv", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"tr", {"appVersion20Description", "dialogErrorAppVersion"}},
     {"uk", {"appVersion20Description", "dialogErrorAppVersion"}},
@@ -245,6 +249,221 @@ TEST_P(CatalogueFileTest, FixedNumbersAndSymbolsStayIntact)
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, CatalogueFileTest, ::testing::ValuesIn(kCatalogues),
                          [](const ::testing::TestParamInfo<CatalogueCase> &info) {
+                             return std::string(info.param.code);
+                         });
+
+namespace {
+
+// The letters and marks of each language's texts. A word is a run of letters;
+// each word is written in the language's own letters or is one of the few
+// names the language keeps as they are.
+struct ScriptCase {
+    const char *code;
+    const char *ownWord;             // one word in the language's own letters
+    std::set<QString> keptWords;     // names written in other letters
+    const char *forbidden;           // marks and letters no text of the language holds
+    QChar quoteOpen;                 // how plain texts quote what English quotes
+    QChar quoteClose;
+    std::set<std::string> asEnglish; // plain texts that quote with English's apostrophes anyway
+    // Plain texts that quote another control's label: key, label key.
+    std::vector<std::pair<std::string, std::string>> quotedLabels;
+    // Letters beyond ASCII that a Latin-script language shows somewhere.
+    std::u16string_view mustUse = u"";
+};
+
+// Digits other than 0 to 9.
+#define OTHER_DIGITS "(?![0-9])\\p{Nd}"
+
+const ScriptCase kScripts[] = {
+    {"ru",
+     "[\\p{Cyrillic}]+",
+     {"Trevalo", "TreValo", "Android", "iOS", "PDF", "YouTube", "Youtube", "Facebook", "Instagram", "Telegram",
+      "Tiktok", "Twitter", "Whatsapp", "ID", "URL", "OK", "Email"},
+     // other quotation marks, en dashes, a hyphen or a bare em dash between
+     // words, a blank before a percent sign
+     "[\"“”„–]|\\S - \\S|\\S—|—\\S|\\s%|" OTHER_DIGITS,
+     u'«',
+     u'»',
+     {"dialogChangePassword", "tutorialCreateTraining", "utils1RMDescription"},
+     {{"dialogChangePassword", "buttonYouForgotPassword"}, {"tutorialCreateCheck", "buttonLoadPhotos"}}},
+    {"ar",
+     "[\\p{Arabic}\\p{Mn}\\x{0640}]+",
+     {"Trevalo", "TreValo", "PDF", "iOS", "Android", "RM", "Z", "x"},
+     // Latin comma, question mark, semicolon and percent sign, double quotes
+     // and guillemets, directional marks
+     "[,?;%\"«»]|[\\x{200E}\\x{200F}\\x{061C}\\x{202A}-\\x{202E}\\x{2066}-\\x{2069}]|" OTHER_DIGITS,
+     u'\'',
+     u'\'',
+     {},
+     {{"dialogChangePassword", "buttonYouForgotPassword"},
+      {"tutorialCreateCheck", "buttonLoadPhotos"},
+      {"tutorialCreateTraining", "todayLabel"}}},
+    {"pl",
+     "[A-Za-zĄĆĘŁŃÓŚŹŻąćęłńóśźż]+",
+     {},
+     // other quotation marks, an em dash, an en dash without its blanks, a
+     // blank before a percent sign, the product name inflected, the English
+     // plural of "Check", the formal address
+     "[\"“”„‟«»‘’‚‹›—]|\\S–|–\\S|\\s%|\\d\\sMB|\\bTre[Vv]al(?!o\\b)|\\b[Cc]hecks\\b|\\b(?:Pan|Pani|Państw\\w*)\\b|"
+     OTHER_DIGITS,
+     u'\'',
+     u'\'',
+     {},
+     {{"dialogChangePassword", "buttonYouForgotPassword"}, {"tutorialCreateCheck", "buttonLoadPhotos"}},
+     u"ąćęłńóśźż"},
+    {"ro",
+     "[A-Za-zĂÂÎȘȚăâîșț]+",
+     {},
+     // other quotation marks, the cedilla letters, a blank before a percent
+     // sign, "check" with an ending not set off by a hyphen
+     "[\"“”„‟«»‘’‚‹›ŞşŢţ]|\\s%|\\b[Cc]heck(?!s\\b)(?=[a-zăâîșț])|" OTHER_DIGITS,
+     u'\'',
+     u'\'',
+     {},
+     {{"dialogChangePassword", "buttonYouForgotPassword"}, {"tutorialCreateCheck", "buttonLoadPhotos"}},
+     u"ăâîșț"},
+};
+
+#undef OTHER_DIGITS
+
+void PrintTo(const ScriptCase &row, std::ostream *out) { *out << row.code; }
+
+// Apostrophes that quote, leaving out those inside a word ("user's").
+qsizetype quotingApostrophes(const QString &text)
+{
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != u'\'')
+            continue;
+        const bool inWord = i > 0 && text[i - 1].isLetter() && i + 1 < text.size() && text[i + 1].isLetter();
+        count += inWord ? 0 : 1;
+    }
+    return count;
+}
+
+// Whether every opening mark is closed before the next one opens.
+bool balanced(const QString &text, QChar open, QChar close)
+{
+    bool inside = false;
+    for (const QChar c : text) {
+        if (c == open && open != close) {
+            if (inside)
+                return false;
+            inside = true;
+        } else if (c == close) {
+            if (open != close && !inside)
+                return false;
+            inside = open == close ? !inside : false;
+        }
+    }
+    return !inside;
+}
+
+class ScriptRulesTest : public L10nTest, public ::testing::WithParamInterface<ScriptCase> {
+protected:
+    void SetUp() override
+    {
+        L10nTest::SetUp();
+        english_ = MessageLookup::fromResource(QStringLiteral("en"));
+        catalogue_ = MessageLookup::fromResource(QString::fromLatin1(GetParam().code));
+        ASSERT_TRUE(english_.has_value());
+        ASSERT_TRUE(catalogue_.has_value()) << "no catalogue file for " << GetParam().code;
+    }
+
+    // The catalogue's texts with their English ones; the language names and
+    // version codes, which every language writes alike, left out.
+    template <typename Check>
+    void forEachText(Check check) const
+    {
+        static const QRegularExpression sameEverywhere(QStringLiteral("^(language[A-Z]|appVersion\\d+Code$)"));
+        for (const auto &[key, message] : catalogue_->messages()) {
+            const Message *reference = english_->find(key);
+            if (reference && !QString::fromStdString(key).contains(sameEverywhere)) {
+                SCOPED_TRACE(key);
+                check(key, listed(message), listed(*reference), placeholders(message).empty());
+            }
+        }
+    }
+
+    QString text(const std::string &key) const
+    {
+        const Message *message = catalogue_->find(key);
+        return message ? listed(*message) : QString();
+    }
+
+    std::optional<MessageLookup> english_;
+    std::optional<MessageLookup> catalogue_;
+};
+
+} // namespace
+
+TEST_P(ScriptRulesTest, WordsAreInTheLanguagesLettersOrKeptNames)
+{
+    const ScriptCase &row = GetParam();
+    const QRegularExpression own(QRegularExpression::anchoredPattern(QString::fromUtf8(row.ownWord)));
+    static const QRegularExpression word(QStringLiteral("\\p{L}[\\p{L}\\p{M}]*"));
+    forEachText([&](const std::string &, const QString &text, const QString &, bool) {
+        for (auto it = word.globalMatch(text); it.hasNext();) {
+            const QString found = it.next().captured();
+            EXPECT_TRUE(found.contains(own) || row.keptWords.count(found)) << found.toStdString();
+        }
+    });
+}
+
+TEST_P(ScriptRulesTest, NoTextHoldsAForbiddenMark)
+{
+    const QRegularExpression forbidden(QString::fromUtf8(GetParam().forbidden));
+    ASSERT_TRUE(forbidden.isValid()) << forbidden.errorString().toStdString();
+    forEachText([&](const std::string &, const QString &text, const QString &, bool) {
+        const auto match = forbidden.match(text);
+        EXPECT_FALSE(match.hasMatch()) << '"' << match.captured().toStdString() << "\" in " << text.toStdString();
+    });
+}
+
+TEST_P(ScriptRulesTest, UsesEachOfItsOwnLetters)
+{
+    std::set<char16_t> seen;
+    forEachText([&](const std::string &, const QString &text, const QString &, bool) {
+        for (const QChar c : text)
+            seen.insert(c.toLower().unicode());
+    });
+    for (const char16_t letter : GetParam().mustUse)
+        EXPECT_TRUE(seen.count(letter)) << "never uses " << QString(QChar(letter)).toStdString();
+}
+
+TEST_P(ScriptRulesTest, PlainTextsQuoteInTheLanguagesMarks)
+{
+    const ScriptCase &row = GetParam();
+    forEachText([&](const std::string &key, const QString &text, const QString &english, bool plain) {
+        if (!plain)
+            return;
+        const qsizetype englishQuotes = quotingApostrophes(english);
+        EXPECT_TRUE(balanced(text, row.quoteOpen, row.quoteClose)) << text.toStdString();
+        if (row.quoteOpen == u'\'' || row.asEnglish.count(key)) {
+            EXPECT_EQ(quotingApostrophes(text), englishQuotes) << text.toStdString();
+            return;
+        }
+        EXPECT_EQ(quotingApostrophes(text), 0) << text.toStdString();
+        if (englishQuotes > 0) {
+            EXPECT_TRUE(text.contains(row.quoteOpen)) << text.toStdString();
+        }
+    });
+}
+
+TEST_P(ScriptRulesTest, QuotedControlsCarryTheirLabels)
+{
+    const ScriptCase &row = GetParam();
+    for (const auto &[key, labelKey] : row.quotedLabels) {
+        const QString label = text(labelKey);
+        ASSERT_FALSE(label.isEmpty()) << labelKey;
+        const QChar open = row.asEnglish.count(key) ? QChar(u'\'') : row.quoteOpen;
+        const QChar close = row.asEnglish.count(key) ? QChar(u'\'') : row.quoteClose;
+        EXPECT_TRUE(text(key).contains(open + label + close)) << key << " does not quote " << label.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, ScriptRulesTest, ::testing::ValuesIn(kScripts),
+                         [](const ::testing::TestParamInfo<ScriptCase> &info) {
                              return std::string(info.param.code);
                          });
 

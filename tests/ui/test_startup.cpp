@@ -6,6 +6,7 @@
 #include "model/food.h"
 #include "page/home/splash_screen.h"
 #include "page/users/version_change_log_page.h"
+#include "providers/language_provider.h"
 #include "styles/app_theme.h"
 
 #include <QKeyEvent>
@@ -556,5 +557,47 @@ TEST_F(StartupSession, AFailingSessionCheckShowsTheConnectionErrorWithItsText)
     EXPECT_TRUE(messageOf(dialog).startsWith(S::current().dialogErrorServerConnection() + QStringLiteral("\n\n")));
     EXPECT_GT(messageOf(dialog).size(), S::current().dialogErrorServerConnection().size() + 2);
 }
+
+// The window reads in the language's direction, at start and after a change.
+struct DirectionCase {
+    const char *name;
+    const char *stored;
+    Qt::LayoutDirection atStart;
+    const char *changedTo;
+    Qt::LayoutDirection afterChange;
+};
+
+void PrintTo(const DirectionCase &c, std::ostream *os) { *os << c.name; }
+
+class StartupDirection : public StartupTest, public ::testing::WithParamInterface<DirectionCase> {};
+
+TEST_P(StartupDirection, TheLayoutFollowsTheLanguagesWritingDirection)
+{
+    const DirectionCase &c = GetParam();
+    struct Restore {
+        ~Restore() { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+    } restore;
+    runTask(UserPreferences().setLanguage(QString::fromLatin1(c.stored)));
+    start();
+    ASSERT_EQ(route(), QStringLiteral("/login"));
+    EXPECT_EQ(QGuiApplication::layoutDirection(), c.atStart);
+    EXPECT_EQ(frame->layoutDirection(), c.atStart);
+    auto *button = frame->findChild<QPushButton *>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->layoutDirection(), c.atStart) << "the pages inherit it";
+
+    runTask(frame->languageProvider()->changeLanguage(QString::fromLatin1(c.changedTo)));
+    settle(20);
+    EXPECT_EQ(QGuiApplication::layoutDirection(), c.afterChange);
+    EXPECT_EQ(frame->layoutDirection(), c.afterChange);
+    EXPECT_EQ(button->layoutDirection(), c.afterChange);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, StartupDirection,
+    ::testing::Values(DirectionCase{"ArabicThenEnglish", "ar", Qt::RightToLeft, "en", Qt::LeftToRight},
+                      DirectionCase{"EnglishThenArabic", "en", Qt::LeftToRight, "ar", Qt::RightToLeft},
+                      DirectionCase{"RussianThenArabic", "ru", Qt::LeftToRight, "ar", Qt::RightToLeft}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

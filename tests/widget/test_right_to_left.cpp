@@ -1,0 +1,160 @@
+// Widgets that draw themselves in a right-to-left layout.
+#include "styles/app_icons.h"
+#include "widget/outlined_field.h"
+#include "widget/widget_test_support.h"
+
+#include <QGuiApplication>
+#include <QStyle>
+#include <QToolButton>
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+// The smallest rectangle holding every pixel where the two images differ.
+QRect changedArea(const QImage &before, const QImage &after)
+{
+    QRect area;
+    for (int y = 0; y < before.height(); ++y) {
+        for (int x = 0; x < before.width(); ++x) {
+            if (before.pixel(x, y) != after.pixel(x, y))
+                area |= QRect(x, y, 1, 1);
+        }
+    }
+    return area;
+}
+
+// How far apart two images of one size are: the summed differences of
+// their alpha channels.
+long distance(const QImage &a, const QImage &b)
+{
+    long sum = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x)
+            sum += std::abs(qAlpha(a.pixel(x, y)) - qAlpha(b.pixel(x, y)));
+    }
+    return sum;
+}
+
+struct IconCase {
+    const char *name;
+    bool mirrored;
+};
+
+void PrintTo(const IconCase &c, std::ostream *os) { *os << c.name; }
+
+class IconDirection : public ::testing::TestWithParam<IconCase> {
+protected:
+    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+};
+
+TEST_P(IconDirection, ArrowsTurnWithTheLayoutOtherIconsDoNot)
+{
+    const IconCase &c = GetParam();
+    const QIcon icon = themedIcon(QString::fromLatin1(c.name), [] { return QColor(Qt::black); });
+    const QImage leftToRight = icon.pixmap(QSize(24, 24)).toImage();
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QImage rightToLeft = icon.pixmap(QSize(24, 24)).toImage();
+    ASSERT_NE(leftToRight, leftToRight.mirrored(true, false)) << "the icon should not be symmetric";
+    if (!c.mirrored) {
+        EXPECT_EQ(rightToLeft, leftToRight);
+        return;
+    }
+    // Smoothing differs a little between a drawing and its mirror image.
+    EXPECT_LT(distance(rightToLeft, leftToRight.mirrored(true, false)), distance(rightToLeft, leftToRight) / 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Icons, IconDirection,
+                         ::testing::Values(IconCase{"arrow_back", true}, IconCase{"arrow_forward", true},
+                                           IconCase{"chevron_left", true}, IconCase{"chevron_right", true},
+                                           IconCase{"search", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct FieldCase {
+    const char *name;
+    Qt::LayoutDirection direction;
+};
+
+void PrintTo(const FieldCase &c, std::ostream *os) { *os << c.name; }
+
+class FieldDirection : public ::testing::TestWithParam<FieldCase> {};
+
+// The label rests beside the leading icon and floats onto the border on the
+// leading side, in either direction.
+TEST_P(FieldDirection, TheLabelStaysOnTheLeadingSideClearOfTheIcon)
+{
+    const FieldCase &c = GetParam();
+    QWidget host;
+    host.resize(320, 60);
+    auto *field = new OutlinedLineEdit(&host);
+    field->setLayoutDirection(c.direction);
+    field->setLeadingIcon(QStringLiteral("person"));
+    field->setGeometry(0, 0, 320, 52);
+    host.show();
+    QCoreApplication::processEvents();
+    const auto *icon = field->findChild<QToolButton *>();
+    ASSERT_NE(icon, nullptr);
+    const bool rightToLeft = c.direction == Qt::RightToLeft;
+    EXPECT_EQ(icon->x() > field->width() / 2, rightToLeft) << "the icon leads";
+
+    const QString label = QStringLiteral("Wwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwwww");
+    const QImage bare = field->grab().toImage();
+    field->setLabel(label);
+    const QRect restingArea = changedArea(bare, field->grab().toImage());
+    ASSERT_FALSE(restingArea.isNull()) << "the resting label shows";
+    EXPECT_FALSE(restingArea.intersects(icon->geometry())) << "the label runs under the icon";
+
+    field->setLabel(QString());
+    field->setText(QStringLiteral("a"));
+    const QImage typed = field->grab().toImage();
+    field->setLabel(QStringLiteral("Ww"));
+    const QRect floated = changedArea(typed, field->grab().toImage());
+    ASSERT_FALSE(floated.isNull()) << "the floated label shows";
+    EXPECT_LT(floated.top(), 12) << "on the border";
+    if (rightToLeft) {
+        EXPECT_GT(floated.left(), field->width() / 2);
+    } else {
+        EXPECT_LT(floated.right(), field->width() / 2);
+    }
+}
+
+// The description field keeps its icon's room on the leading side, whether
+// it is built in a right-to-left layout or turned to one later.
+TEST_P(FieldDirection, TheTextFieldKeepsTheIconRoomOnTheLeadingSide)
+{
+    const FieldCase &c = GetParam();
+    OutlinedTextEdit leftToRight;
+    leftToRight.setLeadingIcon(QStringLiteral("person"));
+    leftToRight.resize(320, 60);
+    leftToRight.show();
+
+    OutlinedTextEdit built;
+    built.setLayoutDirection(c.direction);
+    built.setLeadingIcon(QStringLiteral("person"));
+    built.resize(320, 60);
+    built.show();
+
+    OutlinedTextEdit turned;
+    turned.setLeadingIcon(QStringLiteral("person"));
+    turned.resize(320, 60);
+    turned.show();
+    turned.setLayoutDirection(c.direction);
+    QCoreApplication::processEvents();
+
+    const QRect expected = QStyle::visualRect(c.direction, leftToRight.rect(), leftToRight.viewport()->geometry());
+    EXPECT_GT(leftToRight.viewport()->geometry().left(), 8) << "room for the icon";
+    EXPECT_EQ(built.viewport()->geometry(), expected);
+    EXPECT_EQ(turned.viewport()->geometry(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, FieldDirection,
+                         ::testing::Values(FieldCase{"LeftToRight", Qt::LeftToRight},
+                                           FieldCase{"RightToLeft", Qt::RightToLeft}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
