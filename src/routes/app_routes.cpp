@@ -12,6 +12,7 @@
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
 #include "page/members/members_list_page.h"
+#include "page/trainings/training_list_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -81,7 +82,8 @@ RouteTable AppRoutes::routes()
         {QStringLiteral("/members"),
          [](const QVariant &) -> QWidget * { return new MembersListPage(false, false, false); }},
         {QStringLiteral("/utils"), [](const QVariant &) -> QWidget * { return new UtilsPage; }},
-        {QStringLiteral("/trainings"), sectionOfSignedInUser(&S::trainingsSectionLabel)},
+        {QStringLiteral("/trainings"),
+         [](const QVariant &) -> QWidget * { return new TrainingListPage(globalCurrentUser); }},
         {QStringLiteral("/diets"), sectionOfSignedInUser(&S::dietSectionLabelPlural)},
         {QStringLiteral("/checks"), sectionOfSignedInUser(&S::checksSectionLabel)},
         {QStringLiteral("/activities"), sectionOfSignedInUser(&S::activitiesSectionLabelPlural)},

@@ -2,6 +2,7 @@
 
 #include "generated/l10n.h"
 #include "page/trainings/training_day_dialog.h"
+#include "page/trainings/training_list_page.h"
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
 #include "widget/draggable_sheet.h"
@@ -73,7 +74,7 @@ QWidget *profilePage(const QString &userName)
 
 QWidget *trainingListPage(const User &user)
 {
-    return plainPage(&S::trainingsSectionLabel, QStringLiteral("trainingListPage"), user.userUsername.value_or(QString()));
+    return new TrainingListPage(user);
 }
 
 QWidget *dietListPage(const User &user)

@@ -2,6 +2,7 @@
 
 #include "controller/recaptcha_controller.h"
 #include "generated/l10n.h"
+#include "page/trainings/training_list_page.h"
 #include "routes/app_keys.h"
 #include "routes/app_routes.h"
 #include "widget/custom_snack_bar.h"
@@ -138,6 +139,8 @@ protected:
 
     static QString userNameOn(const std::unique_ptr<QWidget> &page)
     {
+        if (const auto *list = qobject_cast<TrainingListPage *>(page.get()))
+            return list->user().userUsername.value_or(QString());
         const auto *placeholder = qobject_cast<SectionPlaceholderPage *>(page.get());
         return placeholder ? placeholder->userName() : QStringLiteral("<not a placeholder>");
     }

@@ -1,0 +1,209 @@
+// A user's training list paging and searching through the stand-in backend.
+
+#include "page/trainings/training_list_page.h"
+
+#include "controller/global_variables.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <ostream>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+constexpr int kTrainings = 25;
+constexpr int kOmega = 12; // of them titled "Omega ..."
+
+class TrainingListFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        signInAs(QStringLiteral("customer"));
+        if (HasFatalFailure())
+            return;
+        // Brings the customer's trainings to 25: 12 found by "Omega", the rest of
+        // the new ones by "Kappa".
+        const auto first = runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, QString()));
+        seeded_ = first.pagination.at("total").get<int>();
+        const int seeded = seeded_;
+        ASSERT_LE(seeded, kTrainings - kOmega);
+        for (int i = seeded; i < kTrainings; ++i) {
+            const int n = i - seeded;
+            const QString title = n < kOmega ? QStringLiteral("Omega %1").arg(n) : QStringLiteral("Kappa %1").arg(n);
+            ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = title}}))));
+        }
+    }
+
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        ServerTest::TearDown();
+    }
+
+    TrainingListPage *openList(int height)
+    {
+        navigator.resize(700, height);
+        navigator.show();
+        auto *page = new TrainingListPage(globalCurrentUser);
+        QObject::connect(page->list(), &PagedListCore::pageShown, page, [this] { ++pagesShown; });
+        navigator.push(page);
+        return page;
+    }
+
+    static bool idle(const TrainingListPage *page)
+    {
+        return !page->list()->isLoading() && !page->list()->isLoadingMore();
+    }
+
+    // Scrolls to the end until no page remains.
+    void scrollToTheEnd(TrainingListPage *page)
+    {
+        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+        for (int guard = 0; page->list()->hasMore() && guard < 10; ++guard) {
+            bar->setValue(bar->maximum());
+            ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+            settle(50);
+        }
+    }
+
+    static QStringList titlesOf(const TrainingListPage *page)
+    {
+        QStringList titles;
+        for (const Training &training : page->list()->items())
+            titles << training.postTitle.value_or(QString());
+        return titles;
+    }
+
+    static bool showsText(const TrainingListPage *page, const QString &text)
+    {
+        for (const QLabel *label : page->findChildren<QLabel *>()) {
+            if (label->isVisible() && label->text() == text)
+                return true;
+        }
+        return false;
+    }
+
+    Navigator navigator;
+    int pagesShown = 0;
+    int seeded_ = 0; // the customer's demo trainings
+};
+
+struct PagingCase {
+    const char *name;
+    int height;
+    int pagesUnscrolled; // loaded before any scrolling
+};
+
+void PrintTo(const PagingCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TrainingListPaging : public TrainingListFlowTest, public ::testing::WithParamInterface<PagingCase> {};
+
+TEST_P(TrainingListPaging, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
+{
+    const PagingCase &c = GetParam();
+    TrainingListPage *page = openList(c.height);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    settle(300);
+    ASSERT_TRUE(idle(page));
+    EXPECT_EQ(pagesShown, c.pagesUnscrolled);
+    EXPECT_EQ(page->list()->currentPage(), c.pagesUnscrolled);
+    EXPECT_EQ(page->list()->count(), std::min(kTrainings, 10 * c.pagesUnscrolled));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+
+    scrollToTheEnd(page);
+    EXPECT_EQ(pagesShown, 3);
+    EXPECT_EQ(page->list()->count(), kTrainings);
+    EXPECT_EQ(titlesOf(page).removeDuplicates(), 0);
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
+    EXPECT_TRUE(showsText(page, QStringLiteral("No more posts to show")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, TrainingListPaging,
+                         ::testing::Values(PagingCase{"Short", 400, 1}, PagingCase{"Tall", 9000, 3}),
+                         [](const ::testing::TestParamInfo<PagingCase> &info) { return std::string(info.param.name); });
+
+TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAllAgain)
+{
+    TrainingListPage *page = openList(400);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+
+    page->search()->start();
+    page->search()->field()->setText(QStringLiteral("omega"));
+    page->search()->apply();
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (12)"));
+    scrollToTheEnd(page);
+    const QStringList titles = titlesOf(page);
+    EXPECT_EQ(titles.size(), kOmega);
+    for (const QString &title : titles)
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Omega"))) << title.toStdString();
+
+    page->search()->stop();
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->list()->count(), 10);
+}
+
+// Two searches confirmed before the first answers: the list ends with the
+// second, whichever reply comes first.
+TEST_F(TrainingListFlowTest, OverlappingSearchesEndWithTheLastOne)
+{
+    TrainingListPage *page = openList(400);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    page->search()->start();
+    page->search()->field()->setText(QStringLiteral("Omega"));
+    page->search()->apply();
+    page->search()->field()->setText(QStringLiteral("Kappa"));
+    page->search()->apply();
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    settle(200);
+    scrollToTheEnd(page);
+    const QStringList titles = titlesOf(page);
+    EXPECT_EQ(titles.size(), kTrainings - seeded_ - kOmega);
+    for (const QString &title : titles)
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Kappa"))) << title.toStdString();
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (%1)").arg(titles.size()));
+}
+
+// A next page of the whole list still on its way when a search is confirmed
+// never joins the search's results.
+TEST_F(TrainingListFlowTest, ANextPageInFlightDoesNotLandOnANewSearch)
+{
+    TrainingListPage *page = openList(400);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    ASSERT_EQ(page->list()->currentPage(), 1);
+    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(page->list()->isLoadingMore());
+    page->search()->start();
+    page->search()->field()->setText(QStringLiteral("Omega"));
+    page->search()->apply();
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    settle(200);
+    const QStringList titles = titlesOf(page);
+    EXPECT_EQ(titles.size(), 10);
+    for (const QString &title : titles)
+        EXPECT_TRUE(title.startsWith(QStringLiteral("Omega"))) << title.toStdString();
+    EXPECT_EQ(page->list()->currentPage(), 1);
+    scrollToTheEnd(page);
+    EXPECT_EQ(page->list()->count(), kOmega);
+}
+
+} // namespace
