@@ -105,7 +105,8 @@ TEST_P(MembersFlow, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
         return;
     signInAs(QStringLiteral("trainer"));
     MembersListPage *page = openDirectory(c.height);
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    // The pages that fill the view, then a pause in which no further one may start.
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }, 20000));
     settle(300);
     ASSERT_TRUE(idle(page));
     EXPECT_EQ(pagesShown, c.pagesUnscrolled);

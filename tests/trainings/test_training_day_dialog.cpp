@@ -26,6 +26,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+#include <QCoro/QCoroTimer>
 #include <QToolButton>
 
 #include <QCoro/QCoroSignal>
@@ -71,12 +73,19 @@ QCoro::Task<qint64> tenPerEntry(std::vector<TrainingExercise> entries)
     co_return qint64(entries.size()) * 10;
 }
 
-// Counts its calls and answers once the gate's timer fires.
+// How often the gate's timer has fired.
+int firings(const QTimer *gate)
+{
+    return gate->property("firings").toInt();
+}
+
+// Counts its calls and answers once the gate's timer fires again.
 QCoro::Task<qint64> gated(QPointer<QTimer> gate, int *calls)
 {
     ++*calls;
-    if (gate)
-        co_await qCoro(gate.data(), &QTimer::timeout);
+    const int seen = gate ? firings(gate) : 0;
+    while (gate && firings(gate) == seen)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(2));
     co_return 7;
 }
 
@@ -185,6 +194,7 @@ protected:
         gate = new QTimer(&window);
         gate->setSingleShot(true);
         QPointer<QTimer> g = gate;
+        QObject::connect(gate, &QTimer::timeout, gate, [g] { g->setProperty("firings", firings(g) + 1); });
         return [g, this](std::vector<TrainingExercise>) { return gated(g, &calls); };
     }
 
