@@ -3,11 +3,13 @@
 #include "controller/detached.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
+#include "styles/app_theme.h"
 #include "widget/elided_label.h"
 
 #include <QDialog>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -116,6 +118,53 @@ QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWid
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+namespace {
+
+// Keeps a floating button in its host's bottom-right corner.
+class CornerKeeper : public QObject {
+public:
+    explicit CornerKeeper(QWidget *button) : QObject(button), button_(button)
+    {
+        button->parentWidget()->installEventFilter(this);
+        place();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == button_->parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        constexpr int kMargin = 16;
+        const QWidget *host = button_->parentWidget();
+        button_->move(host->width() - button_->width() - kMargin, host->height() - button_->height() - kMargin);
+        button_->raise();
+    }
+
+    QWidget *button_;
+};
+
+} // namespace
+
+QPushButton *floatingActionButton(QWidget *host, const QString &icon, const QString &objectName)
+{
+    constexpr int kSize = 56;
+    auto *button = new QPushButton(host);
+    button->setObjectName(objectName);
+    button->setProperty(style::kVariant, "fab");
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setFixedSize(kSize, kSize);
+    button->setCursor(Qt::PointingHandCursor);
+    new CornerKeeper(button);
     return button;
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QHBoxLayout;
+class QPushButton;
 class QToolButton;
 
 namespace trevalo {
@@ -51,5 +52,9 @@ private:
 
 // A title-bar action: an icon button of 24 px with the pointing cursor.
 QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWidget *parent);
+
+// A round floating action button in the bottom-right corner of host, kept
+// there as host changes size.
+QPushButton *floatingActionButton(QWidget *host, const QString &icon, const QString &objectName);
 
 } // namespace trevalo

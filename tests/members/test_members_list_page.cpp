@@ -468,8 +468,9 @@ TEST_P(MembersReturn, FromTheProfileReloadsOnlyTheCustomers)
     ASSERT_EQ(navigator.currentRouteName(), QStringLiteral("/profile"));
     EXPECT_EQ(navigator.depth(), 3);
     navigator.pop();
-    if (c.reloads)
+    if (c.reloads) {
         ASSERT_TRUE(server.waitForRequests(before + 1));
+    }
     settle(200);
     EXPECT_EQ(server.requests().size(), before + (c.reloads ? 1 : 0));
 }

@@ -355,8 +355,9 @@ TEST_P(TrainingListAdd, ShowsForTheOwnerAndTheConfirmedTrainer)
     globalCurrentUser = c.signedIn;
     TrainingListPage *page = open(c.listed);
     EXPECT_EQ(page->addButton() != nullptr, c.shown);
-    if (c.shown)
+    if (c.shown) {
         EXPECT_TRUE(page->addButton()->isVisible());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -29,8 +29,6 @@ namespace {
 constexpr int kMinimumShown = 50; // pages are loaded until this many are shown
 constexpr qreal kSheetMaxWidth = 600;
 constexpr qreal kSheetRadius = 20;
-constexpr int kFabSize = 56;
-constexpr int kFabMargin = 16;
 
 using Page = PagedList<User>::Page;
 
@@ -186,15 +184,8 @@ MembersListPage::MembersListPage(bool isTrainerSelection, bool isSelectUser, boo
             startDetached(self->reload(), "Reloading members");
     });
 
-    invite_ = new QPushButton(body());
-    invite_->setObjectName(QStringLiteral("inviteButton"));
-    invite_->setProperty(style::kVariant, "fab");
-    invite_->setIcon(themedIcon(QStringLiteral("add")));
-    invite_->setIconSize(QSize(24, 24));
-    invite_->setFixedSize(kFabSize, kFabSize);
-    invite_->setCursor(Qt::PointingHandCursor);
+    invite_ = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("inviteButton"));
     connect(invite_, &QPushButton::clicked, this, &MembersListPage::showInviteDialog);
-    body()->installEventFilter(this);
 
     setGridView(true);
     startDetached(reload(), "Loading members");
@@ -372,19 +363,6 @@ DraggableSheet *MembersListPage::openSortSheet()
     connect(restore, &QPushButton::clicked, body, [finish] { finish(true); });
     connect(ok, &QPushButton::clicked, body, [finish] { finish(false); });
     return sheet;
-}
-
-void MembersListPage::placeInviteButton()
-{
-    invite_->move(body()->width() - kFabSize - kFabMargin, body()->height() - kFabSize - kFabMargin);
-    invite_->raise();
-}
-
-bool MembersListPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == body() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeInviteButton();
-    return PageScaffold::eventFilter(watched, event);
 }
 
 } // namespace trevalo

@@ -80,7 +80,6 @@ public:
     void tapMember(const User &user);
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TitleState;
@@ -88,7 +87,6 @@ private:
                     std::shared_ptr<TitleState> title, QWidget *parent);
 
     void setGridView(bool grid);
-    void placeInviteButton();
     void updateLayoutIcon();
     QWidget *makeCard(const User &user, QWidget *parent);
     QCoro::Task<> openProfile(User user);

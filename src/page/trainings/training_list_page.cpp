@@ -25,8 +25,6 @@ namespace {
 constexpr int kColumnWidth = 400;
 constexpr int kMaxColumns = 3;
 constexpr int kNearEndPx = 100;
-constexpr int kFabSize = 56;
-constexpr int kFabMargin = 16;
 
 using Page = PagedList<Training>::Page;
 
@@ -125,15 +123,8 @@ TrainingListPage::TrainingListPage(User user, std::shared_ptr<TitleState> title,
     });
 
     if (canAddFor(user_, globalCurrentUser)) {
-        add_ = new QPushButton(body());
-        add_->setObjectName(QStringLiteral("addTrainingButton"));
-        add_->setProperty(style::kVariant, "fab");
-        add_->setIcon(themedIcon(QStringLiteral("add")));
-        add_->setIconSize(QSize(24, 24));
-        add_->setFixedSize(kFabSize, kFabSize);
-        add_->setCursor(Qt::PointingHandCursor);
+        add_ = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("addTrainingButton"));
         connect(add_, &QPushButton::clicked, this, [this] { startDetached(addTraining(), "Adding a training"); });
-        body()->installEventFilter(this);
     }
 
     startDetached(reload(), "Loading trainings");
@@ -181,21 +172,6 @@ QCoro::Task<> TrainingListPage::addTraining()
     co_await navigator->push(editor);
     if (self)
         co_await self->reload();
-}
-
-void TrainingListPage::placeAddButton()
-{
-    if (!add_)
-        return;
-    add_->move(body()->width() - kFabSize - kFabMargin, body()->height() - kFabSize - kFabMargin);
-    add_->raise();
-}
-
-bool TrainingListPage::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == body() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        placeAddButton();
-    return PageScaffold::eventFilter(watched, event);
 }
 
 } // namespace trevalo

@@ -44,14 +44,12 @@ public:
     QCoro::Task<> addTraining();
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct TitleState;
     TrainingListPage(User user, std::shared_ptr<TitleState> title, QWidget *parent);
 
     static QCoro::Task<PagedList<Training>::Page> fetch(QPointer<TrainingListPage> self, int page);
-    void placeAddButton();
 
     User user_;
     bool ownList_ = false;
