@@ -1,6 +1,7 @@
 // Draws the stand-in backend's catalogue pictures: one per exercise group
 // (main muscle, cardio, stretching) and one per food type, each as NAME.png
-// and the small NAME-300x300.png. Run through scripts/draw-catalogue-pictures;
+// and the small NAME-300x300.png, and the seven example poses of the check
+// photos (NAME.png only). Run through scripts/draw-catalogue-pictures;
 // the results are committed under server/seed/pictures.
 #include "picture_drawing.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
@@ -392,10 +394,217 @@ void drawCarrot(QPainter &p)
         p.drawLine(a, b);
 }
 
+// --- Example poses of the check photos ---
+
+const QColor kSkin(0x60, 0x7D, 0x8B);
+const QColor kSkinFar(0x45, 0x5A, 0x64);
+const QColor kSkinLine(0x90, 0xA4, 0xAE);
+const QColor kHair(0x26, 0x32, 0x38);
+const QColor kShorts(0x3F, 0x51, 0xB5);
+const QColor kGap(0xEC, 0xEF, 0xF1); // the pictures' background
+
+// A limb from a to b: a bar of width w with round ends.
+void segment(QPainter &p, QPointF a, QPointF b, qreal w, const QColor &c = kSkin)
+{
+    p.setPen(QPen(c, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    p.drawLine(a, b);
+}
+
+// An arm through shoulder, elbow and fist.
+void arm(QPainter &p, QPointF shoulder, QPointF elbow, QPointF fist, const QColor &c = kSkin)
+{
+    segment(p, shoulder, elbow, 34, c);
+    segment(p, elbow, fist, 28, c);
+    fill(p, c);
+    p.drawEllipse(fist, 18, 18);
+}
+
+// An arm in front of the trunk, parted from it by a thin gap.
+void nearArm(QPainter &p, QPointF shoulder, QPointF elbow, QPointF fist)
+{
+    segment(p, shoulder + QPointF(0, 34), elbow, 44, kGap);
+    segment(p, elbow, fist, 38, kGap);
+    fill(p, kGap);
+    p.drawEllipse(fist, 23, 23);
+}
+
+void leg(QPainter &p, QPointF hip, QPointF knee, QPointF ankle, qreal toe, const QColor &c = kSkin)
+{
+    segment(p, hip, knee, 48, c);
+    segment(p, knee, ankle, 36, c);
+    fill(p, c);
+    p.drawEllipse(QRectF(ankle.x() + std::min(toe, 0.0) - 16, ankle.y() - 10, std::abs(toe) + 32, 20));
+}
+
+void detail(QPainter &p)
+{
+    p.setPen(QPen(kSkinLine, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+}
+
+// Head, neck and trunk of a figure facing the viewer or turned away; `lats`
+// widens the upper back into a V.
+void frontTrunk(QPainter &p, bool back, bool lats)
+{
+    fill(p, kSkin);
+    roundRect(p, 238, 100, 36, 50, 12);                // neck
+    p.drawEllipse(QPointF(256, 76), 34, 40);           // head
+    fill(p, kHair);
+    if (back) {
+        QPainterPath hair;
+        hair.addEllipse(QPointF(256, 76), 35, 41);
+        QPainterPath nape;
+        nape.addRect(QRectF(200, 96, 112, 40));
+        p.drawPath(hair.subtracted(nape));
+    } else {
+        p.drawChord(QRectF(221, 35, 70, 60), 10 * 16, 160 * 16);
+    }
+    fill(p, kSkin);
+    const qreal flare = lats ? 88 : 64;
+    QPainterPath trunk;
+    trunk.moveTo(182, 146);
+    trunk.quadTo(256, 128, 330, 146);
+    trunk.quadTo(256 + flare + 6, 170, 256 + flare, 212);
+    trunk.quadTo(306, 260, 298, 300);
+    trunk.lineTo(302, 336);
+    trunk.lineTo(210, 336);
+    trunk.lineTo(214, 300);
+    trunk.quadTo(206, 260, 256 - flare, 212);
+    trunk.quadTo(256 - flare - 6, 170, 182, 146);
+    p.drawPath(trunk);
+    p.drawEllipse(QPointF(186, 164), 30, 30);          // shoulders
+    p.drawEllipse(QPointF(326, 164), 30, 30);
+    detail(p);
+    if (back) {
+        p.drawLine(QPointF(256, 150), QPointF(256, 296));   // spine
+        p.drawArc(QRectF(206, 160, 44, 70), 100 * 16, 150 * 16);
+        p.drawArc(QRectF(262, 160, 44, 70), -70 * 16, 150 * 16);
+        p.drawLine(QPointF(256 - flare + 12, 212), QPointF(238, 286));
+        p.drawLine(QPointF(256 + flare - 12, 212), QPointF(274, 286));
+    } else {
+        p.drawArc(QRectF(204, 150, 52, 60), 180 * 16, 150 * 16);  // chest
+        p.drawArc(QRectF(256, 150, 52, 60), 210 * 16, 150 * 16);
+        p.drawLine(QPointF(256, 214), QPointF(256, 300));         // abs
+        for (const qreal y : {236.0, 260.0, 284.0})
+            p.drawLine(QPointF(234, y), QPointF(278, y));
+    }
+    fill(p, kShorts);
+    roundRect(p, 206, 300, 100, 62, 10);
+}
+
+void frontLegs(QPainter &p, bool stepOut = false)
+{
+    leg(p, {232, 340}, {226, 410}, {224, 470}, -14);
+    if (stepOut)
+        leg(p, {282, 340}, {316, 408}, {336, 470}, 14);
+    else
+        leg(p, {280, 340}, {286, 410}, {288, 470}, 14);
+    fill(p, kShorts);
+    roundRect(p, 206, 300, 100, 62, 10);
+}
+
+void drawDoubleBiceps(QPainter &p, bool back)
+{
+    frontLegs(p);
+    for (const int side : {-1, 1}) {
+        const auto at = [side](qreal dx, qreal y) { return QPointF(256 + side * dx, y); };
+        arm(p, at(70, 164), at(150, 152), at(142, 70));
+    }
+    frontTrunk(p, back, false);
+    fill(p, kSkin);
+    for (const int side : {-1, 1})
+        p.drawEllipse(QPointF(256 + side * 118, 150), 26, 22);  // the flexed upper arm
+}
+
+void drawSpread(QPainter &p, bool back)
+{
+    frontLegs(p);
+    for (const int side : {-1, 1}) {
+        const auto at = [side](qreal dx, qreal y) { return QPointF(256 + side * dx, y); };
+        arm(p, at(72, 170), at(128, 240), at(54, 292));
+    }
+    frontTrunk(p, back, true);
+    fill(p, kSkin);
+    for (const int side : {-1, 1})
+        p.drawEllipse(QPointF(256 + side * 48, 292), 18, 18);   // fists at the waist
+}
+
+void drawAbsAndThigh(QPainter &p)
+{
+    frontLegs(p, true);
+    for (const int side : {-1, 1}) {
+        const auto at = [side](qreal dx, qreal y) { return QPointF(256 + side * dx, y); };
+        arm(p, at(70, 160), at(128, 84), at(30, 58));
+    }
+    frontTrunk(p, false, false);
+}
+
+// A figure seen from its left, facing left.
+void sideFigure(QPainter &p, const std::function<void()> &farArm, const std::function<void()> &nearArm)
+{
+    leg(p, {266, 338}, {222, 402}, {236, 466}, -24, kSkinFar);
+    farArm();
+    leg(p, {262, 338}, {258, 410}, {266, 470}, -30);
+    fill(p, kSkin);
+    roundRect(p, 236, 100, 34, 50, 12);                 // neck
+    p.drawEllipse(QPointF(252, 76), 34, 40);            // head
+    p.drawEllipse(QPointF(218, 84), 8, 10);             // nose
+    fill(p, kHair);
+    QPainterPath hair;
+    hair.addEllipse(QPointF(252, 76), 35, 41);
+    QPainterPath face;
+    face.addEllipse(QPointF(236, 86), 30, 34);
+    p.drawPath(hair.subtracted(face));
+    fill(p, kSkin);
+    QPainterPath trunk;
+    trunk.moveTo(240, 140);
+    trunk.cubicTo(196, 160, 188, 214, 220, 236);        // chest
+    trunk.quadTo(228, 280, 224, 336);
+    trunk.lineTo(298, 336);
+    trunk.quadTo(310, 300, 296, 256);
+    trunk.quadTo(310, 180, 284, 140);                   // back
+    trunk.closeSubpath();
+    p.drawPath(trunk);
+    detail(p);
+    p.drawArc(QRectF(198, 176, 50, 62), 200 * 16, 110 * 16);
+    fill(p, kShorts);
+    roundRect(p, 220, 300, 84, 62, 10);
+    nearArm();
+}
+
+void drawSideChest(QPainter &p)
+{
+    sideFigure(
+        p, [&] { arm(p, {240, 166}, {232, 246}, {196, 250}, kSkinFar); },
+        [&] {
+            nearArm(p, {262, 166}, {262, 252}, {186, 246});
+            arm(p, {262, 166}, {262, 252}, {186, 246});
+            fill(p, kSkinFar);
+            p.drawEllipse(QPointF(206, 252), 16, 16);    // the other hand holds the wrist
+            fill(p, kSkin);
+            p.drawEllipse(QPointF(262, 168), 32, 32);    // shoulder
+        });
+}
+
+void drawSideTriceps(QPainter &p)
+{
+    sideFigure(
+        p, [&] { arm(p, {278, 166}, {300, 246}, {320, 316}, kSkinFar); },
+        [&] {
+            nearArm(p, {262, 166}, {284, 252}, {306, 326});
+            arm(p, {262, 166}, {284, 252}, {306, 326});
+            fill(p, kSkin);
+            p.drawEllipse(QPointF(262, 168), 32, 32);    // shoulder
+            p.drawEllipse(QPointF(282, 212), 24, 34);    // the tensed triceps
+        });
+}
+
 struct Picture {
     const char *name;
     QColor background;
     Drawing draw;
+    bool small = true; // also NAME-300x300.png
 };
 
 QImage render(const Picture &picture, int size)
@@ -441,6 +650,7 @@ int main(int argc, char **argv)
     }
     const QDir out(QString::fromLocal8Bit(argv[1]));
     const QColor muscle(0xED, 0xE7, 0xF6);
+    const QColor pose(0xEC, 0xEF, 0xF1);
     const std::vector<Picture> pictures = {
         {"exercise-chest", muscle, [](QPainter &p) { drawBody(p, {Chest}); }},
         {"exercise-back", muscle, [](QPainter &p) { drawBody(p, {Back}, true); }},
@@ -465,9 +675,18 @@ int main(int argc, char **argv)
         {"food-fish", QColor(0xE0, 0xF2, 0xF1), drawFish},
         {"food-supplements", QColor(0xED, 0xE7, 0xF6), drawCapsule},
         {"food-vegetables", QColor(0xE8, 0xF5, 0xE9), drawCarrot},
+        {"pose-front-double-biceps", pose, [](QPainter &p) { drawDoubleBiceps(p, false); }, false},
+        {"pose-front-spread", pose, [](QPainter &p) { drawSpread(p, false); }, false},
+        {"pose-side-chest", pose, drawSideChest, false},
+        {"pose-back-double-biceps", pose, [](QPainter &p) { drawDoubleBiceps(p, true); }, false},
+        {"pose-back-lat-spread", pose, [](QPainter &p) { drawSpread(p, true); }, false},
+        {"pose-side-triceps", pose, drawSideTriceps, false},
+        {"pose-front-abs-thigh", pose, drawAbsAndThigh, false},
     };
     for (const Picture &picture : pictures) {
         for (const auto &[size, suffix] : {std::pair{512, ""}, std::pair{300, "-300x300"}}) {
+            if (size != 512 && !picture.small)
+                continue;
             const QString file = out.filePath(QLatin1String(picture.name) + QLatin1String(suffix) + ".png");
             if (!render(picture, size).save(file, "PNG", 9)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));

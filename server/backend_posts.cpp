@@ -391,7 +391,9 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
     // The write shape's keys; dates, author and recipient are the server's own.
     static const QStringList ignored{"post_id", "created_date", "modified_date", "author_name", "author_avatar",
                                      "user_recipient_name", "user_recipient_avatar"};
-    static const QRegularExpression measure(QStringLiteral("^$|^[0-9]{1,4}([.,][0-9]{1,3})?$"));
+    // Kilograms and centimetres as the client converts them from up to
+    // 99999.9 lb or in (253999.7 cm), with up to three decimals.
+    static const QRegularExpression measure(QStringLiteral("^$|^[0-9]{1,6}([.,][0-9]{1,3})?$"));
     QString title, description;
     Json measures = Json::object();
     for (const char *key : kMeasures)

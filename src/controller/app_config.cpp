@@ -47,9 +47,20 @@ AppConfig readAppConfig()
         {"androidStoreUrl", &AppConfig::androidStoreUrl},
         {"iosStoreUrl", &AppConfig::iosStoreUrl},
         {"trainingTutorialVideoId", &AppConfig::trainingTutorialVideoId},
+        {"dietTutorialVideoId", &AppConfig::dietTutorialVideoId},
+        {"checkTutorialVideoId", &AppConfig::checkTutorialVideoId},
     };
     for (const auto &[key, field] : links)
         config.*field = file.value(QLatin1String(key), config.*field).toString();
+    // The stand-in backend draws these poses, in this order.
+    const char *const poses[] = {"pose-front-double-biceps", "pose-front-spread",    "pose-side-chest",
+                                 "pose-back-double-biceps",  "pose-back-lat-spread", "pose-side-triceps",
+                                 "pose-front-abs-thigh"};
+    for (int place = 1; place <= 7; ++place) {
+        const QString fallback = config.backendBaseUrl + QStringLiteral("/uploads/catalogue/") +
+                                 QLatin1String(poses[place - 1]) + QStringLiteral(".png");
+        config.checkExamplePhotos.append(file.value(QStringLiteral("checkExamplePhoto%1").arg(place), fallback).toString());
+    }
     return config;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace trevalo {
 
@@ -31,6 +32,12 @@ struct AppConfig {
     QString iosStoreUrl = QStringLiteral("https://apps.apple.com/app/trevalo/id6450000000");
     // The video of the training editor's tutorial; none when empty.
     QString trainingTutorialVideoId;
+    // The videos of the diet and check editors' tutorials; none when empty.
+    QString dietTutorialVideoId;
+    QString checkTutorialVideoId;
+    // The seven example poses of the check photos (checkExamplePhoto1..7),
+    // by default under the backend's uploads.
+    QStringList checkExamplePhotos;
 };
 
 // Where the settings file is: <configuration folder>/TreValo/trevalo.conf.

@@ -2,6 +2,8 @@
 
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "page/checks/check_list_page.h"
+#include "page/diets/diet_list_page.h"
 #include "page/exercises/exercise_list_page.h"
 #include "page/fittools/utils_page.h"
 #include "page/foods/food_list_page.h"
@@ -84,8 +86,8 @@ RouteTable AppRoutes::routes()
         {QStringLiteral("/utils"), [](const QVariant &) -> QWidget * { return new UtilsPage; }},
         {QStringLiteral("/trainings"),
          [](const QVariant &) -> QWidget * { return new TrainingListPage(globalCurrentUser); }},
-        {QStringLiteral("/diets"), sectionOfSignedInUser(&S::dietSectionLabelPlural)},
-        {QStringLiteral("/checks"), sectionOfSignedInUser(&S::checksSectionLabel)},
+        {QStringLiteral("/diets"), [](const QVariant &) -> QWidget * { return new DietListPage(globalCurrentUser); }},
+        {QStringLiteral("/checks"), [](const QVariant &) -> QWidget * { return new CheckListPage(globalCurrentUser); }},
         {QStringLiteral("/activities"), sectionOfSignedInUser(&S::activitiesSectionLabelPlural)},
     };
 }

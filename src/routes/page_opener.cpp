@@ -1,10 +1,15 @@
 #include "routes/page_opener.h"
 
 #include "generated/l10n.h"
+#include "page/checks/check_list_page.h"
+#include "page/checks/check_page.h"
+#include "page/diets/diet_list_page.h"
+#include "page/diets/diet_page.h"
 #include "page/trainings/training_day_dialog.h"
 #include "page/trainings/training_list_page.h"
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
+#include "widget/diet_meal_dialog_widget.h"
 #include "widget/draggable_sheet.h"
 
 #include <QLoggingCategory>
@@ -18,21 +23,11 @@ Q_LOGGING_CATEGORY(lcPages, "trevalo.pages")
 
 using Title = QString (S::*)() const;
 
-constexpr qreal kSheetRadius = 20;
-constexpr qreal kSheetMaxWidth = 640;
-
 QWidget *plainPage(Title title, const QString &objectName, QString userName = {})
 {
     auto *page = new SectionPlaceholderPage([title] { return (S::current().*title)(); }, std::move(userName));
     page->setObjectName(objectName);
     return page;
-}
-
-void plainViewer(QWidget *context, const QString &title)
-{
-    auto *body = new QWidget;
-    body->setObjectName(QStringLiteral("viewerPlaceholder"));
-    openTitledSheet(context, title, body, kSheetRadius, kSheetMaxWidth);
 }
 
 } // namespace
@@ -42,14 +37,14 @@ QWidget *trainingPage(std::optional<Training> training, std::optional<User> reci
     return new TrainingPage(std::move(training), std::move(recipient));
 }
 
-QWidget *dietPage(std::optional<Diet> diet, std::optional<User>)
+QWidget *dietPage(std::optional<Diet> diet, std::optional<User> user)
 {
-    return plainPage(&S::dietSectionLabel, diet ? QStringLiteral("dietPage") : QStringLiteral("newDietPage"));
+    return new DietPage(std::move(diet), std::move(user));
 }
 
 QWidget *checkPage(std::optional<Check> check)
 {
-    return plainPage(&S::checkSectionLabel, check ? QStringLiteral("checkPage") : QStringLiteral("newCheckPage"));
+    return new CheckPage(std::move(check));
 }
 
 QWidget *postPage(const Post &post)
@@ -79,12 +74,12 @@ QWidget *trainingListPage(const User &user)
 
 QWidget *dietListPage(const User &user)
 {
-    return plainPage(&S::dietSectionLabelPlural, QStringLiteral("dietListPage"), user.userUsername.value_or(QString()));
+    return new DietListPage(user);
 }
 
 QWidget *checkListPage(const User &user)
 {
-    return plainPage(&S::checksSectionLabel, QStringLiteral("checkListPage"), user.userUsername.value_or(QString()));
+    return new CheckListPage(user);
 }
 
 QWidget *cronoPage(TrainingDay, bool, std::optional<int>)
@@ -97,9 +92,9 @@ void openTrainingDayViewer(QWidget *context, std::vector<TrainingDay> days, int 
     openTrainingDayDialog(context, std::move(days), index, isMine);
 }
 
-void openDietMealViewer(QWidget *context, std::vector<DietMeal>, int)
+void openDietMealViewer(QWidget *context, std::vector<DietMeal> meals, int index)
 {
-    plainViewer(context, S::current().dietMealLabel());
+    openDietMealDialog(context, std::move(meals), index);
 }
 
 void exportPdf(QWidget *, std::shared_ptr<const Post> post)

@@ -41,6 +41,21 @@ public:
             co_return std::nullopt;
         co_return dialog->selectedFiles().constFirst();
     }
+
+    QCoro::Task<QStringList> chooseImages(QWidget *context) override
+    {
+        QPointer<QFileDialog> dialog = new QFileDialog(AppDialog::hostFor(context));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        dialog->setNameFilter(imageFilter());
+        dialog->setWindowModality(Qt::WindowModal);
+        dialog->open();
+        const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+        if (!dialog || result != QDialog::Accepted)
+            co_return QStringList();
+        co_return dialog->selectedFiles();
+    }
 };
 
 class CalendarDateChooser : public DateChooser {
@@ -73,6 +88,12 @@ public:
 };
 
 } // namespace
+
+QCoro::Task<QStringList> ImageFileChooser::chooseImages(QWidget *context)
+{
+    const std::optional<QString> one = co_await chooseImage(context);
+    co_return one ? QStringList{*one} : QStringList();
+}
 
 Choosers &choosers()
 {

@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
@@ -12,11 +13,15 @@ class QWidget;
 
 namespace trevalo {
 
-// The desktop's open-file dialog for one image; nothing when cancelled.
+// The desktop's open-file dialog for images; nothing when cancelled.
 class ImageFileChooser {
 public:
     virtual ~ImageFileChooser() = default;
+    // One image.
     virtual QCoro::Task<std::optional<QString>> chooseImage(QWidget *context) = 0;
+    // Several images, in the order the dialog gives them; empty when
+    // cancelled. Without its own form it offers the one-image dialog.
+    virtual QCoro::Task<QStringList> chooseImages(QWidget *context);
 };
 
 // A date picker limited to [first, last]; nothing when cancelled.

@@ -4,10 +4,14 @@
 #include "model/exercise.h"
 #include "model/food.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -135,4 +139,44 @@ TEST_F(ServerTest, PicturesMayBeCachedAndTheCatalogueMayNot)
     EXPECT_EQ(cacheControl(QStringLiteral("/uploads/catalogue/exercise-chest.png")), "public, max-age=604800");
     EXPECT_EQ(cacheControl(QStringLiteral("/uploads/catalogue/food-oils-300x300.png")), "public, max-age=604800");
     EXPECT_EQ(cacheControl(QStringLiteral("/wp-json/custom/v1/foods")), "no-store");
+}
+
+// The check editor's example poses: by default they point at the backend's
+// own pictures, and every one of them answers.
+TEST_F(ServerTest, DefaultExamplePosesAreServed)
+{
+    // A settings file naming only this server; whatever was there comes back.
+    const QString path = appConfigPath();
+    const QString kept = path + QStringLiteral(".kept");
+    QFile::remove(kept);
+    const bool hadFile = QFile::rename(path, kept);
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(path);
+        if (hadFile)
+            QFile::rename(kept, path);
+    });
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("backendBaseUrl=" + server_->baseUrl().toUtf8() + "\n");
+    }
+    const AppConfig config = readAppConfig();
+
+    ASSERT_EQ(config.checkExamplePhotos.size(), 7);
+    std::set<QString> distinct;
+    for (const QString &address : config.checkExamplePhotos) {
+        SCOPED_TRACE(address.toStdString());
+        distinct.insert(address);
+        EXPECT_TRUE(address.startsWith(server_->baseUrl() + QStringLiteral("/uploads/catalogue/")));
+        http::Request get;
+        get.url = address.toUtf8();
+        const RawReply served = rawRequest(get);
+        EXPECT_EQ(served.status, 200);
+        EXPECT_EQ(served.contentType, "image/png");
+        const QImage image = QImage::fromData(served.body, "PNG");
+        EXPECT_FALSE(image.isNull());
+        EXPECT_EQ(image.width(), image.height());
+    }
+    EXPECT_EQ(distinct.size(), 7u);
 }

@@ -2,6 +2,8 @@
 
 #include "controller/recaptcha_controller.h"
 #include "generated/l10n.h"
+#include "page/checks/check_list_page.h"
+#include "page/diets/diet_list_page.h"
 #include "page/trainings/training_list_page.h"
 #include "routes/app_keys.h"
 #include "routes/app_routes.h"
@@ -141,6 +143,10 @@ protected:
     {
         if (const auto *list = qobject_cast<TrainingListPage *>(page.get()))
             return list->user().userUsername.value_or(QString());
+        if (const auto *list = qobject_cast<DietListPage *>(page.get()))
+            return list->user().userUsername.value_or(QString());
+        if (const auto *list = qobject_cast<CheckListPage *>(page.get()))
+            return list->user().userUsername.value_or(QString());
         const auto *placeholder = qobject_cast<SectionPlaceholderPage *>(page.get());
         return placeholder ? placeholder->userName() : QStringLiteral("<not a placeholder>");
     }
@@ -162,7 +168,6 @@ TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
 {
     const std::pair<const char *, QString (S::*)() const> sections[] = {
         {"/social", &S::menuBarSectionSocial},
-        {"/diets", &S::dietSectionLabelPlural},
         {"/activities", &S::activitiesSectionLabelPlural},
     };
     for (const auto &[name, title] : sections) {

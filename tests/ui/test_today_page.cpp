@@ -8,6 +8,7 @@
 #include "model/food.h"
 #include "page/home/today_page.h"
 #include "page/trainings/training_day_dialog.h"
+#include "widget/diet_meal_dialog_widget.h"
 #include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
@@ -589,7 +590,7 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
         const char *strip;
         QString title;
     } cases[] = {{"todayExerciseStrip", QStringLiteral("Training (%1/3)").arg(page->currentDay())},
-                 {"todayFoodStrip", "Meal"}};
+                 {"todayFoodStrip", QStringLiteral("Meal (%1/3)").arg(page->currentMeal())}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.strip);
         QWidget *strip = part(page, c.strip);
@@ -607,9 +608,11 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
             EXPECT_EQ(days->currentIndex(), page->currentDay() - 1);
             EXPECT_TRUE(days->isMine());
         } else {
-            auto *titled = qobject_cast<TitledSheetPanel *>(sheet);
-            ASSERT_NE(titled, nullptr);
-            EXPECT_EQ(titled->titleText()->text(), c.title);
+            // The meal viewer on the user's current meal.
+            auto *meals = qobject_cast<DietMealDialog *>(sheet);
+            ASSERT_NE(meals, nullptr);
+            EXPECT_EQ(meals->title(), c.title);
+            EXPECT_EQ(meals->currentIndex(), page->currentMeal() - 1);
         }
         auto *drag = qobject_cast<DraggableSheet *>(sheet->parentWidget());
         ASSERT_NE(drag, nullptr);

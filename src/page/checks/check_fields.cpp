@@ -1,0 +1,117 @@
+#include "page/checks/check_fields.h"
+
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "styles/app_theme.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+
+#include <cmath>
+#include <optional>
+
+namespace trevalo {
+
+namespace {
+
+QString userUnitSystem()
+{
+    return globalCurrentUser.userUnitSystem.value_or(QString());
+}
+
+std::optional<double> readNumber(QString text)
+{
+    text.replace(u',', u'.');
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
+
+QString filterMeasureInput(const QString &text)
+{
+    static const QRegularExpression leading(QStringLiteral("^[0-9]{0,5}([.,][0-9]?)?"));
+    return leading.match(text).captured(0);
+}
+
+bool isNumberText(const QString &text)
+{
+    return readNumber(text).has_value();
+}
+
+QString CheckValue::show(const QString &stored)
+{
+    stored_ = stored;
+    unitSystem_ = userUnitSystem();
+    shown_ = quantity_ == CheckQuantity::Weight ? getWeightInUserUnitSystem(stored, 1)
+                                                : getHeightInUserUnitSystem(stored, 1);
+    return shown_;
+}
+
+QString CheckValue::toStored(const QString &text) const
+{
+    if (text == shown_ && userUnitSystem() == unitSystem_) {
+        const std::optional<double> stored = readNumber(stored_);
+        return stored ? QString::number(*stored, 'f', 1) : QString();
+    }
+    return quantity_ == CheckQuantity::Weight ? weightToKg(text, 1) : heightToCm(text, 1);
+}
+
+QString CheckValue::unitLabel() const
+{
+    const LabelMap units = quantity_ == CheckQuantity::Weight ? mapGlobalUnitWeight() : mapGlobalUnitHeight();
+    return units.labelOr(userUnitSystem(), QString());
+}
+
+CheckNumberField::CheckNumberField(CheckQuantity quantity, const QString &label, QWidget *parent)
+    : OutlinedLineEdit(parent), value_(quantity)
+{
+    setLabel(label);
+    setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
+        const QString kept = filterMeasureInput(typed);
+        if (kept == typed)
+            return;
+        const int cursor = qMin(cursorPosition(), int(kept.size()));
+        setText(kept);
+        setCursorPosition(cursor);
+    });
+    unit_ = value_.unitLabel();
+    const int room = unit_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit_) + 12;
+    setTextMargins(0, 0, room, 0);
+}
+
+void CheckNumberField::load(const QString &stored)
+{
+    setText(value_.show(stored));
+    unit_ = value_.unitLabel();
+    update();
+}
+
+void CheckNumberField::mousePressEvent(QMouseEvent *event)
+{
+    OutlinedLineEdit::mousePressEvent(event);
+    if (isEnabled())
+        Q_EMIT tapped();
+}
+
+void CheckNumberField::paintEvent(QPaintEvent *event)
+{
+    OutlinedLineEdit::paintEvent(event);
+    if (unit_.isEmpty() || !labelFloats())
+        return;
+    QPainter painter(this);
+    QColor color = currentTheme().scheme.onSurface;
+    color.setAlphaF(isEnabled() ? 0.7f : 0.4f);
+    painter.setPen(color);
+    painter.setFont(font());
+    const QRect line = cursorRect();
+    const QRect area(0, line.top(), width() - 14, line.height());
+    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit_);
+}
+
+} // namespace trevalo

@@ -1,0 +1,551 @@
+#include "page/checks/check_page.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/checks/body_outline.h"
+#include "page/checks/check_fields.h"
+#include "page/checks/check_photos.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/avatar_widget.h"
+#include "widget/choosers.h"
+#include "widget/display_support.h"
+#include "widget/outlined_field.h"
+#include "widget/tutorial_widget.h"
+
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+
+#include <memory>
+
+namespace trevalo {
+
+namespace {
+
+using MeasureMember = std::optional<QString> Check::*;
+constexpr MeasureMember kMeasureKeys[kMeasureCount] = {
+    &Check::checkNeck,  &Check::checkChest, &Check::checkBiceps, &Check::checkForearm,
+    &Check::checkWaist, &Check::checkHip,   &Check::checkThigh,  &Check::checkCalf,
+};
+constexpr int kMaxReloadPages = 20;
+
+void setFieldError(QWidget *field, QLabel *label, const QString &message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+    field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+QLabel *errorLabel(const char *name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    label->setProperty(style::kRole, "error");
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+void insertActionBefore(QWidget *action, QWidget *anchor)
+{
+    QWidget *bar = anchor->parentWidget();
+    auto *row = bar ? qobject_cast<QBoxLayout *>(bar->layout()) : nullptr;
+    if (row)
+        row->insertWidget(row->indexOf(anchor), action);
+}
+
+QColor mutedText(const WidgetColors &c)
+{
+    return colorWithOpacity(c.onSurface, 0.6);
+}
+
+void dropLater(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    if (QWidget *parent = widget->parentWidget(); parent && parent->layout())
+        parent->layout()->removeWidget(widget);
+    widget->setObjectName(QString());
+    widget->deleteLater();
+}
+
+// The check as the backend now stores it: the one with the saved id, or
+// for a new check the newest of the user's checks with its title. Nothing
+// when it cannot be found or read.
+QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
+{
+    const QString me = currentUserName();
+    const QString title = saved.postTitle.value_or(QString());
+    const qint64 id = saved.postId.value_or(0);
+    WordpressConnection client(backendBaseUrl());
+    try {
+        for (int page = 1; page <= kMaxReloadPages; ++page) {
+            const PostPage<Check> found = co_await client.wpGetChecksUser(me, page, title.left(100));
+            for (const Check &check : found.posts) {
+                const bool same = isNew ? check.postTitle == title && check.authorName == me
+                                        : check.postId.value_or(0) == id;
+                if (same)
+                    co_return check;
+            }
+            const auto pages = found.pagination.find("total_pages");
+            if (found.posts.empty() || pages == found.pagination.end() || !pages->is_number_integer() ||
+                page >= pages->get<int>())
+                break;
+        }
+    } catch (const std::exception &e) {
+        qWarning("Reloading the saved check failed: %s", e.what());
+    }
+    co_return std::nullopt;
+}
+
+} // namespace
+
+CheckPage::CheckPage(std::optional<Check> check, QWidget *parent)
+    : EditorPage([] { return S::current().checkSectionLabel(); }, parent), opened_(std::move(check))
+{
+    setObjectName(opened_ ? QStringLiteral("checkPage") : QStringLiteral("newCheckPage"));
+    // The saves report through their own messages.
+    setMessages(Messages{{}, {}, [] { return S::current().messageGeneralError(); }});
+
+    help_ = new QToolButton(this);
+    help_->setObjectName(QStringLiteral("checkHelp"));
+    help_->setIcon(themedIcon(QStringLiteral("help")));
+    help_->setIconSize(QSize(24, 24));
+    help_->setAutoRaise(true);
+    help_->setCursor(Qt::PointingHandCursor);
+    help_->setToolTip(S::current().tutorialTitle());
+    insertActionBefore(help_, closeButton());
+    connect(help_, &QToolButton::clicked, this, &CheckPage::showTutorial);
+
+    loadData();
+    setForm(buildForm());
+    loadFields();
+    if (isNew_)
+        startEditing();
+    else
+        applyEditing(false);
+}
+
+QWidget *CheckPage::buildForm()
+{
+    const S &s = S::current();
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("checkForm"));
+    auto *column = new QVBoxLayout(form);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    const QString author = check_.authorName.value_or(QString());
+    auto *header = new QWidget(form);
+    header->setObjectName(QStringLiteral("checkAuthor"));
+    auto *headerColumn = new QVBoxLayout(header);
+    headerColumn->setContentsMargins(0, 8, 0, 8);
+    headerColumn->setSpacing(4);
+    headerColumn->addWidget(avatarWidget(check_.authorAvatar.value_or(QString()), header, author), 0,
+                            Qt::AlignHCenter);
+    auto *authorName = new SchemeText(author, {.alignment = Qt::AlignHCenter}, header);
+    authorName->setObjectName(QStringLiteral("checkAuthorName"));
+    headerColumn->addWidget(authorName);
+    column->addWidget(header);
+    column->addSpacing(16);
+
+    title_ = new OutlinedLineEdit(form);
+    title_->setObjectName(QStringLiteral("checkTitle"));
+    title_->setLabel(s.textfieldTitleLabel());
+    title_->setLeadingIcon(QStringLiteral("edit"));
+    column->addWidget(title_);
+    titleError_ = errorLabel("checkTitleError", form);
+    column->addWidget(titleError_);
+    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (titleError_->isVisible() && !text.isEmpty())
+            setFieldError(title_, titleError_, QString());
+    });
+    column->addSpacing(16);
+
+    description_ = new OutlinedTextEdit(form);
+    description_->setObjectName(QStringLiteral("checkDescription"));
+    description_->setLabel(s.textDescription());
+    description_->setLeadingIcon(QStringLiteral("description"));
+    description_->setMaxLength(200);
+    description_->setMaxLines(5);
+    column->addWidget(description_);
+    column->addSpacing(16);
+
+    weight_ = new CheckNumberField(CheckQuantity::Weight, s.textfieldBodyWeightLabel() + QStringLiteral(" *"), form);
+    weight_->setObjectName(QStringLiteral("checkWeight"));
+    weight_->setLeadingIcon(QStringLiteral("monitor_weight"));
+    column->addWidget(weight_);
+    weightError_ = errorLabel("checkWeightError", form);
+    column->addWidget(weightError_);
+    connect(weight_, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (weightError_->isVisible() && isNumberText(text))
+            setFieldError(weight_, weightError_, QString());
+    });
+    column->addSpacing(16);
+
+    auto *heading = new SchemeText(s.measureCheckTitle(), {.pixelSize = 16, .bold = true}, form);
+    heading->setObjectName(QStringLiteral("checkMeasuresHeading"));
+    column->addWidget(heading);
+    column->addSpacing(8);
+    column->addWidget(buildMeasures(form));
+    column->addSpacing(16);
+
+    photosHost_ = new QWidget(form);
+    auto *photosColumn = new QVBoxLayout(photosHost_);
+    photosColumn->setContentsMargins(0, 0, 0, 8);
+    column->addWidget(photosHost_);
+
+    photoActions_ = new QWidget(form);
+    photoActions_->setObjectName(QStringLiteral("checkPhotoActions"));
+    auto *actions = new QHBoxLayout(photoActions_);
+    actions->setContentsMargins(0, 0, 0, 8);
+    actions->setSpacing(8);
+    loadPhotos_ = new QPushButton(s.buttonLoadPhotos(), photoActions_);
+    loadPhotos_->setObjectName(QStringLiteral("checkLoadPhotos"));
+    loadPhotos_->setCursor(Qt::PointingHandCursor);
+    connect(loadPhotos_, &QPushButton::clicked, this, [this] { startDetached(pickFilePhotos(), "Picking photos"); });
+    actions->addWidget(loadPhotos_, 1);
+    examples_ = new QToolButton(photoActions_);
+    examples_->setObjectName(QStringLiteral("checkPhotoExamples"));
+    examples_->setIcon(themedIcon(QStringLiteral("info_outline")));
+    examples_->setIconSize(QSize(24, 24));
+    examples_->setAutoRaise(true);
+    examples_->setCursor(Qt::PointingHandCursor);
+    examples_->setToolTip(s.photoExampleTitle());
+    connect(examples_, &QToolButton::clicked, this, [this] { showExamplePhotosDialog(this); });
+    actions->addWidget(examples_);
+    column->addWidget(photoActions_);
+
+    datesHost_ = new QWidget(form);
+    auto *datesColumn = new QVBoxLayout(datesHost_);
+    datesColumn->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(datesHost_);
+
+    // Where the focus goes on each field's keyboard action.
+    connect(title_, &QLineEdit::returnPressed, description_, [this] { description_->setFocus(); });
+    connect(weight_, &QLineEdit::returnPressed, this, [this] { measures_[0]->setFocus(); });
+    for (QWidget *field : {static_cast<QWidget *>(title_), static_cast<QWidget *>(description_),
+                           static_cast<QWidget *>(weight_)})
+        field->installEventFilter(this);
+    return form;
+}
+
+QWidget *CheckPage::buildMeasures(QWidget *form)
+{
+    auto *row = new QWidget(form);
+    row->setObjectName(QStringLiteral("checkMeasures"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+
+    auto *fields = new QWidget(row);
+    auto *fieldColumn = new QVBoxLayout(fields);
+    fieldColumn->setContentsMargins(0, 0, 0, 0);
+    fieldColumn->setSpacing(8);
+    for (int i = 0; i < kMeasureCount; ++i) {
+        auto *field = new CheckNumberField(CheckQuantity::Length, measureLabel(i), fields);
+        field->setObjectName(QStringLiteral("checkMeasure%1").arg(i));
+        fieldColumn->addWidget(field);
+        field->installEventFilter(this);
+        const QString label = measureLabel(i);
+        connect(field, &CheckNumberField::tapped, this, [this, label] { selectMeasure(label); });
+        if (i + 1 < kMeasureCount)
+            connect(field, &QLineEdit::returnPressed, this, [this, i] { measures_[std::size_t(i + 1)]->setFocus(); });
+        else
+            connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+        measures_[std::size_t(i)] = field;
+    }
+    fieldColumn->addStretch(1);
+    layout->addWidget(fields, 1);
+
+    auto *figure = new QWidget(row);
+    auto *figureColumn = new QVBoxLayout(figure);
+    figureColumn->setContentsMargins(0, 0, 0, 0);
+    outline_ = new CheckBodyOutline(checkOutlineAsset(globalCurrentUser), figure);
+    figureColumn->addWidget(outline_, 0, Qt::AlignCenter);
+    layout->addWidget(figure, 1);
+    return row;
+}
+
+CheckNumberField *CheckPage::measureField(int index) const
+{
+    return index >= 0 && index < kMeasureCount ? measures_[std::size_t(index)] : nullptr;
+}
+
+void CheckPage::loadData()
+{
+    newPhotoFiles_.clear();
+    const User &me = globalCurrentUser;
+    const QString myName = me.userUsername.value_or(QString());
+    if (!opened_) {
+        canEdit_ = true;
+        isNew_ = true;
+        check_ = Check();
+        check_.authorName = myName;
+        check_.authorAvatar = me.userAvatar.value_or(QString());
+        return;
+    }
+    const Check &source = lastSaved_ ? *lastSaved_ : *opened_;
+    canEdit_ = !myName.isEmpty() && source.authorName.value_or(QString()) == myName;
+    check_ = source;
+}
+
+void CheckPage::loadFields()
+{
+    title_->setText(check_.postTitle.value_or(QString()));
+    description_->setText(check_.description.value_or(QString()));
+    weight_->load(check_.checkWeight.value_or(QString()));
+    for (int i = 0; i < kMeasureCount; ++i)
+        measures_[std::size_t(i)]->load((check_.*kMeasureKeys[i]).value_or(QString()));
+    setFieldError(title_, titleError_, QString());
+    setFieldError(weight_, weightError_, QString());
+    rebuildPhotos();
+    updateDates();
+}
+
+CheckPhotoStrip *CheckPage::photoStrip() const
+{
+    return strip_;
+}
+
+QStringList CheckPage::combinedPhotos() const
+{
+    return check_.checkPhotos() + newPhotoFiles_;
+}
+
+void CheckPage::rebuildPhotos()
+{
+    dropLater(strip_);
+    strip_ = nullptr;
+    const QStringList photos = combinedPhotos();
+    if (photos.isEmpty())
+        return;
+    auto *strip = new CheckPhotoStrip(photos, photosHost_);
+    connect(strip, &CheckPhotoStrip::photoTapped, this, &CheckPage::showImageDialog);
+    photosHost_->layout()->addWidget(strip);
+    strip_ = strip;
+}
+
+void CheckPage::updateDates()
+{
+    dropLater(dates_);
+    const QString created = check_.createdDate.value_or(QString());
+    const QString modified = check_.modifiedDate.value_or(QString());
+    auto *dates = new QWidget(datesHost_);
+    dates->setObjectName(QStringLiteral("checkDates"));
+    auto *row = new QHBoxLayout(dates);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (!created.isEmpty()) {
+        auto *label = new SchemeText(formatDate(created), {.pixelSize = 12, .color = &mutedText}, dates);
+        label->setObjectName(QStringLiteral("checkCreated"));
+        row->addWidget(label);
+    }
+    row->addStretch(1);
+    if (!created.isEmpty() && created != modified) {
+        auto *label = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
+                                     {.pixelSize = 12, .alignment = Qt::AlignRight, .color = &mutedText}, dates);
+        label->setObjectName(QStringLiteral("checkModified"));
+        row->addWidget(label);
+    }
+    dates_ = dates;
+    datesHost_->layout()->addWidget(dates);
+}
+
+void CheckPage::rebuildMenu()
+{
+    dropLater(menu_);
+    menu_ = nullptr;
+    if (isNew_ || isEditing())
+        return;
+    auto *menu = new PostPopupMenu(this, std::make_shared<const Check>(check_), true);
+    menu->setObjectName(QStringLiteral("checkPostMenu"));
+    addAction(menu);
+    menu_ = menu;
+}
+
+void CheckPage::applyEditing(bool editing)
+{
+    title_->setEnabled(editing);
+    description_->setEnabled(editing);
+    weight_->setEnabled(editing);
+    for (CheckNumberField *field : measures_)
+        field->setEnabled(editing);
+    photoActions_->setVisible(editing);
+    help_->setVisible(editing);
+    editButton()->setVisible(!editing && canEdit_ && !isNew_);
+    if (!editing) {
+        setFieldError(title_, titleError_, QString());
+        setFieldError(weight_, weightError_, QString());
+        selectMeasure(std::nullopt);
+    }
+    rebuildMenu();
+}
+
+void CheckPage::selectMeasure(std::optional<QString> label)
+{
+    selectedMeasureLabel_ = label;
+    outline_->setSelectedLabel(std::move(label));
+}
+
+bool CheckPage::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FocusIn || type == QEvent::FocusOut) {
+        for (int i = 0; i < kMeasureCount; ++i) {
+            if (watched == measures_[std::size_t(i)]) {
+                selectMeasure(type == QEvent::FocusIn ? std::optional<QString>(measureLabel(i)) : std::nullopt);
+                return EditorPage::eventFilter(watched, event);
+            }
+        }
+        if (type == QEvent::FocusOut && (watched == title_ || watched == description_ || watched == weight_))
+            selectMeasure(std::nullopt);
+    }
+    return EditorPage::eventFilter(watched, event);
+}
+
+bool CheckPage::validateForm()
+{
+    const S &s = S::current();
+    const bool titleOk = !title_->text().isEmpty();
+    setFieldError(title_, titleError_, titleOk ? QString() : s.textfieldCheckTitleError());
+    // A lone "," or "." is no weight.
+    const bool weightOk = isNumberText(weight_->text());
+    setFieldError(weight_, weightError_, weightOk ? QString() : s.textfieldUserWeightEmpty());
+    return titleOk && weightOk;
+}
+
+Check CheckPage::formValues() const
+{
+    Check values = check_;
+    values.postTitle = title_->text();
+    values.description = description_->text();
+    values.checkWeight = weight_->storedValue();
+    for (int i = 0; i < kMeasureCount; ++i)
+        values.*kMeasureKeys[i] = measures_[std::size_t(i)]->storedValue();
+    return values;
+}
+
+QCoro::Task<bool> CheckPage::submitChanges()
+{
+    const Check sending = formValues();
+    const bool isNew = isNew_;
+    const QStringList files = newPhotoFiles_;
+    QPointer<CheckPage> self(this);
+    bool saved = false;
+    try {
+        QCoro::Task<bool> saving = savePostDB(sending, isNew, files);
+        saved = co_await std::move(saving);
+    } catch (const std::exception &e) {
+        qWarning("Saving the check failed: %s", e.what());
+        showCustomSnackBar(S::current().messageGeneralError());
+        co_return false;
+    }
+    if (!saved || !self)
+        co_return saved;
+
+    // The photos just uploaded are stored now: take the check as stored,
+    // so that a further save neither sends them again nor drops them.
+    QCoro::Task<std::optional<Check>> reloading = findStoredCheck(sending, isNew);
+    const std::optional<Check> stored = co_await std::move(reloading);
+    if (!self)
+        co_return true;
+    if (stored) {
+        check_ = *stored;
+        newPhotoFiles_.clear();
+    } else {
+        check_ = sending;
+        // Its stored photo list is unknown, and a save names the photos it
+        // keeps: editing again could lose the new ones.
+        if (!files.isEmpty())
+            canEdit_ = false;
+    }
+    if (!isNew_)
+        lastSaved_ = check_;
+    loadFields();
+    co_return true;
+}
+
+void CheckPage::discardChanges()
+{
+    // A new check keeps what was written; it has nothing stored to return to.
+    if (isNew_)
+        return;
+    check_ = Check();
+    loadData();
+    loadFields();
+}
+
+QCoro::Task<> CheckPage::pickFilePhotos()
+{
+    if (!isEditing())
+        co_return;
+    QPointer<CheckPage> self(this);
+    const std::shared_ptr<ImageFileChooser> chooser = choosers().imageFile;
+    QCoro::Task<QStringList> choosing = chooser->chooseImages(this);
+    const QStringList chosen = co_await std::move(choosing);
+    if (!self || chosen.isEmpty() || !isEditing())
+        co_return;
+    const S &s = S::current();
+    const PhotoPick pick =
+        pickCheckPhotos(int(check_.checkPhotos().size()), int(newPhotoFiles_.size()), chosen, &photoFileSize);
+    switch (pick.outcome) {
+    case PhotoPick::Outcome::NoRoom:
+        showPhotoPickMessage(this, s.dialogErrorTitle(), s.messageMaxFilesUploadFiles());
+        co_return;
+    case PhotoPick::Outcome::TooLarge:
+        showPhotoPickMessage(this, s.dialogErrorTitle(), s.messageMaxSizeUploadFiles());
+        co_return;
+    case PhotoPick::Outcome::Added:
+        break;
+    }
+    newPhotoFiles_.append(pick.added);
+    rebuildPhotos();
+    if (pick.skipped > 0)
+        showPhotoPickMessage(this, s.dialogWarningTitle(), s.messageLimitUploadFiles(pick.added.size(), pick.skipped));
+}
+
+DraggableSheet *CheckPage::showImageDialog(const QString &photo)
+{
+    return openCheckPhotoViewer(this, combinedPhotos(), photo);
+}
+
+DraggableSheet *CheckPage::showTutorial()
+{
+    return showTutorialWidget(this, S::current().tutorialCreateCheck(), appConfig().checkTutorialVideoId);
+}
+
+void CheckPage::showEvent(QShowEvent *event)
+{
+    EditorPage::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // After the first frame, a first check gets the tutorial.
+    QTimer::singleShot(0, this, [this] {
+        if (isNew_ && globalCurrentUser.userChecksCount.value_or(0) == 0)
+            showTutorial();
+    });
+}
+
+void CheckPage::mousePressEvent(QMouseEvent *event)
+{
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    EditorPage::mousePressEvent(event);
+}
+
+} // namespace trevalo

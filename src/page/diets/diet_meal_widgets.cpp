@@ -1,0 +1,147 @@
+#include "page/diets/diet_meal_widgets.h"
+
+#include "controller/global_variables.h"
+#include "generated/l10n.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/display_support.h"
+#include "widget/nutrition_widgets.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+NutrientMap foodNutrients(const Food &food)
+{
+    NutrientMap n;
+    n.calories = double(food.alimentoCalorias);
+    n.proteins = food.alimentoProteinas;
+    n.carbohydrates = food.alimentoHidratosDeCarbono;
+    n.sugarCarbohydrates = food.alimentoAzucares;
+    n.totalFats = food.alimentoGrasasTotales;
+    n.saturedFats = food.alimentoGrasasSaturadas;
+    return n;
+}
+
+std::optional<qint64> foodServingSize(qint64 foodId)
+{
+    for (const Food &food : globalListFoods)
+        if (food.id == foodId)
+            return food.alimentoRacion;
+    return std::nullopt;
+}
+
+AmountField::AmountField(QWidget *parent) : OutlinedLineEdit(parent)
+{
+    setLabel(S::current().foodInformationAmount());
+    setInputMethodHints(Qt::ImhDigitsOnly);
+    suffix_ = S::current().foodSufixGr();
+    setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + 12, 0);
+}
+
+void AmountField::paintEvent(QPaintEvent *event)
+{
+    OutlinedLineEdit::paintEvent(event);
+    if (!labelFloats())
+        return;
+    QPainter painter(this);
+    painter.setPen(colorWithOpacity(currentTheme().scheme.onSurface, isEnabled() ? 0.7 : 0.4));
+    painter.setFont(font());
+    const QRect line = cursorRect();
+    painter.drawText(QRect(0, line.top(), width() - 14, line.height()), Qt::AlignRight | Qt::AlignVCenter, suffix_);
+}
+
+SecondaryButton::SecondaryButton(const QString &iconName, const QString &text, QWidget *parent)
+    : QPushButton(themedIcon(iconName, [] { return currentTheme().scheme.primaryFixed; }), text, parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    applyColors();
+}
+
+void SecondaryButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void SecondaryButton::applyColors()
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(scheme.secondary.name(), scheme.primaryFixed.name());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+}
+
+void TintedBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorWithOpacity(currentTheme().scheme.secondary, 0.15));
+    p.drawRoundedRect(QRectF(rect()), 8, 8);
+}
+
+void OutlineBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colorWithOpacity(WidgetColors::current().inverseSurface, 0.5), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+TabBaseLine::TabBaseLine(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+}
+
+void TabBaseLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), currentTheme().scheme.outline);
+}
+
+QToolButton *dietIconButton(const char *name, const QString &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+QWidget *nutrientStrip(const NutrientMap &nutrients, QWidget *parent)
+{
+    return totalNutritionsDiet(parent, {}, {.compact = true, .nutrients = nutrients});
+}
+
+void replaceHostedWidget(QWidget *host, QWidget *widget)
+{
+    if (!host)
+        return;
+    QLayout *box = host->layout();
+    if (!box)
+        box = new QVBoxLayout(host);
+    box->setContentsMargins(0, 0, 0, 0);
+    while (QLayoutItem *item = box->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->setObjectName(QString());
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    widget->setParent(host);
+    box->addWidget(widget);
+    widget->show();
+}
+
+} // namespace trevalo

@@ -1,0 +1,545 @@
+// The body-check editor against a routed backend: the values in both unit
+// systems, the input filter, validation, who may edit, saving and
+// discarding on a copy, the tutorial and the body outline's dots.
+
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/checks/body_outline.h"
+#include "page/checks/check_fields.h"
+#include "page/checks/check_page.h"
+#include "ui/frame_fixture.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
+#include "widget/outlined_field.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QByteArray kCreate = "/wp-json/custom/v1/check";
+const QByteArray kUpdate = "/wp-json/custom/v1/check/7";
+
+Check storedCheck(const QString &author)
+{
+    Check check;
+    check.postId = 7;
+    check.postTitle = QStringLiteral("Enero");
+    check.description = QStringLiteral("En ayunas");
+    check.createdDate = QStringLiteral("2024-01-05T10:00:00");
+    check.modifiedDate = QStringLiteral("2024-01-05T10:00:00");
+    check.authorName = author;
+    check.checkWeight = QStringLiteral("80");
+    check.checkNeck = QStringLiteral("38");
+    check.checkChest = QStringLiteral("100");
+    check.checkWaist = QStringLiteral("81");
+    check.setCheckPhotos(QStringList{QStringLiteral("http://127.0.0.1:1/uploads/checks/a.jpg")});
+    return check;
+}
+
+bool shown(const QWidget *w)
+{
+    return w && !w->isHidden();
+}
+
+// A text field of a multipart body.
+QString formField(const QByteArray &body, const QString &name)
+{
+    const QRegularExpression field(QStringLiteral("name=\"%1\"[^\\r\\n]*\\r\\n(?:[^\\r\\n]+\\r\\n)*\\r\\n(.*?)\\r\\n--")
+                                       .arg(QRegularExpression::escape(name)),
+                                   QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch match = field.match(QString::fromUtf8(body));
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("<absent>");
+}
+
+class CheckPageTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        signIn(QStringLiteral("ana"), QStringLiteral("Metrico"));
+        globalToken = QStringLiteral("tok");
+        server.route(kCreate, 200, R"({"success":true,"post_id":9})");
+        server.route(kUpdate, 200, R"({"success":true,"post_id":7})");
+        server.route("/wp-json/trevalo/v2/getUser/ana", 200, R"({"user_username":"ana","user_unit_system":"Metrico"})");
+        nav.resize(480, 900);
+        nav.show();
+        nav.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        setSnackSink({});
+        FrameTest::TearDown();
+    }
+
+    static void signIn(const QString &name, const QString &units)
+    {
+        globalCurrentUser = User();
+        globalCurrentUser.userUsername = name;
+        globalCurrentUser.userUnitSystem = units;
+        globalCurrentUser.userChecksCount = 3;
+    }
+
+    CheckPage *open(std::optional<Check> check)
+    {
+        auto *page = new CheckPage(std::move(check));
+        nav.push(page);
+        settle(20);
+        return page;
+    }
+
+    AppDialog *dialog(const char *name) const
+    {
+        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    void answerQuestion(const char *button)
+    {
+        AppDialog *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (question = dialog("confirmChangesDialog")) != nullptr; }));
+        question->findChild<QPushButton *>(QLatin1String(button))->click();
+    }
+
+    static void retype(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        field->del();
+        typeInto(field, text);
+    }
+
+    // The last create or update.
+    QByteArray lastBody() const
+    {
+        for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it)
+            if (it->target == kCreate || it->target == kUpdate)
+                return it->body;
+        ADD_FAILURE() << "no check was sent";
+        return {};
+    }
+    int writes() const { return server.count(kCreate) + server.count(kUpdate); }
+
+    Navigator nav;
+    std::vector<QString> snacks;
+};
+
+// ---- values in both unit systems ----
+
+struct ValueCase {
+    const char *name;
+    const char *units;
+    int field; // -1 the weight, else the measure's index
+    const char *stored;
+    const char *shown;
+    const char *typed; // null: left as shown
+    const char *inField;
+    const char *sent;
+};
+
+void PrintTo(const ValueCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckValueTest : public CheckPageTest, public ::testing::WithParamInterface<ValueCase> {};
+
+TEST_P(CheckValueTest, ShowsInTheUsersUnitsAndSendsMetric)
+{
+    const ValueCase &c = GetParam();
+    signIn(QStringLiteral("ana"), QString::fromUtf8(c.units));
+    Check check = storedCheck(QStringLiteral("ana"));
+    const char *key = "check_weight";
+    static const char *const keys[] = {"check_neck",  "check_chest", "check_biceps", "check_forearm",
+                                       "check_waist", "check_hip",   "check_thigh",  "check_calf"};
+    std::optional<QString> Check::*member = &Check::checkWeight;
+    static constexpr std::optional<QString> Check::*members[] = {
+        &Check::checkNeck, &Check::checkChest, &Check::checkBiceps, &Check::checkForearm,
+        &Check::checkWaist, &Check::checkHip,  &Check::checkThigh,  &Check::checkCalf};
+    if (c.field >= 0) {
+        key = keys[c.field];
+        member = members[c.field];
+    }
+    check.*member = QString::fromUtf8(c.stored);
+    CheckPage *page = open(check);
+    CheckNumberField *field = c.field < 0 ? page->weightField() : page->measureField(c.field);
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.shown));
+
+    page->editButton()->click();
+    if (c.typed)
+        retype(field, QString::fromUtf8(c.typed));
+    EXPECT_EQ(field->text(), QString::fromUtf8(c.inField));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_EQ(formField(lastBody(), QLatin1String(key)), QString::fromUtf8(c.sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckValueTest,
+    ::testing::Values(
+        ValueCase{"MetricWeightWithOneDecimal", "Metrico", -1, "80", "80.0", nullptr, "80.0", "80.0"},
+        ValueCase{"ImperialWeightInPounds", "Imperial", -1, "80", "176.4", nullptr, "176.4", "80.0"},
+        ValueCase{"ImperialWaistInInches", "Imperial", 4, "81", "31.9", nullptr, "31.9", "81.0"},
+        ValueCase{"ImperialPoundsEntered", "Imperial", -1, "70", "154.3", "176.4", "176.4", "80.0"},
+        ValueCase{"ImperialInchesEntered", "Imperial", 4, "", "", "31.9", "31.9", "81.0"},
+        ValueCase{"UnchangedInchesDoNotDrift", "Imperial", 1, "80.1", "31.5", nullptr, "31.5", "80.1"},
+        ValueCase{"UnchangedPoundsDoNotDrift", "Imperial", -1, "72.3", "159.4", nullptr, "159.4", "72.3"},
+        ValueCase{"CommaAsDecimalPoint", "Metrico", -1, "80", "80.0", "72,5", "72,5", "72.5"},
+        ValueCase{"FilterKeepsFiveDigitsAndOneDecimal", "Metrico", 2, "", "", "123456.78", "12345.7", "12345.7"},
+        ValueCase{"FilterKeepsOneDecimalAfterComma", "Metrico", 3, "", "", "72,45", "72,4", "72.4"},
+        ValueCase{"LargestImperialLength", "Imperial", 6, "", "", "99999.9", "99999.9", "253999.7"},
+        ValueCase{"UnreadableStoredShowsEmptySendsEmpty", "Metrico", 7, "abc", "", nullptr, "", ""},
+        ValueCase{"EmptyMeasureSendsEmpty", "Metrico", 5, "", "", nullptr, "", ""},
+        ValueCase{"ClearedMeasureSendsEmpty", "Metrico", 0, "38", "38.0", "", "", ""},
+        ValueCase{"OtherUnitSystemShowsMetric", "", 4, "81", "81.0", nullptr, "81.0", "81.0"}),
+    [](const ::testing::TestParamInfo<ValueCase> &info) { return std::string(info.param.name); });
+
+TEST_F(CheckPageTest, UnitLabelsFollowTheUnitSystem)
+{
+    signIn(QStringLiteral("ana"), QStringLiteral("Imperial"));
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    EXPECT_EQ(page->weightField()->unitLabel(), QStringLiteral("lb"));
+    EXPECT_EQ(page->measureField(0)->unitLabel(), QStringLiteral("in"));
+    signIn(QStringLiteral("ana"), QStringLiteral("Metrico"));
+    page = open(storedCheck(QStringLiteral("ana")));
+    EXPECT_EQ(page->weightField()->unitLabel(), QStringLiteral("kg"));
+    EXPECT_EQ(page->measureField(7)->unitLabel(), QStringLiteral("cm"));
+    signIn(QStringLiteral("ana"), QStringLiteral("Otro"));
+    page = open(storedCheck(QStringLiteral("ana")));
+    EXPECT_EQ(page->weightField()->unitLabel(), QString());
+}
+
+// ---- validation ----
+
+struct InvalidCase {
+    const char *name;
+    const char *title;
+    const char *weight;
+    const char *titleError;
+    const char *weightError;
+};
+
+void PrintTo(const InvalidCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckInvalidTest : public CheckPageTest, public ::testing::WithParamInterface<InvalidCase> {};
+
+TEST_P(CheckInvalidTest, ShowsTheMessagesAndSendsNothing)
+{
+    const InvalidCase &c = GetParam();
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QString::fromUtf8(c.title));
+    typeInto(page->weightField(), QString::fromUtf8(c.weight));
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    EXPECT_EQ(page->titleError()->text(), QString::fromUtf8(c.titleError));
+    EXPECT_EQ(shown(page->titleError()), *c.titleError != 0);
+    EXPECT_EQ(page->weightError()->text(), QString::fromUtf8(c.weightError));
+    EXPECT_EQ(shown(page->weightError()), *c.weightError != 0);
+    EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Incomplete or invalid data")});
+    EXPECT_TRUE(page->isEditing());
+    settle(50);
+    EXPECT_EQ(writes(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckInvalidTest,
+    ::testing::Values(InvalidCase{"EmptyTitle", "", "80", "Enter the check title", ""},
+                      InvalidCase{"EmptyWeight", "Mayo", "", "", "Enter your body weight"},
+                      InvalidCase{"LoneCommaIsNoWeight", "Mayo", ",", "", "Enter your body weight"},
+                      InvalidCase{"LonePointIsNoWeight", "Mayo", ".", "", "Enter your body weight"},
+                      InvalidCase{"Both", "", "", "Enter the check title", "Enter your body weight"}),
+    [](const ::testing::TestParamInfo<InvalidCase> &info) { return std::string(info.param.name); });
+
+// ---- who may edit ----
+
+TEST_F(CheckPageTest, AnotherUsersCheckIsReadOnlyWithTheMenu)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("bea")));
+    EXPECT_FALSE(page->canEdit());
+    EXPECT_FALSE(shown(page->editButton()));
+    ASSERT_NE(page->postMenu(), nullptr);
+    EXPECT_TRUE(page->postMenu()->fromPostPage());
+    EXPECT_FALSE(page->titleField()->isEnabled());
+    EXPECT_FALSE(page->measureField(0)->isEnabled());
+    EXPECT_FALSE(page->loadPhotosButton()->isVisibleTo(page));
+}
+
+TEST_F(CheckPageTest, OwnCheckShowsEditAndMenuThenEditingShowsHelpCloseConfirm)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    EXPECT_TRUE(page->canEdit());
+    EXPECT_TRUE(shown(page->editButton()));
+    ASSERT_NE(page->postMenu(), nullptr);
+    EXPECT_EQ(page->postMenu()->post().postTitle, QStringLiteral("Enero"));
+    EXPECT_FALSE(shown(page->helpButton()));
+
+    page->editButton()->click();
+    EXPECT_FALSE(shown(page->editButton()));
+    EXPECT_EQ(page->postMenu(), nullptr);
+    EXPECT_TRUE(shown(page->helpButton()));
+    EXPECT_TRUE(shown(page->closeButton()));
+    EXPECT_TRUE(shown(page->confirmButton()));
+    EXPECT_TRUE(page->loadPhotosButton()->isVisibleTo(page));
+    EXPECT_TRUE(page->examplesButton()->isVisibleTo(page));
+    EXPECT_TRUE(page->titleField()->isEnabled());
+}
+
+// ---- creating, saving, discarding ----
+
+TEST_F(CheckPageTest, ANewCheckIsTheUsersAndStaysReadOnlyAfterSaving)
+{
+    globalCurrentUser.userAvatar = QStringLiteral("https://example.org/ana.png");
+    CheckPage *page = open(std::nullopt);
+    EXPECT_TRUE(page->isNew());
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(page->postMenu(), nullptr);
+    EXPECT_EQ(page->check().authorName, QStringLiteral("ana"));
+    EXPECT_EQ(page->check().authorAvatar, QStringLiteral("https://example.org/ana.png"));
+    EXPECT_EQ(page->dates()->findChild<SchemeText *>(), nullptr);
+
+    typeInto(page->titleField(), QStringLiteral("Mayo"));
+    typeInto(page->weightField(), QStringLiteral("72,5"));
+    page->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+    EXPECT_EQ(server.count(kCreate), 1);
+    EXPECT_EQ(formField(lastBody(), QStringLiteral("post_title")), QStringLiteral("Mayo"));
+    EXPECT_EQ(formField(lastBody(), QStringLiteral("check_weight")), QStringLiteral("72.5"));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Successfully created"));
+    EXPECT_FALSE(shown(page->editButton()));
+    EXPECT_EQ(page->postMenu(), nullptr);
+    EXPECT_FALSE(page->titleField()->isEnabled());
+}
+
+TEST_F(CheckPageTest, ARefusedSaveThenNoLeavesTheGivenCheckAndRestoresItsValues)
+{
+    server.route(kUpdate, 500, "{}");
+    const Check given = storedCheck(QStringLiteral("ana"));
+    const Check before = given;
+    CheckPage *page = open(given);
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Cambiado"));
+    retype(page->weightField(), QStringLiteral("90"));
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error updating"));
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(page->check(), before) << "a refused save changes nothing in the record";
+    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+
+    page->closeButton()->click();
+    answerQuestion("confirmChangesNo");
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Enero"));
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("80.0"));
+    EXPECT_EQ(page->check(), before);
+    EXPECT_EQ(given, before);
+    EXPECT_EQ(server.count(kUpdate), 1);
+}
+
+TEST_F(CheckPageTest, DiscardAfterASaveReturnsToTheSavedValues)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Guardado"));
+    retype(page->measureField(1), QStringLiteral("101"));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Successfully updated"));
+    EXPECT_EQ(page->check().postTitle, QStringLiteral("Guardado"));
+
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Sin guardar"));
+    retype(page->measureField(1), QStringLiteral("120"));
+    page->closeButton()->click();
+    answerQuestion("confirmChangesNo");
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Guardado"));
+    EXPECT_EQ(page->measureField(1)->text(), QStringLiteral("101.0"));
+    EXPECT_EQ(page->check().checkChest, QStringLiteral("101.0"));
+    EXPECT_EQ(server.count(kUpdate), 1);
+    EXPECT_TRUE(shown(page->editButton()));
+}
+
+TEST_F(CheckPageTest, CloseWithNoOnANewCheckKeepsWhatWasTypedWithoutActions)
+{
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Borrador"));
+    page->closeButton()->click();
+    answerQuestion("confirmChangesNo");
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Borrador"));
+    EXPECT_FALSE(shown(page->editButton()));
+    EXPECT_EQ(page->postMenu(), nullptr);
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(CheckPageTest, BackInEditModeAnsweredNoClosesWithoutSending)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    QPointer<CheckPage> guard(page);
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Otro"));
+    QCoro::Task<bool> popping = nav.maybePop();
+    answerQuestion("confirmChangesNo");
+    EXPECT_TRUE(runTask(std::move(popping)));
+    EXPECT_NE(nav.currentPage(), guard.data());
+    EXPECT_EQ(writes(), 0);
+}
+
+TEST_F(CheckPageTest, DatesShowTheEditedDateOnlyWhenItDiffers)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    EXPECT_NE(page->dates()->findChild<SchemeText *>(QStringLiteral("checkCreated")), nullptr);
+    EXPECT_EQ(page->dates()->findChild<SchemeText *>(QStringLiteral("checkModified")), nullptr);
+    Check edited = storedCheck(QStringLiteral("ana"));
+    edited.modifiedDate = QStringLiteral("2024-02-01T09:00:00");
+    page = open(edited);
+    auto *modified = page->dates()->findChild<SchemeText *>(QStringLiteral("checkModified"));
+    ASSERT_NE(modified, nullptr);
+    EXPECT_TRUE(modified->text().startsWith(QStringLiteral("Edited: ")));
+}
+
+struct TutorialCase {
+    const char *name;
+    bool isNew;
+    std::optional<qint64> count;
+    bool opens;
+};
+
+void PrintTo(const TutorialCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckTutorialTest : public CheckPageTest, public ::testing::WithParamInterface<TutorialCase> {};
+
+TEST_P(CheckTutorialTest, OpensByItselfOnlyForAFirstNewCheck)
+{
+    const TutorialCase &c = GetParam();
+    globalCurrentUser.userChecksCount = c.count;
+    open(c.isNew ? std::nullopt : std::optional<Check>(storedCheck(QStringLiteral("ana"))));
+    settle(50);
+    EXPECT_EQ(nav.findChildren<DraggableSheet *>().size(), c.opens ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckTutorialTest,
+    ::testing::Values(TutorialCase{"NewWithoutCount", true, std::nullopt, true},
+                      TutorialCase{"NewWithNone", true, 0, true}, TutorialCase{"NewWithSome", true, 2, false},
+                      TutorialCase{"Existing", false, std::nullopt, false}),
+    [](const ::testing::TestParamInfo<TutorialCase> &info) { return std::string(info.param.name); });
+
+// ---- the body outline ----
+
+struct OutlineCase {
+    const char *name;
+    std::optional<QString> sex;
+    const char *asset;
+};
+
+void PrintTo(const OutlineCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckOutlineTest : public CheckPageTest, public ::testing::WithParamInterface<OutlineCase> {};
+
+TEST_P(CheckOutlineTest, FollowsTheSignedInUsersSexWhoeverWroteTheCheck)
+{
+    const OutlineCase &c = GetParam();
+    globalCurrentUser.userSex = c.sex;
+    CheckPage *page = open(storedCheck(QStringLiteral("bea")));
+    EXPECT_EQ(page->outline()->asset(), QString::fromUtf8(c.asset));
+    EXPECT_FALSE(tintedSvg(page->outline()->asset(), QSizeF(180, 350), Qt::black).isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CheckOutlineTest,
+    ::testing::Values(OutlineCase{"Man", QStringLiteral("Hombre"), ":/assets/fitness/check_man.svg"},
+                      OutlineCase{"Woman", QStringLiteral("Mujer"), ":/assets/fitness/check_woman.svg"},
+                      OutlineCase{"Unknown", QStringLiteral("Otro"), ":/assets/fitness/check_woman.svg"},
+                      OutlineCase{"Absent", std::nullopt, ":/assets/fitness/check_woman.svg"}),
+    [](const ::testing::TestParamInfo<OutlineCase> &info) { return std::string(info.param.name); });
+
+TEST(CheckBodyOutlineTest, EightDotsInMeasureOrderCentredOnTheirPoints)
+{
+    CheckBodyOutline outline(QStringLiteral(":/assets/fitness/check_woman.svg"));
+    const QPointF centres[] = {{90, 56}, {90, 105}, {50.4, 112}, {45, 136.5},
+                               {90, 140}, {90, 164.5}, {72, 203}, {64.8, 266}};
+    for (int i = 0; i < kMeasureCount; ++i) {
+        const QRectF dot = outline.dotRect(i);
+        EXPECT_NEAR(dot.center().x(), centres[i].x(), 1e-9) << i;
+        EXPECT_NEAR(dot.center().y(), centres[i].y(), 1e-9) << i;
+        EXPECT_EQ(dot.size(), QSizeF(12, 12));
+    }
+    EXPECT_EQ(outline.size(), QSize(180, 350));
+    EXPECT_EQ(measureLabel(1), QStringLiteral("Chest"));
+    EXPECT_EQ(measureLabel(8), QString());
+    EXPECT_EQ(measureLabel(-1), QString());
+    EXPECT_EQ(outline.highlightedIndex(), -1);
+    outline.setSelectedLabel(measureLabel(6));
+    EXPECT_EQ(outline.highlightedIndex(), 6);
+}
+
+TEST_F(CheckPageTest, FocusMovesTheHighlightThroughTheMeasures)
+{
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    nav.activateWindow();
+    QApplication::setActiveWindow(&nav);
+    page->editButton()->click();
+    EXPECT_EQ(page->outline()->highlightedIndex(), -1);
+
+    page->measureField(1)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == 1; }));
+    EXPECT_EQ(page->selectedMeasureLabel(), QStringLiteral("Chest"));
+    EXPECT_EQ(page->outline()->dotRect(1).center(), QPointF(90, 105));
+
+    QTest::keyClick(page->measureField(1), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == 2; }));
+    EXPECT_TRUE(page->measureField(2)->hasFocus());
+
+    page->measureField(7)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == 7; }));
+    QTest::keyClick(page->measureField(7), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == -1; }));
+    EXPECT_FALSE(page->measureField(7)->hasFocus());
+
+    // A tap highlights also a field that already has the focus.
+    page->measureField(4)->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == 4; }));
+    page->weightField()->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return page->outline()->highlightedIndex() == -1; }));
+    tap(page->measureField(3));
+    EXPECT_EQ(page->outline()->highlightedIndex(), 3);
+
+    // Leaving edit mode clears it, and in view mode a tap highlights nothing.
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_EQ(page->outline()->highlightedIndex(), -1);
+    tap(page->measureField(5));
+    EXPECT_EQ(page->outline()->highlightedIndex(), -1);
+    EXPECT_EQ(page->selectedMeasureLabel(), std::nullopt);
+}
+
+TEST(CheckFieldsTest, NumberTextNeedsADigit)
+{
+    EXPECT_TRUE(isNumberText(QStringLiteral("72,5")));
+    EXPECT_TRUE(isNumberText(QStringLiteral("80.")));
+    EXPECT_FALSE(isNumberText(QStringLiteral(",")));
+    EXPECT_FALSE(isNumberText(QStringLiteral(".")));
+    EXPECT_FALSE(isNumberText(QString()));
+    EXPECT_EQ(filterMeasureInput(QStringLiteral("123456")), QStringLiteral("12345"));
+    EXPECT_EQ(filterMeasureInput(QStringLiteral("72,45")), QStringLiteral("72,4"));
+    EXPECT_EQ(filterMeasureInput(QStringLiteral("a1")), QString());
+}
+
+} // namespace

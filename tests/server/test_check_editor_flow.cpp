@@ -1,0 +1,274 @@
+// The body-check editor against the real stand-in backend: a customer
+// writes a check with photos and the trainer is told; two saves in one
+// visit store one photo more and lose none; a refused save and "No" leave
+// the record as it was; the largest values the form allows are stored.
+
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/checks/check_fields.h"
+#include "page/checks/check_page.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+#include "widget/app_dialog.h"
+#include "widget/choosers.h"
+#include "widget/outlined_field.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+#include <deque>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class QueuedImageChooser : public ImageFileChooser {
+public:
+    std::deque<QStringList> answers;
+
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override { co_return std::nullopt; }
+    QCoro::Task<QStringList> chooseImages(QWidget *) override
+    {
+        QStringList answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+};
+
+class CheckEditorFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(pictures.isValid());
+        savedChooser = choosers().imageFile;
+        choosers().imageFile = chooser;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        nav.resize(600, 900);
+        nav.show();
+        nav.push(new QWidget);
+    }
+
+    void TearDown() override
+    {
+        choosers().imageFile = savedChooser;
+        setSnackSink({});
+        ServerTest::TearDown();
+    }
+
+    std::vector<Check> checksOf(const QString &role)
+    {
+        const QString saved = globalToken;
+        globalToken = QString::fromUtf8(tokenOf(role));
+        auto page = runTask(client().wpGetChecksUser(user(role), 1, QString()));
+        globalToken = saved;
+        return page.posts;
+    }
+
+    std::optional<Check> named(const QString &role, const QString &title)
+    {
+        for (const Check &check : checksOf(role))
+            if (check.postTitle == title)
+                return check;
+        return std::nullopt;
+    }
+
+    QString picture(const QString &name, int hue)
+    {
+        QImage image(24, 16, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(hue, 200, 200));
+        const QString path = pictures.filePath(name);
+        EXPECT_TRUE(image.save(path, "PNG"));
+        return path;
+    }
+
+    // A stored check of the signed-in user with the given photos.
+    std::optional<Check> storeCheck(const QString &title, const QStringList &photos)
+    {
+        Check check;
+        check.postTitle = title;
+        check.checkWeight = QStringLiteral("80.0");
+        check.checkWaist = QStringLiteral("80.1");
+        EXPECT_TRUE(runTask(client().wpCreateCheck(check, photos)));
+        return named(QStringLiteral("customer"), title);
+    }
+
+    CheckPage *open(std::optional<Check> check)
+    {
+        auto *page = new CheckPage(std::move(check));
+        nav.push(page);
+        settle(20);
+        return page;
+    }
+
+    void answerQuestion(const char *button)
+    {
+        AppDialog *question = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (AppDialog *d : nav.window()->findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")))
+                if (d->isVisible())
+                    question = d;
+            return question != nullptr;
+        }));
+        question->findChild<QPushButton *>(QLatin1String(button))->click();
+    }
+
+    static void retype(QLineEdit *field, const QString &text)
+    {
+        field->selectAll();
+        field->del();
+        typeInto(field, text);
+    }
+
+    int storedPhotoFiles() const
+    {
+        return int(QDir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/checks"))).entryList(QDir::Files).size());
+    }
+
+    QTemporaryDir pictures;
+    std::shared_ptr<QueuedImageChooser> chooser = std::make_shared<QueuedImageChooser>();
+    std::shared_ptr<ImageFileChooser> savedChooser;
+    Navigator nav;
+    std::vector<QString> snacks;
+};
+
+} // namespace
+
+TEST_F(CheckEditorFlowTest, ACustomerWritesACheckWithPhotosAndTheTrainerIsTold)
+{
+    signInAs(QStringLiteral("customer"));
+    CheckPage *page = open(std::nullopt);
+    ASSERT_TRUE(page->isEditing());
+    typeInto(page->titleField(), QStringLiteral("Revisión de prueba"));
+    typeInto(page->weightField(), QStringLiteral("72,5"));
+    typeInto(page->measureField(4), QStringLiteral("81"));
+    chooser->answers.push_back({picture("front.png", 10), picture("back.png", 200)});
+    runTask(page->pickFilePhotos());
+    ASSERT_EQ(page->newPhotoFiles().size(), 2);
+
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Successfully created"));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_FALSE(page->editButton()->isVisible());
+
+    EXPECT_TRUE(receivesNotification(QStringLiteral("trainer"),
+                                     S::current().notificationCustomerNewCheck(user(QStringLiteral("customer")))));
+    const std::optional<Check> stored = named(QStringLiteral("customer"), QStringLiteral("Revisión de prueba"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->checkWeight, QStringLiteral("72.5"));
+    EXPECT_EQ(stored->checkWaist, QStringLiteral("81.0"));
+    EXPECT_EQ(stored->checkNeck, QString());
+    EXPECT_EQ(stored->checkPhotos().size(), 2);
+    // The page shows the check as stored: its photos are addresses now.
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty());
+    EXPECT_EQ(page->check().checkPhotos(), stored->checkPhotos());
+}
+
+TEST_F(CheckEditorFlowTest, TwoSavesInOneVisitStoreOnePhotoMoreAndLoseNone)
+{
+    signInAs(QStringLiteral("customer"));
+    const std::optional<Check> stored =
+        storeCheck(QStringLiteral("Con fotos"), {picture("a.png", 30), picture("b.png", 90)});
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->checkPhotos().size(), 2);
+    const int filesBefore = storedPhotoFiles();
+
+    CheckPage *page = open(stored);
+    page->editButton()->click();
+    chooser->answers.push_back({picture("c.png", 150)});
+    runTask(page->pickFilePhotos());
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty());
+    EXPECT_EQ(page->check().checkPhotos().size(), 3);
+
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Con fotos, otra vez"));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+
+    const std::optional<Check> after = named(QStringLiteral("customer"), QStringLiteral("Con fotos, otra vez"));
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->checkPhotos().size(), 3);
+    EXPECT_EQ(after->checkPhotos().mid(0, 2), stored->checkPhotos());
+    EXPECT_EQ(storedPhotoFiles(), filesBefore + 1);
+    // Untouched values come back as they were stored, in any unit system.
+    EXPECT_EQ(after->checkWaist, QStringLiteral("80.1"));
+}
+
+TEST_F(CheckEditorFlowTest, UnchangedImperialValuesDoNotDriftOnASave)
+{
+    signInAs(QStringLiteral("customer"));
+    const std::optional<Check> stored = storeCheck(QStringLiteral("Pulgadas"), {});
+    ASSERT_TRUE(stored);
+    globalCurrentUser.userUnitSystem = QStringLiteral("Imperial");
+    CheckPage *page = open(stored);
+    EXPECT_EQ(page->measureField(4)->text(), QStringLiteral("31.5"));
+    page->editButton()->click();
+    retype(page->measureField(0), QStringLiteral("15"));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const std::optional<Check> after = named(QStringLiteral("customer"), QStringLiteral("Pulgadas"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->checkWaist, QStringLiteral("80.1"));
+    EXPECT_EQ(after->checkWeight, QStringLiteral("80.0"));
+    EXPECT_EQ(after->checkNeck, QStringLiteral("38.1"));
+}
+
+TEST_F(CheckEditorFlowTest, ARefusedSaveThenNoLeavesTheGivenRecordUnchanged)
+{
+    signInAs(QStringLiteral("customer"));
+    const std::optional<Check> stored = storeCheck(QStringLiteral("Intacta"), {picture("a.png", 60)});
+    ASSERT_TRUE(stored);
+    const Check given = *stored;
+
+    CheckPage *page = open(given);
+    page->editButton()->click();
+    retype(page->titleField(), QString(250, u'x')); // longer than the backend takes
+    retype(page->weightField(), QStringLiteral("95"));
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Error updating"));
+    EXPECT_TRUE(page->isEditing());
+
+    page->closeButton()->click();
+    answerQuestion("confirmChangesNo");
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+    EXPECT_EQ(page->check(), given);
+    EXPECT_EQ(*stored, given);
+    EXPECT_EQ(page->titleField()->text(), QStringLiteral("Intacta"));
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("80.0"));
+    const std::optional<Check> after = named(QStringLiteral("customer"), QStringLiteral("Intacta"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, given);
+}
+
+TEST_F(CheckEditorFlowTest, TheLargestValuesTheFormAllowsAreStoredAndNonNumbersRefused)
+{
+    signInAs(QStringLiteral("customer"));
+    globalCurrentUser.userUnitSystem = QStringLiteral("Imperial");
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Máximos"));
+    typeInto(page->weightField(), QStringLiteral("99999.9"));
+    typeInto(page->measureField(4), QStringLiteral("99999.9"));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const std::optional<Check> stored = named(QStringLiteral("customer"), QStringLiteral("Máximos"));
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->checkWeight, QStringLiteral("45359.2"));
+    EXPECT_EQ(stored->checkWaist, QStringLiteral("253999.7"));
+
+    Check bad;
+    bad.postTitle = QStringLiteral("Letras");
+    bad.checkWeight = QStringLiteral("8O");
+    EXPECT_FALSE(runTask(client().wpCreateCheck(bad, {})));
+    bad.checkWeight = QStringLiteral("1234567");
+    EXPECT_FALSE(runTask(client().wpCreateCheck(bad, {})));
+    EXPECT_FALSE(named(QStringLiteral("customer"), QStringLiteral("Letras")));
+}
