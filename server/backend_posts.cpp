@@ -263,8 +263,9 @@ Reply Backend::setCurrentDayMeal(Request &request)
     if (!hasDay && !hasMeal)
         badRequest(QStringLiteral("name \"trainingday\" or \"dietmeal\""));
 
-    // The number counts from 1 and stays within the pinned plan.
-    auto checkedStep = [&](const char *key, const char *pinColumn, const char *listKey) {
+    // The number counts from 1 and stays within the pinned plan; a finished
+    // last training day sends the one after it, which the client reads as 1.
+    auto checkedStep = [&](const char *key, const char *pinColumn, const char *listKey, qint64 pastEnd) {
         const qint64 step = positiveNumber(body, key);
         const QVariant content = scalar(
             db_, QStringLiteral("SELECT p.content FROM users u JOIN posts p ON p.id = u.%1 WHERE u.id = ?")
@@ -273,19 +274,19 @@ Reply Backend::setCurrentDayMeal(Request &request)
         if (!content.isValid())
             badRequest(QStringLiteral("no plan is pinned for \"%1\"").arg(QLatin1String(key)));
         const auto length = qint64(Json::parse(content.toString().toStdString()).at(listKey).size());
-        if (step > length)
+        if (step > length + pastEnd)
             badRequest(QStringLiteral("\"%1\" is beyond the pinned plan").arg(QLatin1String(key)));
         return step;
     };
     Transaction tx(db_);
     if (hasDay) {
         Sql(db_, QStringLiteral("UPDATE users SET current_training_day = ? WHERE id = ?"),
-            {checkedStep("trainingday", "current_training", "training_days"), me})
+            {checkedStep("trainingday", "current_training", "training_days", 1), me})
             .exec();
     }
     if (hasMeal) {
         Sql(db_, QStringLiteral("UPDATE users SET current_diet_meal = ? WHERE id = ?"),
-            {checkedStep("dietmeal", "current_diet", "diet_meals"), me})
+            {checkedStep("dietmeal", "current_diet", "diet_meals", 0), me})
             .exec();
     }
     tx.commit();

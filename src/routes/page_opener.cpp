@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
+#include "page/crono/crono_page.h"
 #include "page/diets/diet_list_page.h"
 #include "page/diets/diet_page.h"
 #include "page/trainings/training_day_dialog.h"
@@ -82,9 +83,9 @@ QWidget *checkListPage(const User &user)
     return new CheckListPage(user);
 }
 
-QWidget *cronoPage(TrainingDay, bool, std::optional<int>)
+QWidget *cronoPage(TrainingDay day, bool isPlanDay, std::optional<int> planDayNumber)
 {
-    return plainPage(&S::buttonTraningNow, QStringLiteral("cronoPage"));
+    return new CronoPage(std::move(day), isPlanDay, planDayNumber);
 }
 
 void openTrainingDayViewer(QWidget *context, std::vector<TrainingDay> days, int index, bool isMine)

@@ -84,7 +84,8 @@ bool PageScaffold::canGoBack() const
     if (qobject_cast<QDialog *>(window()))
         return true;
     const Navigator *navigator = Navigator::of(this);
-    return navigator && navigator->canPop() && navigator->currentPage() == this;
+    const QWidget *page = navigatorPage_ ? navigatorPage_.data() : this;
+    return navigator && navigator->canPop() && navigator->currentPage() == page;
 }
 
 void PageScaffold::goBack()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,9 @@ public:
     // title again. The widget becomes the title bar's.
     void setTitleWidget(QWidget *widget);
     QWidget *titleWidget() const { return titleWidget_; }
+    // The page on the navigator that this title bar stands for, when the
+    // scaffold is only a part of it; the arrow then goes back from that page.
+    void setNavigatorPage(QWidget *page) { navigatorPage_ = page; }
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -48,6 +52,7 @@ private:
     QWidget *titleWidget_ = nullptr;
     QToolButton *back_;
     QHBoxLayout *bar_;
+    QPointer<QWidget> navigatorPage_;
 };
 
 // A title-bar action: an icon button of 24 px with the pointing cursor.

@@ -301,7 +301,8 @@ TEST_F(ServerPosts, TodayFollowsThePinnedPlanAndItsSteps)
     signInAs(QStringLiteral("customer"));
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("3"));
     EXPECT_EQ(globalCurrentUser.userCurrentDietMeal, QStringLiteral("2"));
-    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("4"), std::nullopt))); // three days
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("5"), std::nullopt))); // three days
+    EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(std::nullopt, QStringLiteral("4")))); // three meals
     EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("0"), std::nullopt)));
     EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("dos"), std::nullopt)));
 

@@ -107,8 +107,11 @@ TEST_F(TodayFlowTest, StepsThroughThePinnedPlanAndSavesTheCompletedMeals)
     const int depth = nav.depth();
     press(page, "todayDayMain");
     ASSERT_EQ(nav.depth(), depth + 1);
+    const quint64 loads = page->loadCount();
     nav.pop();
-    ASSERT_TRUE(waitUntil([&] { return nav.depth() == depth && page->dataLoaded(); }, 10000));
+    // The reload itself, not the earlier load's flag.
+    ASSERT_TRUE(waitUntil([&] { return nav.depth() == depth && page->loadCount() > loads && page->dataLoaded(); },
+                          10000));
     settle(20);
     EXPECT_EQ(page->currentDay(), 3);
 

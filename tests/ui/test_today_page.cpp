@@ -6,6 +6,7 @@
 #include "generated/l10n.h"
 #include "model/exercise.h"
 #include "model/food.h"
+#include "page/crono/crono_page.h"
 #include "page/home/today_page.h"
 #include "page/trainings/training_day_dialog.h"
 #include "widget/diet_meal_dialog_widget.h"
@@ -569,9 +570,11 @@ TEST_F(TodayPageTest, TheStopwatchReturnsToTheSteppedDayAfterAReload)
     QWidget *below = nav.currentPage();
     part<QPushButton>(page, "todayDayMain")->click();
     settle(20);
-    auto *crono = qobject_cast<SectionPlaceholderPage *>(nav.currentPage());
+    auto *crono = qobject_cast<CronoPage *>(nav.currentPage());
     ASSERT_NE(crono, nullptr);
-    EXPECT_EQ(crono->title(), QStringLiteral("Train now"));
+    EXPECT_TRUE(crono->isPlanDay());
+    EXPECT_EQ(crono->dayNumber(), 2);
+    EXPECT_EQ(crono->trainingDay().trainingDayName, QStringLiteral("Miércoles"));
 
     const int loads = server.count(kToday);
     nav.pop();

@@ -40,6 +40,8 @@ public:
 
     View view() const;
     bool dataLoaded() const { return dataLoaded_; }
+    // How many loads have started.
+    quint64 loadCount() const { return loadSerial_; }
     bool loadFailed() const { return loadFailed_; }
     bool isNavigating() const { return isNavigating_; }
     bool hasTraining() const { return hasTraining_; }

@@ -1,0 +1,186 @@
+#include "page/crono/crono_form.h"
+
+#include "generated/l10n.h"
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/display_support.h"
+#include "widget/outlined_field.h"
+
+#include <QAction>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+QLabel *roleLabel(const QString &text, const char *role, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setProperty(style::kRole, role);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A framed group headed by an icon and its caption in capitals.
+QFrame *group(const QString &icon, const QString &caption, const char *name, QWidget *parent)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QLatin1String(name));
+    frame->setProperty(style::kCard, true);
+    auto *column = new QVBoxLayout(frame);
+    column->setContentsMargins(16, 12, 16, 16);
+    column->setSpacing(12);
+    auto *head = new QHBoxLayout;
+    head->setSpacing(8);
+    auto *symbol = new QLabel(frame);
+    symbol->setPixmap(themedIcon(icon).pixmap(24, 24));
+    head->addWidget(symbol);
+    auto *title = roleLabel(caption.toUpper(), "titleMedium", frame);
+    title->setWordWrap(false);
+    head->addWidget(title, 1);
+    column->addLayout(head);
+    return frame;
+}
+
+} // namespace
+
+CronoForm::CronoForm(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("cronoForm"));
+    setMaximumWidth(kMaxWidth);
+    setFocusPolicy(Qt::ClickFocus);
+    const S &s = S::current();
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(16);
+
+    auto *title = new SchemeText(s.zudaziruConfigurationTitle(), {.pixelSize = 18, .bold = true, .wrap = true}, this);
+    title->setObjectName(QStringLiteral("cronoFormTitle"));
+    column->addWidget(title);
+    auto *description = new SchemeText(s.zudaziruConfigurationDescription(),
+                                       {.alignment = Qt::AlignJustify, .wrap = true}, this);
+    description->setObjectName(QStringLiteral("cronoFormDescription"));
+    column->addWidget(description);
+
+    auto *ends = new QHBoxLayout;
+    ends->setSpacing(12);
+    ends->addWidget(lengthField(0, s.zudaziruCalentamientoLabel(), this), 1);
+    ends->addWidget(lengthField(1, s.zudaziruEstiramientoLabel(), this), 1);
+    column->addLayout(ends);
+
+    QFrame *strength = group(QStringLiteral("fitness_center"), s.zudaziruMusculacionLabel(), "strengthGroup", this);
+    auto *strengthRow = new QHBoxLayout;
+    strengthRow->setSpacing(12);
+    strengthRow->addWidget(lengthField(2, s.zudaziruPreparacionLabel(), strength), 1);
+    strengthRow->addWidget(lengthField(3, s.zudaziruEjecucionLabel(), strength), 1);
+    strengthRow->addWidget(lengthField(4, s.zudaziruDescansoLabel(), strength), 1);
+    static_cast<QVBoxLayout *>(strength->layout())->addLayout(strengthRow);
+    column->addWidget(strength);
+
+    QFrame *cardio = group(QStringLiteral("directions_run"), s.zudaziruCardioLabel(), "cardioGroup", this);
+    auto *cardioRow = new QHBoxLayout;
+    cardioRow->setSpacing(12);
+    cardioRow->addWidget(lengthField(5, s.zudaziruBajaIntensidadLabel(), cardio), 1);
+    cardioRow->addWidget(lengthField(6, s.zudaziruAltaIntensidadLabel(), cardio), 1);
+    static_cast<QVBoxLayout *>(cardio->layout())->addLayout(cardioRow);
+    column->addWidget(cardio);
+
+    start_ = new QPushButton(s.zudaziruStartTrainingButton(), this);
+    start_->setObjectName(QStringLiteral("startTrainingButton"));
+    start_->setCursor(Qt::PointingHandCursor);
+    connect(start_, &QPushButton::clicked, this, &CronoForm::startRequested);
+    column->addWidget(start_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    setLengths(lengths_);
+}
+
+QWidget *CronoForm::lengthField(int index, const QString &label, QWidget *parent)
+{
+    auto *holder = new QWidget(parent);
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto *field = new OutlinedLineEdit(holder);
+    field->setObjectName(QStringLiteral("lengthField%1").arg(index));
+    field->setLabel(label);
+    field->setInputMethodHints(Qt::ImhDigitsOnly);
+    QAction *clear = field->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
+    clear->setObjectName(QStringLiteral("clearLength%1").arg(index));
+    connect(clear, &QAction::triggered, field, [field] { field->setText(QStringLiteral("0")); });
+    connect(field, &QLineEdit::textChanged, this, [this, index](const QString &text) { textChanged(index, text); });
+    column->addWidget(field);
+    auto *error = new QLabel(holder);
+    error->setObjectName(QStringLiteral("lengthError%1").arg(index));
+    error->setProperty(style::kRole, "error");
+    error->setTextFormat(Qt::PlainText);
+    error->hide();
+    column->addWidget(error);
+    fields_[std::size_t(index)] = field;
+    errors_[std::size_t(index)] = error;
+    return holder;
+}
+
+void CronoForm::textChanged(int index, const QString &text)
+{
+    const QString kept = filterLengthText(text);
+    if (kept != text) {
+        fields_[std::size_t(index)]->setText(kept); // comes back here with the kept text
+        return;
+    }
+    *lengths_.field(index) = lengthOfText(kept);
+}
+
+void CronoForm::setLengths(const CronoLengths &lengths)
+{
+    lengths_ = lengths;
+    const QStringList texts = lengths.toTexts();
+    for (int i = 0; i < kFieldCount; ++i)
+        fields_[std::size_t(i)]->setText(texts.at(i));
+}
+
+QStringList CronoForm::storedTexts() const
+{
+    QStringList texts;
+    for (const OutlinedLineEdit *field : fields_)
+        texts << (field->text().isEmpty() ? QStringLiteral("0") : field->text());
+    return texts;
+}
+
+bool CronoForm::validate()
+{
+    bool valid = true;
+    for (int i = 0; i < kFieldCount; ++i) {
+        OutlinedLineEdit *field = fields_[std::size_t(i)];
+        bool whole = true;
+        if (!field->text().isEmpty())
+            field->text().toInt(&whole);
+        const QString message = whole ? QString() : S::current().textfieldErrorNumber();
+        QLabel *error = errors_[std::size_t(i)];
+        error->setText(message);
+        error->setVisible(!whole);
+        field->setProperty(style::kError, whole ? "false" : "true");
+        field->style()->unpolish(field);
+        field->style()->polish(field);
+        valid = valid && whole;
+    }
+    return valid;
+}
+
+void CronoForm::mousePressEvent(QMouseEvent *event)
+{
+    // A tap beside the fields takes the focus away.
+    if (QWidget *focused = focusWidget())
+        focused->clearFocus();
+    QWidget::mousePressEvent(event);
+}
+
+} // namespace trevalo
