@@ -12,19 +12,20 @@ namespace {
 constexpr std::array kCues{SoundCue::StartPreparation, SoundCue::StartExecution, SoundCue::StartRest,
                            SoundCue::LastSeconds, SoundCue::LastSeconds2};
 
-// One preloaded effect per cue; an effect that finds no device stays silent.
+// One effect per cue, all loaded at the first cue; an effect that finds no
+// device stays silent. Loading only once a cue plays keeps a page that never
+// plays from starting the sample loader, whose thread warns when the program
+// quits while it is still starting.
 class EffectSoundPlayer final : public SoundPlayer {
 public:
-    EffectSoundPlayer()
-    {
-        for (std::size_t i = 0; i < kCues.size(); ++i) {
-            effects_[i] = std::make_unique<QSoundEffect>();
-            effects_[i]->setSource(QUrl(QStringLiteral("qrc:/assets/") + soundCueFile(kCues[i])));
-        }
-    }
-
     void play(SoundCue cue) override
     {
+        if (!effects_[0]) {
+            for (std::size_t i = 0; i < kCues.size(); ++i) {
+                effects_[i] = std::make_unique<QSoundEffect>();
+                effects_[i]->setSource(QUrl(QStringLiteral("qrc:/assets/") + soundCueFile(kCues[i])));
+            }
+        }
         stopAll();
         QSoundEffect &effect = *effects_[std::size_t(cue)];
         if (effect.status() != QSoundEffect::Error)
@@ -41,7 +42,7 @@ private:
     void stopAll()
     {
         for (auto &effect : effects_) {
-            if (effect->isPlaying())
+            if (effect && effect->isPlaying())
                 effect->stop();
         }
     }
