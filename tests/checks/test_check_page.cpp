@@ -7,6 +7,7 @@
 #include "page/checks/body_outline.h"
 #include "page/checks/check_fields.h"
 #include "page/checks/check_page.h"
+#include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -45,11 +46,6 @@ Check storedCheck(const QString &author)
     return check;
 }
 
-bool shown(const QWidget *w)
-{
-    return w && !w->isHidden();
-}
-
 // A text field of a multipart body.
 QString formField(const QByteArray &body, const QString &name)
 {
@@ -60,26 +56,17 @@ QString formField(const QByteArray &body, const QString &name)
     return match.hasMatch() ? match.captured(1) : QStringLiteral("<absent>");
 }
 
-class CheckPageTest : public FrameTest {
+class CheckPageTest : public PostEditorHarness<FrameTest> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        PostEditorHarness::SetUp();
         signIn(QStringLiteral("ana"), QStringLiteral("Metrico"));
         globalToken = QStringLiteral("tok");
         server.route(kCreate, 200, R"({"success":true,"post_id":9})");
         server.route(kUpdate, 200, R"({"success":true,"post_id":7})");
         server.route("/wp-json/trevalo/v2/getUser/ana", 200, R"({"user_username":"ana","user_unit_system":"Metrico"})");
-        nav.resize(480, 900);
-        nav.show();
-        nav.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        setSnackSink({});
-        FrameTest::TearDown();
+        showNavigator(480);
     }
 
     static void signIn(const QString &name, const QString &units)
@@ -92,32 +79,7 @@ protected:
 
     CheckPage *open(std::optional<Check> check)
     {
-        auto *page = new CheckPage(std::move(check));
-        nav.push(page);
-        settle(20);
-        return page;
-    }
-
-    AppDialog *dialog(const char *name) const
-    {
-        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-
-    void answerQuestion(const char *button)
-    {
-        AppDialog *question = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (question = dialog("confirmChangesDialog")) != nullptr; }));
-        question->findChild<QPushButton *>(QLatin1String(button))->click();
-    }
-
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
+        return openPage<CheckPage>(std::move(check));
     }
 
     // The last create or update.
@@ -130,9 +92,6 @@ protected:
         return {};
     }
     int writes() const { return server.count(kCreate) + server.count(kUpdate); }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 // ---- values in both unit systems ----
@@ -407,18 +366,6 @@ TEST_F(CheckPageTest, DatesShowTheEditedDateOnlyWhenItDiffers)
     auto *modified = page->dates()->findChild<SchemeText *>(QStringLiteral("checkModified"));
     ASSERT_NE(modified, nullptr);
     EXPECT_TRUE(modified->text().startsWith(QStringLiteral("Edited: ")));
-}
-
-struct TutorialCase {
-    const char *name;
-    bool isNew;
-    std::optional<qint64> count;
-    bool opens;
-};
-
-void PrintTo(const TutorialCase &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 class CheckTutorialTest : public CheckPageTest, public ::testing::WithParamInterface<TutorialCase> {};

@@ -8,6 +8,7 @@
 #include "page/diets/diet_page.h"
 #include "page/foods/food_list_page.h"
 #include "page/members/members_list_page.h"
+#include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -145,23 +146,17 @@ QString describeFields(DietMealsView *view)
     return meals.join(u' ');
 }
 
-bool shown(const QWidget *w)
-{
-    return w && !w->isHidden();
-}
-
 QString nutrient(QWidget *strip, const char *key)
 {
     auto *item = strip ? strip->findChild<NutrientItem *>(QLatin1String(key)) : nullptr;
     return item ? item->text() : QStringLiteral("<none>");
 }
 
-class DietPageTest : public FrameTest {
+class DietPageTest : public PostEditorHarness<FrameTest> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        PostEditorHarness::SetUp();
         globalListFoods.push_back(food(1, "Avena", 380, 10, 60, 2, 7, 1.5, 40));
         globalListFoods.push_back(food(2, "Brócoli", 34, 2.8, 7, 1.7, 0.4, 0.1, 0));
         globalListFoods.push_back(food(3, "Caballa", 200, 20, 0, 0, 12.7, 2.05, 30));
@@ -170,15 +165,7 @@ protected:
         server.route(kCreate, 200, R"({"success":true,"post_id":9})");
         server.route(kUpdate, 200, R"({"success":true,"post_id":7})");
         server.route("/wp-json/trevalo/v2/getUser/ana", 200, R"({"user_username":"ana"})");
-        nav.resize(520, 900);
-        nav.show();
-        nav.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        setSnackSink({});
-        FrameTest::TearDown();
+        showNavigator(520);
     }
 
     static void signIn(const QString &name, bool trainer)
@@ -191,10 +178,7 @@ protected:
 
     DietPage *open(std::optional<Diet> diet, std::optional<User> user = std::nullopt)
     {
-        auto *page = new DietPage(std::move(diet), std::move(user));
-        nav.push(page);
-        settle(20);
-        return page;
+        return openPage<DietPage>(std::move(diet), std::move(user));
     }
 
     DietPage *openEditing(const Diet &diet)
@@ -202,28 +186,6 @@ protected:
         DietPage *page = open(diet);
         page->editButton()->click();
         return page;
-    }
-
-    AppDialog *dialog(const char *name) const
-    {
-        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-
-    void answerQuestion(const char *button)
-    {
-        AppDialog *question = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (question = dialog("confirmChangesDialog")) != nullptr; }));
-        question->findChild<QPushButton *>(QLatin1String(button))->click();
-    }
-
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
     }
 
     static void chooseType(DietPage *page, const QString &stored)
@@ -251,26 +213,9 @@ protected:
         return Json::object();
     }
     int writes() const { return server.count(kCreate) + server.count(kUpdate); }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 // ---- who may edit ----
-
-struct RightsCase {
-    const char *name;
-    const char *me;
-    bool trainer;
-    const char *author;
-    const char *recipient;
-    bool mayEdit;
-};
-
-void PrintTo(const RightsCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class DietRightsTest : public DietPageTest, public ::testing::WithParamInterface<RightsCase> {};
 
@@ -496,18 +441,6 @@ TEST_F(DietPageTest, ANewDietIsCreatedThenStaysReadOnly)
     EXPECT_TRUE(page->isNew());
     EXPECT_FALSE(shown(page->editButton()));
     EXPECT_EQ(page->postMenu(), nullptr);
-}
-
-struct TutorialCase {
-    const char *name;
-    bool isNew;
-    std::optional<qint64> count;
-    bool opens;
-};
-
-void PrintTo(const TutorialCase &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 class DietTutorialTest : public DietPageTest, public ::testing::WithParamInterface<TutorialCase> {};

@@ -10,6 +10,7 @@
 #include "page/checks/check_page.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/post_flow_harness.h"
 #include "ui/frame_support.h"
 #include "widget/app_dialog.h"
 #include "widget/choosers.h"
@@ -44,44 +45,30 @@ public:
     }
 };
 
-class CheckEditorFlowTest : public ServerTest {
+class CheckEditorFlowTest : public PostFlowHarness {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
+        PostFlowHarness::SetUp();
         if (HasFatalFailure())
             return;
         ASSERT_TRUE(pictures.isValid());
         savedChooser = choosers().imageFile;
         choosers().imageFile = chooser;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        nav.resize(600, 900);
-        nav.show();
-        nav.push(new QWidget);
+        showNavigator(600);
     }
 
     void TearDown() override
     {
         choosers().imageFile = savedChooser;
-        setSnackSink({});
-        ServerTest::TearDown();
+        PostFlowHarness::TearDown();
     }
 
-    std::vector<Check> checksOf(const QString &role)
-    {
-        const QString saved = globalToken;
-        globalToken = QString::fromUtf8(tokenOf(role));
-        auto page = runTask(client().wpGetChecksUser(user(role), 1, QString()));
-        globalToken = saved;
-        return page.posts;
-    }
+    std::vector<Check> checksOf(const QString &role) { return postsOf(role, &WordpressConnection::wpGetChecksUser); }
 
     std::optional<Check> named(const QString &role, const QString &title)
     {
-        for (const Check &check : checksOf(role))
-            if (check.postTitle == title)
-                return check;
-        return std::nullopt;
+        return postNamed(role, title, &WordpressConnection::wpGetChecksUser);
     }
 
     QString picture(const QString &name, int hue)
@@ -106,10 +93,7 @@ protected:
 
     CheckPage *open(std::optional<Check> check)
     {
-        auto *page = new CheckPage(std::move(check));
-        nav.push(page);
-        settle(20);
-        return page;
+        return openPage<CheckPage>(std::move(check));
     }
 
     void answerQuestion(const char *button)
@@ -124,13 +108,6 @@ protected:
         question->findChild<QPushButton *>(QLatin1String(button))->click();
     }
 
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
-    }
-
     int storedPhotoFiles() const
     {
         return int(QDir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/checks"))).entryList(QDir::Files).size());
@@ -139,8 +116,6 @@ protected:
     QTemporaryDir pictures;
     std::shared_ptr<QueuedImageChooser> chooser = std::make_shared<QueuedImageChooser>();
     std::shared_ptr<ImageFileChooser> savedChooser;
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 } // namespace

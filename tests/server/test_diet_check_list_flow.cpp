@@ -7,6 +7,7 @@
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/post_list_flow_harness.h"
 #include "ui/frame_support.h"
 
 #include <QLabel>
@@ -53,84 +54,32 @@ struct Checks {
 };
 
 template <typename Kind>
-class PostListFlowTest : public ServerTest {
+class PostListFlowTest : public PostListFlowHarness<typename Kind::Page> {
 protected:
     using Page = typename Kind::Page;
 
     void SetUp() override
     {
         ServerTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        signInAs(QStringLiteral("customer"));
-        if (HasFatalFailure())
+        if (this->HasFatalFailure())
             return;
         // Brings the customer's posts to 25: 12 found by "Omega", the rest of
         // the new ones by "Kappa".
-        WordpressConnection api = client();
-        const auto first = runTask(Kind::get(api, user(QStringLiteral("customer"))));
-        seeded_ = first.pagination.at("total").template get<int>();
-        ASSERT_LE(seeded_, kPosts - kOmega);
-        for (int i = seeded_; i < kPosts; ++i) {
-            const int n = i - seeded_;
-            const QString title = n < kOmega ? QStringLiteral("Omega %1").arg(n) : QStringLiteral("Kappa %1").arg(n);
-            ASSERT_TRUE(runTask(Kind::create(api, title)));
-        }
-    }
-
-    void TearDown() override
-    {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        ServerTest::TearDown();
-    }
-
-    Page *openList(int height)
-    {
-        navigator.resize(700, height);
-        navigator.show();
-        auto *page = new Page(globalCurrentUser);
-        QObject::connect(page->list(), &PagedListCore::pageShown, page, [this] { ++pagesShown; });
-        navigator.push(page);
-        return page;
+        WordpressConnection api = this->client();
+        this->seedCustomerPosts(
+            kPosts, kOmega,
+            [this, &api] {
+                const auto first = runTask(Kind::get(api, this->user(QStringLiteral("customer"))));
+                return first.pagination.at("total").template get<int>();
+            },
+            [&api](const QString &title) { return runTask(Kind::create(api, title)); });
     }
 
     Page *openIdle(int height)
     {
-        Page *page = openList(height);
-        EXPECT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+        Page *page = this->openList(height);
+        EXPECT_TRUE(waitUntil([&] { return this->pagesShown >= 1 && this->idle(page); }, 10000));
         return page;
-    }
-
-    static bool idle(const Page *page) { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }
-
-    // Scrolls to the end until no page remains.
-    void scrollToTheEnd(Page *page)
-    {
-        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-        for (int guard = 0; page->list()->hasMore() && guard < 10; ++guard) {
-            bar->setValue(bar->maximum());
-            ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-            settle(50);
-        }
-    }
-
-    static QStringList titlesOf(const Page *page)
-    {
-        QStringList titles;
-        for (const auto &post : page->list()->items())
-            titles << post.postTitle.value_or(QString());
-        return titles;
-    }
-
-    static bool showsText(const Page *page, const QString &text)
-    {
-        for (const QLabel *label : page->template findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text() == text)
-                return true;
-        }
-        return false;
     }
 
     static QString title(int total) { return QStringLiteral("%1 (%2)").arg(QLatin1String(Kind::label)).arg(total); }
@@ -140,10 +89,6 @@ protected:
         for (const QString &t : titles)
             EXPECT_TRUE(t.startsWith(QLatin1String(prefix))) << t.toStdString();
     }
-
-    Navigator navigator;
-    int pagesShown = 0;
-    int seeded_ = 0; // the customer's demo posts
 };
 
 using Kinds = ::testing::Types<Diets, Checks>;

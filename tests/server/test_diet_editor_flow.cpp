@@ -10,6 +10,7 @@
 #include "page/foods/food_list_page.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/post_flow_harness.h"
 #include "ui/frame_support.h"
 #include "widget/app_dialog.h"
 #include "widget/outlined_field.h"
@@ -25,55 +26,33 @@ using namespace trevalo::testing;
 
 namespace {
 
-class DietEditorFlowTest : public ServerTest {
+class DietEditorFlowTest : public PostFlowHarness {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
+        PostFlowHarness::SetUp();
         if (HasFatalFailure())
             return;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        nav.resize(600, 900);
-        nav.show();
-        nav.push(new QWidget);
+        showNavigator(600);
     }
 
     void TearDown() override
     {
-        setSnackSink({});
         globalListFoods.clear();
-        ServerTest::TearDown();
+        PostFlowHarness::TearDown();
     }
 
     // The role's diets as the role itself reads them.
-    std::vector<Diet> dietsOf(const QString &role)
-    {
-        const QString saved = globalToken;
-        globalToken = QString::fromUtf8(tokenOf(role));
-        auto page = runTask(client().wpGetDietsUser(user(role), 1, QString()));
-        globalToken = saved;
-        return page.posts;
-    }
+    std::vector<Diet> dietsOf(const QString &role) { return postsOf(role, &WordpressConnection::wpGetDietsUser); }
 
     std::optional<Diet> named(const QString &role, const QString &title)
     {
-        for (const Diet &diet : dietsOf(role))
-            if (diet.postTitle == title)
-                return diet;
-        return std::nullopt;
+        return postNamed(role, title, &WordpressConnection::wpGetDietsUser);
     }
 
     DietPage *open(std::optional<Diet> diet, std::optional<User> user = std::nullopt)
     {
-        auto *page = new DietPage(std::move(diet), std::move(user));
-        nav.push(page);
-        settle(20);
-        return page;
-    }
-
-    bool waitForSnack(const QString &text)
-    {
-        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
+        return openPage<DietPage>(std::move(diet), std::move(user));
     }
 
     // Answers the catalogue the meals view opened.
@@ -85,13 +64,6 @@ protected:
         settle(20);
     }
 
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
-    }
-
     static QString servingOf(qint64 id)
     {
         for (const Food &food : globalListFoods)
@@ -99,9 +71,6 @@ protected:
                 return food.alimentoRacion == 0 ? QStringLiteral("100") : QString::number(food.alimentoRacion);
         return {};
     }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 } // namespace

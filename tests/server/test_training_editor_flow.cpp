@@ -10,6 +10,7 @@
 #include "page/trainings/training_page.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/post_flow_harness.h"
 #include "ui/frame_support.h"
 #include "widget/outlined_field.h"
 
@@ -26,55 +27,36 @@ namespace {
 
 const QString kInf = QStringLiteral("\u221E");
 
-class TrainingEditorFlowTest : public ServerTest {
+class TrainingEditorFlowTest : public PostFlowHarness {
 protected:
     void SetUp() override
     {
-        ServerTest::SetUp();
+        PostFlowHarness::SetUp();
         if (HasFatalFailure())
             return;
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
-        nav.resize(600, 900);
-        nav.show();
-        nav.push(new QWidget);
+        showNavigator(600);
     }
 
     void TearDown() override
     {
-        setSnackSink({});
         globalListExercises.clear();
-        ServerTest::TearDown();
+        PostFlowHarness::TearDown();
     }
 
     // The role's trainings as the role itself reads them.
     std::vector<Training> trainingsOf(const QString &role)
     {
-        const QString saved = globalToken;
-        globalToken = QString::fromUtf8(tokenOf(role));
-        auto page = runTask(client().wpGetTrainingsUser(user(role), 1, QString()));
-        globalToken = saved;
-        return page.posts;
+        return postsOf(role, &WordpressConnection::wpGetTrainingsUser);
     }
 
     std::optional<Training> named(const QString &role, const QString &title)
     {
-        for (const Training &training : trainingsOf(role))
-            if (training.postTitle == title)
-                return training;
-        return std::nullopt;
+        return postNamed(role, title, &WordpressConnection::wpGetTrainingsUser);
     }
 
     TrainingPage *open(std::optional<Training> training, std::optional<User> recipient = std::nullopt)
     {
-        auto *page = new TrainingPage(std::move(training), std::move(recipient));
-        nav.push(page);
-        settle(20);
-        return page;
-    }
-
-    bool waitForSnack(const QString &text)
-    {
-        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
+        return openPage<TrainingPage>(std::move(training), std::move(recipient));
     }
 
     // Answers the catalogue the days view opened.
@@ -86,13 +68,6 @@ protected:
         settle(20);
     }
 
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
-    }
-
     static QStringList repsShown(TrainingDaysView *days, int day)
     {
         QStringList texts;
@@ -100,9 +75,6 @@ protected:
             texts.append(field->text());
         return texts;
     }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 qint64 firstOfType(const QString &type)

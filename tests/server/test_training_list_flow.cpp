@@ -5,6 +5,7 @@
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/post_list_flow_harness.h"
 #include "ui/frame_support.h"
 
 #include <QLabel>
@@ -22,83 +23,25 @@ namespace {
 constexpr int kTrainings = 25;
 constexpr int kOmega = 12; // of them titled "Omega ..."
 
-class TrainingListFlowTest : public ServerTest {
+class TrainingListFlowTest : public PostListFlowHarness<TrainingListPage> {
 protected:
     void SetUp() override
     {
         ServerTest::SetUp();
         if (HasFatalFailure())
             return;
-        signInAs(QStringLiteral("customer"));
-        if (HasFatalFailure())
-            return;
         // Brings the customer's trainings to 25: 12 found by "Omega", the rest of
         // the new ones by "Kappa".
-        const auto first = runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, QString()));
-        seeded_ = first.pagination.at("total").get<int>();
-        const int seeded = seeded_;
-        ASSERT_LE(seeded, kTrainings - kOmega);
-        for (int i = seeded; i < kTrainings; ++i) {
-            const int n = i - seeded;
-            const QString title = n < kOmega ? QStringLiteral("Omega %1").arg(n) : QStringLiteral("Kappa %1").arg(n);
-            ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = title}}))));
-        }
+        seedCustomerPosts(
+            kTrainings, kOmega,
+            [this] {
+                const auto first = runTask(client().wpGetTrainingsUser(user(QStringLiteral("customer")), 1, QString()));
+                return first.pagination.at("total").get<int>();
+            },
+            [this](const QString &title) {
+                return runTask(client().wpCreateTraining(Training({.post = {.postTitle = title}})));
+            });
     }
-
-    void TearDown() override
-    {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        ServerTest::TearDown();
-    }
-
-    TrainingListPage *openList(int height)
-    {
-        navigator.resize(700, height);
-        navigator.show();
-        auto *page = new TrainingListPage(globalCurrentUser);
-        QObject::connect(page->list(), &PagedListCore::pageShown, page, [this] { ++pagesShown; });
-        navigator.push(page);
-        return page;
-    }
-
-    static bool idle(const TrainingListPage *page)
-    {
-        return !page->list()->isLoading() && !page->list()->isLoadingMore();
-    }
-
-    // Scrolls to the end until no page remains.
-    void scrollToTheEnd(TrainingListPage *page)
-    {
-        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-        for (int guard = 0; page->list()->hasMore() && guard < 10; ++guard) {
-            bar->setValue(bar->maximum());
-            ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-            settle(50);
-        }
-    }
-
-    static QStringList titlesOf(const TrainingListPage *page)
-    {
-        QStringList titles;
-        for (const Training &training : page->list()->items())
-            titles << training.postTitle.value_or(QString());
-        return titles;
-    }
-
-    static bool showsText(const TrainingListPage *page, const QString &text)
-    {
-        for (const QLabel *label : page->findChildren<QLabel *>()) {
-            if (label->isVisible() && label->text() == text)
-                return true;
-        }
-        return false;
-    }
-
-    Navigator navigator;
-    int pagesShown = 0;
-    int seeded_ = 0; // the customer's demo trainings
 };
 
 struct PagingCase {

@@ -9,6 +9,7 @@
 #include "model/json.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
+#include "support/post_list_harness.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
@@ -32,100 +33,20 @@ namespace {
 // A page of trainings numbered from `first`, with the pagination the backend sends.
 QByteArray trainingsReply(int first, int count, Json total, Json page, Json totalPages)
 {
-    Json posts = Json::array();
-    for (int i = 0; i < count; ++i) {
-        Json post = Json::object();
-        post["post_id"] = first + i;
-        post["post_title"] = "Training " + std::to_string(first + i);
-        post["training_days"] = Json::array();
-        posts.push_back(post);
-    }
-    Json body = Json::object();
-    body["posts"] = posts;
-    body["pagination"] = Json{{"total", total}, {"page", page}, {"per_page", 10}, {"total_pages", totalPages}};
-    return QByteArray::fromStdString(body.dump());
+    return postsPageReply(first, count, std::move(total), std::move(page), std::move(totalPages), "Training",
+                          Json{{"training_days", Json::array()}});
 }
 
-User named(const char *name, const char *coach = nullptr, const char *status = nullptr,
-           const char *accountType = nullptr)
-{
-    User user;
-    user.userUsername = QString::fromUtf8(name);
-    if (coach)
-        user.userPersonalTrainerName = QString::fromUtf8(coach);
-    if (status)
-        user.userStatusPersonalTrainer = QString::fromUtf8(status);
-    if (accountType)
-        user.userAccountType = QString::fromUtf8(accountType);
-    return user;
-}
-
-QList<qint64> idsOf(const TrainingListPage *page)
-{
-    QList<qint64> ids;
-    for (const Training &training : page->list()->items())
-        ids << training.postId.value_or(-1);
-    return ids;
-}
-
-class TrainingListTest : public ::testing::Test {
+class TrainingListTest : public PostListHarness {
 protected:
-    static void SetUpTestSuite() { useTestFolders(); }
-
     void SetUp() override
     {
-        intl::resetMessagesForTests();
-        savedConfig_ = appConfig();
-        AppConfig config = savedConfig_;
-        config.backendBaseUrl = server.baseUrl();
-        setAppConfig(config);
-        globalToken = QStringLiteral("tok-1");
+        PostListHarness::SetUp();
         globalCurrentUser = named("coach", nullptr, nullptr, "PRO");
         server.setDefaultReply({200, trainingsReply(1, 2, 2, 1, 1)});
-        navigator.resize(900, 700);
-        navigator.show();
-        navigator.push(new QWidget);
     }
 
-    void TearDown() override
-    {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
-        setAppConfig(savedConfig_);
-        globalToken.clear();
-        globalCurrentUser = User();
-    }
-
-    TrainingListPage *open(const User &user)
-    {
-        auto *page = new TrainingListPage(user);
-        pushed_.emplace(navigator.push(page));
-        waitIdle(page);
-        settle(20);
-        return page;
-    }
-
-    static bool idle(const TrainingListPage *page)
-    {
-        return !page->list()->isLoading() && !page->list()->isLoadingMore();
-    }
-
-    void waitIdle(const TrainingListPage *page) { ASSERT_TRUE(waitUntil([&] { return idle(page); })); }
-
-    void applySearch(TrainingListPage *page, const QString &text)
-    {
-        page->search()->start();
-        page->search()->field()->setText(text);
-        page->search()->apply();
-    }
-
-    RecordingServer server;
-    Navigator navigator;
-
-private:
-    AppConfig savedConfig_;
-    std::optional<QCoro::Task<QVariant>> pushed_;
+    TrainingListPage *open(const User &user) { return PostListHarness::open<TrainingListPage>(user); }
 };
 
 // The requests of a list: the user, the page and the applied search.

@@ -9,6 +9,7 @@
 #include "page/trainings/training_days.h"
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
+#include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -99,17 +100,11 @@ Training storedTraining(const QString &author, const QString &recipient, const Q
     });
 }
 
-bool shown(const QWidget *w)
-{
-    return w && !w->isHidden();
-}
-
-class TrainingPageTest : public FrameTest {
+class TrainingPageTest : public PostEditorHarness<FrameTest> {
 protected:
     void SetUp() override
     {
-        FrameTest::SetUp();
-        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        PostEditorHarness::SetUp();
         globalListExercises.push_back(Exercise::fromJson(
             {{"id", 1}, {"title", "Sentadilla"}, {"exercise_type", "Fuerza"}, {"exercise_difficulty", "1"}}));
         globalListExercises.push_back(Exercise::fromJson(
@@ -121,15 +116,7 @@ protected:
         server.route(kCreate, 200, R"({"success":true,"post_id":9})");
         server.route(kUpdate, 200, R"({"success":true,"post_id":7})");
         server.route("/wp-json/trevalo/v2/getUser/ana", 200, R"({"user_username":"ana"})");
-        nav.resize(480, 900);
-        nav.show();
-        nav.push(new QWidget);
-    }
-
-    void TearDown() override
-    {
-        setSnackSink({});
-        FrameTest::TearDown();
+        showNavigator(480);
     }
 
     static void signIn(const QString &name, bool trainer)
@@ -142,32 +129,7 @@ protected:
 
     TrainingPage *open(std::optional<Training> training, std::optional<User> recipient = std::nullopt)
     {
-        auto *page = new TrainingPage(std::move(training), std::move(recipient));
-        nav.push(page);
-        settle(20);
-        return page;
-    }
-
-    AppDialog *dialog(const char *name) const
-    {
-        for (AppDialog *d : nav.findChildren<AppDialog *>(QLatin1String(name)))
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-
-    void answerQuestion(const char *button)
-    {
-        AppDialog *question = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (question = dialog("confirmChangesDialog")) != nullptr; }));
-        question->findChild<QPushButton *>(QLatin1String(button))->click();
-    }
-
-    static void retype(QLineEdit *field, const QString &text)
-    {
-        field->selectAll();
-        field->del();
-        typeInto(field, text);
+        return openPage<TrainingPage>(std::move(training), std::move(recipient));
     }
 
     // The body of the last create or update.
@@ -180,26 +142,9 @@ protected:
         return Json::object();
     }
     int writes() const { return server.count(kCreate) + server.count(kUpdate); }
-
-    Navigator nav;
-    std::vector<QString> snacks;
 };
 
 // ---- who may edit ----
-
-struct RightsCase {
-    const char *name;
-    const char *me;
-    bool trainer;
-    const char *author;
-    const char *recipient;
-    bool mayEdit;
-};
-
-void PrintTo(const RightsCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
 
 class TrainingRightsTest : public TrainingPageTest, public ::testing::WithParamInterface<RightsCase> {};
 
@@ -446,18 +391,6 @@ TEST_F(TrainingPageTest, DatesShowTheEditedDateOnlyWhenItDiffers)
     auto *modified = page->dates()->findChild<SchemeText *>(QStringLiteral("trainingModified"));
     ASSERT_NE(modified, nullptr);
     EXPECT_TRUE(modified->text().startsWith(QStringLiteral("Edited: ")));
-}
-
-struct TutorialCase {
-    const char *name;
-    bool isNew;
-    std::optional<qint64> count;
-    bool opens;
-};
-
-void PrintTo(const TutorialCase &c, std::ostream *os)
-{
-    *os << c.name;
 }
 
 class TrainingTutorialTest : public TrainingPageTest, public ::testing::WithParamInterface<TutorialCase> {};

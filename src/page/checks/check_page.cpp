@@ -3,7 +3,6 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
-#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -11,7 +10,6 @@
 #include "page/checks/check_fields.h"
 #include "page/checks/check_photos.h"
 #include "styles/app_icons.h"
-#include "styles/app_theme.h"
 #include "widget/avatar_widget.h"
 #include "widget/choosers.h"
 #include "widget/display_support.h"
@@ -21,10 +19,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
-#include <QStyle>
-#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -39,49 +34,6 @@ constexpr MeasureMember kMeasureKeys[kMeasureCount] = {
     &Check::checkWaist, &Check::checkHip,   &Check::checkThigh,  &Check::checkCalf,
 };
 constexpr int kMaxReloadPages = 20;
-
-void setFieldError(QWidget *field, QLabel *label, const QString &message)
-{
-    label->setText(message);
-    label->setVisible(!message.isEmpty());
-    field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
-    field->style()->unpolish(field);
-    field->style()->polish(field);
-}
-
-QLabel *errorLabel(const char *name, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setProperty(style::kRole, "error");
-    label->setTextFormat(Qt::PlainText);
-    label->hide();
-    return label;
-}
-
-void insertActionBefore(QWidget *action, QWidget *anchor)
-{
-    QWidget *bar = anchor->parentWidget();
-    auto *row = bar ? qobject_cast<QBoxLayout *>(bar->layout()) : nullptr;
-    if (row)
-        row->insertWidget(row->indexOf(anchor), action);
-}
-
-QColor mutedText(const WidgetColors &c)
-{
-    return colorWithOpacity(c.onSurface, 0.6);
-}
-
-void dropLater(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    if (QWidget *parent = widget->parentWidget(); parent && parent->layout())
-        parent->layout()->removeWidget(widget);
-    widget->setObjectName(QString());
-    widget->deleteLater();
-}
 
 // The check as the backend now stores it: the one with the saved id, or
 // for a new check the newest of the user's checks with its title. Nothing
@@ -115,22 +67,10 @@ QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
 } // namespace
 
 CheckPage::CheckPage(std::optional<Check> check, QWidget *parent)
-    : EditorPage([] { return S::current().checkSectionLabel(); }, parent), opened_(std::move(check))
+    : PostEditorPage([] { return S::current().checkSectionLabel(); }, QStringLiteral("check"), parent),
+      opened_(std::move(check))
 {
     setObjectName(opened_ ? QStringLiteral("checkPage") : QStringLiteral("newCheckPage"));
-    // The saves report through their own messages.
-    setMessages(Messages{{}, {}, [] { return S::current().messageGeneralError(); }});
-
-    help_ = new QToolButton(this);
-    help_->setObjectName(QStringLiteral("checkHelp"));
-    help_->setIcon(themedIcon(QStringLiteral("help")));
-    help_->setIconSize(QSize(24, 24));
-    help_->setAutoRaise(true);
-    help_->setCursor(Qt::PointingHandCursor);
-    help_->setToolTip(S::current().tutorialTitle());
-    insertActionBefore(help_, closeButton());
-    connect(help_, &QToolButton::clicked, this, &CheckPage::showTutorial);
-
     loadData();
     setForm(buildForm());
     loadFields();
@@ -163,33 +103,16 @@ QWidget *CheckPage::buildForm()
     column->addWidget(header);
     column->addSpacing(16);
 
-    title_ = new OutlinedLineEdit(form);
-    title_->setObjectName(QStringLiteral("checkTitle"));
-    title_->setLabel(s.textfieldTitleLabel());
-    title_->setLeadingIcon(QStringLiteral("edit"));
-    column->addWidget(title_);
-    titleError_ = errorLabel("checkTitleError", form);
-    column->addWidget(titleError_);
-    connect(title_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (titleError_->isVisible() && !text.isEmpty())
-            setFieldError(title_, titleError_, QString());
-    });
+    addTitleField(column, form);
     column->addSpacing(16);
-
-    description_ = new OutlinedTextEdit(form);
-    description_->setObjectName(QStringLiteral("checkDescription"));
-    description_->setLabel(s.textDescription());
-    description_->setLeadingIcon(QStringLiteral("description"));
-    description_->setMaxLength(200);
-    description_->setMaxLines(5);
-    column->addWidget(description_);
+    addDescriptionField(column, form, 200, 5);
     column->addSpacing(16);
 
     weight_ = new CheckNumberField(CheckQuantity::Weight, s.textfieldBodyWeightLabel() + QStringLiteral(" *"), form);
     weight_->setObjectName(QStringLiteral("checkWeight"));
     weight_->setLeadingIcon(QStringLiteral("monitor_weight"));
     column->addWidget(weight_);
-    weightError_ = errorLabel("checkWeightError", form);
+    weightError_ = fieldErrorLabel(QStringLiteral("checkWeightError"), form);
     column->addWidget(weightError_);
     connect(weight_, &QLineEdit::textEdited, this, [this](const QString &text) {
         if (weightError_->isVisible() && isNumberText(text))
@@ -230,10 +153,7 @@ QWidget *CheckPage::buildForm()
     actions->addWidget(examples_);
     column->addWidget(photoActions_);
 
-    datesHost_ = new QWidget(form);
-    auto *datesColumn = new QVBoxLayout(datesHost_);
-    datesColumn->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(datesHost_);
+    addDatesHost(column, form);
 
     // Where the focus goes on each field's keyboard action.
     connect(title_, &QLineEdit::returnPressed, description_, [this] { description_->setFocus(); });
@@ -300,7 +220,7 @@ void CheckPage::loadData()
         return;
     }
     const Check &source = lastSaved_ ? *lastSaved_ : *opened_;
-    canEdit_ = !myName.isEmpty() && source.authorName.value_or(QString()) == myName;
+    canEdit_ = authorMayEdit(source, me, false);
     check_ = source;
 }
 
@@ -314,7 +234,7 @@ void CheckPage::loadFields()
     setFieldError(title_, titleError_, QString());
     setFieldError(weight_, weightError_, QString());
     rebuildPhotos();
-    updateDates();
+    updateDates(EditedDate::WhenCreatedAndDiffers);
 }
 
 CheckPhotoStrip *CheckPage::photoStrip() const
@@ -340,55 +260,14 @@ void CheckPage::rebuildPhotos()
     strip_ = strip;
 }
 
-void CheckPage::updateDates()
-{
-    dropLater(dates_);
-    const QString created = check_.createdDate.value_or(QString());
-    const QString modified = check_.modifiedDate.value_or(QString());
-    auto *dates = new QWidget(datesHost_);
-    dates->setObjectName(QStringLiteral("checkDates"));
-    auto *row = new QHBoxLayout(dates);
-    row->setContentsMargins(0, 0, 0, 0);
-    if (!created.isEmpty()) {
-        auto *label = new SchemeText(formatDate(created), {.pixelSize = 12, .color = &mutedText}, dates);
-        label->setObjectName(QStringLiteral("checkCreated"));
-        row->addWidget(label);
-    }
-    row->addStretch(1);
-    if (!created.isEmpty() && created != modified) {
-        auto *label = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
-                                     {.pixelSize = 12, .alignment = Qt::AlignRight, .color = &mutedText}, dates);
-        label->setObjectName(QStringLiteral("checkModified"));
-        row->addWidget(label);
-    }
-    dates_ = dates;
-    datesHost_->layout()->addWidget(dates);
-}
-
-void CheckPage::rebuildMenu()
-{
-    dropLater(menu_);
-    menu_ = nullptr;
-    if (isNew_ || isEditing())
-        return;
-    auto *menu = new PostPopupMenu(this, std::make_shared<const Check>(check_), true);
-    menu->setObjectName(QStringLiteral("checkPostMenu"));
-    addAction(menu);
-    menu_ = menu;
-}
-
 void CheckPage::applyEditing(bool editing)
 {
-    title_->setEnabled(editing);
-    description_->setEnabled(editing);
+    applyFieldEditing(editing);
     weight_->setEnabled(editing);
     for (CheckNumberField *field : measures_)
         field->setEnabled(editing);
     photoActions_->setVisible(editing);
-    help_->setVisible(editing);
-    editButton()->setVisible(!editing && canEdit_ && !isNew_);
     if (!editing) {
-        setFieldError(title_, titleError_, QString());
         setFieldError(weight_, weightError_, QString());
         selectMeasure(std::nullopt);
     }
@@ -420,8 +299,7 @@ bool CheckPage::eventFilter(QObject *watched, QEvent *event)
 bool CheckPage::validateForm()
 {
     const S &s = S::current();
-    const bool titleOk = !title_->text().isEmpty();
-    setFieldError(title_, titleError_, titleOk ? QString() : s.textfieldCheckTitleError());
+    const bool titleOk = validateTitle(s.textfieldCheckTitleError());
     // A lone "," or "." is no weight.
     const bool weightOk = isNumberText(weight_->text());
     setFieldError(weight_, weightError_, weightOk ? QString() : s.textfieldUserWeightEmpty());
@@ -528,24 +406,9 @@ DraggableSheet *CheckPage::showTutorial()
     return showTutorialWidget(this, S::current().tutorialCreateCheck(), appConfig().checkTutorialVideoId);
 }
 
-void CheckPage::showEvent(QShowEvent *event)
+int CheckPage::authoredCount() const
 {
-    EditorPage::showEvent(event);
-    if (shownOnce_)
-        return;
-    shownOnce_ = true;
-    // After the first frame, a first check gets the tutorial.
-    QTimer::singleShot(0, this, [this] {
-        if (isNew_ && globalCurrentUser.userChecksCount.value_or(0) == 0)
-            showTutorial();
-    });
-}
-
-void CheckPage::mousePressEvent(QMouseEvent *event)
-{
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    EditorPage::mousePressEvent(event);
+    return globalCurrentUser.userChecksCount.value_or(0);
 }
 
 } // namespace trevalo

@@ -4,6 +4,7 @@
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
 #include "page/diets/diet_meal_widgets.h"
+#include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/custom_image_widget.h"
 #include "widget/display_support.h"
@@ -52,7 +53,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     title->setObjectName(QStringLiteral("dietMenuTitle"));
     titleRow->addWidget(title);
     if (editing_) {
-        QToolButton *remove = dietIconButton("dietMenuDelete", QStringLiteral("delete"), header);
+        QToolButton *remove = flatIconButton("dietMenuDelete", QStringLiteral("delete"), header);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, meal, menu] { removeMenu(meal, menu); });
         titleRow->addWidget(remove);
@@ -68,10 +69,10 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     if (editing_) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = dietIconButton("dietMenuUp", QStringLiteral("arrow_upward"), header);
+        QToolButton *up = flatIconButton("dietMenuUp", QStringLiteral("arrow_upward"), header);
         up->setEnabled(menu > 0);
         connect(up, &QToolButton::clicked, this, [this, meal, menu] { swapMealOptions(meal, menu, menu - 1); });
-        QToolButton *down = dietIconButton("dietMenuDown", QStringLiteral("arrow_downward"), header);
+        QToolButton *down = flatIconButton("dietMenuDown", QStringLiteral("arrow_downward"), header);
         down->setEnabled(menu + 1 < menus);
         connect(down, &QToolButton::clicked, this, [this, meal, menu] { swapMealOptions(meal, menu, menu + 1); });
         moves->addWidget(up);
@@ -86,7 +87,10 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
         column->addWidget(buildFoodInfo(meal, menu, i, block));
 
     if (editing_) {
-        auto *add = new SecondaryButton(QStringLiteral("add"), s.buttonAddFood(), block);
+        auto *add = new SecondaryButton(
+            themedIcon(QStringLiteral("add"), [] { return currentTheme().scheme.primaryFixed; }), s.buttonAddFood(),
+            block);
+        add->setCursor(Qt::PointingHandCursor);
         add->setObjectName(QStringLiteral("dietAddFood"));
         connect(add, &QPushButton::clicked, this,
                 [this, meal, menu] { startDetached(addFoods(meal, menu), "Adding foods"); });
@@ -147,10 +151,10 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
             [this, meal, menu, food](const QString &typed) { amountTyped(meal, menu, food, typed); });
     amountRow->addWidget(amount, 1);
     if (editing_) {
-        QToolButton *replace = dietIconButton("dietFoodReplace", QStringLiteral("autorenew"), card);
+        QToolButton *replace = flatIconButton("dietFoodReplace", QStringLiteral("autorenew"), card);
         connect(replace, &QToolButton::clicked, this,
                 [this, meal, menu, food] { startDetached(replaceFood(meal, menu, food), "Replacing a food"); });
-        QToolButton *remove = dietIconButton("dietFoodDelete", QStringLiteral("delete"), card);
+        QToolButton *remove = flatIconButton("dietFoodDelete", QStringLiteral("delete"), card);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, meal, menu, food] { removeFood(meal, menu, food); });
         amountRow->addWidget(replace);
@@ -162,10 +166,10 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     if (editing_) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = dietIconButton("dietFoodUp", QStringLiteral("arrow_upward"), card);
+        QToolButton *up = flatIconButton("dietFoodUp", QStringLiteral("arrow_upward"), card);
         up->setEnabled(food > 0);
         connect(up, &QToolButton::clicked, this, [this, meal, menu, food] { moveFood(meal, menu, food, food - 1); });
-        QToolButton *down = dietIconButton("dietFoodDown", QStringLiteral("arrow_downward"), card);
+        QToolButton *down = flatIconButton("dietFoodDown", QStringLiteral("arrow_downward"), card);
         down->setEnabled(food + 1 < foods);
         connect(down, &QToolButton::clicked, this, [this, meal, menu, food] { moveFood(meal, menu, food, food + 1); });
         moves->addWidget(up);

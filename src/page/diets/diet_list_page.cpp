@@ -1,173 +1,34 @@
 #include "page/diets/diet_list_page.h"
 
-#include "api/wordpress_connection.h"
-#include "controller/app_config.h"
-#include "controller/detached.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
-#include "routes/navigator.h"
 #include "routes/page_opener.h"
-#include "widget/post_list_card.h"
-
-#include <QPushButton>
-#include <QVBoxLayout>
-
-#include <stdexcept>
-#include <string>
 
 namespace trevalo {
 
 namespace {
 
-constexpr int kColumnWidth = 400;
-constexpr int kMaxColumns = 3;
-constexpr int kNearEndPx = 100;
-
-using Page = PagedList<Diet>::Page;
-
-// A whole number of the pagination, sent as a number or as its text.
-qint64 wholeNumber(const Json &pagination, const char *key)
+PostListKind dietKind()
 {
-    const auto found = pagination.find(key);
-    if (found != pagination.end()) {
-        if (found->is_number_integer())
-            return found->get<qint64>();
-        if (found->is_string()) {
-            bool ok = false;
-            const qint64 value = QString::fromStdString(found->get<std::string>()).trimmed().toLongLong(&ok);
-            if (ok)
-                return value;
-        }
-    }
-    throw std::runtime_error(std::string("pagination \"") + key + "\" is not a whole number");
-}
-
-QString userName(const User &user)
-{
-    return user.userUsername.value_or(QString());
+    return {
+        .pageName = QStringLiteral("dietListPage"),
+        .addButtonName = QStringLiteral("addDietButton"),
+        .plural = [] { return S::current().dietSectionLabelPlural(); },
+        .mayAdd = [](const User &listed) { return DietListPage::canAddFor(listed, globalCurrentUser); },
+        .newEditor = [](const User &listed) { return pages::dietPage(std::nullopt, listed); },
+        .loading = "Loading diets",
+        .searching = "Searching diets",
+        .reloading = "Reloading diets",
+        .adding = "Adding a diet",
+        .gone = "the diet list is gone",
+    };
 }
 
 } // namespace
 
-struct DietListPage::TitleState {
-    QPointer<PagedListCore> list;
-};
-
-int DietListPage::columns(int windowWidth)
-{
-    return qBound(1, windowWidth / kColumnWidth, kMaxColumns);
-}
-
-bool DietListPage::canAddFor(const User &listed, const User &signedIn)
-{
-    const QString me = userName(signedIn);
-    if (userName(listed) == me)
-        return true;
-    return signedIn.isTrainer() && listed.userPersonalTrainerName.value_or(QString()) == me &&
-           listed.userStatusPersonalTrainer.value_or(QString()) == QLatin1String("confirmed");
-}
-
 DietListPage::DietListPage(User user, QWidget *parent)
-    : DietListPage(std::move(user), std::make_shared<TitleState>(), parent)
+    : TypedPostListPage<Diet>(std::move(user), dietKind(), &WordpressConnection::wpGetDietsUser, parent)
 {
-}
-
-DietListPage::DietListPage(User user, std::shared_ptr<TitleState> title, QWidget *parent)
-    : PageScaffold(
-          [title] {
-              const qint64 total = title->list ? title->list->total() : 0;
-              return S::current().dietSectionLabelPlural() + QStringLiteral(" (") + QString::number(total) + u')';
-          },
-          new QWidget, parent),
-      user_(std::move(user)), title_(std::move(title))
-{
-    setObjectName(QStringLiteral("dietListPage"));
-    ownList_ = userName(user_) == currentUserName();
-
-    PagedListCore::Options options;
-    options.nearEndPx = kNearEndPx;
-    // A failed page keeps what was shown and the paging that goes with it.
-    options.emptyOnFirstPageFailure = false;
-    options.stopOnNextPageFailure = false;
-    options.endText = [] { return S::current().noMorePosts(); };
-    options.emptyText = [] {
-        const S &s = S::current();
-        return s.messageRecordsEmpty(s.dietSectionLabelPlural().toLower());
-    };
-    QPointer<DietListPage> self(this);
-    auto fetchPage = [self](int page) { return fetch(self, page); };
-    auto cards = [self](const Diet &diet, QWidget *parent) -> QWidget * {
-        std::function<void()> onUpdate = [self] {
-            if (self)
-                startDetached(self->reload(), "Reloading diets");
-        };
-        return new PostCard(std::make_shared<const Diet>(diet), std::move(onUpdate), parent);
-    };
-    list_ = new PagedList<Diet>(fetchPage, cards, PagedListLayout{&DietListPage::columns, 0, 4}, options, body());
-    title_->list = list_;
-    auto *column = new QVBoxLayout(body());
-    column->setContentsMargins(8, 8, 8, 0);
-    column->addWidget(list_);
-    connect(list_, &PagedListCore::pageShown, this, &PageScaffold::updateTitle);
-
-    search_ = new TitleSearch(this);
-    addAction(search_->actions());
-    connect(search_, &TitleSearch::applied, this, [this] { startDetached(reload(), "Searching diets"); });
-    list_->addReloadAction(this, [self] {
-        if (self)
-            startDetached(self->reload(), "Reloading diets");
-    });
-
-    if (canAddFor(user_, globalCurrentUser)) {
-        add_ = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("addDietButton"));
-        connect(add_, &QPushButton::clicked, this, [this] { startDetached(addDiet(), "Adding a diet"); });
-    }
-
-    startDetached(reload(), "Loading diets");
-}
-
-QCoro::Task<Page> DietListPage::fetch(QPointer<DietListPage> self, int page)
-{
-    if (!self)
-        throw std::runtime_error("the diet list is gone");
-    const QString name = userName(self->user_);
-    // Page 1 takes the search applied last; the next pages keep the search
-    // of the page 1 they follow.
-    const bool first = page == 1;
-    const int serial = first ? ++self->firstPageSerial_ : self->firstPageSerial_;
-    const QString search = first ? self->search_->appliedText() : self->listedSearch_;
-
-    WordpressConnection client(backendBaseUrl());
-    PostPage<Diet> reply = co_await client.wpGetDietsUser(name, page, search);
-    const qint64 total = wholeNumber(reply.pagination, "total");
-    const qint64 shownPage = wholeNumber(reply.pagination, "page");
-    const qint64 totalPages = wholeNumber(reply.pagination, "total_pages");
-    if (first && self && serial == self->firstPageSerial_)
-        self->listedSearch_ = search;
-    Page result;
-    result.items = std::move(reply.posts);
-    result.hasMore = shownPage < totalPages;
-    // The count of the title comes from page 1 only.
-    if (first)
-        result.total = total;
-    co_return result;
-}
-
-QCoro::Task<> DietListPage::reload()
-{
-    co_await list_->reload();
-}
-
-QCoro::Task<> DietListPage::addDiet()
-{
-    QPointer<DietListPage> self(this);
-    QPointer<Navigator> navigator = Navigator::of(this);
-    if (!navigator)
-        co_return;
-    QWidget *editor = pages::dietPage(std::nullopt, user_);
-    co_await navigator->push(editor);
-    if (self)
-        co_await self->reload();
 }
 
 } // namespace trevalo

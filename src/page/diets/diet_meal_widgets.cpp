@@ -55,29 +55,6 @@ void AmountField::paintEvent(QPaintEvent *event)
     painter.drawText(QRect(0, line.top(), width() - 14, line.height()), Qt::AlignRight | Qt::AlignVCenter, suffix_);
 }
 
-SecondaryButton::SecondaryButton(const QString &iconName, const QString &text, QWidget *parent)
-    : QPushButton(themedIcon(iconName, [] { return currentTheme().scheme.primaryFixed; }), text, parent)
-{
-    setCursor(Qt::PointingHandCursor);
-    applyColors();
-}
-
-void SecondaryButton::changeEvent(QEvent *event)
-{
-    QPushButton::changeEvent(event);
-    if (event->type() == QEvent::PaletteChange)
-        applyColors();
-}
-
-void SecondaryButton::applyColors()
-{
-    const ColorScheme &scheme = currentTheme().scheme;
-    const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(scheme.secondary.name(), scheme.primaryFixed.name());
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
-}
-
 void TintedBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -85,37 +62,6 @@ void TintedBox::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(colorWithOpacity(currentTheme().scheme.secondary, 0.15));
     p.drawRoundedRect(QRectF(rect()), 8, 8);
-}
-
-void OutlineBox::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(colorWithOpacity(WidgetColors::current().inverseSurface, 0.5), 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-}
-
-TabBaseLine::TabBaseLine(QWidget *parent) : QWidget(parent)
-{
-    setFixedHeight(1);
-}
-
-void TabBaseLine::paintEvent(QPaintEvent *)
-{
-    QPainter p(this);
-    p.fillRect(rect(), currentTheme().scheme.outline);
-}
-
-QToolButton *dietIconButton(const char *name, const QString &icon, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(themedIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 QWidget *nutrientStrip(const NutrientMap &nutrients, QWidget *parent)

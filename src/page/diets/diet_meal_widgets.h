@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controller/nutrition.h"
+#include "widget/editor_widgets.h"
 #include "widget/outlined_field.h"
 
 #include <QFrame>
@@ -32,18 +33,6 @@ private:
     QString suffix_;
 };
 
-// A button filled with the secondary colour, following theme changes.
-class SecondaryButton : public QPushButton {
-public:
-    SecondaryButton(const QString &iconName, const QString &text, QWidget *parent);
-
-protected:
-    void changeEvent(QEvent *event) override;
-
-private:
-    void applyColors();
-};
-
 // A box with rounded corners tinted with the secondary colour.
 class TintedBox : public QWidget {
 public:
@@ -52,27 +41,6 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
 };
-
-// A box framed by a thin rounded line in the inverse surface colour.
-class OutlineBox : public QWidget {
-public:
-    explicit OutlineBox(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// The line under the tabs, in the outline colour.
-class TabBaseLine : public QWidget {
-public:
-    explicit TabBaseLine(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
-
-// A flat icon button named for tests.
-QToolButton *dietIconButton(const char *name, const QString &icon, QWidget *parent);
 
 // The compact nutrient strip of these values.
 QWidget *nutrientStrip(const NutrientMap &nutrients, QWidget *parent);

@@ -41,19 +41,6 @@ protected:
     void wheelEvent(QWheelEvent *event) override { event->ignore(); }
 };
 
-void setFieldError(QWidget *field, QLabel *label, const QString &message)
-{
-    if (label) {
-        label->setText(message);
-        label->setVisible(!message.isEmpty());
-    }
-    if (!field)
-        return;
-    field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
-    field->style()->unpolish(field);
-    field->style()->polish(field);
-}
-
 } // namespace
 
 QString cleanAmountText(const QString &typed)
@@ -187,13 +174,7 @@ void DietMealsView::rebuild(int showMeal)
     if (count > 0) {
         tabs_ = new MealTabBar(content);
         tabs_->setObjectName(QStringLiteral("dietMealTabs"));
-        tabs_->setExpanding(false);
-        tabs_->setUsesScrollButtons(true);
-        tabs_->setDrawBase(false);
-        for (int i = 0; i < count; ++i)
-            tabs_->addTab(s.dietMealLabel() + u' ' + QString::number(i + 1));
-        column->addWidget(tabs_);
-        column->addWidget(new TabBaseLine(content));
+        addNumberedTabs(tabs_, s.dietMealLabel(), count, column);
 
         pages_ = new QStackedWidget(content);
         pages_->setObjectName(QStringLiteral("dietMealPages"));
@@ -202,10 +183,7 @@ void DietMealsView::rebuild(int showMeal)
             pages_->addWidget(buildMealPage(i, pages_));
         pages_->setFixedHeight(std::max(mealPagesHeight(diet_, editing_), pages_->sizeHint().height()));
         column->addWidget(pages_);
-        connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
-        const int shown = std::clamp(showMeal, 0, count - 1);
-        tabs_->setCurrentIndex(shown);
-        pages_->setCurrentIndex(shown);
+        linkTabPages(tabs_, pages_, showMeal);
     }
 
     content_ = content;
@@ -237,11 +215,7 @@ QWidget *DietMealsView::buildMealPage(int meal, QWidget *parent)
     name->setEnabled(editing_);
     shown.name = name;
     nameRow->addWidget(name, 1);
-    auto *nameError = new QLabel(page);
-    nameError->setObjectName(QStringLiteral("dietMealNameError"));
-    nameError->setProperty(style::kRole, "error");
-    nameError->setTextFormat(Qt::PlainText);
-    nameError->hide();
+    QLabel *nameError = fieldErrorLabel(QStringLiteral("dietMealNameError"), page);
     shown.nameError = nameError;
     connect(name, &QLineEdit::textEdited, this, [this, meal, controller, name, nameError](const QString &text) {
         controller->text = text;
@@ -251,13 +225,13 @@ QWidget *DietMealsView::buildMealPage(int meal, QWidget *parent)
             setFieldError(name, nameError, QString());
     });
     if (editing_) {
-        QToolButton *left = dietIconButton("dietMealLeft", QStringLiteral("arrow_back"), page);
+        QToolButton *left = flatIconButton("dietMealLeft", QStringLiteral("arrow_back"), page);
         left->setEnabled(meal > 0);
         connect(left, &QToolButton::clicked, this, [this, meal] { swapMeals(meal, meal - 1); });
-        QToolButton *right = dietIconButton("dietMealRight", QStringLiteral("arrow_forward"), page);
+        QToolButton *right = flatIconButton("dietMealRight", QStringLiteral("arrow_forward"), page);
         right->setEnabled(meal + 1 < count);
         connect(right, &QToolButton::clicked, this, [this, meal] { swapMeals(meal, meal + 1); });
-        QToolButton *remove = dietIconButton("dietMealDelete", QStringLiteral("delete"), page);
+        QToolButton *remove = flatIconButton("dietMealDelete", QStringLiteral("delete"), page);
         connect(remove, &QToolButton::clicked, this, [this, meal] { removeMeal(meal); });
         nameRow->addWidget(left);
         nameRow->addWidget(right);

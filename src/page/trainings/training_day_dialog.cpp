@@ -11,6 +11,7 @@
 #include "widget/circular_progress.h"
 #include "widget/custom_image_widget.h"
 #include "widget/display_support.h"
+#include "widget/editor_widgets.h"
 #include "widget/draggable_sheet.h"
 #include "widget/elided_label.h"
 #include "widget/pager.h"
@@ -34,22 +35,6 @@ namespace {
 
 constexpr int kPictureSide = 80;
 constexpr qreal kPictureRadius = 8;
-
-// The summary's frame: a thin rounded line in the inverse surface colour.
-class DaySummaryBox : public QWidget {
-public:
-    explicit DaySummaryBox(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colorWithOpacity(WidgetColors::current().inverseSurface, 0.5), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
 
 ElidedLabel *line(const QString &text, const char *name, QWidget *parent, const char *role = nullptr)
 {
@@ -209,7 +194,7 @@ QWidget *TrainingDayDialog::buildDayPage(int index)
     }
     column->addLayout(nameRow);
 
-    auto *summary = new DaySummaryBox(page);
+    auto *summary = new OutlineBox(page);
     summary->setObjectName(QStringLiteral("trainingDaySummary"));
     auto *tiles = new QHBoxLayout(summary);
     tiles->setContentsMargins(8, 8, 8, 8);

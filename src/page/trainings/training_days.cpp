@@ -9,6 +9,7 @@
 #include "styles/app_theme.h"
 #include "widget/custom_image_widget.h"
 #include "widget/display_support.h"
+#include "widget/editor_widgets.h"
 #include "widget/outlined_field.h"
 #include "widget/training_info_item.h"
 
@@ -39,75 +40,6 @@ bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
 }
-
-void setFieldError(QWidget *field, QLabel *label, const QString &message)
-{
-    if (label) {
-        label->setText(message);
-        label->setVisible(!message.isEmpty());
-    }
-    if (!field)
-        return;
-    field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
-    field->style()->unpolish(field);
-    field->style()->polish(field);
-}
-
-// The summary's frame: a thin rounded line in the inverse surface colour.
-class SummaryBox : public QWidget {
-public:
-    explicit SummaryBox(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(colorWithOpacity(WidgetColors::current().inverseSurface, 0.5), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
-    }
-};
-
-// The line under the tabs, in the outline colour.
-class TabBaseLine : public QWidget {
-public:
-    explicit TabBaseLine(QWidget *parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), currentTheme().scheme.outline);
-    }
-};
-
-// A button filled with the secondary colour, following theme changes.
-class SecondaryButton : public QPushButton {
-public:
-    SecondaryButton(const QIcon &icon, const QString &text, QWidget *parent) : QPushButton(icon, text, parent)
-    {
-        applyColors();
-    }
-
-protected:
-    void changeEvent(QEvent *event) override
-    {
-        QPushButton::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange)
-            applyColors();
-    }
-
-private:
-    void applyColors()
-    {
-        const ColorScheme &scheme = currentTheme().scheme;
-        const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                  .arg(scheme.secondary.name(), scheme.primaryFixed.name());
-        if (styleSheet() != sheet)
-            setStyleSheet(sheet);
-    }
-};
 
 } // namespace
 
@@ -254,13 +186,7 @@ void TrainingDaysView::rebuild(int showDay)
     if (count > 0) {
         tabs_ = new QTabBar(content);
         tabs_->setObjectName(QStringLiteral("trainingDayTabs"));
-        tabs_->setExpanding(false);
-        tabs_->setUsesScrollButtons(true);
-        tabs_->setDrawBase(false);
-        for (int i = 0; i < count; ++i)
-            tabs_->addTab(s.textfieldTrainingDayLabel() + u' ' + QString::number(i + 1));
-        column->addWidget(tabs_);
-        column->addWidget(new TabBaseLine(content));
+        addNumberedTabs(tabs_, s.textfieldTrainingDayLabel(), count, column);
 
         pages_ = new QStackedWidget(content);
         pages_->setObjectName(QStringLiteral("trainingDayPages"));
@@ -271,26 +197,12 @@ void TrainingDaysView::rebuild(int showDay)
             refreshSummary(i);
         pages_->setFixedHeight(std::max(dayPagesHeight(training_, editing_), pages_->sizeHint().height()));
         column->addWidget(pages_);
-        connect(tabs_, &QTabBar::currentChanged, pages_, &QStackedWidget::setCurrentIndex);
-        const int shown = std::clamp(showDay, 0, count - 1);
-        tabs_->setCurrentIndex(shown);
-        pages_->setCurrentIndex(shown);
+        linkTabPages(tabs_, pages_, showDay);
     }
 
     content_ = content;
     layout()->addWidget(content);
     Q_EMIT rebuilt();
-}
-
-QToolButton *TrainingDaysView::iconButton(const char *name, const QString &icon, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setIcon(themedIcon(icon));
-    button->setIconSize(QSize(24, 24));
-    button->setAutoRaise(true);
-    button->setCursor(Qt::PointingHandCursor);
-    return button;
 }
 
 QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
@@ -317,11 +229,7 @@ QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
     name->setEnabled(editing_);
     shown.name = name;
     nameRow->addWidget(name, 1);
-    auto *nameError = new QLabel(page);
-    nameError->setObjectName(QStringLiteral("trainingDayNameError"));
-    nameError->setProperty(style::kRole, "error");
-    nameError->setTextFormat(Qt::PlainText);
-    nameError->hide();
+    QLabel *nameError = fieldErrorLabel(QStringLiteral("trainingDayNameError"), page);
     shown.nameError = nameError;
     connect(name, &QLineEdit::textEdited, this, [this, day, name, nameError](const QString &text) {
         if (day < dayCount())
@@ -330,13 +238,13 @@ QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
             setFieldError(name, nameError, QString());
     });
     if (editing_) {
-        QToolButton *left = iconButton("trainingDayLeft", QStringLiteral("arrow_back"), page);
+        QToolButton *left = flatIconButton("trainingDayLeft", QStringLiteral("arrow_back"), page);
         left->setEnabled(day > 0);
         connect(left, &QToolButton::clicked, this, [this, day] { moveDay(day, day - 1); });
-        QToolButton *right = iconButton("trainingDayRight", QStringLiteral("arrow_forward"), page);
+        QToolButton *right = flatIconButton("trainingDayRight", QStringLiteral("arrow_forward"), page);
         right->setEnabled(day + 1 < count);
         connect(right, &QToolButton::clicked, this, [this, day] { moveDay(day, day + 1); });
-        QToolButton *remove = iconButton("trainingDayDelete", QStringLiteral("delete"), page);
+        QToolButton *remove = flatIconButton("trainingDayDelete", QStringLiteral("delete"), page);
         connect(remove, &QToolButton::clicked, this, [this, day] { removeDay(day); });
         nameRow->addWidget(left);
         nameRow->addWidget(right);
@@ -346,7 +254,7 @@ QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
     column->addWidget(nameError);
 
     column->addSpacing(8);
-    auto *summary = new SummaryBox(page);
+    auto *summary = new OutlineBox(page);
     summary->setObjectName(QStringLiteral("trainingDaySummary"));
     auto *tiles = new QHBoxLayout(summary);
     tiles->setContentsMargins(8, 8, 8, 8);
@@ -423,10 +331,10 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     });
     repsRow->addWidget(reps, 1);
     if (editing_) {
-        QToolButton *replace = iconButton("trainingEntryReplace", QStringLiteral("autorenew"), card);
+        QToolButton *replace = flatIconButton("trainingEntryReplace", QStringLiteral("autorenew"), card);
         connect(replace, &QToolButton::clicked, this,
                 [this, day, entry] { startDetached(replaceExercise(day, entry), "Replacing an exercise"); });
-        QToolButton *remove = iconButton("trainingEntryDelete", QStringLiteral("delete"), card);
+        QToolButton *remove = flatIconButton("trainingEntryDelete", QStringLiteral("delete"), card);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, day, entry] { removeEntry(day, entry); });
         repsRow->addWidget(replace);
@@ -438,10 +346,10 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     if (editing_) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = iconButton("trainingEntryUp", QStringLiteral("arrow_upward"), card);
+        QToolButton *up = flatIconButton("trainingEntryUp", QStringLiteral("arrow_upward"), card);
         up->setEnabled(entry > 0);
         connect(up, &QToolButton::clicked, this, [this, day, entry] { moveEntry(day, entry, entry - 1); });
-        QToolButton *down = iconButton("trainingEntryDown", QStringLiteral("arrow_downward"), card);
+        QToolButton *down = flatIconButton("trainingEntryDown", QStringLiteral("arrow_downward"), card);
         down->setEnabled(entry + 1 < entries);
         connect(down, &QToolButton::clicked, this, [this, day, entry] { moveEntry(day, entry, entry + 1); });
         moves->addWidget(up);

@@ -102,7 +102,6 @@ private:
     void rebuild(int showDay);
     QWidget *buildDayPage(int day, QWidget *parent);
     QWidget *buildEntryCard(int day, int entry, QWidget *parent);
-    QToolButton *iconButton(const char *name, const QString &icon, QWidget *parent);
     void refreshSummary(int day);
     QCoro::Task<> showMinutes(int day);
 

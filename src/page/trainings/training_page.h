@@ -2,22 +2,16 @@
 
 #include "model/training.h"
 #include "model/user.h"
-#include "widget/editor_kit.h"
-#include "widget/post_popup_menu.h"
+#include "widget/post_editor_parts.h"
 
 #include <QPointer>
 #include <QStringList>
 
 #include <optional>
 
-class QComboBox;
-class QLabel;
-
 namespace trevalo {
 
 class DraggableSheet;
-class OutlinedLineEdit;
-class OutlinedTextEdit;
 class TrainingDaysView;
 
 // Shows a training and, for whoever may, creates or edits it: title, type,
@@ -25,7 +19,7 @@ class TrainingDaysView;
 // a trainer. A new training (none given) is written for `recipient` (none:
 // the signed-in user) and opens in edit mode. Edits stay on a copy until a
 // save succeeds; a discard returns to the version last saved.
-class TrainingPage : public EditorPage {
+class TrainingPage : public PostEditorPage {
     Q_OBJECT
 public:
     explicit TrainingPage(std::optional<Training> training, std::optional<User> recipient = std::nullopt,
@@ -33,75 +27,47 @@ public:
 
     // The working copy.
     const Training &training() const { return training_; }
-    bool canEdit() const { return canEdit_; }
-    bool isNew() const { return isNew_; }
     const QString &selectedTrainingType() const { return selectedType_; }
     // The type keys the drop-down offers, in order.
     const QStringList &typeKeys() const { return typeKeys_; }
 
-    OutlinedLineEdit *titleField() const { return title_; }
-    QLabel *titleError() const { return titleError_; }
-    QComboBox *typeField() const { return type_; }
-    QLabel *typeError() const { return typeError_; }
-    OutlinedTextEdit *descriptionField() const { return description_; }
+    using PostEditorPage::typeError;
+    using PostEditorPage::typeField;
     TrainingDaysView *days() const { return days_; }
-    QToolButton *helpButton() const { return help_; }
-    // The post menu of a stored training; null while none is shown.
-    PostPopupMenu *postMenu() const { return menu_; }
     // The author and recipient header.
-    QWidget *header() const { return header_; }
+    using PostEditorPage::header;
     // The recipient's picture that opens the member picker (edit mode, when shown).
-    QWidget *recipientPicker() const { return recipientPicker_; }
-    // The creation and modification dates line.
-    QWidget *dates() const { return dates_; }
+    using PostEditorPage::recipientPicker;
 
     // The member picker; the picked user becomes the recipient.
-    QCoro::Task<> pickRecipient();
-    DraggableSheet *showTutorial();
+    using PostEditorPage::pickRecipient;
+    DraggableSheet *showTutorial() override;
 
 protected:
     bool validateForm() override;
     QCoro::Task<bool> submitChanges() override;
     void discardChanges() override;
     void applyEditing(bool editing) override;
-    void showEvent(QShowEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
+    Post &workingPost() override { return training_; }
+    std::shared_ptr<const Post> sharedPost() const override { return std::make_shared<const Training>(training_); }
+    int authoredCount() const override;
+    void typeChosen(const QString &key) override;
 
 private:
     QWidget *buildForm();
     void loadData();
     void loadFields();
-    void rebuildHeader();
-    void rebuildMenu();
-    void updateDates();
-    void chooseType(int index);
 
     std::optional<Training> opened_;
     std::optional<Training> lastSaved_;
     std::optional<User> recipient_;
     Training training_;
-    bool canEdit_ = false;
-    bool isNew_ = false;
-    bool isTrainer_ = false;
-    bool shownOnce_ = false;
     QString selectedType_;
     // Taken once, so the labels stay in the language of the page's creation.
     const QStringList typeKeys_;
     const QStringList typeLabels_;
 
-    QWidget *headerHost_ = nullptr;
-    QPointer<QWidget> header_;
-    QPointer<QWidget> recipientPicker_;
-    OutlinedLineEdit *title_ = nullptr;
-    QLabel *titleError_ = nullptr;
-    QComboBox *type_ = nullptr;
-    QLabel *typeError_ = nullptr;
-    OutlinedTextEdit *description_ = nullptr;
     TrainingDaysView *days_ = nullptr;
-    QWidget *datesHost_ = nullptr;
-    QPointer<QWidget> dates_;
-    QToolButton *help_ = nullptr;
-    QPointer<PostPopupMenu> menu_;
 };
 
 } // namespace trevalo
