@@ -9,6 +9,7 @@
 #include "routes/app_keys.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "styles/app_fonts.h"
 #include "styles/app_theme.h"
 #include "widget/custom_snack_bar.h"
 
@@ -135,6 +136,7 @@ void StartApp::applyLanguage(const QString &code)
     const QLocale locale(code);
     QLocale::setDefault(locale);
     QGuiApplication::setLayoutDirection(locale.textDirection());
+    applyLanguageFonts(code);
 
     // Qt's own texts, where the system has them; installing or removing a
     // translator tells every widget to translate itself again.

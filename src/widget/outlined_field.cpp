@@ -75,8 +75,11 @@ bool OutlinedLineEdit::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Move && watched->parent() == this) {
         auto *button = static_cast<QWidget *>(watched);
-        // In the middle of the border instead.
-        const int top = kLabelRoom + (height() - kLabelRoom - button->height()) / 2;
+        // Level with the text instead, whatever the font's line height.
+        QStyleOptionFrame option;
+        option.initFrom(this);
+        const QRect box = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+        const int top = box.top() + (box.height() - button->height()) / 2;
         if (button->y() != top)
             button->move(button->x(), top);
     }
