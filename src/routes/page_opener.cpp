@@ -1,5 +1,6 @@
 #include "routes/page_opener.h"
 
+#include "controller/pdf_controller.h"
 #include "generated/l10n.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
@@ -13,14 +14,11 @@
 #include "widget/diet_meal_dialog_widget.h"
 #include "widget/draggable_sheet.h"
 
-#include <QLoggingCategory>
 #include <QWidget>
 
 namespace trevalo::pages {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPages, "trevalo.pages")
 
 using Title = QString (S::*)() const;
 
@@ -98,9 +96,9 @@ void openDietMealViewer(QWidget *context, std::vector<DietMeal> meals, int index
     openDietMealDialog(context, std::move(meals), index);
 }
 
-void exportPdf(QWidget *, std::shared_ptr<const Post> post)
+void exportPdf(QWidget *context, std::shared_ptr<const Post> post)
 {
-    qCInfo(lcPages) << "No PDF export yet for post" << post->postId.value_or(0);
+    generatePDF(context, std::move(post));
 }
 
 } // namespace trevalo::pages

@@ -1,0 +1,895 @@
+#include "controller/pdf_document.h"
+
+#include "controller/pdf_text.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+
+#include <hpdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <mutex>
+
+namespace pdf {
+
+namespace tl = textlayout;
+
+struct Block {
+    enum class Kind { Text, Image, Rule, Space, Gap, Spacer, Bar, Column, Row, Box };
+    Kind kind = Kind::Space;
+    double width = 0, height = 0;
+    // text
+    std::shared_ptr<const tl::Shaped> shaped;
+    TextStyle textStyle;
+    // image
+    QByteArray bytes;
+    Fit fit = Fit::Contain;
+    bool circle = false;
+    // stacks and boxes
+    std::vector<BlockPtr> items;
+    StackStyle stack;
+    BlockPtr child;
+    BoxStyle boxStyle;
+
+    // Text layouts by width, since a block is often laid out at the same width again.
+    mutable std::mutex cacheMutex;
+    mutable std::map<double, std::shared_ptr<const tl::Lines>> lineCache;
+};
+
+namespace {
+
+using Kind = Block::Kind;
+
+std::shared_ptr<Block> make(Kind kind)
+{
+    auto b = std::make_shared<Block>();
+    b->kind = kind;
+    return b;
+}
+
+double finite(double v, double fallback = 0)
+{
+    return std::isfinite(v) ? v : fallback;
+}
+
+double nonNegative(double v)
+{
+    return std::max(0.0, finite(v));
+}
+
+// A block laid out at a width: its size and its children's places, relative to itself.
+struct Node {
+    const Block *block = nullptr;
+    double x = 0, y = 0, w = 0, h = 0;
+    std::vector<Node> children;
+    std::shared_ptr<const tl::Lines> lines;
+    bool clip = false;
+};
+
+std::shared_ptr<const tl::Lines> textLines(const Block &b, double maxWidth)
+{
+    std::lock_guard lock(b.cacheMutex);
+    if (auto it = b.lineCache.find(maxWidth); it != b.lineCache.end())
+        return it->second;
+    auto lines = std::make_shared<tl::Lines>(tl::layout(*b.shaped, b.textStyle.size, maxWidth,
+                                                        b.textStyle.justify, b.textStyle.singleLine));
+    if (b.lineCache.size() > 8)
+        b.lineCache.clear();
+    b.lineCache.emplace(maxWidth, lines);
+    return lines;
+}
+
+// Width a row can count on for a child before laying it out.
+double fixedWidth(const Block &b)
+{
+    switch (b.kind) {
+    case Kind::Image:
+    case Kind::Gap:
+    case Kind::Bar:
+        return b.width;
+    case Kind::Box:
+        return b.boxStyle.width ? nonNegative(*b.boxStyle.width) : 0;
+    default:
+        return 0;
+    }
+}
+
+Node layout(const Block &b, double maxWidth);
+
+Node layoutColumn(const Block &b, double maxWidth)
+{
+    Node n;
+    n.block = &b;
+    double y = 0, w = 0;
+    for (size_t i = 0; i < b.items.size(); ++i) {
+        Node c = layout(*b.items[i], maxWidth);
+        if (i > 0)
+            y += b.stack.spacing;
+        c.y = y;
+        y += c.h;
+        w = std::max(w, c.w);
+        n.children.push_back(std::move(c));
+    }
+    n.w = std::min(w, maxWidth);
+    n.h = y;
+    for (Node &c : n.children) {
+        if (b.stack.cross == Align::Center)
+            c.x = (n.w - c.w) / 2;
+        else if (b.stack.cross == Align::End)
+            c.x = n.w - c.w;
+    }
+    return n;
+}
+
+Node layoutRow(const Block &b, double maxWidth)
+{
+    Node n;
+    n.block = &b;
+    const size_t count = b.items.size();
+    const double spacing = count > 1 ? b.stack.spacing * double(count - 1) : 0;
+    std::vector<double> laterFixed(count + 1, 0);
+    for (size_t i = count; i-- > 0;)
+        laterFixed[i] = laterFixed[i + 1] + fixedWidth(*b.items[i]);
+    double used = spacing;
+    int spacers = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const Block &item = *b.items[i];
+        if (item.kind == Kind::Spacer) {
+            ++spacers;
+            Node c;
+            c.block = &item;
+            n.children.push_back(c);
+            continue;
+        }
+        const double room = std::max(0.0, maxWidth - used - laterFixed[i + 1]);
+        Node c = layout(item, room);
+        used += c.w;
+        n.children.push_back(std::move(c));
+    }
+    const double leftover = std::max(0.0, maxWidth - used);
+    const bool fills = spacers > 0 || b.stack.main != Align::Start;
+    n.w = fills ? maxWidth : std::min(used, maxWidth);
+    double x = 0, between = b.stack.spacing;
+    if (spacers == 0) {
+        if (b.stack.main == Align::Center)
+            x = leftover / 2;
+        else if (b.stack.main == Align::End)
+            x = leftover;
+        else if (b.stack.main == Align::SpaceBetween && count > 1)
+            between += leftover / double(count - 1);
+    }
+    double h = 0;
+    for (size_t i = 0; i < count; ++i) {
+        Node &c = n.children[i];
+        if (c.block->kind == Kind::Spacer)
+            c.w = leftover / spacers;
+        c.x = x;
+        x += c.w + between;
+        h = std::max(h, c.h);
+    }
+    n.h = h;
+    for (Node &c : n.children) {
+        if (b.stack.cross == Align::Center)
+            c.y = (h - c.h) / 2;
+        else if (b.stack.cross == Align::End)
+            c.y = h - c.h;
+    }
+    return n;
+}
+
+double clampTo(double v, const std::optional<double> &lo, const std::optional<double> &hi)
+{
+    if (hi)
+        v = std::min(v, nonNegative(*hi));
+    if (lo)
+        v = std::max(v, nonNegative(*lo));
+    return v;
+}
+
+Node layoutBox(const Block &b, double maxWidth)
+{
+    const BoxStyle &s = b.boxStyle;
+    const double pad = nonNegative(s.padding);
+    Node n;
+    n.block = &b;
+    double outer = s.width ? clampTo(nonNegative(*s.width), s.minWidth, s.maxWidth)
+                           : clampTo(maxWidth, std::nullopt, s.maxWidth);
+    outer = std::min(outer, maxWidth);
+    Node c = b.child ? layout(*b.child, std::max(0.0, outer - 2 * pad)) : Node{};
+    n.w = s.width ? outer : std::min(maxWidth, clampTo(c.w + 2 * pad, s.minWidth, s.maxWidth));
+    n.h = s.height ? clampTo(nonNegative(*s.height), s.minHeight, s.maxHeight)
+                   : clampTo(c.h + 2 * pad, s.minHeight, s.maxHeight);
+    if (!b.child)
+        return n;
+    const double innerW = std::max(0.0, n.w - 2 * pad), innerH = std::max(0.0, n.h - 2 * pad);
+    c.x = pad;
+    c.y = pad;
+    if (s.align == Align::Center) {
+        c.x += (innerW - c.w) / 2;
+        c.y += (innerH - c.h) / 2;
+    } else if (s.align == Align::End) {
+        c.x += innerW - c.w;
+        c.y += innerH - c.h;
+    }
+    n.clip = c.w > innerW + 1e-6 || c.h > innerH + 1e-6 || c.x < 0 || c.y < 0;
+    n.children.push_back(std::move(c));
+    return n;
+}
+
+Node layout(const Block &b, double maxWidth)
+{
+    maxWidth = std::max(0.0, maxWidth);
+    Node n;
+    n.block = &b;
+    switch (b.kind) {
+    case Kind::Text: {
+        n.lines = textLines(b, maxWidth);
+        const bool full = b.textStyle.align != Align::Start || b.textStyle.justify;
+        n.w = full ? maxWidth : std::min(n.lines->width, maxWidth);
+        n.h = n.lines->height;
+        return n;
+    }
+    case Kind::Image:
+    case Kind::Bar:
+        n.w = std::min(b.width, maxWidth);
+        n.h = b.height;
+        return n;
+    case Kind::Rule:
+        n.w = maxWidth;
+        n.h = 1;
+        return n;
+    case Kind::Space:
+        n.h = b.height;
+        return n;
+    case Kind::Gap:
+        n.w = std::min(b.width, maxWidth);
+        return n;
+    case Kind::Spacer:
+        return n;
+    case Kind::Column:
+        return layoutColumn(b, maxWidth);
+    case Kind::Row:
+        return layoutRow(b, maxWidth);
+    case Kind::Box:
+        return layoutBox(b, maxWidth);
+    }
+    return n;
+}
+
+struct ClipRect {
+    double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Placement {
+    std::shared_ptr<const Node> root;   // keeps the laid-out tree alive
+    const Node *node = nullptr;
+    double x = 0, y = 0;                // page position of the node's top left, from the page's top
+    std::optional<ClipRect> clip;
+};
+
+struct Page {
+    BlockPtr header, footer;
+    std::shared_ptr<const Node> headerNode, footerNode;
+    std::vector<Placement> items;
+};
+
+constexpr double kEps = 1e-6;
+
+} // namespace
+
+// ---- block makers ----
+
+BlockPtr text(const QString &t, TextStyle style)
+{
+    auto b = make(Kind::Text);
+    style.size = finite(style.size, 12) > 0 ? style.size : 12;
+    b->textStyle = style;
+    b->shaped = tl::shape(t, style.bold);
+    return b;
+}
+
+BlockPtr image(const QByteArray &bytes, double width, double height, Fit fit, bool circle)
+{
+    auto b = make(Kind::Image);
+    b->bytes = bytes;
+    b->width = nonNegative(width);
+    b->height = nonNegative(height);
+    b->fit = fit;
+    b->circle = circle;
+    return b;
+}
+
+BlockPtr rule()
+{
+    return make(Kind::Rule);
+}
+
+BlockPtr space(double height)
+{
+    auto b = make(Kind::Space);
+    b->height = nonNegative(height);
+    return b;
+}
+
+BlockPtr gap(double width)
+{
+    auto b = make(Kind::Gap);
+    b->width = nonNegative(width);
+    return b;
+}
+
+BlockPtr spacer()
+{
+    return make(Kind::Spacer);
+}
+
+BlockPtr bar(double width, double height)
+{
+    auto b = make(Kind::Bar);
+    b->width = nonNegative(width);
+    b->height = nonNegative(height);
+    return b;
+}
+
+static std::vector<BlockPtr> withoutNull(std::vector<BlockPtr> items)
+{
+    items.erase(std::remove(items.begin(), items.end(), nullptr), items.end());
+    return items;
+}
+
+BlockPtr column(std::vector<BlockPtr> items, StackStyle style)
+{
+    auto b = make(Kind::Column);
+    b->items = withoutNull(std::move(items));
+    style.spacing = nonNegative(style.spacing);
+    b->stack = style;
+    return b;
+}
+
+BlockPtr row(std::vector<BlockPtr> items, StackStyle style)
+{
+    auto b = make(Kind::Row);
+    b->items = withoutNull(std::move(items));
+    style.spacing = nonNegative(style.spacing);
+    b->stack = style;
+    return b;
+}
+
+BlockPtr box(BlockPtr child, BoxStyle style)
+{
+    auto b = make(Kind::Box);
+    b->child = std::move(child);
+    b->boxStyle = style;
+    return b;
+}
+
+// ---- document and page flow ----
+
+struct Document::Private {
+    BlockPtr header, footer;
+    std::vector<BlockPtr> owned;   // laid-out nodes point into these
+    std::shared_ptr<const Node> headerNode, footerNode;
+    std::vector<Page> pages;
+
+    std::shared_ptr<const Node> laidOut(const BlockPtr &b) const
+    {
+        return b ? std::make_shared<const Node>(layout(*b, kContentWidth)) : nullptr;
+    }
+
+    // Header and footer keep at least a third of the page each for the flow; taller ones are cut.
+    static double capped(const std::shared_ptr<const Node> &n)
+    {
+        return n ? std::min(n->h, kContentHeight / 3) : 0;
+    }
+    double bodyTop() const { return kMargin + capped(headerNode); }
+    double bodyBottom() const { return kPageHeight - kMargin - capped(footerNode); }
+
+    double cursor = 0;
+
+    void newPage()
+    {
+        Page p;
+        p.header = header;
+        p.footer = footer;
+        p.headerNode = headerNode;
+        p.footerNode = footerNode;
+        pages.push_back(std::move(p));
+        cursor = bodyTop();
+    }
+
+    bool atTop() const { return cursor <= bodyTop() + kEps; }
+
+    void put(const std::shared_ptr<const Node> &root, const Node &n, double x, bool cut)
+    {
+        Placement pl{root, &n, x, cursor, std::nullopt};
+        if (cut)
+            pl.clip = ClipRect{kMargin, bodyTop(), kContentWidth, bodyBottom() - bodyTop()};
+        pages.back().items.push_back(std::move(pl));
+    }
+
+    void place(const std::shared_ptr<const Node> &root, const Node &n, double x)
+    {
+        const double body = bodyBottom() - bodyTop();
+        if (cursor + n.h <= bodyBottom() + kEps) {
+            put(root, n, x, false);
+            cursor += n.h;
+            return;
+        }
+        if (n.block->kind == Kind::Column && !n.children.empty()) {
+            placeColumn(root, n, x);
+            return;
+        }
+        if (n.block->kind == Kind::Text && n.h > body + kEps && n.lines->lines.size() > 1) {
+            placeTextLines(n, x);
+            return;
+        }
+        if (!atTop())
+            newPage();
+        if (n.h <= body + kEps) {
+            put(root, n, x, false);
+            cursor += n.h;
+            return;
+        }
+        // Taller than a whole page: cut at the page's end; the flow goes on on the next page.
+        put(root, n, x, true);
+        cursor = bodyBottom();
+    }
+
+    // A text taller than a page goes on line by line.
+    void placeTextLines(const Node &n, double x)
+    {
+        const auto &all = n.lines->lines;
+        size_t i = 0;
+        while (i < all.size()) {
+            auto lines = std::make_shared<tl::Lines>();
+            lines->width = n.lines->width;
+            size_t j = i;
+            while (j < all.size()) {
+                const double lh = all[j].ascent + all[j].descent;
+                const bool first = j == i;
+                if (cursor + lines->height + lh > bodyBottom() + kEps && !(first && atTop()))
+                    break;
+                lines->height += lh;
+                lines->lines.push_back(all[j]);
+                ++j;
+            }
+            if (j == i) {
+                newPage();
+                continue;
+            }
+            auto piece = std::make_shared<Node>(n);
+            piece->lines = lines;
+            piece->h = lines->height;
+            const bool cut = piece->h > bodyBottom() - bodyTop() + kEps;
+            put(piece, *piece, x, cut);
+            cursor += piece->h;
+            i = j;
+            if (i < all.size())
+                newPage();
+        }
+    }
+
+    void placeColumn(const std::shared_ptr<const Node> &root, const Node &n, double x)
+    {
+        const double body = bodyBottom() - bodyTop();
+        for (size_t i = 0; i < n.children.size(); ++i) {
+            const Node &c = n.children[i];
+            const double before = i == 0 ? 0 : c.y - (n.children[i - 1].y + n.children[i - 1].h);
+            const double cx = x + c.x;
+            if (cursor + before + c.h <= bodyBottom() + kEps) {
+                cursor += before;
+                put(root, c, cx, false);
+                cursor += c.h;
+                continue;
+            }
+            if (c.h > body + kEps && c.block->kind == Kind::Column && !c.children.empty()) {
+                if (!atTop())
+                    cursor = std::min(cursor + before, bodyBottom());
+                placeColumn(root, c, cx);
+                continue;
+            }
+            if (!atTop())
+                newPage();
+            place(root, c, cx);
+        }
+    }
+};
+
+Document::Document() : d(std::make_unique<Private>()) {}
+Document::~Document() = default;
+Document::Document(Document &&) noexcept = default;
+Document &Document::operator=(Document &&) noexcept = default;
+
+void Document::setHeader(BlockPtr header)
+{
+    d->header = std::move(header);
+    d->headerNode = d->laidOut(d->header);
+}
+
+void Document::setFooter(BlockPtr footer)
+{
+    d->footer = std::move(footer);
+    d->footerNode = d->laidOut(d->footer);
+}
+
+void Document::addGroup(std::vector<BlockPtr> blocks)
+{
+    d->newPage();
+    for (const BlockPtr &b : blocks) {
+        if (!b)
+            continue;
+        d->owned.push_back(b);
+        auto root = d->laidOut(b);
+        d->place(root, *root, kMargin);
+    }
+}
+
+int Document::pageCount() const
+{
+    return int(d->pages.size());
+}
+
+// ---- writing ----
+
+namespace {
+
+struct HaruError {
+    HPDF_STATUS code = HPDF_OK;
+    HPDF_STATUS detail = 0;
+};
+
+void recordError(HPDF_STATUS code, HPDF_STATUS detail, void *user)
+{
+    auto *e = static_cast<HaruError *>(user);
+    if (e->code == HPDF_OK) {
+        e->code = code;
+        e->detail = detail;
+    }
+}
+
+bool isPng(const QByteArray &b)
+{
+    return b.startsWith("\x89PNG\r\n\x1a\n");
+}
+
+bool isJpeg(const QByteArray &b)
+{
+    if (!b.startsWith("\xFF\xD8\xFF"))
+        return false;
+    // A cut-off file lacks its end marker (allowing trailing padding).
+    const int tail = int(std::min<qsizetype>(b.size(), 64));
+    return b.right(tail).contains("\xFF\xD9");
+}
+
+class Writer {
+public:
+    Writer() { m_doc = HPDF_New(recordError, &m_error); }
+    ~Writer()
+    {
+        if (m_doc)
+            HPDF_Free(m_doc);
+    }
+
+    QByteArray write(const std::vector<Page> &pages, const Page &emptyPage, QString *error)
+    {
+        if (!m_doc)
+            return fail(error, QStringLiteral("could not create the PDF document"));
+        if (HPDF_SetCompressionMode(m_doc, HPDF_COMP_ALL) != HPDF_OK)
+            return fail(error);
+        if (pages.empty())
+            drawPage(emptyPage);
+        for (const Page &p : pages)
+            if (!drawPage(p))
+                return fail(error);
+        if (HPDF_SaveToStream(m_doc) != HPDF_OK)
+            return fail(error);
+        QByteArray out;
+        const HPDF_UINT32 size = HPDF_GetStreamSize(m_doc);
+        out.resize(qsizetype(size));
+        HPDF_UINT32 read = size;
+        if (HPDF_ResetStream(m_doc) != HPDF_OK)
+            return fail(error);
+        const HPDF_STATUS status = HPDF_ReadFromStream(m_doc, reinterpret_cast<HPDF_BYTE *>(out.data()), &read);
+        if (m_error.code == HPDF_STREAM_EOF)
+            m_error = {};   // reading up to the end is how the stream reports completion
+        if ((status != HPDF_OK && status != HPDF_STREAM_EOF) || read != size || !ok() || size == 0)
+            return fail(error);
+        return out;
+    }
+
+private:
+    QByteArray fail(QString *error, QString text = {})
+    {
+        if (text.isEmpty())
+            text = QStringLiteral("PDF writer error 0x%1 (detail %2)")
+                       .arg(QString::number(m_error.code, 16).toUpper())
+                       .arg(m_error.detail);
+        if (error)
+            *error = text;
+        return {};
+    }
+
+    bool ok() const { return m_error.code == HPDF_OK; }
+
+    // A failure that only loses one thing (a picture, a font): forget it and go on.
+    void recover()
+    {
+        m_error = {};
+        HPDF_ResetError(m_doc);
+    }
+
+    bool drawPage(const Page &p)
+    {
+        m_page = HPDF_AddPage(m_doc);
+        if (!m_page)
+            return false;
+        HPDF_Page_SetWidth(m_page, HPDF_REAL(kPageWidth));
+        HPDF_Page_SetHeight(m_page, HPDF_REAL(kPageHeight));
+        m_currentFont = nullptr;
+        // Nothing reaches into the margins.
+        HPDF_Page_GSave(m_page);
+        m_visible = {kMargin, kMargin, kContentWidth, kContentHeight};
+        clipTo(m_visible);
+        if (p.headerNode) {
+            const double h = std::min(p.headerNode->h, kContentHeight / 3);
+            withClip(ClipRect{kMargin, kMargin, kContentWidth, h}, h < p.headerNode->h,
+                     [&] { draw(*p.headerNode, kMargin, kMargin); });
+        }
+        if (p.footerNode) {
+            const double h = std::min(p.footerNode->h, kContentHeight / 3);
+            const double top = kPageHeight - kMargin - h;
+            withClip(ClipRect{kMargin, top, kContentWidth, h}, h < p.footerNode->h,
+                     [&] { draw(*p.footerNode, kMargin, top); });
+        }
+        for (const Placement &pl : p.items)
+            withClip(pl.clip.value_or(ClipRect{}), pl.clip.has_value(),
+                     [&] { draw(*pl.node, pl.x, pl.y); });
+        HPDF_Page_GRestore(m_page);
+        return ok();
+    }
+
+    template<class F>
+    void withClip(const ClipRect &r, bool active, F &&f)
+    {
+        if (!active) {
+            f();
+            return;
+        }
+        HPDF_Page_GSave(m_page);
+        clipTo(r);
+        const ClipRect saved = m_visible;
+        const double top = std::max(saved.y, r.y), bottom = std::min(saved.y + saved.h, r.y + r.h);
+        m_visible = {r.x, top, r.w, std::max(0.0, bottom - top)};
+        f();
+        m_visible = saved;
+        HPDF_Page_GRestore(m_page);
+        m_currentFont = nullptr;
+    }
+
+    static HPDF_REAL py(double top) { return HPDF_REAL(kPageHeight - top); }
+
+    void clipTo(const ClipRect &r)
+    {
+        HPDF_Page_Rectangle(m_page, HPDF_REAL(r.x), py(r.y + r.h), HPDF_REAL(r.w), HPDF_REAL(r.h));
+        HPDF_Page_Clip(m_page);
+        HPDF_Page_EndPath(m_page);
+    }
+
+    void fillRect(double x, double y, double w, double h)
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        HPDF_Page_Rectangle(m_page, HPDF_REAL(x), py(y + h), HPDF_REAL(w), HPDF_REAL(h));
+        HPDF_Page_Fill(m_page);
+    }
+
+    bool visible(double y, double h) const { return y < m_visible.y + m_visible.h && y + h > m_visible.y; }
+
+    void draw(const Node &n, double x, double y)
+    {
+        if (!visible(y, n.h) && n.h > 0)
+            return;   // wholly clipped away: not written at all
+        const Block &b = *n.block;
+        switch (b.kind) {
+        case Kind::Text:
+            drawText(n, x, y);
+            break;
+        case Kind::Image:
+            drawImage(b, x, y, n.w, n.h);
+            break;
+        case Kind::Rule:
+            fillRect(x, y, n.w, 1);
+            break;
+        case Kind::Bar:
+            fillRect(x, y, n.w, n.h);
+            break;
+        case Kind::Box:
+            if (b.boxStyle.fill)
+                fillRect(x, y, n.w, n.h);
+            if (b.boxStyle.border && n.w >= 1 && n.h >= 1) {
+                HPDF_Page_SetLineWidth(m_page, 1);
+                HPDF_Page_Rectangle(m_page, HPDF_REAL(x + 0.5), py(y + n.h - 0.5), HPDF_REAL(n.w - 1),
+                                    HPDF_REAL(n.h - 1));
+                HPDF_Page_Stroke(m_page);
+            }
+            withClip(ClipRect{x, y, n.w, n.h}, n.clip, [&] {
+                for (const Node &c : n.children)
+                    draw(c, x + c.x, y + c.y);
+            });
+            break;
+        case Kind::Column:
+        case Kind::Row:
+            for (const Node &c : n.children)
+                draw(c, x + c.x, y + c.y);
+            break;
+        default:
+            break;
+        }
+    }
+
+    HPDF_Font font(int id)
+    {
+        if (auto it = m_fonts.find(id); it != m_fonts.end())
+            return it->second;
+        HPDF_Font f = nullptr;
+        if (id == tl::kHelvetica || id == tl::kHelveticaBold) {
+            f = HPDF_GetFont(m_doc, id == tl::kHelvetica ? "Helvetica" : "Helvetica-Bold", "WinAnsiEncoding");
+        } else {
+            const tl::FontFile file = tl::fontFile(id);
+            if (!m_utf && HPDF_UseUTFEncodings(m_doc) == HPDF_OK)
+                m_utf = true;
+            const QByteArray path = file.path.toLocal8Bit();
+            const char *name = file.path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
+                ? HPDF_LoadTTFontFromFile2(m_doc, path.constData(), HPDF_UINT(file.index), HPDF_TRUE)
+                : HPDF_LoadTTFontFromFile(m_doc, path.constData(), HPDF_TRUE);
+            if (name && m_utf)
+                f = HPDF_GetFont(m_doc, name, "UTF-8");
+        }
+        if (!f)
+            recover();
+        m_fonts.emplace(id, f);
+        return f;
+    }
+
+    void drawText(const Node &n, double x, double y)
+    {
+        const Block &b = *n.block;
+        const double size = b.textStyle.size;
+        bool begun = false;
+        double top = y;
+        for (const tl::Line &line : n.lines->lines) {
+            double lx = x;
+            if (b.textStyle.align == Align::Center)
+                lx += (n.w - line.width) / 2;
+            else if (b.textStyle.align == Align::End)
+                lx += n.w - line.width;
+            const double baseline = top + line.ascent;
+            const bool whole = top >= m_visible.y - kEps
+                && top + line.ascent + line.descent <= m_visible.y + m_visible.h + kEps;
+            if (!whole) {   // a line cut by a clip is left out rather than half drawn
+                top += line.ascent + line.descent;
+                continue;
+            }
+            for (const tl::Run &run : line.runs) {
+                if (run.bytes.isEmpty())
+                    continue;
+                HPDF_Font f = font(run.font);
+                QByteArray bytes = run.bytes;
+                if (!f) {
+                    // The font could not be loaded after all: a visible mark for each character.
+                    f = font(b.textStyle.bold ? tl::kHelveticaBold : tl::kHelvetica);
+                    bytes = QByteArray(QString::fromUtf8(run.bytes).toUcs4().size(), '?');
+                    if (!f)
+                        continue;
+                }
+                if (!begun) {
+                    HPDF_Page_BeginText(m_page);
+                    begun = true;
+                }
+                if (f != m_currentFont || m_currentSize != size) {
+                    HPDF_Page_SetFontAndSize(m_page, f, HPDF_REAL(size));
+                    m_currentFont = f;
+                    m_currentSize = size;
+                }
+                HPDF_Page_TextOut(m_page, HPDF_REAL(lx + run.x), py(baseline), bytes.constData());
+            }
+            top += line.ascent + line.descent;
+        }
+        if (begun)
+            HPDF_Page_EndText(m_page);
+    }
+
+    HPDF_Image loadImage(const QByteArray &bytes)
+    {
+        if (bytes.isEmpty())
+            return nullptr;
+        if (auto it = m_images.constFind(bytes); it != m_images.constEnd())
+            return *it;
+        HPDF_Image img = nullptr;
+        const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.constData());
+        const auto size = HPDF_UINT(bytes.size());
+        // libpng aborts the process on a damaged file inside libharu: only whole PNGs go there.
+        if (isPng(bytes) && !QImage::fromData(bytes, "PNG").isNull())
+            img = HPDF_LoadPngImageFromMem(m_doc, data, size);
+        else if (isJpeg(bytes))
+            img = HPDF_LoadJpegImageFromMem(m_doc, data, size);
+        if (!img) {
+            recover();
+            // Other formats and damaged files: whatever Qt can decode, as PNG.
+            QImage decoded;
+            if (decoded.loadFromData(bytes) && !decoded.isNull()) {
+                QByteArray png;
+                QBuffer buf(&png);
+                buf.open(QIODevice::WriteOnly);
+                if (decoded.save(&buf, "PNG")) {
+                    img = HPDF_LoadPngImageFromMem(m_doc, reinterpret_cast<const HPDF_BYTE *>(png.constData()),
+                                                   HPDF_UINT(png.size()));
+                    if (!img)
+                        recover();
+                }
+            }
+        }
+        m_images.insert(bytes, img);
+        return img;
+    }
+
+    void drawImage(const Block &b, double x, double y, double w, double h)
+    {
+        if (w <= 0 || h <= 0)
+            return;
+        HPDF_Image img = loadImage(b.bytes);
+        if (!img)
+            return;
+        const double iw = HPDF_Image_GetWidth(img), ih = HPDF_Image_GetHeight(img);
+        if (iw <= 0 || ih <= 0)
+            return;
+        const double scale = b.fit == Fit::Cover ? std::max(w / iw, h / ih) : std::min(w / iw, h / ih);
+        const double dw = iw * scale, dh = ih * scale;
+        const double dx = x + (w - dw) / 2, dy = y + (h - dh) / 2;
+        const bool needClip = b.circle || b.fit == Fit::Cover;
+        if (needClip) {
+            HPDF_Page_GSave(m_page);
+            if (b.circle) {
+                HPDF_Page_Circle(m_page, HPDF_REAL(x + w / 2), py(y + h / 2), HPDF_REAL(std::min(w, h) / 2));
+                HPDF_Page_Clip(m_page);
+                HPDF_Page_EndPath(m_page);
+            }
+            if (b.fit == Fit::Cover)
+                clipTo({x, y, w, h});
+        }
+        HPDF_Page_DrawImage(m_page, img, HPDF_REAL(dx), py(dy + dh), HPDF_REAL(dw), HPDF_REAL(dh));
+        if (needClip) {
+            HPDF_Page_GRestore(m_page);
+            m_currentFont = nullptr;
+        }
+    }
+
+    HaruError m_error;
+    ClipRect m_visible;
+    HPDF_Doc m_doc = nullptr;
+    HPDF_Page m_page = nullptr;
+    HPDF_Font m_currentFont = nullptr;
+    double m_currentSize = 0;
+    bool m_utf = false;
+    std::map<int, HPDF_Font> m_fonts;
+    QHash<QByteArray, HPDF_Image> m_images;
+};
+
+} // namespace
+
+QByteArray Document::save(QString *error) const
+{
+    Page empty;
+    empty.header = d->header;
+    empty.footer = d->footer;
+    empty.headerNode = d->headerNode;
+    empty.footerNode = d->footerNode;
+    Writer writer;
+    return writer.write(d->pages, empty, error);
+}
+
+} // namespace pdf

@@ -1,0 +1,477 @@
+#include "controller/pdf_document.h"
+#include "pdf/pdf_tools.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace pdf;
+
+namespace {
+
+QByteArray encoded(const QImage &img, const char *format)
+{
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, format);
+    return bytes;
+}
+
+QImage picture(int w = 40, int h = 30)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 40));
+    return img;
+}
+
+struct Saved {
+    QByteArray bytes;
+    QString error;
+    std::unique_ptr<pdftools::TempPdf> file;
+    QString path() const { return file ? file->path() : QString(); }
+};
+
+Saved save(const Document &doc)
+{
+    Saved s;
+    s.bytes = doc.save(&s.error);
+    s.file = std::make_unique<pdftools::TempPdf>(s.bytes);
+    return s;
+}
+
+QString joined(const QString &s)
+{
+    QString out = s;
+    out.remove(QLatin1Char(' '));
+    out.remove(QLatin1Char('\n'));
+    return out;
+}
+
+// ---- fonts ----
+
+struct FontCase {
+    const char *name;
+    QString text;
+    int embedded;            // embedded fonts expected
+    QStringList expected;    // any of these comes back from the text extraction
+};
+
+class PdfFonts : public testing::TestWithParam<FontCase> {};
+
+TEST_P(PdfFonts, StandardFacesForWinAnsiAndOneEmbeddedFontPerScript)
+{
+    const FontCase &c = GetParam();
+    Document doc;
+    doc.addGroup({text(QStringLiteral("Plain ") + c.text), text(c.text, {.size = 14, .bold = true})});
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+
+    const pdftools::Fonts fonts = pdftools::fonts(s.path());
+    ASSERT_TRUE(fonts.ok) << fonts.raw.toStdString();
+    int embedded = 0;
+    QStringList names;
+    for (const auto &f : fonts.fonts) {
+        if (f.embedded) {
+            ++embedded;
+            EXPECT_EQ(f.type, QStringLiteral("CID TrueType")) << f.name.toStdString();
+            names << f.name;
+            continue;
+        }
+        EXPECT_TRUE(f.name == QLatin1String("Helvetica") || f.name == QLatin1String("Helvetica-Bold"))
+            << f.name.toStdString();
+        EXPECT_EQ(f.type, QStringLiteral("Type 1"));
+        EXPECT_EQ(f.encoding, QStringLiteral("WinAnsi"));
+    }
+    names.removeDuplicates();
+    EXPECT_EQ(names.size(), c.embedded) << fonts.raw.toStdString();
+
+    const QString extracted = joined(pdftools::text(s.path()).normalized(QString::NormalizationForm_KC));
+    bool found = false;
+    for (const QString &e : c.expected)
+        found = found || extracted.contains(joined(e));
+    EXPECT_TRUE(found) << extracted.toStdString();
+}
+
+QString reversed(const QString &s)
+{
+    QString r;
+    for (auto it = s.crbegin(); it != s.crend(); ++it)
+        r.append(*it);
+    return r;
+}
+
+const QString kArabic = QStringLiteral("\u0645\u0631\u062D\u0628\u0627");
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, PdfFonts,
+    testing::Values(
+        FontCase{"Latin1", QStringLiteral("Cr\u00e8me br\u00fbl\u00e9e \u2014 5 \u20ac \u201cok\u201d"), 0,
+                 {QStringLiteral("Cr\u00e8mebr\u00fbl\u00e9e")}},
+        // One font file covers both weights' characters; bold and regular faces are two fonts.
+        FontCase{"Cyrillic", QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442"), 2,
+                 {QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")}},
+        FontCase{"Chinese", QStringLiteral("\u4f60\u597d\u4e16\u754c"), 1, {QStringLiteral("\u4f60\u597d\u4e16\u754c")}},
+        FontCase{"Arabic", kArabic, 2, {kArabic, reversed(kArabic)}},
+        // A replacement mark from the fallback font (both weights), or a plain question mark.
+        FontCase{"NoFontCoversIt", QStringLiteral("a\U0010FFFDb"), 2,
+                 {QStringLiteral("a\uFFFDb"), QStringLiteral("a?b")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PdfText, UncoveredCharacterStillWritesTheRestOfTheText)
+{
+    Document doc;
+    doc.addGroup({text(QStringLiteral("before \U000E01F0\U0010FFFD\u0378 after \u041c\u0438\u0440"))});
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+    const QString t = pdftools::text(s.path());
+    EXPECT_TRUE(t.contains(QStringLiteral("before")));
+    EXPECT_TRUE(t.contains(QStringLiteral("after")));
+    EXPECT_TRUE(t.contains(QStringLiteral("\u041c\u0438\u0440")));
+}
+
+TEST(PdfText, MixedScriptsSwitchFontsInsideOneLine)
+{
+    Document doc;
+    doc.addGroup({text(QStringLiteral("Eat \u0445\u043b\u0435\u0431 and \u7c73\u996d daily"))});
+    const Saved s = save(doc);
+    const pdftools::BBox box = pdftools::bbox(s.path());
+    ASSERT_TRUE(box.ok);
+    std::vector<double> tops;
+    for (const auto &w : box.words)
+        tops.push_back(w.yMax);
+    ASSERT_GE(box.words.size(), 5u) << box.raw.toStdString();
+    // Same baseline region: every word's bottom is within a few points of the others.
+    const auto [lo, hi] = std::minmax_element(tops.begin(), tops.end());
+    EXPECT_LT(*hi - *lo, 4.0);
+    EXPECT_TRUE(pdftools::text(s.path()).contains(QStringLiteral("\u7c73\u996d")));
+}
+
+// ---- metrics and placement ----
+
+const pdftools::Word *findWord(const pdftools::BBox &b, const QString &t)
+{
+    for (const auto &w : b.words)
+        if (w.text == t)
+            return &w;
+    return nullptr;
+}
+
+TEST(PdfLayout, HelveticaWidthsAreExactAndAlignmentUsesThem)
+{
+    Document doc;
+    doc.addGroup({
+        text(QStringLiteral("Hello")),
+        text(QStringLiteral("Right"), {.align = Align::End}),
+        row({text(QStringLiteral("Left")), spacer(), text(QStringLiteral("Edge"), {.bold = true})}),
+        row({text(QStringLiteral("Mid"))}, {.main = Align::Center}),
+    });
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    ASSERT_TRUE(b.ok) << s.error.toStdString();
+    const auto *hello = findWord(b, QStringLiteral("Hello"));
+    const auto *right = findWord(b, QStringLiteral("Right"));
+    const auto *edge = findWord(b, QStringLiteral("Edge"));
+    const auto *mid = findWord(b, QStringLiteral("Mid"));
+    ASSERT_TRUE(hello && right && edge && mid) << b.raw.toStdString();
+    // H e l l o in Helvetica: 722 + 556 + 222 + 222 + 556 = 2278 thousandths of 12 points.
+    EXPECT_NEAR(hello->xMin, kMargin, 0.01);
+    EXPECT_NEAR(hello->xMax - hello->xMin, 27.336, 0.01);
+    EXPECT_NEAR(right->xMax, kPageWidth - kMargin, 0.01);
+    EXPECT_NEAR(edge->xMax, kPageWidth - kMargin, 0.01);
+    EXPECT_NEAR((mid->xMin + mid->xMax) / 2, kPageWidth / 2, 0.01);
+    // Stacked from the top of the content area, each line below the previous one.
+    EXPECT_GE(hello->yMin, kMargin);
+    EXPECT_GT(right->yMin, hello->yMin);
+    EXPECT_GT(edge->yMin, right->yMin);
+}
+
+TEST(PdfLayout, WrappingJustifyingAndSingleLineStayInsideTheirBox)
+{
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod "
+                                         "tempor incididunt ut labore et dolore magna aliqua");
+    Document doc;
+    doc.addGroup({
+        box(text(words), {.width = 150}),
+        space(20),
+        box(text(QStringLiteral("J ") + words, {.justify = true}), {.width = 150}),
+        space(20),
+        box(text(QStringLiteral("S ") + words, {.singleLine = true}), {.width = 150}),
+        space(20),
+        box(text(QStringLiteral("Supercalifragilisticexpialidocious"), {.size = 20}), {.width = 60}),
+    });
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    ASSERT_TRUE(b.ok);
+    for (const auto &w : b.words)
+        EXPECT_LE(w.xMax, kMargin + 150 + 0.01) << w.text.toStdString();
+    const QStringList pages = pdftools::pageTexts(s.path());
+    ASSERT_EQ(pages.size(), 1);
+    // The single line ends in an ellipsis and keeps only the start of the text.
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("S lorem")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("\u2026")));
+    // The long word is cut into pieces rather than drawn past the box.
+    EXPECT_FALSE(pages[0].contains(QStringLiteral("Supercalifragilisticexpialidocious")));
+    // Justified lines reach the right edge of the box.
+    const pdftools::Word *j = findWord(b, QStringLiteral("J"));
+    ASSERT_TRUE(j);
+    double justifiedEdge = 0;
+    for (const auto &w : b.words)
+        if (std::abs(w.yMin - j->yMin) < 0.5)
+            justifiedEdge = std::max(justifiedEdge, w.xMax);
+    EXPECT_NEAR(justifiedEdge, kMargin + 150, 0.05);
+}
+
+TEST(PdfLayout, NothingIsDrawnInTheMargins)
+{
+    QString long_;
+    for (int i = 0; i < 400; ++i)
+        long_ += QStringLiteral("word%1 \u0441\u043b\u043e\u0432\u043e \u5b57 ").arg(i);
+    Document doc;
+    doc.setHeader(column({row({text(QStringLiteral("Top")), spacer(),
+                               column({text(QStringLiteral("Kind"), {.size = 14}),
+                                       text(QStringLiteral("Title"), {.size = 14})},
+                                      {.cross = Align::End})},
+                              {.cross = Align::End}),
+                          rule(), space(10)}));
+    doc.setFooter(column({space(10), rule(), row({text(QStringLiteral("App")), spacer(), text(QStringLiteral("Date"))})}));
+    doc.addGroup({text(long_, {.justify = true}),
+                  row({text(QStringLiteral("x")), spacer(), text(QStringLiteral("WideEnd"), {.size = 30})})});
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    ASSERT_TRUE(b.ok);
+    ASSERT_GT(b.words.size(), 100u);
+    const pdftools::Info info = pdftools::info(s.path());
+    EXPECT_GT(info.pages, 1);
+    for (const auto &w : b.words) {
+        EXPECT_GE(w.xMin, kMargin - 0.01) << w.text.toStdString();
+        EXPECT_LE(w.xMax, kPageWidth - kMargin + 0.01) << w.text.toStdString();
+        EXPECT_GE(w.yMin, kMargin - 0.01) << w.text.toStdString() << " page " << w.page;
+        EXPECT_LE(w.yMax, kPageHeight - kMargin + 0.01) << w.text.toStdString() << " page " << w.page;
+    }
+}
+
+TEST(PdfDocument, A4WithoutDocumentInformation)
+{
+    Document doc;
+    doc.addGroup({text(QStringLiteral("x"))});
+    const Saved s = save(doc);
+    const pdftools::Info info = pdftools::info(s.path());
+    ASSERT_TRUE(info.ok) << info.raw.toStdString();
+    EXPECT_NEAR(info.pageWidth, 595.28, 0.01);
+    EXPECT_NEAR(info.pageHeight, 841.89, 0.01);
+    EXPECT_TRUE(info.title.isEmpty());
+    EXPECT_TRUE(info.author.isEmpty());
+    EXPECT_TRUE(info.subject.isEmpty());
+    EXPECT_TRUE(info.keywords.isEmpty());
+}
+
+// ---- page flow ----
+
+BlockPtr headerBlock() { return column({text(QStringLiteral("HeaderMark")), rule(), space(10)}); }
+BlockPtr footerBlock() { return column({space(10), rule(), text(QStringLiteral("FooterMark"))}); }
+
+std::vector<BlockPtr> items(const QString &prefix, int count)
+{
+    std::vector<BlockPtr> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back(row({box(text(QStringLiteral("%1%2").arg(prefix).arg(i)), {.height = 30, .border = true})}));
+    return out;
+}
+
+struct FlowCase {
+    const char *name;
+    std::function<void(Document &)> build;
+    int pages;
+    std::vector<std::pair<QString, int>> onPage;   // word -> page (from 1)
+};
+
+class PdfFlow : public testing::TestWithParam<FlowCase> {};
+
+TEST_P(PdfFlow, PlacesBlocksOnTheExpectedPages)
+{
+    const FlowCase &c = GetParam();
+    Document doc;
+    doc.setHeader(headerBlock());
+    doc.setFooter(footerBlock());
+    c.build(doc);
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+    const QStringList pages = pdftools::pageTexts(s.path());
+    ASSERT_EQ(pages.size(), c.pages);
+    EXPECT_EQ(pdftools::info(s.path()).pages, c.pages);
+    if (doc.pageCount() > 0) {
+        EXPECT_EQ(doc.pageCount(), c.pages);
+    }
+    for (int p = 0; p < pages.size(); ++p) {
+        EXPECT_EQ(pages[p].count(QStringLiteral("HeaderMark")), 1) << "page " << p + 1;
+        EXPECT_EQ(pages[p].count(QStringLiteral("FooterMark")), 1) << "page " << p + 1;
+    }
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    for (const auto &[word, page] : c.onPage) {
+        const auto *w = findWord(b, word);
+        ASSERT_TRUE(w) << word.toStdString();
+        EXPECT_EQ(w->page, page) << word.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pagination, PdfFlow,
+    testing::Values(
+        FlowCase{"EmptyDocument", [](Document &) {}, 1, {}},
+        FlowCase{"EachGroupOnItsOwnPage",
+                 [](Document &d) {
+                     d.addGroup({text(QStringLiteral("GroupOne"))});
+                     d.addGroup({text(QStringLiteral("GroupTwo"))});
+                     d.addGroup({text(QStringLiteral("GroupThree"))});
+                 },
+                 3,
+                 {{QStringLiteral("GroupOne"), 1}, {QStringLiteral("GroupTwo"), 2}, {QStringLiteral("GroupThree"), 3}}},
+        // 40 rows of 30 points: about 25 fit under the header; the column goes on at the top of page 2.
+        FlowCase{"ColumnDividedBetweenItems",
+                 [](Document &d) {
+                     auto list = items(QStringLiteral("Row"), 40);
+                     list.insert(list.begin(), text(QStringLiteral("Title")));
+                     d.addGroup({column(list), text(QStringLiteral("Closing"))});
+                 },
+                 2,
+                 {{QStringLiteral("Title"), 1}, {QStringLiteral("Row0"), 1}, {QStringLiteral("Row20"), 1},
+                  {QStringLiteral("Row39"), 2}, {QStringLiteral("Closing"), 2}}},
+        FlowCase{"BlockThatDoesNotFitMovesWhole",
+                 [](Document &d) {
+                     d.addGroup({text(QStringLiteral("Before")), space(650),
+                                 box(column({text(QStringLiteral("BoxTop")), space(80), text(QStringLiteral("BoxEnd"))}),
+                                     {.border = true})});
+                 },
+                 2,
+                 {{QStringLiteral("Before"), 1}, {QStringLiteral("BoxTop"), 2}, {QStringLiteral("BoxEnd"), 2}}},
+        FlowCase{"BlockTallerThanAPageIsCutAndTheFlowEnds",
+                 [](Document &d) {
+                     d.addGroup({text(QStringLiteral("Lead")),
+                                 box(column({text(QStringLiteral("TallTop")), space(3000), text(QStringLiteral("Hidden"))}),
+                                     {}),
+                                 text(QStringLiteral("After"))});
+                 },
+                 3,
+                 {{QStringLiteral("Lead"), 1}, {QStringLiteral("TallTop"), 2}, {QStringLiteral("After"), 3}}},
+        // 150 lines of 14.4 points: 52 to a page.
+        FlowCase{"TextTallerThanAPageGoesOnLineByLine",
+                 [](Document &d) {
+                     QStringList lines;
+                     for (int i = 0; i < 150; ++i)
+                         lines << QStringLiteral("L%1").arg(i);
+                     d.addGroup({text(lines.join(QLatin1Char('\n')))});
+                 },
+                 3,
+                 {{QStringLiteral("L0"), 1}, {QStringLiteral("L51"), 1}, {QStringLiteral("L52"), 2},
+                  {QStringLiteral("L149"), 3}}},
+        FlowCase{"NestedColumnTallerThanAPageIsDivided",
+                 [](Document &d) {
+                     d.addGroup({column({text(QStringLiteral("Outer")), column(items(QStringLiteral("Inner"), 60)),
+                                         text(QStringLiteral("Tail"))})});
+                 },
+                 3,
+                 {{QStringLiteral("Outer"), 1}, {QStringLiteral("Inner0"), 1}, {QStringLiteral("Inner59"), 3},
+                  {QStringLiteral("Tail"), 3}}},
+        FlowCase{"ManyPagesOfRows",
+                 // 25 rows of 30 points between header and footer on each page.
+                 [](Document &d) { d.addGroup({column(items(QStringLiteral("R"), 200))}); }, 8,
+                 {{QStringLiteral("R0"), 1}, {QStringLiteral("R24"), 1}, {QStringLiteral("R25"), 2},
+                  {QStringLiteral("R199"), 8}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(PdfFlow, HiddenPartOfACutBlockIsNotWritten)
+{
+    Document doc;
+    doc.addGroup({box(column({text(QStringLiteral("Shown")), space(3000), text(QStringLiteral("Hidden"))}), {})});
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    for (const auto &w : b.words)
+        EXPECT_LE(w.yMax, kPageHeight - kMargin + 0.01) << w.text.toStdString();
+}
+
+TEST(PdfFlow, RowsAreNeverDividedAcrossPages)
+{
+    Document doc;
+    doc.setHeader(headerBlock());
+    doc.setFooter(footerBlock());
+    doc.addGroup({column(items(QStringLiteral("Row"), 80))});
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    const QStringList pages = pdftools::pageTexts(s.path());
+    for (int i = 0; i < 80; ++i) {
+        int seen = 0;
+        for (const QString &p : pages)
+            seen += p.split(QRegularExpression(QStringLiteral("\\s+"))).count(QStringLiteral("Row%1").arg(i));
+        EXPECT_EQ(seen, 1) << i;
+    }
+    // Each page's rows sit between the header and the footer.
+    for (const auto &w : b.words)
+        if (w.text.startsWith(QLatin1String("Row"))) {
+            EXPECT_GT(w.yMin, kMargin + 20);
+            EXPECT_LT(w.yMax, kPageHeight - kMargin - 20);
+        }
+}
+
+// ---- pictures ----
+
+struct ImageCase {
+    const char *name;
+    std::function<QByteArray()> bytes;
+    int images;              // drawn pictures expected (not counting alpha masks)
+};
+
+class PdfImages : public testing::TestWithParam<ImageCase> {};
+
+TEST_P(PdfImages, DecodableBytesDrawOtherBytesLeaveTheBoxEmpty)
+{
+    const ImageCase &c = GetParam();
+    const QByteArray bytes = c.bytes();
+    Document doc;
+    doc.addGroup({row({image(bytes, 100, 100, Fit::Cover), image(bytes, 40, 40, Fit::Contain, true),
+                       text(QStringLiteral("AfterPicture"))})});
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+    const pdftools::Images im = pdftools::images(s.path());
+    ASSERT_TRUE(im.ok) << im.raw.toStdString();
+    int drawn = 0;
+    for (const auto &i : im.images)
+        drawn += i.type == QLatin1String("image") ? 1 : 0;
+    EXPECT_EQ(drawn, c.images) << im.raw.toStdString();
+    // The boxes keep their size: the text stands after 140 points of pictures.
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    const auto *after = findWord(b, QStringLiteral("AfterPicture"));
+    ASSERT_TRUE(after);
+    EXPECT_NEAR(after->xMin, kMargin + 140, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, PdfImages,
+    testing::Values(
+        ImageCase{"Png", [] { return encoded(picture(), "PNG"); }, 2},
+        ImageCase{"PngWithAlpha",
+                  [] {
+                      QImage img(20, 20, QImage::Format_ARGB32);
+                      img.fill(QColor(0, 0, 255, 100));
+                      return encoded(img, "PNG");
+                  },
+                  2},
+        ImageCase{"Jpeg", [] { return encoded(picture(64, 48), "JPEG"); }, 2},
+        ImageCase{"Gif",
+                  [] {
+                      // 1x1 white picture (Qt has no GIF writer).
+                      return QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACwAAAAAAQABAAACAkQBADs=");
+                  },
+                  2},
+        ImageCase{"Bmp", [] { return encoded(picture(), "BMP"); }, 2},
+        ImageCase{"TruncatedPng", [] { return encoded(picture(), "PNG").left(60); }, 0},
+        ImageCase{"TruncatedJpegDecodedAsFarAsPossible", [] { return encoded(picture(64, 48), "JPEG").chopped(40); }, 2},
+        ImageCase{"Garbage", [] { return QByteArray("definitely not a picture"); }, 0},
+        ImageCase{"Empty", [] { return QByteArray(); }, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
