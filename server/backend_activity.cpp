@@ -132,8 +132,14 @@ Reply Backend::unreadCount(Request &request)
 
 Reply Backend::markRead(Request &request)
 {
-    const qint64 id = requiredJsonInteger(request.jsonObject(), "notification_id", 1, std::numeric_limits<qint64>::max());
+    const qint64 id = requiredJsonInteger(request.jsonObject(), "notification_id", 0, std::numeric_limits<qint64>::max());
     Transaction tx(db_);
+    if (id == 0) {
+        // 0 stands for every notification of the caller, never anyone else's.
+        Sql(db_, QStringLiteral("UPDATE notifications SET read = 1 WHERE user_id = ?"), {request.user()}).exec();
+        tx.commit();
+        return jsonReply(Json{{"success", true}});
+    }
     const QVariant owner = scalar(db_, QStringLiteral("SELECT user_id FROM notifications WHERE id = ?"), {id});
     if (!owner.isValid())
         notFound(QStringLiteral("no notification with the id %1").arg(id));

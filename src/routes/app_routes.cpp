@@ -14,7 +14,9 @@
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
 #include "page/members/members_list_page.h"
+#include "page/social/social_page.h"
 #include "page/trainings/training_list_page.h"
+#include "page/users/user_profile_page.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -24,13 +26,6 @@ namespace trevalo {
 namespace {
 
 using Title = QString (S::*)() const;
-
-PageBuilder section(Title title)
-{
-    return [title](const QVariant &) -> QWidget * {
-        return new SectionPlaceholderPage([title] { return (S::current().*title)(); });
-    };
-}
 
 // A page about the signed-in user, as it is when the page is built.
 PageBuilder sectionOfSignedInUser(Title title)
@@ -74,11 +69,9 @@ RouteTable AppRoutes::routes()
         {QStringLiteral("/forgot-password"), [](const QVariant &) -> QWidget * { return new ForgotPasswordPage; }},
         {QStringLiteral("/menu"), [](const QVariant &) -> QWidget * { return new MenuBarPage; }},
         {QStringLiteral("/home"), [](const QVariant &) -> QWidget * { return todayRoutePage(); }},
-        {QStringLiteral("/social"), section(&S::menuBarSectionSocial)},
+        {QStringLiteral("/social"), [](const QVariant &) -> QWidget * { return new SocialPage; }},
         {QStringLiteral("/profile"),
-         [](const QVariant &argument) -> QWidget * {
-             return new SectionPlaceholderPage([] { return S::current().showMyProfile(); }, profileUserName(argument));
-         }},
+         [](const QVariant &argument) -> QWidget * { return new UserProfilePage(profileUserName(argument)); }},
         {QStringLiteral("/exercises"), [](const QVariant &) -> QWidget * { return new ExerciseListPage(false, false); }},
         {QStringLiteral("/foods"), [](const QVariant &) -> QWidget * { return new FoodListPage(false, false); }},
         {QStringLiteral("/members"),

@@ -10,6 +10,7 @@
 #include "page/trainings/training_day_dialog.h"
 #include "page/trainings/training_list_page.h"
 #include "page/trainings/training_page.h"
+#include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "widget/diet_meal_dialog_widget.h"
 #include "widget/draggable_sheet.h"
@@ -17,19 +18,6 @@
 #include <QWidget>
 
 namespace trevalo::pages {
-
-namespace {
-
-using Title = QString (S::*)() const;
-
-QWidget *plainPage(Title title, const QString &objectName, QString userName = {})
-{
-    auto *page = new SectionPlaceholderPage([title] { return (S::current().*title)(); }, std::move(userName));
-    page->setObjectName(objectName);
-    return page;
-}
-
-} // namespace
 
 QWidget *trainingPage(std::optional<Training> training, std::optional<User> recipient)
 {
@@ -63,7 +51,7 @@ QWidget *postPage(const Post &post)
 
 QWidget *profilePage(const QString &userName)
 {
-    return plainPage(&S::showMyProfile, QStringLiteral("profilePage"), userName);
+    return new UserProfilePage(userName);
 }
 
 QWidget *trainingListPage(const User &user)

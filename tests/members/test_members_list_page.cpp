@@ -32,6 +32,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <map>
 #include <optional>
 
@@ -463,16 +464,22 @@ TEST_P(MembersReturn, FromTheProfileReloadsOnlyTheCustomers)
 {
     const ReturnCase &c = GetParam();
     MembersListPage *page = open(c.trainerSelection, false, c.customers);
-    const std::size_t before = server.requests().size();
+    // Only the directory's own loads count: the profile loads its user.
+    const auto listLoads = [this] {
+        return std::count_if(server.requests().begin(), server.requests().end(), [](const auto &r) {
+            return QUrl::fromEncoded(r.target).path() == QLatin1String("/wp-json/trevalo/v2/getUserList");
+        });
+    };
+    const auto before = listLoads();
     tap(page->cards().at(0));
     ASSERT_EQ(navigator.currentRouteName(), QStringLiteral("/profile"));
     EXPECT_EQ(navigator.depth(), 3);
     navigator.pop();
     if (c.reloads) {
-        ASSERT_TRUE(server.waitForRequests(before + 1));
+        ASSERT_TRUE(waitUntil([&] { return listLoads() == before + 1; }));
     }
     settle(200);
-    EXPECT_EQ(server.requests().size(), before + (c.reloads ? 1 : 0));
+    EXPECT_EQ(listLoads(), before + (c.reloads ? 1 : 0));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MembersReturn,

@@ -10,6 +10,7 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "page/exercises/lifted_weights_sheet.h"
 #include "page/fittools/calculator_kit.h"
+#include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
 #include "widget/app_dialog.h"
@@ -139,9 +140,9 @@ TEST_P(LiftedWeightsFlow, LogListDeleteAndRank)
 
     tap(ranking->tabs()->widget(0)->findChild<QWidget *>(QStringLiteral("rankingCard0")));
     ASSERT_TRUE(waitUntil([this] { return navigator.currentRouteName() == QLatin1String("/profile"); }));
-    auto *profile = qobject_cast<SectionPlaceholderPage *>(navigator.currentPage());
+    auto *profile = qobject_cast<UserProfilePage *>(navigator.currentPage());
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->userName(), user(QStringLiteral("prospect")));
+    EXPECT_EQ(profile->username(), user(QStringLiteral("prospect")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Units, LiftedWeightsFlow,

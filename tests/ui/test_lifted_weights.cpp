@@ -12,6 +12,7 @@
 #include "page/exercises/lifted_weights_sheet.h"
 #include "page/fittools/calculator_kit.h"
 #include "page/fittools/tools_1rm_section.h"
+#include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "ui/frame_support.h"
@@ -575,9 +576,9 @@ TEST_F(LiftedWeightsTest, RankingListsBothSexesAndOpensProfiles)
     auto *overlay = window.findChild<DraggableSheet *>();
     tap(tabs->widget(0)->findChild<QWidget *>(QStringLiteral("rankingCard0")));
     ASSERT_TRUE(waitUntil([this] { return nav->currentRouteName() == QLatin1String("/profile"); }));
-    auto *profile = qobject_cast<SectionPlaceholderPage *>(nav->currentPage());
+    auto *profile = qobject_cast<UserProfilePage *>(nav->currentPage());
     ASSERT_NE(profile, nullptr);
-    EXPECT_EQ(profile->userName(), QStringLiteral("leo"));
+    EXPECT_EQ(profile->username(), QStringLiteral("leo"));
     EXPECT_FALSE(overlay->isVisible());
     nav->pop();
     EXPECT_TRUE(waitUntil([overlay] { return overlay->isVisible(); }));

@@ -5,6 +5,7 @@
 #include "page/checks/check_list_page.h"
 #include "page/diets/diet_list_page.h"
 #include "page/trainings/training_list_page.h"
+#include "page/users/user_profile_page.h"
 #include "routes/app_keys.h"
 #include "routes/app_routes.h"
 #include "widget/custom_snack_bar.h"
@@ -147,6 +148,8 @@ protected:
             return list->user().userUsername.value_or(QString());
         if (const auto *list = qobject_cast<CheckListPage *>(page.get()))
             return list->user().userUsername.value_or(QString());
+        if (const auto *profile = qobject_cast<UserProfilePage *>(page.get()))
+            return profile->username();
         const auto *placeholder = qobject_cast<SectionPlaceholderPage *>(page.get());
         return placeholder ? placeholder->userName() : QStringLiteral("<not a placeholder>");
     }
@@ -167,7 +170,6 @@ TEST_F(RouteTableTest, HoldsTheSixteenRoutes)
 TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
 {
     const std::pair<const char *, QString (S::*)() const> sections[] = {
-        {"/social", &S::menuBarSectionSocial},
         {"/activities", &S::activitiesSectionLabelPlural},
     };
     for (const auto &[name, title] : sections) {

@@ -12,6 +12,7 @@
 #include "page/home/today_page.h"
 #include "page/members/members_list_page.h"
 #include "page/users/assistant_configuration.h"
+#include "page/users/notifications_page.h"
 #include "page/users/user_settings_support.h"
 #include "routes/app_routes.h"
 #include "styles/app_icons.h"
@@ -90,11 +91,6 @@ protected:
             painter.drawImage(containRect(QSizeF(logo.size()), QRectF(rect())), logo);
     }
 };
-
-QWidget *sectionPage(QString (S::*title)() const, QString userName = {})
-{
-    return new SectionPlaceholderPage([title] { return (S::current().*title)(); }, std::move(userName));
-}
 
 QString membersKeyPrefix(MembersEntry kind)
 {
@@ -607,9 +603,9 @@ void MenuBarPage::openNotifications()
     if (!navigator)
         return;
     QPointer<MenuBarPage> self(this);
-    // The notifications page; a plain page until it is built.
+    // The unread count is asked again once the page is closed.
     auto closed = [](QPointer<MenuBarPage> self, Navigator *navigator) -> QCoro::Task<void> {
-        co_await navigator->push(sectionPage(&S::notificationsLabel), QStringLiteral("/notifications"));
+        co_await navigator->push(new NotificationsPage, QStringLiteral("/notifications"));
         if (self)
             co_await self->fetchNotifications();
     };

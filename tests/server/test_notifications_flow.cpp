@@ -1,0 +1,418 @@
+// The notifications page and the shell's bell against the stand-in backend.
+
+#include "page/users/notifications_page.h"
+
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/post_services.h"
+#include "page/home/menu_bar_page.h"
+#include "page/home/shell_widgets.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "support/recording_server.h"
+#include "ui/frame_support.h"
+#include "widget/app_dialog.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+#include <ostream>
+#include <set>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QString kMarkedOne = QStringLiteral("Notification marked as 'read'");
+const QString kMarkedAll = QStringLiteral("All marked as 'read'");
+const QString kMarkError = QStringLiteral("Error marking notifications as 'read'");
+const QString kDeleted = QStringLiteral("Notifications successfully deleted");
+const QString kDeleteError = QStringLiteral("Error deleting notifications");
+
+// Presses the question's button with this text.
+void answer(AppDialog *dialog, const QString &text)
+{
+    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
+        if (button->text() == text) {
+            button->click();
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << text.toStdString();
+}
+
+class NotificationsFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        navigator.setRoutes(AppRoutes::routes());
+        navigator.resize(1100, 800);
+        navigator.show();
+    }
+
+    void TearDown() override
+    {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->close();
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        ServerTest::TearDown();
+    }
+
+    int unreadOf(const QString &role)
+    {
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/unread_notifications_count", tokenOf(role));
+        return reply.json().value("unread_count", -1);
+    }
+
+    void sendTo(const QString &role, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            ASSERT_TRUE(runTask(client().wpAddNotification(user(role), QStringLiteral("Aviso %1").arg(i),
+                                                            QStringLiteral("Mensaje %1").arg(i))));
+    }
+
+    // The shell, its unread count shown.
+    MenuBarPage *openShell(int unread)
+    {
+        navigator.pushNamed(QStringLiteral("/menu"));
+        auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+        EXPECT_NE(shell, nullptr);
+        if (shell) {
+            EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == unread; }, 10000));
+        }
+        return shell;
+    }
+
+    NotificationsPage *openFromBell(MenuBarPage *shell)
+    {
+        shell->bell()->click();
+        EXPECT_TRUE(waitUntil([&] { return qobject_cast<NotificationsPage *>(navigator.currentPage()); }));
+        auto *page = qobject_cast<NotificationsPage *>(navigator.currentPage());
+        if (page) {
+            EXPECT_TRUE(waitUntil([&] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }, 10000));
+        }
+        return page;
+    }
+
+    static void waitProcessed(NotificationsPage *page)
+    {
+        EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }, 10000));
+        EXPECT_FALSE(page->processingLayer()->isVisible());
+    }
+
+    FakePlatform fakes;
+    Navigator navigator;
+    std::vector<QString> snacks;
+};
+
+TEST_F(NotificationsFlowTest, MarkAllReachesOnlyTheCallersNotifications)
+{
+    const QByteArray mark = "/wp-json/trevalo/v2/mark_notification_as_read";
+    signInAs(QStringLiteral("trainer"));
+    sendTo(QStringLiteral("customer"), 2);
+    const int trainersUnread = unreadOf(QStringLiteral("trainer"));
+    ASSERT_GT(trainersUnread, 0);
+    ASSERT_EQ(unreadOf(QStringLiteral("customer")), 4);
+
+    EXPECT_EQ(raw(http::Verb::Post, mark, tokenOf(QStringLiteral("customer")), Json{{"notification_id", 0}}).status, 200);
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 0);
+    EXPECT_EQ(unreadOf(QStringLiteral("trainer")), trainersUnread);
+
+    // A single id of someone else stays refused; no id below 0 is taken.
+    const Json trainers = raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?page=1&per_page=20",
+                              tokenOf(QStringLiteral("trainer")))
+                              .json();
+    const qint64 trainersFirst =
+        QString::fromStdString(trainers["notifications"][0]["id"].get<std::string>()).toLongLong();
+    EXPECT_EQ(raw(http::Verb::Post, mark, tokenOf(QStringLiteral("customer")), Json{{"notification_id", trainersFirst}})
+                  .status,
+              403);
+    EXPECT_EQ(raw(http::Verb::Post, mark, tokenOf(QStringLiteral("customer")), Json{{"notification_id", -1}}).status,
+              400);
+    EXPECT_EQ(raw(http::Verb::Post, mark, std::nullopt, Json{{"notification_id", 0}}).status, 401);
+    EXPECT_EQ(unreadOf(QStringLiteral("trainer")), trainersUnread);
+}
+
+TEST_F(NotificationsFlowTest, MarkingOneByOneHidesTheButtonsAndTheBellFollows)
+{
+    signInAs(QStringLiteral("customer"));
+    MenuBarPage *shell = openShell(2);
+    ASSERT_NE(shell, nullptr);
+    EXPECT_EQ(shell->bell()->badge(), badgeText(2));
+    NotificationsPage *page = openFromBell(shell);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Notifications (2)"));
+    ASSERT_EQ(page->list()->count(), 2);
+    EXPECT_FALSE(page->markAllButton()->isHidden());
+    EXPECT_FALSE(page->deleteAllButton()->isHidden());
+
+    page->cardAt(0)->markButton()->click();
+    waitProcessed(page);
+    EXPECT_EQ(snacks.back(), kMarkedOne);
+    EXPECT_TRUE(page->cardAt(0)->markButton()->isHidden());
+    EXPECT_FALSE(page->cardAt(1)->markButton()->isHidden());
+    EXPECT_FALSE(page->markAllButton()->isHidden());
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 1);
+
+    // The last unread one: the mark-all button goes too.
+    page->cardAt(1)->markButton()->click();
+    waitProcessed(page);
+    EXPECT_EQ(snacks.back(), kMarkedOne);
+    EXPECT_TRUE(page->cardAt(1)->markButton()->isHidden());
+    EXPECT_TRUE(page->markAllButton()->isHidden());
+    EXPECT_FALSE(page->deleteAllButton()->isHidden());
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 0);
+
+    navigator.pop();
+    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }, 10000));
+    EXPECT_EQ(shell->bell()->badge(), badgeText(0));
+}
+
+TEST_F(NotificationsFlowTest, MarkAllThenDeleteAllEmptiesThePage)
+{
+    signInAs(QStringLiteral("trainer"));
+    sendTo(QStringLiteral("customer"), 23);
+    const int trainersUnread = unreadOf(QStringLiteral("trainer"));
+    signInAs(QStringLiteral("customer"));
+    MenuBarPage *shell = openShell(25);
+    ASSERT_NE(shell, nullptr);
+    NotificationsPage *page = openFromBell(shell);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->title(), QStringLiteral("Notifications (25)"));
+
+    // Cancel changes nothing.
+    page->markAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
+    answer(page->question(), QStringLiteral("Cancel"));
+    settle(50);
+    EXPECT_FALSE(page->isProcessing());
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 25);
+
+    page->markAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
+    answer(page->question(), QStringLiteral("Confirm"));
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kMarkedAll; }, 10000));
+    waitProcessed(page);
+    EXPECT_TRUE(page->markAllButton()->isHidden());
+    for (int i = 0; i < page->list()->count(); ++i)
+        EXPECT_TRUE(page->cardAt(i)->markButton()->isHidden()) << i;
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 0);
+    EXPECT_EQ(unreadOf(QStringLiteral("trainer")), trainersUnread);
+
+    page->deleteAllButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
+    answer(page->question(), QStringLiteral("Confirm"));
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kDeleted; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 0 && !page->list()->isLoading(); }, 10000));
+    EXPECT_EQ(page->title(), QStringLiteral("Notifications (0)"));
+    EXPECT_TRUE(page->markAllButton()->isHidden());
+    EXPECT_TRUE(page->deleteAllButton()->isHidden());
+    EXPECT_FALSE(page->processingLayer()->isVisible());
+
+    navigator.pop();
+    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }, 10000));
+}
+
+enum class Failure { Status500, ClosedPort };
+enum class Action { MarkOne, DeleteAll };
+
+struct FailureCase {
+    const char *name;
+    Failure failure;
+    Action action;
+};
+
+void PrintTo(const FailureCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class NotificationsFailureFlow : public NotificationsFlowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(NotificationsFailureFlow, FailedRequestShowsTheErrorAndLiftsTheLayer)
+{
+    const FailureCase &c = GetParam();
+    signInAs(QStringLiteral("customer"));
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }, 10000));
+    ASSERT_EQ(page->list()->count(), 2);
+
+    RoutedServer failing;
+    failing.setDefaultReply(RecordingServer::CannedReply{500, "{}"});
+    AppConfig config = appConfig();
+    config.backendBaseUrl = c.failure == Failure::Status500
+        ? failing.baseUrl()
+        : QStringLiteral("http://127.0.0.1:%1").arg(RecordingServer::closedPort());
+    setAppConfig(config);
+
+    if (c.action == Action::MarkOne) {
+        page->cardAt(0)->markButton()->click();
+        EXPECT_TRUE(page->processingLayer()->isVisible());
+        waitProcessed(page);
+        ASSERT_FALSE(snacks.empty());
+        EXPECT_EQ(snacks.back(), kMarkError);
+        EXPECT_FALSE(page->cardAt(0)->markButton()->isHidden());
+        EXPECT_FALSE(page->markAllButton()->isHidden());
+    } else {
+        page->deleteAllButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
+        answer(page->question(), QStringLiteral("Confirm"));
+        ASSERT_TRUE(waitUntil([&] {
+            return std::find(snacks.begin(), snacks.end(), kDeleteError) != snacks.end();
+        }, 10000));
+        waitProcessed(page);
+        ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }, 10000));
+    }
+    EXPECT_FALSE(page->isProcessing());
+    EXPECT_EQ(unreadOf(QStringLiteral("customer")), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Backends, NotificationsFailureFlow,
+    ::testing::Values(FailureCase{"mark_refused_with_500", Failure::Status500, Action::MarkOne},
+                      FailureCase{"mark_on_closed_port", Failure::ClosedPort, Action::MarkOne},
+                      FailureCase{"delete_refused_with_500", Failure::Status500, Action::DeleteAll},
+                      FailureCase{"delete_on_closed_port", Failure::ClosedPort, Action::DeleteAll}),
+    [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// A page of notifications as the backend sends it, ids counting down from `first`.
+QByteArray notificationsReply(int first, int count, int total, int page, int totalPages)
+{
+    Json list = Json::array();
+    for (int i = 0; i < count; ++i) {
+        const int id = first - i;
+        list.push_back(Json{{"id", std::to_string(id)},
+                            {"title", "Aviso " + std::to_string(id)},
+                            {"message", "Mensaje"},
+                            {"date", "2026-01-01 10:00:00"},
+                            {"read_status", "0"}});
+    }
+    return QByteArray::fromStdString(Json{{"notifications", list},
+                                          {"total", std::to_string(total)},
+                                          {"page", page},
+                                          {"per_page", 20},
+                                          {"total_pages", totalPages}}
+                                         .dump());
+}
+
+// A shorter time limit for every request while it lives.
+struct ReplyLimit {
+    explicit ReplyLimit(std::chrono::milliseconds limit) : saved(http::defaultReplyLimit())
+    {
+        http::setDefaultReplyLimit(limit);
+    }
+    ~ReplyLimit() { http::setDefaultReplyLimit(saved); }
+    std::chrono::milliseconds saved;
+};
+
+class NotificationsPagingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = appConfig();
+        AppConfig config = *saved;
+        config.backendBaseUrl = server.baseUrl();
+        setAppConfig(config);
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        navigator.resize(900, 900);
+        navigator.show();
+    }
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        if (saved)
+            setAppConfig(*saved);
+    }
+
+    RecordingServer server;
+    Navigator navigator;
+    std::optional<AppConfig> saved;
+    std::vector<QString> snacks;
+};
+
+TEST_F(NotificationsPagingTest, RefreshWhilePageTwoIsOnItsWayDropsTheStalePage)
+{
+    // Page 1, then page 2 that answers late, then the refresh's page 1.
+    server.reply(RecordingServer::CannedReply{200, notificationsReply(100, 20, 25, 1, 2)});
+    server.reply(RecordingServer::CannedReply{200, notificationsReply(80, 5, 25, 2, 2), "application/json", 1200});
+    server.reply(RecordingServer::CannedReply{200, notificationsReply(100, 3, 3, 1, 1)});
+
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 20; }));
+    // Page 2 is asked for (by the fill check, else as a scroll would).
+    if (!page->list()->isLoadingMore())
+        startDetached(page->list()->loadMore(), "Page 2");
+    ASSERT_TRUE(server.waitForRequests(2, 10000));
+    ASSERT_TRUE(page->list()->isLoadingMore());
+    runTask(page->fetchNotifications());
+    EXPECT_EQ(page->list()->count(), 3);
+
+    // Page 2's late answer changes nothing.
+    settle(1600);
+    ASSERT_EQ(page->list()->count(), 3);
+    std::set<QString> ids;
+    for (const NotificationRef &item : page->list()->items())
+        ids.insert(item->id);
+    EXPECT_EQ(ids, (std::set<QString>{QStringLiteral("100"), QStringLiteral("99"), QStringLiteral("98")}));
+    EXPECT_EQ(page->title(), QStringLiteral("Notifications (3)"));
+    EXPECT_EQ(server.requests().size(), 3u);
+}
+
+TEST_F(NotificationsPagingTest, UnreadableIdsOfferNoMarkButton)
+{
+    Json list = Json::array();
+    for (const char *id : {"7", "0", "-3", "abc", "", "12x", "9"})
+        list.push_back(Json{{"id", id}, {"title", "t"}, {"message", "m"}, {"date", "d"}, {"read_status", "0"}});
+    list.push_back(Json{{"title", "no id"}, {"message", "m"}, {"date", "d"}, {"read_status", "0"}});
+    server.reply(200, QByteArray::fromStdString(
+                          Json{{"notifications", list}, {"total", "8"}, {"page", 1}, {"per_page", 20}, {"total_pages", 1}}
+                              .dump()));
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }));
+    ASSERT_EQ(page->list()->count(), 8);
+    const bool shown[] = {true, false, false, false, false, false, true, false};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(!page->cardAt(i)->markButton()->isHidden(), shown[i]) << i;
+    // Nothing reaches the mark route from those cards.
+    for (int i = 0; i < 8; ++i) {
+        if (!shown[i])
+            page->cardAt(i)->markButton()->click();
+    }
+    settle(50);
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(NotificationsPagingTest, MarkWithNoAnswerEndsWithTheErrorAndNoLayer)
+{
+    const ReplyLimit shortLimit(std::chrono::milliseconds(300));
+    server.reply(200, notificationsReply(5, 2, 2, 1, 1));
+    server.setDefaultReply(RecordingServer::CannedReply{200, "{}", "application/json", 5000});
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }));
+    ASSERT_EQ(page->list()->count(), 2);
+    page->cardAt(0)->markButton()->click();
+    EXPECT_TRUE(page->processingLayer()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }, 3000));
+    EXPECT_FALSE(page->processingLayer()->isVisible());
+    ASSERT_FALSE(snacks.empty());
+    EXPECT_EQ(snacks.back(), kMarkError);
+    EXPECT_FALSE(page->cardAt(0)->markButton()->isHidden());
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+// The community feed through the stand-in backend, as the demo customer.
+
+#include "page/social/social_page.h"
+
+#include "controller/global_variables.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+
+#include <QAbstractHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrlQuery>
+
+#include <ostream>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+// Passes every request on to the backend and its reply back, holding the
+// replies of one page number for a while.
+class DelayingRelay : public QAbstractHttpServer {
+public:
+    explicit DelayingRelay(QString target) : target_(QUrl(target)) { port_ = listen(QHostAddress::LocalHost, 0); }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    void delayPage(int page, int ms)
+    {
+        delayedPage_ = page;
+        delayMs_ = ms;
+    }
+    int delayedReplies() const { return delayed_; }
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        QUrl url = request.url();
+        url.setScheme(target_.scheme());
+        url.setHost(target_.host());
+        url.setPort(target_.port());
+        QNetworkRequest forward(url);
+        for (const auto &[name, value] : request.headers()) {
+            if (name.compare("host", Qt::CaseInsensitive) != 0 && name.compare("content-length", Qt::CaseInsensitive) != 0)
+                forward.setRawHeader(name, value);
+        }
+        const QByteArray verb = request.method() == QHttpServerRequest::Method::Get      ? "GET"
+                                : request.method() == QHttpServerRequest::Method::Post   ? "POST"
+                                : request.method() == QHttpServerRequest::Method::Put    ? "PUT"
+                                : request.method() == QHttpServerRequest::Method::Delete ? "DELETE"
+                                                                                         : "OPTIONS";
+        const bool hold = QUrlQuery(url).queryItemValue(QStringLiteral("page")) == QString::number(delayedPage_);
+        const int delay = hold ? delayMs_ : 0;
+        if (hold)
+            ++delayed_;
+        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
+        QPointer<QTcpSocket> alive(socket);
+        QNetworkReply *reply = network_.sendCustomRequest(forward, verb, request.body());
+        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, responder, alive, delay] {
+            reply->deleteLater();
+            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+            const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+            const QByteArray body = reply->readAll();
+            QTimer::singleShot(delay, this, [responder, alive, status, type, body] {
+                if (alive && alive->state() == QAbstractSocket::ConnectedState)
+                    responder->write(body, type, QHttpServerResponder::StatusCode(status));
+            });
+        });
+        return true;
+    }
+
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
+    {
+        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
+    }
+
+private:
+    QUrl target_;
+    quint16 port_ = 0;
+    QNetworkAccessManager network_;
+    int delayedPage_ = 0;
+    int delayMs_ = 0;
+    int delayed_ = 0;
+};
+
+class SocialFeedFlowTest : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        signInAs(QStringLiteral("customer"));
+    }
+
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        ServerTest::TearDown();
+    }
+
+    SocialPage *openFeed(int width, int height)
+    {
+        navigator.resize(width, height);
+        navigator.show();
+        auto *page = new SocialPage;
+        navigator.push(page);
+        waitIdle(page);
+        return page;
+    }
+
+    static bool idle(const SocialPage *page) { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }
+
+    static void waitIdle(const SocialPage *page)
+    {
+        ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+        settle(100);
+        ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    }
+
+    // The shown posts of every page the backend has for this query.
+    std::vector<std::shared_ptr<Post>> expectedFeed(const SocialPage::Query &query)
+    {
+        std::vector<std::shared_ptr<Post>> shown;
+        for (int page = 1; page < 100; ++page) {
+            auto posts = runTask(client().wpGetAllPostsWithVisibility(
+                query.types, query.search, query.user, page == 1 ? std::nullopt : std::optional<int>(page)));
+            for (const auto &post : posts) {
+                if (!post->isPrivate.value_or(false))
+                    shown.push_back(post);
+            }
+            if (posts.size() < std::size_t(SocialPage::kPageSize))
+                break;
+        }
+        return shown;
+    }
+
+    static QList<qint64> idsOf(const std::vector<std::shared_ptr<const Post>> &posts)
+    {
+        QList<qint64> ids;
+        for (const auto &post : posts)
+            ids << post->postId.value_or(-1);
+        return ids;
+    }
+
+    static QList<qint64> idsOf(const std::vector<std::shared_ptr<Post>> &posts)
+    {
+        QList<qint64> ids;
+        for (const auto &post : posts)
+            ids << post->postId.value_or(-1);
+        return ids;
+    }
+
+    static QStringList titlesOf(const SocialPage *page)
+    {
+        QStringList titles;
+        for (const auto &post : page->list()->items())
+            titles << post->postTitle.value_or(QString());
+        return titles;
+    }
+
+    static void scrollToTheEnd(SocialPage *page)
+    {
+        QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+        for (int guard = 0; page->list()->hasMore() && guard < 20; ++guard) {
+            bar->setValue(bar->maximum());
+            waitIdle(page);
+        }
+    }
+
+    Navigator navigator;
+};
+
+// The feed of each choice, as the demo customer sees it.
+struct FeedCase {
+    const char *name;
+    QList<bool> types;
+    bool official;
+    std::optional<QString> search;
+    QStringList includes; // titles that must be shown
+    std::optional<PostKind> onlyKind;
+};
+
+void PrintTo(const FeedCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SocialFeedChoices : public SocialFeedFlowTest, public ::testing::WithParamInterface<FeedCase> {};
+
+TEST_P(SocialFeedChoices, ShowsTheBackendsPublicPostsOfTheChoice)
+{
+    const FeedCase &c = GetParam();
+    SocialPage *page = openFeed(900, 2000);
+    for (int i = 0; i < 3; ++i)
+        page->setTypeSelected(i, c.types.at(i));
+    page->setShowOnlyOfficial(c.official);
+    if (c.search) {
+        page->search()->start();
+        page->search()->field()->setText(*c.search);
+        page->search()->apply();
+    } else {
+        runTask(page->reloadPosts());
+    }
+    waitIdle(page);
+    scrollToTheEnd(page);
+
+    const auto expected = expectedFeed(SocialPage::feedQuery(c.types, bool(c.search), c.search.value_or(QString()), c.official));
+    EXPECT_EQ(idsOf(page->list()->items()), idsOf(expected));
+    const QStringList titles = titlesOf(page);
+    for (const QString &title : c.includes)
+        EXPECT_TRUE(titles.contains(title)) << title.toStdString() << " in " << titles.join(u'|').toStdString();
+    for (const auto &post : page->list()->items()) {
+        EXPECT_FALSE(post->isPrivate.value_or(false));
+        if (c.onlyKind) {
+            EXPECT_EQ(post->kind(), *c.onlyKind);
+        }
+        if (c.official) {
+            EXPECT_EQ(post->authorName, SocialPage::officialUser());
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, SocialFeedChoices,
+    ::testing::Values(
+        FeedCase{"Everything",
+                 {true, true, true},
+                 false,
+                 std::nullopt,
+                 {QStringLiteral("Cuerpo completo para principiantes"), QStringLiteral("Menú mediterráneo equilibrado")},
+                 std::nullopt},
+        FeedCase{"DietsOnly", {false, true, false}, false, std::nullopt,
+                 {QStringLiteral("Menú mediterráneo equilibrado")}, PostKind::Diet},
+        FeedCase{"OfficialTrainings", {true, false, false}, true, std::nullopt,
+                 {QStringLiteral("Cuerpo completo para principiantes")}, PostKind::Training},
+        FeedCase{"Searched", {true, true, true}, false, QStringLiteral("mediterráneo"),
+                 {QStringLiteral("Menú mediterráneo equilibrado")}, PostKind::Diet},
+        FeedCase{"SearchOfBlanks", {true, true, true}, false, QStringLiteral("  "), {}, std::nullopt},
+        FeedCase{"NoTypeSelected", {false, false, false}, false, std::nullopt,
+                 {QStringLiteral("Cuerpo completo para principiantes")}, std::nullopt}),
+    [](const ::testing::TestParamInfo<FeedCase> &info) { return std::string(info.param.name); });
+
+// A page 2 held back by the network while the feed is refreshed: the feed
+// ends with the refresh's pages only, each post once.
+TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
+{
+    signInAs(QStringLiteral("official"));
+    for (int i = 1; i <= 55; ++i)
+        ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = QStringLiteral("Serie %1").arg(i)}}))));
+    signInAs(QStringLiteral("customer"));
+
+    DelayingRelay relay(server_->baseUrl());
+    relay.delayPage(2, 1500);
+    AppConfig config = appConfig();
+    config.backendBaseUrl = relay.baseUrl();
+    setAppConfig(config);
+
+    SocialPage *page = openFeed(500, 500);
+    ASSERT_EQ(page->list()->currentPage(), 1);
+    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    ASSERT_TRUE(page->list()->isLoadingMore());
+    runTask(page->reloadPosts());
+    // The held page 2 arrives after the refresh and is dropped.
+    ASSERT_TRUE(waitUntil([&] { return relay.delayedReplies() == 1; }, 5000));
+    settle(1800);
+    waitIdle(page);
+    EXPECT_EQ(page->list()->currentPage(), 1);
+    QList<qint64> ids = idsOf(page->list()->items());
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
+
+    relay.delayPage(0, 0);
+    scrollToTheEnd(page);
+    ids = idsOf(page->list()->items());
+    EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
+    EXPECT_EQ(ids, idsOf(expectedFeed(SocialPage::feedQuery({true, true, true}, false, QString(), false))));
+    EXPECT_GT(ids.size(), SocialPage::kPageSize);
+}
+
+} // namespace

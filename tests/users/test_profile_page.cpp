@@ -1,0 +1,203 @@
+// The profile page's rules (sections, header lines) and its loads.
+
+#include "page/users/user_profile_page.h"
+
+#include "api/http_client.h"
+#include "controller/app_config.h"
+#include "controller/global_variables.h"
+#include "routes/navigator.h"
+#include "support/recording_server.h"
+#include "support/run_task.h"
+#include "ui/frame_support.h"
+#include "widget/user_spinner_menu.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+struct AccessRule {
+    const char *name;
+    ProfileSection section;
+    const char *visibility;
+    bool isMyProfile;
+    bool isCoachView;
+    bool visible;
+    bool opens;
+};
+
+void PrintTo(const AccessRule &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class SectionAccessRules : public ::testing::TestWithParam<AccessRule> {};
+
+TEST_P(SectionAccessRules, LockAndTapFollowTheVisibility)
+{
+    const AccessRule &c = GetParam();
+    const SectionAccess access =
+        profileSectionAccess(c.section, QString::fromUtf8(c.visibility), c.isMyProfile, c.isCoachView);
+    EXPECT_EQ(access.visible, c.visible);
+    EXPECT_EQ(access.opens, c.opens);
+}
+
+constexpr auto T = ProfileSection::Trainings;
+constexpr auto D = ProfileSection::Diets;
+constexpr auto C = ProfileSection::Checks;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, SectionAccessRules,
+    ::testing::Values(AccessRule{"anyone_sees_any", C, "Cualquiera", false, false, true, true},
+                      AccessRule{"stranger_denied_coach_only", T, "Entrenador", false, false, false, false},
+                      AccessRule{"coach_sees_coach_only", C, "Entrenador", false, true, true, true},
+                      AccessRule{"coach_opens_hidden_diets_locked", D, "Amigos", false, true, false, true},
+                      AccessRule{"coach_denied_hidden_checks", C, "Nadie", false, true, false, false},
+                      AccessRule{"empty_value_denied", T, "", false, false, false, false},
+                      AccessRule{"unknown_value_denied", T, "cualquiera", false, false, false, false},
+                      AccessRule{"owner_sees_nobody", C, "Nadie", true, false, true, true}),
+    [](const ::testing::TestParamInfo<AccessRule> &info) { return std::string(info.param.name); });
+
+struct AgeCase {
+    const char *name;
+    const char *sex;
+    const char *birthdate;
+    // Years expected (-1: the unknown age), or an empty line.
+    int years;
+    bool line;
+};
+
+void PrintTo(const AgeCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ProfileAgeLine : public ::testing::TestWithParam<AgeCase> {};
+
+int yearsSince(const QDate &born)
+{
+    const QDate today = QDate::currentDate();
+    int years = today.year() - born.year();
+    if (today < QDate(today.year(), born.month(), born.day()))
+        --years;
+    return years;
+}
+
+TEST_P(ProfileAgeLine, ReadsTheTravellingFormFirstThenIso)
+{
+    const AgeCase &c = GetParam();
+    User user;
+    user.userSex = QString::fromUtf8(c.sex);
+    user.userBirthdate = QString::fromUtf8(c.birthdate);
+    const QString line = profileAgeLine(user);
+    if (!c.line) {
+        EXPECT_EQ(line, QString());
+        return;
+    }
+    const QString age = c.years < 0 ? QString::fromUtf8("¿?") : QString::number(c.years);
+    EXPECT_EQ(line, QStringLiteral("Female | %1 years").arg(age));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BirthDates, ProfileAgeLine,
+    ::testing::Values(AgeCase{"travelling_form", "Mujer", "03-07-1995", yearsSince(QDate(1995, 7, 3)), true},
+                      AgeCase{"iso_form", "Mujer", "1995-07-03", yearsSince(QDate(1995, 7, 3)), true},
+                      AgeCase{"unreadable", "Mujer", "someday", -1, true},
+                      AgeCase{"impossible_day", "Mujer", "31-02-1995", -1, true},
+                      AgeCase{"no_sex", "", "03-07-1995", 0, false},
+                      AgeCase{"no_birth_date", "Mujer", "", 0, false}),
+    [](const ::testing::TestParamInfo<AgeCase> &info) { return std::string(info.param.name); });
+
+TEST(ProfileLines, SizeNeedsBothValuesAndDenialNamesAnUnlabelledWordAsItIs)
+{
+    const User saved = globalCurrentUser;
+    globalCurrentUser = User();
+    User user;
+    user.userUsername = QStringLiteral("ana");
+    user.userWeight = QStringLiteral("80");
+    EXPECT_EQ(profileSizeLine(user), QString());
+    user.userHeight = QStringLiteral("180");
+    // A viewer without a unit system sees metric units.
+    EXPECT_EQ(profileSizeLine(user), QStringLiteral("180 cm | 80 kg"));
+
+    user.userVisibilityChecks = QStringLiteral("Solo yo");
+    EXPECT_EQ(profileDenialText(user, ProfileSection::Checks),
+              QStringLiteral("You do not have permission to view this content\n"
+                             "ana allows viewing of their checks to: 'Solo yo'"));
+    globalCurrentUser = saved;
+}
+
+QByteArray userReply(const char *name, const char *description)
+{
+    return QByteArray::fromStdString(
+        Json{{"user_username", name}, {"user_description", description}, {"user_equipment", Json::array()}}.dump());
+}
+
+class ProfileLoads : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = appConfig();
+        AppConfig config = *saved;
+        config.backendBaseUrl = server.baseUrl();
+        setAppConfig(config);
+        savedUser = globalCurrentUser;
+        navigator.resize(900, 700);
+        navigator.show();
+    }
+    void TearDown() override
+    {
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        globalCurrentUser = savedUser;
+        if (saved)
+            setAppConfig(*saved);
+    }
+
+    RecordingServer server;
+    Navigator navigator;
+    std::optional<AppConfig> saved;
+    User savedUser;
+};
+
+TEST_F(ProfileLoads, TheNewestLoadWinsOverAnOlderLateOne)
+{
+    // The opening load answers late; the retry answers at once.
+    server.reply(RecordingServer::CannedReply{200, userReply("ana", "old"), "application/json", 800});
+    server.reply(200, userReply("ana", "new"));
+    auto *page = new UserProfilePage(QStringLiteral("ana"));
+    navigator.push(page);
+    ASSERT_TRUE(server.waitForRequests(1));
+    runTask(page->loadUserData());
+    ASSERT_FALSE(page->isLoading());
+    ASSERT_TRUE(page->user());
+    EXPECT_EQ(page->user()->userDescription, QStringLiteral("new"));
+
+    settle(1100);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->user()->userDescription, QStringLiteral("new"));
+    EXPECT_EQ(page->title(), QStringLiteral("ana"));
+}
+
+TEST_F(ProfileLoads, RequestWithNoAnswerEndsInTheErrorView)
+{
+    const auto limit = http::defaultReplyLimit();
+    http::setDefaultReplyLimit(std::chrono::milliseconds(300));
+    const std::shared_ptr<void> restore(nullptr, [limit](void *) { http::setDefaultReplyLimit(limit); });
+    server.setDefaultReply(RecordingServer::CannedReply{200, userReply("ana", "late"), "application/json", 5000});
+    auto *page = new UserProfilePage(QStringLiteral("ana"));
+    navigator.push(page);
+    EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }, 3000));
+    EXPECT_TRUE(page->hasError());
+    EXPECT_EQ(page->title(), QStringLiteral("ana"));
+}
+
+} // namespace
