@@ -742,10 +742,7 @@ private:
             const tl::FontFile file = tl::fontFile(id);
             if (!m_utf && HPDF_UseUTFEncodings(m_doc) == HPDF_OK)
                 m_utf = true;
-            const QByteArray path = file.path.toLocal8Bit();
-            const char *name = file.path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
-                ? HPDF_LoadTTFontFromFile2(m_doc, path.constData(), HPDF_UINT(file.index), HPDF_TRUE)
-                : HPDF_LoadTTFontFromFile(m_doc, path.constData(), HPDF_TRUE);
+            const char *name = tl::loadTrueType(m_doc, file.path, file.index);
             if (name && m_utf)
                 f = HPDF_GetFont(m_doc, name, "UTF-8");
         }

@@ -199,10 +199,7 @@ bool haruAccepts(const QString &path, int index)
         return false;
     bool ok = false;
     if (HPDF_UseUTFEncodings(doc) == HPDF_OK) {
-        const QByteArray p = QFile::encodeName(path);
-        const char *name = path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
-            ? HPDF_LoadTTFontFromFile2(doc, p.constData(), HPDF_UINT(index), HPDF_TRUE)
-            : HPDF_LoadTTFontFromFile(doc, p.constData(), HPDF_TRUE);
+        const char *name = loadTrueType(doc, path, index);
         ok = name && HPDF_GetFont(doc, name, "UTF-8");
     }
     HPDF_Free(doc);
@@ -600,6 +597,14 @@ unsigned char winAnsi(char32_t cp)
 bool isStandardFont(int fontId)
 {
     return fontId == kHelvetica || fontId == kHelveticaBold;
+}
+
+const char *loadTrueType(HPDF_Doc doc, const QString &path, int index)
+{
+    const QByteArray file = QFile::encodeName(path);
+    return path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
+        ? HPDF_LoadTTFontFromFile2(doc, file.constData(), HPDF_UINT(index), HPDF_TRUE)
+        : HPDF_LoadTTFontFromFile(doc, file.constData(), HPDF_TRUE);
 }
 
 FontFile fontFile(int fontId)

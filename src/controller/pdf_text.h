@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <hpdf.h>
+
 #include <memory>
 #include <vector>
 
@@ -22,6 +24,9 @@ struct FontFile {
     double descent = 0;     // em units, positive
 };
 FontFile fontFile(int fontId);
+// Loads a TrueType file (or one face of a collection) into the document for
+// embedding; its font name, or null.
+const char *loadTrueType(HPDF_Doc doc, const QString &path, int index);
 bool isStandardFont(int fontId);
 
 // One character ready to draw, in logical order.

@@ -25,7 +25,9 @@ void applyLanguageFonts(const QString &languageCode)
     const QStringList own = languageFontFamilies(languageCode);
     if (!own.isEmpty())
         font.setFamilies(own + original.families());
-    QGuiApplication::setFont(font);
+    // Setting the font repolishes every widget: only when it changes.
+    if (font != QGuiApplication::font())
+        QGuiApplication::setFont(font);
 }
 
 } // namespace trevalo

@@ -1,6 +1,8 @@
 #include "widget/draggable_sheet.h"
 
+#include "generated/l10n.h"
 #include "routes/navigator.h"
+#include "styles/app_theme.h"
 #include "widget/display_support.h"
 
 #include <QEvent>
@@ -9,6 +11,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -235,6 +238,24 @@ void TitledSheetPanel::paintEvent(QPaintEvent *)
     p.setPen(Qt::NoPen);
     p.setBrush(WidgetColors::current().surface);
     p.drawPath(roundedRectPath(rect(), cornerRadius_, cornerRadius_, 0, 0));
+}
+
+QHBoxLayout *filterSheetButtons(QWidget *parent, QPushButton *&restore, QPushButton *&ok)
+{
+    const S &s = S::current();
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    restore = new QPushButton(s.buttonRestore(), parent);
+    restore->setObjectName(QStringLiteral("restoreButton"));
+    restore->setProperty(style::kVariant, QStringLiteral("outlined"));
+    ok = new QPushButton(s.buttonOk(), parent);
+    ok->setObjectName(QStringLiteral("okButton"));
+    for (QPushButton *button : {restore, ok}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        buttons->addWidget(button, 1);
+    }
+    return buttons;
 }
 
 DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget *body, qreal cornerRadius,

@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QHBoxLayout;
+class QPushButton;
 class QScrollArea;
 
 namespace trevalo {
@@ -113,6 +115,10 @@ private:
     QWidget *closeButton_;
     QScrollArea *scrollArea_;
 };
+
+// The "Restore" and "OK" buttons of a filter sheet, side by side and
+// sharing the width; the row is returned for the sheet's layout.
+QHBoxLayout *filterSheetButtons(QWidget *parent, QPushButton *&restore, QPushButton *&ok);
 
 // Opens a TitledSheetPanel in a DraggableSheet over context's window.
 DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget *body, qreal cornerRadius,

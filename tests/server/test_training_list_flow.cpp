@@ -61,7 +61,9 @@ TEST_P(TrainingListPaging, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
 {
     const PagingCase &c = GetParam();
     TrainingListPage *page = openList(c.height);
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    // The fill can take a few layout passes on a slow machine: wait for it,
+    // then check that no further page follows on its own.
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }, 10000));
     settle(300);
     ASSERT_TRUE(idle(page));
     EXPECT_EQ(pagesShown, c.pagesUnscrolled);

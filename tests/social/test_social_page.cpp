@@ -10,6 +10,7 @@
 #include "model/json.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "support/post_list_harness.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
@@ -71,47 +72,22 @@ QStringList titlesOf(const SocialPage *page)
     return titles;
 }
 
-bool showsText(const QWidget *page, const QString &text)
-{
-    for (const QLabel *label : page->findChildren<QLabel *>()) {
-        if (label->isVisible() && label->text() == text)
-            return true;
-    }
-    return false;
-}
-
-class SocialPageTest : public ::testing::Test {
+class SocialPageTest : public PostListHarness {
 protected:
-    static void SetUpTestSuite() { useTestFolders(); }
-
     void SetUp() override
     {
-        intl::resetMessagesForTests();
-        savedConfig_ = appConfig();
-        AppConfig config = savedConfig_;
-        config.backendBaseUrl = server.baseUrl();
-        setAppConfig(config);
-        globalToken = QStringLiteral("tok-1");
+        PostListHarness::SetUp();
         globalCurrentUser = User();
         globalCurrentUser.userUsername = QStringLiteral("ana");
         server.setDefaultReply({200, "[]"});
         navigator.resize(500, 400);
-        navigator.show();
-        navigator.push(new QWidget);
     }
 
     void TearDown() override
     {
-        while (navigator.depth() > 0 && navigator.currentPage())
-            delete navigator.currentPage();
-        settle(20);
+        PostListHarness::TearDown();
         http::setDefaultReplyLimit(30s);
-        setAppConfig(savedConfig_);
-        globalToken.clear();
-        globalCurrentUser = User();
     }
-
-    static bool idle(const SocialPage *page) { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }
 
     void waitIdle(const SocialPage *page, int timeoutMs = 5000)
     {
@@ -127,13 +103,6 @@ protected:
         pushed_.emplace_back(navigator.push(page));
         return page;
     }
-
-    RecordingServer server;
-    Navigator navigator;
-
-private:
-    AppConfig savedConfig_;
-    std::vector<QCoro::Task<QVariant>> pushed_;
 };
 
 // What the feed asks for, by the choices of the page.
@@ -298,8 +267,9 @@ TEST_P(SocialColumns, OneColumnPerWholeFourHundredPixelsUpToThree)
     ASSERT_TRUE(waitUntil([&] { return page->list()->columnCount() == c.columns; }))
         << "window " << navigator.width() << " columns " << page->list()->columnCount();
     // The cards of a row stand side by side.
-    if (c.columns > 1)
+    if (c.columns > 1) {
         EXPECT_EQ(page->list()->card(0)->y(), page->list()->card(c.columns - 1)->y());
+    }
     EXPECT_GT(page->list()->card(c.columns)->y(), page->list()->card(0)->y());
 }
 

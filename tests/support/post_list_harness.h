@@ -134,10 +134,10 @@ protected:
 
     RecordingServer server;
     Navigator navigator;
+    std::vector<QCoro::Task<QVariant>> pushed_;
 
 private:
     AppConfig savedConfig_;
-    std::vector<QCoro::Task<QVariant>> pushed_;
 };
 
 } // namespace trevalo::testing

@@ -333,19 +333,7 @@ ExerciseFilterSheet::ExerciseFilterSheet(ExerciseFilterState state, ExerciseFilt
     column->addWidget(levels_);
     column->addSpacing(16);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    restore_ = new QPushButton(s.buttonRestore(), this);
-    restore_->setObjectName(QStringLiteral("restoreButton"));
-    restore_->setProperty(style::kVariant, QStringLiteral("outlined"));
-    ok_ = new QPushButton(s.buttonOk(), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    for (QPushButton *button : {restore_, ok_}) {
-        button->setCursor(Qt::PointingHandCursor);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        buttons->addWidget(button, 1);
-    }
-    column->addLayout(buttons);
+    column->addLayout(filterSheetButtons(this, restore_, ok_));
     connect(restore_, &QPushButton::clicked, this, &ExerciseFilterSheet::restoreDefaults);
     connect(ok_, &QPushButton::clicked, this, &ExerciseFilterSheet::doneRequested);
 

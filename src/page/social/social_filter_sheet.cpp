@@ -10,7 +10,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -59,19 +58,7 @@ SocialFilterSheet::SocialFilterSheet(SocialPage *page, QWidget *parent) : QWidge
     column->addWidget(official_);
     column->addSpacing(16);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    restore_ = new QPushButton(s.buttonRestore(), this);
-    restore_->setObjectName(QStringLiteral("restoreButton"));
-    restore_->setProperty(style::kVariant, QStringLiteral("outlined"));
-    ok_ = new QPushButton(s.buttonOk(), this);
-    ok_->setObjectName(QStringLiteral("okButton"));
-    for (QPushButton *button : {restore_, ok_}) {
-        button->setCursor(Qt::PointingHandCursor);
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        buttons->addWidget(button, 1);
-    }
-    column->addLayout(buttons);
+    column->addLayout(filterSheetButtons(this, restore_, ok_));
     column->addStretch(1);
     connect(restore_, &QPushButton::clicked, this, [this] { finish(true); });
     connect(ok_, &QPushButton::clicked, this, [this] { finish(false); });
