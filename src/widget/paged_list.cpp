@@ -63,6 +63,9 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     content_->setObjectName(QStringLiteral("pagedListContent"));
     scroll_->setWidget(content_);
     scroll_->viewport()->installEventFilter(this);
+    // A card whose height changes (expanded, collapsed) asks its parent for
+    // a new layout.
+    content_->installEventFilter(this);
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, &PagedListCore::onScroll);
     stack_->addWidget(scroll_);
 
@@ -348,6 +351,8 @@ bool PagedListCore::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && (watched == scroll_->viewport() || watched == watchedWindow_)) {
         relayout();
         scheduleFillCheck();
+    } else if (event->type() == QEvent::LayoutRequest && watched == content_ && !laying_) {
+        relayout();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -200,4 +200,22 @@ TEST_F(ProfileLoads, RequestWithNoAnswerEndsInTheErrorView)
     EXPECT_EQ(page->title(), QStringLiteral("ana"));
 }
 
+// The circular menu is built after the load, inside a column that has no
+// width yet: it must still take half the window's height (within the
+// page's width), and follow a narrower window.
+TEST_F(ProfileLoads, MenuTakesHalfTheWindowHeightOnceLoadedAndFollowsTheWidth)
+{
+    server.reply(200, userReply("ana", "about me"));
+    auto *page = new UserProfilePage(QStringLiteral("ana"));
+    navigator.push(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->menu(); }, 3000));
+    settle(20);
+    EXPECT_EQ(page->menu()->size(), QSize(350, 350));
+
+    navigator.resize(300, 700);
+    settle(20);
+    EXPECT_EQ(page->menu()->width(), page->width() - 32);
+    EXPECT_EQ(page->menu()->height(), page->menu()->width());
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -247,6 +248,45 @@ TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
     ASSERT_NE(end, nullptr);
     EXPECT_TRUE(end->isVisible());
     EXPECT_EQ(end->text(), QStringLiteral("No more"));
+}
+
+// Cards laid out by their own height: a card that grows (a text shown on
+// expanding) pushes the cards below it down at once.
+TEST_F(PagedListTest, CardThatChangesItsHeightMovesTheCardsBelow)
+{
+    auto fetch = [requests = requests](int number) {
+        auto pending = std::make_shared<Pending>();
+        pending->page = number;
+        requests->push_back(pending);
+        return waitForAnswer(pending);
+    };
+    auto card = [](const QString &item, QWidget *parent) -> QWidget * {
+        auto *box = new QWidget(parent);
+        auto *column = new QVBoxLayout(box);
+        column->addWidget(new QLabel(item, box));
+        auto *more = new QLabel(QStringLiteral("more\nlines\nof\ntext"), box);
+        more->setObjectName(QStringLiteral("more"));
+        more->hide();
+        column->addWidget(more);
+        return box;
+    };
+    list = std::make_unique<List>(fetch, card, PagedListLayout{[](int) { return 1; }, 0, 4}, PagedListCore::Options{});
+    list->resize(400, 600);
+    list->show();
+    list->startReload();
+    answer(next(), page(QStringLiteral("n"), 3, false));
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }));
+    settle(30);
+    const int collapsedTop = list->card(1)->y();
+
+    list->card(0)->findChild<QLabel *>(QStringLiteral("more"))->show();
+    settle(30);
+    EXPECT_GT(list->card(0)->height(), collapsedTop);
+    EXPECT_EQ(list->card(1)->y(), list->card(0)->geometry().bottom() + 1 + 4);
+
+    list->card(0)->findChild<QLabel *>(QStringLiteral("more"))->hide();
+    settle(30);
+    EXPECT_EQ(list->card(1)->y(), collapsedTop);
 }
 
 } // namespace

@@ -126,7 +126,7 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     list_->setObjectName(QStringLiteral("notificationsList"));
     list_->setMaximumWidth(kListMaxWidth);
     auto *column = new QHBoxLayout(body());
-    column->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(8, 8, 8, 0);
     column->addWidget(list_, 1);
 
     markAll_ = titleBarButton(QStringLiteral("mail"), QStringLiteral("markAllButton"), this);

@@ -372,8 +372,10 @@ void UserProfilePage::fitMenu()
         return;
     const int windowHeight = window() ? window()->height() : height();
     int side = std::max(windowHeight / 2, 1);
-    if (column_ && column_->width() > 0)
-        side = std::min(side, column_->width());
+    // The column spans the page less its margins; a column that was just
+    // built has no width of its own yet.
+    if (width() > 32)
+        side = std::min(side, width() - 32);
     side = std::min(side, kColumnMaxWidth);
     menu_->setFixedSize(side, side);
 }
