@@ -232,6 +232,11 @@ Reply Backend::updateActivity(Request &request)
     Transaction tx(db_);
     if (loadActivity(db_, id).author != request.user())
         forbidden(QStringLiteral("only the activity's trainer manages it"));
+    // Every sign-up holds a place, whatever its state.
+    const qint64 signUps =
+        scalar(db_, QStringLiteral("SELECT COUNT(*) FROM signups WHERE activity_id = ?"), {id}).toLongLong();
+    if (f.capacity < signUps)
+        badRequest(QStringLiteral("\"aforo\" %1 is below the %2 current sign-ups").arg(f.capacity).arg(signUps));
     Sql(db_, QStringLiteral("UPDATE activities SET active = ?, name = ?, description = ?, place = ?, date = ?, "
                             "start_time = ?, end_time = ?, capacity = ?, lead_hours = ? WHERE id = ?"),
         {f.active, f.name, f.description, f.place, f.date, f.start, f.end, f.capacity, f.leadHours, id})

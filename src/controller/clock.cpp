@@ -15,6 +15,12 @@ public:
     }
 };
 
+std::function<QDateTime()> &wallClock()
+{
+    static std::function<QDateTime()> now;
+    return now;
+}
+
 std::shared_ptr<Clock> &current()
 {
     static std::shared_ptr<Clock> clock = std::make_shared<SteadyClock>();
@@ -31,6 +37,16 @@ Clock &monotonicClock()
 void setMonotonicClock(std::shared_ptr<Clock> clock)
 {
     current() = clock ? std::move(clock) : std::make_shared<SteadyClock>();
+}
+
+QDateTime wallClockNow()
+{
+    return wallClock() ? wallClock()() : QDateTime::currentDateTime();
+}
+
+void setWallClock(std::function<QDateTime()> now)
+{
+    wallClock() = std::move(now);
 }
 
 } // namespace trevalo

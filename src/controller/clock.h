@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QDateTime>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace trevalo {
@@ -19,5 +21,11 @@ public:
 Clock &monotonicClock();
 // Replaces it; null goes back to the system's steady clock.
 void setMonotonicClock(std::shared_ptr<Clock> clock);
+
+// The local date and time of the wall clock ("now" for calendars and
+// deadlines). Tests hand in their own with setWallClock.
+QDateTime wallClockNow();
+// Replaces it; an empty function goes back to the system's clock.
+void setWallClock(std::function<QDateTime()> now);
 
 } // namespace trevalo

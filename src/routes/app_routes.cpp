@@ -1,7 +1,7 @@
 #include "routes/app_routes.h"
 
 #include "controller/global_variables.h"
-#include "generated/l10n.h"
+#include "page/activities/activity_list.h"
 #include "page/checks/check_list_page.h"
 #include "page/diets/diet_list_page.h"
 #include "page/exercises/exercise_list_page.h"
@@ -18,22 +18,9 @@
 #include "page/trainings/training_list_page.h"
 #include "page/users/user_profile_page.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
-
 namespace trevalo {
 
 namespace {
-
-using Title = QString (S::*)() const;
-
-// A page about the signed-in user, as it is when the page is built.
-PageBuilder sectionOfSignedInUser(Title title)
-{
-    return [title](const QVariant &) -> QWidget * {
-        return new SectionPlaceholderPage([title] { return (S::current().*title)(); }, currentUserName());
-    };
-}
 
 // The user pushed with the route, else the signed-in one.
 QString profileUserName(const QVariant &argument)
@@ -44,21 +31,6 @@ QString profileUserName(const QVariant &argument)
 }
 
 } // namespace
-
-SectionPlaceholderPage::SectionPlaceholderPage(std::function<QString()> title, QString userName, QWidget *parent)
-    : PageScaffold(std::move(title), new QWidget, parent), userName_(std::move(userName))
-{
-    setObjectName(QStringLiteral("sectionPlaceholder"));
-    auto *column = new QVBoxLayout(body());
-    column->setContentsMargins(16, 16, 16, 16);
-    if (!userName_.isEmpty()) {
-        auto *name = new QLabel(userName_, body());
-        name->setTextFormat(Qt::PlainText);
-        name->setProperty("role", "titleMedium");
-        column->addWidget(name);
-    }
-    column->addStretch(1);
-}
 
 RouteTable AppRoutes::routes()
 {
@@ -81,7 +53,8 @@ RouteTable AppRoutes::routes()
          [](const QVariant &) -> QWidget * { return new TrainingListPage(globalCurrentUser); }},
         {QStringLiteral("/diets"), [](const QVariant &) -> QWidget * { return new DietListPage(globalCurrentUser); }},
         {QStringLiteral("/checks"), [](const QVariant &) -> QWidget * { return new CheckListPage(globalCurrentUser); }},
-        {QStringLiteral("/activities"), sectionOfSignedInUser(&S::activitiesSectionLabelPlural)},
+        {QStringLiteral("/activities"),
+         [](const QVariant &) -> QWidget * { return new ActivityList(globalCurrentUser); }},
     };
 }
 

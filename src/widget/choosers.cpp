@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QPointer>
+#include <QTimeEdit>
 
 #include <memory>
 
@@ -87,6 +88,32 @@ public:
     }
 };
 
+class ClockTimeChooser : public TimeChooser {
+public:
+    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *context, QTime initial) override
+    {
+        const S &s = S::current();
+        QPointer<AppDialog> dialog = new AppDialog(context);
+        dialog->setObjectName(QStringLiteral("timePickerDialog"));
+        auto *edit = new QTimeEdit;
+        edit->setObjectName(QStringLiteral("timePickerEdit"));
+        // Hours 0..23 whatever the locale says.
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        edit->setWrapping(true);
+        edit->setProperty("role", QStringLiteral("titleLarge"));
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setTime(initial.isValid() ? initial : QTime(0, 0));
+        dialog->addContent(edit);
+        dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
+        auto picked = std::make_shared<std::optional<QTime>>();
+        QObject::connect(dialog.data(), &QDialog::accepted, edit, [edit, picked] { *picked = edit->time(); });
+        dialog->open();
+        edit->setFocus();
+        co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
+        co_return *picked;
+    }
+};
+
 } // namespace
 
 QCoro::Task<QStringList> ImageFileChooser::chooseImages(QWidget *context)
@@ -97,7 +124,8 @@ QCoro::Task<QStringList> ImageFileChooser::chooseImages(QWidget *context)
 
 Choosers &choosers()
 {
-    static Choosers current{std::make_shared<DesktopImageFileChooser>(), std::make_shared<CalendarDateChooser>()};
+    static Choosers current{std::make_shared<DesktopImageFileChooser>(), std::make_shared<CalendarDateChooser>(),
+                             std::make_shared<ClockTimeChooser>()};
     return current;
 }
 

@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QTime>
 
 #include <QCoro/QCoroTask>
 
@@ -31,12 +32,22 @@ public:
     virtual QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) = 0;
 };
 
+// A time picker in the 24-hour form, whatever the system's setting;
+// nothing when cancelled.
+class TimeChooser {
+public:
+    virtual ~TimeChooser() = default;
+    virtual QCoro::Task<std::optional<QTime>> chooseTime(QWidget *context, QTime initial) = 0;
+};
+
 struct Choosers {
     std::shared_ptr<ImageFileChooser> imageFile;
     std::shared_ptr<DateChooser> date;
+    std::shared_ptr<TimeChooser> time;
 };
 
-// The real forms (QFileDialog with an image filter, a calendar dialog) until
+// The real forms (QFileDialog with an image filter, a calendar dialog, a
+// time dialog) until
 // a test replaces them.
 Choosers &choosers();
 

@@ -273,7 +273,7 @@ DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget 
 
 namespace {
 
-QCoro::Task<> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVariant> pushed)
+QCoro::Task<QVariant> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVariant> pushed)
 {
     DraggableSheet *found = nullptr;
     for (QWidget *w = inSheet; w && !found; w = w->parentWidget())
@@ -281,24 +281,26 @@ QCoro::Task<> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVariant> pushe
     QPointer<DraggableSheet> sheet(found);
     if (sheet)
         sheet->hide();
-    co_await std::move(pushed);
+    QVariant result = co_await std::move(pushed);
     if (sheet) {
         sheet->show();
         sheet->raise();
         sheet->setFocus(Qt::PopupFocusReason);
     }
+    co_return result;
 }
 
 } // namespace
 
-QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page)
+QCoro::Task<QVariant> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page)
 {
     if (!navigator) {
         delete page;
-        co_return;
+        co_return QVariant();
     }
     QCoro::Task<QVariant> pushed = navigator->push(page);
-    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
+    QCoro::Task<QVariant> waiting = awaitWithSheetHidden(inSheet, std::move(pushed));
+    co_return co_await std::move(waiting);
 }
 
 QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument)
@@ -306,7 +308,8 @@ QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QStrin
     if (!navigator)
         co_return;
     QCoro::Task<QVariant> pushed = navigator->pushNamed(route, argument);
-    co_await awaitWithSheetHidden(inSheet, std::move(pushed));
+    QCoro::Task<QVariant> waiting = awaitWithSheetHidden(inSheet, std::move(pushed));
+    co_await std::move(waiting);
 }
 
 } // namespace trevalo

@@ -126,8 +126,9 @@ DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget 
 
 // Pushes a page (or a named route) on the navigator while the sheet that
 // holds `inSheet` (if any) waits hidden; the sheet shows again when the
-// page closes. Without a navigator the page is dropped.
-QCoro::Task<> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page);
+// page closes. Without a navigator the page is dropped. pushAboveSheet
+// completes with the page's result (none without a navigator).
+QCoro::Task<QVariant> pushAboveSheet(QWidget *inSheet, Navigator *navigator, QWidget *page);
 QCoro::Task<> pushNamedAboveSheet(QWidget *inSheet, Navigator *navigator, QString route, QVariant argument);
 
 } // namespace trevalo

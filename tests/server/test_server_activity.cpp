@@ -230,3 +230,38 @@ TEST_F(ServerActivity, TranslationRouteUsesItsGlossary)
 }
 
 } // namespace
+
+TEST_F(ServerActivity, CapacityBelowTheCurrentSignUpsIsRefused)
+{
+    const QDate inThreeDays = QDate::currentDate().addDays(3);
+    signInAs(QStringLiteral("trainer"));
+    ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Aforo"), inThreeDays, 3, 1))));
+    Actividad aforo = *find(QStringLiteral("Aforo"));
+    for (const char *role : {"customer", "prospect"}) {
+        signInAs(QString::fromLatin1(role));
+        ASSERT_TRUE(runTask(client().inscribirUsuario(aforo.idActividad, user(QString::fromLatin1(role)))));
+    }
+    signInAs(QStringLiteral("trainer"));
+    // A cancelled sign-up still holds its place.
+    ASSERT_TRUE(runTask(client().actualizarEstadoInscripciones(
+        aforo.idActividad, {{user(QStringLiteral("customer")), QStringLiteral("Cancelado")},
+                            {user(QStringLiteral("prospect")), QStringLiteral("Pagado")}})));
+
+    const QString before = snapshot();
+    Json body{{"id_actividad", aforo.idActividad}, {"activo", 1}, {"nombre_actividad", "Aforo"},
+              {"descripcion", "Clase de prueba"}, {"ubicacion", "Sala 3"},
+              {"fecha", inThreeDays.toString(QStringLiteral("yyyy-MM-dd")).toStdString()},
+              {"hora_inicio", "19:00"}, {"hora_fin", "20:00"}, {"aforo", 1}, {"antelacion", 1}};
+    const RawReply refused =
+        raw(Verb::Post, "/wp-json/trevalo/v2/actualizar_actividad", tokenOf(QStringLiteral("trainer")), body);
+    EXPECT_EQ(refused.status, 400);
+    const std::string message = refused.json().value("message", std::string());
+    EXPECT_NE(message.find("sign-ups"), std::string::npos) << message;
+    EXPECT_EQ(snapshot(), before);
+
+    body["aforo"] = 2;
+    EXPECT_EQ(raw(Verb::Post, "/wp-json/trevalo/v2/actualizar_actividad", tokenOf(QStringLiteral("trainer")), body)
+                  .status,
+              200);
+    EXPECT_EQ(find(QStringLiteral("Aforo"))->aforo, 2);
+}

@@ -2,6 +2,7 @@
 
 #include "controller/recaptcha_controller.h"
 #include "generated/l10n.h"
+#include "page/activities/activity_list.h"
 #include "page/checks/check_list_page.h"
 #include "page/diets/diet_list_page.h"
 #include "page/trainings/training_list_page.h"
@@ -150,8 +151,9 @@ protected:
             return list->user().userUsername.value_or(QString());
         if (const auto *profile = qobject_cast<UserProfilePage *>(page.get()))
             return profile->username();
-        const auto *placeholder = qobject_cast<SectionPlaceholderPage *>(page.get());
-        return placeholder ? placeholder->userName() : QStringLiteral("<not a placeholder>");
+        if (const auto *calendar = qobject_cast<ActivityList *>(page.get()))
+            return calendar->user().userUsername.value_or(QString());
+        return QStringLiteral("<not a page of a user>");
     }
 };
 
@@ -167,17 +169,12 @@ TEST_F(RouteTableTest, HoldsTheSixteenRoutes)
     EXPECT_EQ(names, expected);
 }
 
-TEST_F(RouteTableTest, SectionsNotBuiltYetShowTheirTitle)
+TEST_F(RouteTableTest, ActivitiesOpenTheCalendarOfTheSignedInUser)
 {
-    const std::pair<const char *, QString (S::*)() const> sections[] = {
-        {"/activities", &S::activitiesSectionLabelPlural},
-    };
-    for (const auto &[name, title] : sections) {
-        const auto page = build(QString::fromLatin1(name));
-        const auto *scaffold = qobject_cast<PageScaffold *>(page.get());
-        ASSERT_NE(scaffold, nullptr) << name;
-        EXPECT_EQ(scaffold->title(), (S::current().*title)()) << name;
-    }
+    const auto page = build(QStringLiteral("/activities"));
+    const auto *calendar = qobject_cast<ActivityList *>(page.get());
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->title(), activityMonthTitle(calendar->selectedDate().date()));
 }
 
 TEST_F(RouteTableTest, TheProfileShowsThePushedUserElseTheSignedInOne)

@@ -1,0 +1,517 @@
+// The activity detail sheet against a routed backend: the sign-up controls
+// by the deadline, capacity and who looks; the deadline box; the trainer's
+// list of sign-ups with its state changes; closing the sheet while a request
+// runs; the editor opened from the header.
+
+#include "page/activities/activity_info_dialog.h"
+
+#include "controller/clock.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "model/json.h"
+#include "page/activities/activity_info_parts.h"
+#include "page/activities/activity_popup_menu.h"
+#include "page/activities/activity_page.h"
+#include "ui/frame_fixture.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+const QByteArray kStates = "/wp-json/trevalo/v2/actualizar_estado_inscripciones";
+const QByteArray kSignUp = "/wp-json/trevalo/v2/inscribir_usuario";
+const QByteArray kNotify = "/wp-json/trevalo/v2/add_notification";
+
+QDateTime at(const char *text)
+{
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// An activity of "marta" on 15 March 2027 from 10:00 to 11:00.
+Actividad activity(qint64 capacity, qint64 advance, std::vector<Inscripcion> signUps = {})
+{
+    Actividad a;
+    a.idActividad = 41;
+    a.activo = 1;
+    a.authorUsername = QStringLiteral("marta");
+    a.nombreActividad = QStringLiteral("Pilates");
+    a.descripcion = QStringLiteral("Suelo y respiración");
+    a.ubicacion = QStringLiteral("Sala 1");
+    a.fecha = QStringLiteral("2027-03-15");
+    a.horaInicio = QStringLiteral("10:00");
+    a.horaFin = QStringLiteral("11:00");
+    a.aforo = capacity;
+    a.antelacion = advance;
+    for (const Inscripcion &i : signUps)
+        a.usuariosInscritos << i.username;
+    a.inscripciones = std::move(signUps);
+    return a;
+}
+
+Inscripcion signUp(const char *user, const char *state = "Apuntado")
+{
+    return {QString::fromUtf8(user), QString::fromUtf8(state)};
+}
+
+User person(const char *name, bool trainer)
+{
+    User u;
+    u.userUsername = QString::fromUtf8(name);
+    u.userAccountType = trainer ? QStringLiteral("PRO") : QStringLiteral("FREE");
+    u.userDateFormat = QStringLiteral("dd/MM/yyyy");
+    return u;
+}
+
+// ---- The member's controls ------------------------------------------------------
+
+struct ControlsCase {
+    const char *what;
+    const char *now;
+    qint64 advance;
+    qint64 capacity;
+    std::vector<Inscripcion> signUps;
+    SignUpControls shown;
+    const char *date = "2027-03-15";
+    const char *start = "10:00";
+};
+
+void PrintTo(const ControlsCase &row, std::ostream *os) { *os << row.what; }
+
+class SignUpControlsTable : public ::testing::TestWithParam<ControlsCase> {};
+
+TEST_P(SignUpControlsTable, FollowDeadlineEnrolmentAndCapacity)
+{
+    const ControlsCase &row = GetParam();
+    Actividad a = activity(row.capacity, row.advance, row.signUps);
+    a.fecha = QString::fromLatin1(row.date);
+    a.horaInicio = QString::fromLatin1(row.start);
+    EXPECT_EQ(signUpControls(a, QStringLiteral("ana"), at(row.now)), row.shown);
+}
+
+using C = SignUpControls;
+INSTANTIATE_TEST_SUITE_P(
+    Table, SignUpControlsTable,
+    ::testing::Values(
+        ControlsCase{"advance 2, a second before the deadline", "2027-03-15 07:59:59", 2, 5, {}, C::Enroll},
+        ControlsCase{"advance 2, at the deadline", "2027-03-15 08:00:00", 2, 5, {}, C::None},
+        ControlsCase{"advance 2, a second after the deadline", "2027-03-15 08:00:01", 2, 5, {}, C::None},
+        ControlsCase{"advance 0, a second before the start", "2027-03-15 09:59:59", 0, 5, {}, C::Enroll},
+        ControlsCase{"advance 0, at the start", "2027-03-15 10:00:00", 0, 5, {}, C::None},
+        ControlsCase{"advance 24, a second before the day before", "2027-03-14 09:59:59", 24, 5, {}, C::Enroll},
+        ControlsCase{"advance 24, the day before at the same time", "2027-03-14 10:00:00", 24, 5, {}, C::None},
+        ControlsCase{"enrolled, open", "2027-03-10 12:00:00", 24, 5, {signUp("ana")}, C::EnrolledLeave},
+        ControlsCase{"enrolled, at the deadline", "2027-03-14 10:00:00", 24, 5, {signUp("ana")}, C::EnrolledOnly},
+        ControlsCase{"own cancelled sign-up, open", "2027-03-10 12:00:00", 24, 5, {signUp("ana", "Cancelado")},
+                     C::EnrolledLeave},
+        ControlsCase{"own cancelled sign-up, closed", "2027-03-16 12:00:00", 24, 5, {signUp("ana", "Cancelado")},
+                     C::EnrolledOnly},
+        ControlsCase{"another's cancelled sign-up fills the last place", "2027-03-10 12:00:00", 24, 1,
+                     {signUp("bea", "Cancelado")}, C::None},
+        ControlsCase{"full, open", "2027-03-10 12:00:00", 24, 2, {signUp("bea"), signUp("carla", "Pagado")},
+                     C::None},
+        ControlsCase{"full but enrolled", "2027-03-10 12:00:00", 24, 2, {signUp("bea"), signUp("ana")},
+                     C::EnrolledLeave},
+        ControlsCase{"one place left", "2027-03-10 12:00:00", 24, 2, {signUp("bea")}, C::Enroll},
+        ControlsCase{"capacity 0", "2027-03-10 12:00:00", 24, 0, {}, C::None},
+        ControlsCase{"unreadable date", "2020-01-01 00:00:00", 24, 5, {}, C::None, "15/03/2027"},
+        ControlsCase{"empty date", "2020-01-01 00:00:00", 24, 5, {}, C::None, ""},
+        ControlsCase{"unreadable date, enrolled", "2020-01-01 00:00:00", 24, 5, {signUp("ana")}, C::EnrolledOnly,
+                     "hoy"},
+        ControlsCase{"unreadable start time", "2020-01-01 00:00:00", 24, 5, {}, C::None, "2027-03-15", "10h"}));
+
+TEST(SignUpDeadline, IsTheStartMinusTheAdvanceAndNoneWhenUnreadable)
+{
+    EXPECT_EQ(signUpDeadline(activity(5, 24)), std::optional(at("2027-03-14 10:00:00")));
+    EXPECT_EQ(signUpDeadline(activity(5, 0)), std::optional(at("2027-03-15 10:00:00")));
+    Actividad broken = activity(5, 24);
+    broken.fecha = QStringLiteral("mañana");
+    EXPECT_EQ(signUpDeadline(broken), std::nullopt);
+    broken = activity(5, 24);
+    broken.horaInicio.clear();
+    EXPECT_EQ(signUpDeadline(broken), std::nullopt);
+}
+
+// ---- The sheet ------------------------------------------------------------------
+
+class ActivitySheetTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        setWallClock([this] { return now; });
+        globalToken = QStringLiteral("tok-123");
+        globalCurrentUser = person("ana", false);
+        server.route(kNotify, 200, R"({"success":true})");
+        nav.resize(480, 800);
+        nav.show();
+        page = new QWidget;
+        nav.push(page);
+    }
+
+    void TearDown() override
+    {
+        if (sheet)
+            sheet->dismiss();
+        settle(20);
+        setWallClock({});
+        setSnackSink({});
+        FrameTest::TearDown();
+    }
+
+    ActivityInfoDialog *open(const Actividad &a, bool coachView)
+    {
+        sheet = showActivityDetails(page, a, coachView, [this] { ++reloads; });
+        if (!sheet)
+            return nullptr;
+        return sheet->findChild<ActivityInfoDialog *>();
+    }
+
+    // The widget of that name in the dialog's current content.
+    template <typename T = QWidget>
+    T *shown(const char *name) const
+    {
+        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
+        if (!dialog)
+            return nullptr;
+        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
+            if (w->isVisibleTo(dialog))
+                return dynamic_cast<T *>(w);
+        }
+        return nullptr;
+    }
+    template <typename T = QWidget>
+    std::vector<T *> allShown(const char *name) const
+    {
+        std::vector<T *> found;
+        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
+        if (!dialog)
+            return found;
+        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
+            if (w->isVisibleTo(dialog))
+                found.push_back(dynamic_cast<T *>(w));
+        }
+        return found;
+    }
+    QString textOf(const char *name) const
+    {
+        auto *label = shown<SchemeText>(name);
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+
+    ConfirmDialog *question(const char *name)
+    {
+        ConfirmDialog *found = nullptr;
+        waitUntil([&] {
+            for (ConfirmDialog *d : nav.findChildren<ConfirmDialog *>(QLatin1String(name)))
+                if (d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        return found;
+    }
+    bool dialogsClosed()
+    {
+        return waitUntil([this] {
+            for (AppDialog *d : nav.findChildren<AppDialog *>())
+                if (d->isVisible())
+                    return false;
+            return true;
+        });
+    }
+    // The states the last request to the state route sent, as "user=state".
+    QStringList sentStates() const
+    {
+        QStringList sent;
+        for (auto it = server.requests().rbegin(); it != server.requests().rend(); ++it) {
+            if (!it->target.startsWith(kStates))
+                continue;
+            const Json body = Json::parse(it->body.toStdString());
+            for (const Json &entry : body.at("inscripciones"))
+                sent << QString::fromStdString(entry.at("username").get<std::string>() + "=" +
+                                               entry.at("estado").get<std::string>());
+            break;
+        }
+        return sent;
+    }
+    static QStringList statesOf(const Actividad &a)
+    {
+        QStringList states;
+        for (const Inscripcion &i : a.inscripciones)
+            states << i.username + u'=' + i.estado;
+        return states;
+    }
+
+    QDateTime now = at("2027-03-10 12:00:00");
+    Navigator nav;
+    QWidget *page = nullptr;
+    QPointer<DraggableSheet> sheet;
+    std::vector<QString> snacks;
+    int reloads = 0;
+};
+
+// Who gets the trainer's controls: coach view and the activity's author only.
+struct ViewCase {
+    const char *what;
+    const char *me;
+    bool trainer;
+    bool coachView;
+    bool managed;
+};
+
+void PrintTo(const ViewCase &row, std::ostream *os) { *os << row.what; }
+
+class SheetViews : public ActivitySheetTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(SheetViews, TrainerControlsOnlyForTheAuthorInCoachView)
+{
+    const ViewCase &row = GetParam();
+    globalCurrentUser = person(row.me, row.trainer);
+    ASSERT_TRUE(open(activity(5, 24, {signUp("bea")}), row.coachView));
+    EXPECT_EQ(shown("signUpsHeading") != nullptr, row.managed);
+    EXPECT_EQ(shown("activityMenu") != nullptr, row.managed);
+    EXPECT_EQ(allShown("signUpState").size(), row.managed ? 1u : 0u);
+    EXPECT_EQ(allShown("removeSignUp").size(), row.managed ? 1u : 0u);
+    EXPECT_EQ(shown("allPaidButton") != nullptr, row.managed);
+    // Whoever does not manage it may join: it is open with room.
+    EXPECT_EQ(shown("enrollButton") != nullptr, !row.managed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SheetViews,
+                         ::testing::Values(ViewCase{"the author in coach view", "marta", true, true, true},
+                                           ViewCase{"another trainer in coach view", "tomas", true, true, false},
+                                           ViewCase{"the author outside coach view", "marta", true, false, false},
+                                           ViewCase{"a member", "ana", false, false, false}));
+
+TEST_F(ActivitySheetTest, ShowsTheActivityAndItsOpenDeadline)
+{
+    Actividad a = activity(5, 24, {signUp("ana", "Cancelado"), signUp("bea")});
+    a.activo = 0;
+    ActivityInfoDialog *dialog = open(a, false);
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(textOf("activityTimes"), QStringLiteral("10:00 - 11:00"));
+    EXPECT_EQ(textOf("activityDate"), QStringLiteral("15/03/2027"));
+    EXPECT_EQ(textOf("activityPlace"), QStringLiteral("Sala 1"));
+    EXPECT_EQ(textOf("activityAuthor"), QStringLiteral("marta"));
+    EXPECT_EQ(textOf("activityCount"), QStringLiteral("2/5"));
+    EXPECT_TRUE(shown("trainerPicture"));
+    EXPECT_TRUE(shown("enrolledMark"));
+    ASSERT_TRUE(shown<activity_sheet::ActiveDot>("activeDot"));
+    EXPECT_FALSE(shown<activity_sheet::ActiveDot>("activeDot")->isActive());
+    EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimit());
+    EXPECT_EQ(textOf("deadlineDate"), QStringLiteral("14/03/2027 10:00"));
+    EXPECT_EQ(textOf("enrolledText"), S::current().activityInscribedText());
+    EXPECT_TRUE(shown("leaveButton"));
+    EXPECT_FALSE(shown("enrollButton"));
+    EXPECT_FALSE(shown("statusMessage"));
+    EXPECT_EQ(sheet->findChild<TitledSheetPanel *>()->titleText()->text(), S::current().activitiesSectionLabelSingular());
+}
+
+TEST_F(ActivitySheetTest, AnUnreadableDateReadsAsClosedWithoutADate)
+{
+    Actividad a = activity(5, 24);
+    a.fecha = QStringLiteral("15/03/2027");
+    ASSERT_TRUE(open(a, false));
+    EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimitClosed());
+    EXPECT_FALSE(shown("deadlineDate"));
+    EXPECT_FALSE(shown("enrollButton"));
+    EXPECT_EQ(textOf("activityDate"), QStringLiteral("15/03/2027"));
+}
+
+TEST_F(ActivitySheetTest, ClosedDeadlineLeavesOnlyTheEnrolledText)
+{
+    now = at("2027-03-14 10:00:00");
+    ASSERT_TRUE(open(activity(5, 24, {signUp("ana")}), false));
+    EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimitClosed());
+    EXPECT_EQ(textOf("deadlineDate"), QStringLiteral("14/03/2027 10:00"));
+    EXPECT_EQ(textOf("enrolledText"), S::current().activityInscribedText());
+    EXPECT_FALSE(shown("leaveButton"));
+}
+
+// ---- The trainer's list ---------------------------------------------------------
+
+class CoachListTest : public ActivitySheetTest {
+protected:
+    void SetUp() override
+    {
+        ActivitySheetTest::SetUp();
+        globalCurrentUser = person("marta", true);
+    }
+};
+
+TEST_F(CoachListTest, NoSignUpsShowTheCountWithNeitherPaidNorAllPaid)
+{
+    ASSERT_TRUE(open(activity(3, 24), true));
+    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (0/3)"));
+    EXPECT_FALSE(shown("allPaidButton"));
+    EXPECT_FALSE(shown("allPaidText"));
+    EXPECT_TRUE(allShown("signUpRow").empty());
+    EXPECT_FALSE(shown("enrollButton"));
+}
+
+TEST_F(CoachListTest, AllPaidReplacesThePaidButton)
+{
+    ASSERT_TRUE(open(activity(3, 24, {signUp("ana", "Pagado"), signUp("bea", "Pagado")}), true));
+    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (2/3)"));
+    EXPECT_EQ(textOf("allPaidText"), S::current().inscriptionAllPaidTitle());
+    EXPECT_FALSE(shown("allPaidButton"));
+}
+
+TEST_F(CoachListTest, RowsShowEachStateAndNoValueForAnUnknownOne)
+{
+    ASSERT_TRUE(open(activity(5, 24, {signUp("ana", "Pagado"), signUp("bea", "Gratis"), signUp("carla", "Cancelado")}),
+                     true));
+    const auto choices = allShown<QComboBox>("signUpState");
+    ASSERT_EQ(choices.size(), 3u);
+    EXPECT_EQ(choices[0]->currentText(), S::current().inscriptionPaid());
+    EXPECT_EQ(choices[1]->currentIndex(), -1);
+    EXPECT_EQ(choices[1]->currentText(), QString());
+    EXPECT_EQ(choices[2]->currentText(), S::current().inscriptionCanceled());
+    EXPECT_EQ(choices[0]->count(), 3);
+    EXPECT_TRUE(shown("allPaidButton"));
+}
+
+TEST_F(CoachListTest, ChoosingAStateSendsEverySignUpAndShowsTheOutcome)
+{
+    server.route(kStates, 200, R"({"success":true})");
+    ActivityInfoDialog *dialog =
+        open(activity(5, 24, {signUp("ana", "Pagado"), signUp("bea"), signUp("carla", "Cancelado")}), true);
+    ASSERT_TRUE(dialog);
+    QComboBox *bea = allShown<QComboBox>("signUpState")[1];
+    bea->setCurrentIndex(1);
+    Q_EMIT bea->activated(1);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->statusMessage().isEmpty(); }));
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_EQ(sentStates(), QStringList({"ana=Pagado", "bea=Pagado", "carla=Cancelado"}));
+    EXPECT_EQ(dialog->statusMessage(), S::current().activityUpdateInscribedSuccess());
+    EXPECT_TRUE(dialog->statusIsSuccess());
+    EXPECT_EQ(textOf("statusMessage"), S::current().activityUpdateInscribedSuccess());
+    EXPECT_EQ(statesOf(dialog->actividad()), QStringList({"ana=Pagado", "bea=Pagado", "carla=Cancelado"}));
+    EXPECT_EQ(allShown<QComboBox>("signUpState")[1]->currentText(), S::current().inscriptionPaid());
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(server.count(kNotify), 0);
+}
+
+TEST_F(CoachListTest, ARefusedStateChangePutsTheOldStateBack)
+{
+    server.route(kStates, 403, R"({"message":"no"})");
+    ActivityInfoDialog *dialog = open(activity(5, 24, {signUp("ana", "Pagado"), signUp("bea")}), true);
+    ASSERT_TRUE(dialog);
+    QComboBox *ana = allShown<QComboBox>("signUpState")[0];
+    ana->setCurrentIndex(2);
+    Q_EMIT ana->activated(2);
+    ASSERT_TRUE(waitUntil([&] { return !dialog->statusMessage().isEmpty(); }));
+    EXPECT_EQ(sentStates(), QStringList({"ana=Cancelado", "bea=Apuntado"}));
+    EXPECT_EQ(dialog->statusMessage(), S::current().activityUpdateInscribedError());
+    EXPECT_FALSE(dialog->statusIsSuccess());
+    EXPECT_EQ(statesOf(dialog->actividad()), QStringList({"ana=Pagado", "bea=Apuntado"}));
+    EXPECT_EQ(allShown<QComboBox>("signUpState")[0]->currentText(), S::current().inscriptionPaid());
+    EXPECT_TRUE(dialogsClosed());
+}
+
+TEST_F(CoachListTest, MarkingAllPaidAsksFirstAndUndoesEverythingOnFailure)
+{
+    server.route(kStates, 500, "{}");
+    ActivityInfoDialog *dialog = open(activity(5, 24, {signUp("ana", "Cancelado"), signUp("bea")}), true);
+    ASSERT_TRUE(dialog);
+
+    // Cancel sends nothing.
+    static_cast<QPushButton *>(shown("allPaidButton"))->click();
+    ConfirmDialog *ask = question("allPaidDialog");
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->title(), S::current().inscriptionAllPaidTitle());
+    ask->cancelButton()->click();
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_TRUE(sentStates().isEmpty());
+
+    static_cast<QPushButton *>(shown("allPaidButton"))->click();
+    ask = question("allPaidDialog");
+    ASSERT_TRUE(ask);
+    ask->actionButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !dialog->statusMessage().isEmpty(); }));
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_EQ(sentStates(), QStringList({"ana=Pagado", "bea=Pagado"}));
+    EXPECT_EQ(dialog->statusMessage(), S::current().activityUpdateInscribedError());
+    EXPECT_EQ(statesOf(dialog->actividad()), QStringList({"ana=Cancelado", "bea=Apuntado"}));
+    EXPECT_TRUE(shown("allPaidButton"));
+}
+
+// ---- Closing while a request runs ---------------------------------------------------
+
+TEST_F(ActivitySheetTest, EnrollingWhenTheSheetIsAlreadyGoneEndsQuietly)
+{
+    server.route(kSignUp, RecordingServer::CannedReply{200, R"({"success":true})", "application/json", 300});
+    ASSERT_TRUE(open(activity(5, 24), false));
+    static_cast<QPushButton *>(shown("enrollButton"))->click();
+    ASSERT_TRUE(server.waitForRequests(1));
+    // Gone while the request runs.
+    delete sheet.data();
+    ASSERT_TRUE(sheet.isNull());
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedSuccess()});
+    EXPECT_TRUE(dialogsClosed());
+    // The sheet that would have reloaded is gone.
+    EXPECT_EQ(reloads, 0);
+}
+
+TEST_F(ActivitySheetTest, EnrollingClosesTheSheetAndReloads)
+{
+    server.route(kSignUp, 200, R"({"success":true})");
+    ASSERT_TRUE(open(activity(5, 24), false));
+    static_cast<QPushButton *>(shown("enrollButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }));
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedSuccess()});
+    EXPECT_EQ(reloads, 1);
+    EXPECT_TRUE(dialogsClosed());
+    const Json body = Json::parse(server.requests().front().body.toStdString());
+    EXPECT_EQ(body.at("username"), "ana");
+}
+
+// ---- The editor above the sheet ------------------------------------------------------
+
+struct EditorCase {
+    const char *what;
+    QVariant result;
+    bool sheetStays;
+};
+
+void PrintTo(const EditorCase &row, std::ostream *os) { *os << row.what; }
+
+class EditorFromHeader : public ActivitySheetTest, public ::testing::WithParamInterface<EditorCase> {};
+
+TEST_P(EditorFromHeader, ReloadsWhenItClosesAndClosesTheSheetOnTrue)
+{
+    const EditorCase &row = GetParam();
+    ASSERT_TRUE(open(activity(5, 24), false));
+    tap(shown("activityHeader"));
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<ActivityPage *>(nav.currentPage()) != nullptr; }));
+    EXPECT_FALSE(sheet->isVisible());
+    EXPECT_EQ(reloads, 0);
+    nav.pop(row.result);
+    ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
+    settle(20);
+    EXPECT_EQ(nav.currentPage(), page);
+    if (row.sheetStays) {
+        ASSERT_TRUE(sheet);
+        EXPECT_TRUE(sheet->isVisible());
+    } else {
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditorFromHeader,
+                         ::testing::Values(EditorCase{"left without a result", QVariant(), true},
+                                           EditorCase{"left with false", QVariant(false), true},
+                                           EditorCase{"left with true", QVariant(true), false}));
+
+} // namespace

@@ -1,0 +1,527 @@
+// The activities calendar against a recording backend, the clock set by the test.
+
+#include "page/activities/activity_list.h"
+
+#include "controller/clock.h"
+#include "generated/l10n.h"
+#include "page/activities/activity_filter_sheet.h"
+#include "page/activities/activity_timeline.h"
+#include "page/activities/activity_week_strip.h"
+#include "support/post_list_harness.h"
+#include "widget/custom_toggle_buttons.h"
+#include "widget/draggable_sheet.h"
+#include "widget/pager.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <utility>
+#include <vector>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+// Wednesday.
+const QDate kToday(2026, 3, 11);
+
+Json activityJson(int id, const char *name, const QString &date, const char *author, int active = 1,
+                  const std::vector<std::pair<const char *, const char *>> &signUps = {},
+                  const char *start = "10:00", const char *end = "11:00")
+{
+    Json signUpList = Json::array();
+    for (const auto &[user, state] : signUps)
+        signUpList.push_back(Json{{"username", user}, {"estado", state}});
+    return Json{{"id_actividad", std::to_string(id)},
+                {"activo", std::to_string(active)},
+                {"author_username", author},
+                {"nombre_actividad", name},
+                {"fecha", date.toStdString()},
+                {"hora_inicio", start},
+                {"hora_fin", end},
+                {"aforo", "10"},
+                {"antelacion", "0"},
+                {"inscripciones", signUpList}};
+}
+
+QByteArray weekReply(const std::vector<Json> &activities)
+{
+    Json list = Json::array();
+    for (const Json &activity : activities)
+        list.push_back(activity);
+    return QByteArray::fromStdString(list.dump());
+}
+
+QString day(QDate date)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+QStringList namesOf(const std::vector<Actividad> &activities)
+{
+    QStringList names;
+    for (const Actividad &activity : activities)
+        names << activity.nombreActividad;
+    return names;
+}
+
+class ActivityListTest : public PostListHarness {
+protected:
+    void SetUp() override
+    {
+        PostListHarness::SetUp();
+        server.setDefaultReply({200, "[]"});
+        setNow(QDateTime(kToday, QTime(9, 30)));
+        globalCurrentUser = named("ana");
+    }
+
+    void TearDown() override
+    {
+        PostListHarness::TearDown();
+        setWallClock({});
+    }
+
+    static void setNow(const QDateTime &now)
+    {
+        setWallClock([now] { return now; });
+    }
+
+    ActivityList *openCalendar(const User &user)
+    {
+        auto *page = new ActivityList(user);
+        pushed_.emplace_back(navigator.push(page));
+        waitLoaded(page);
+        return page;
+    }
+
+    static void waitLoaded(const ActivityList *page)
+    {
+        ASSERT_TRUE(waitUntil([&] { return !page->isLoading(); }));
+    }
+
+    // The query of the latest request, decoded.
+    QString lastTarget() const
+    {
+        return QString::fromUtf8(QByteArray::fromPercentEncoding(server.last().target));
+    }
+
+    static QString rangeQuery(QDate first, QDate last)
+    {
+        return QStringLiteral("fecha_inicio=%1&fecha_fin=%2").arg(day(first), day(last));
+    }
+};
+
+// ---- the week asked for ----
+
+struct WeekCase {
+    const char *name;
+    QDate selected;
+    const char *startDay; // the user's first day of the week
+    QDate first;
+    QDate last;
+};
+
+void PrintTo(const WeekCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityWeek : public ActivityListTest, public ::testing::WithParamInterface<WeekCase> {};
+
+TEST_P(ActivityWeek, AsksForTheSelectedDaysWeekAndShowsItsDays)
+{
+    const WeekCase &c = GetParam();
+    globalCurrentUser.userStartDayWeek = QString::fromUtf8(c.startDay);
+    setNow(QDateTime(c.selected, QTime(23, 45)));
+    ActivityList *page = openCalendar(globalCurrentUser);
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(lastTarget(), QStringLiteral("/wp-json/trevalo/v2/actividades?") + rangeQuery(c.first, c.last));
+    QList<QDate> days;
+    for (int i = 0; i < 7; ++i)
+        days << c.first.addDays(i);
+    EXPECT_EQ(page->weekDays(), days);
+    EXPECT_EQ(page->weekRow()->days(), days);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weeks, ActivityWeek,
+    ::testing::Values(
+        WeekCase{"WednesdayFromMonday", kToday, "", QDate(2026, 3, 9), QDate(2026, 3, 15)},
+        WeekCase{"WednesdayFromSunday", kToday, "Domingo", QDate(2026, 3, 8), QDate(2026, 3, 14)},
+        WeekCase{"SundayEndsTheMondayWeek", QDate(2026, 3, 15), "", QDate(2026, 3, 9), QDate(2026, 3, 15)},
+        WeekCase{"SundayStartsTheSundayWeek", QDate(2026, 3, 15), "Domingo", QDate(2026, 3, 15), QDate(2026, 3, 21)},
+        WeekCase{"SaturdayInTheMondayWeek", QDate(2026, 3, 14), "", QDate(2026, 3, 9), QDate(2026, 3, 15)},
+        WeekCase{"SaturdayEndsTheSundayWeek", QDate(2026, 3, 14), "Domingo", QDate(2026, 3, 8), QDate(2026, 3, 14)},
+        WeekCase{"MondayInTheSundayWeek", QDate(2026, 3, 9), "Domingo", QDate(2026, 3, 8), QDate(2026, 3, 14)},
+        WeekCase{"AnyOtherValueStartsOnMonday", QDate(2026, 3, 15), "Lunes", QDate(2026, 3, 9), QDate(2026, 3, 15)},
+        WeekCase{"AcrossTheMonth", QDate(2026, 2, 28), "", QDate(2026, 2, 23), QDate(2026, 3, 1)},
+        WeekCase{"AcrossTheYear", QDate(2026, 1, 1), "", QDate(2025, 12, 29), QDate(2026, 1, 4)},
+        WeekCase{"AcrossTheYearFromSunday", QDate(2025, 12, 31), "Domingo", QDate(2025, 12, 28),
+                 QDate(2026, 1, 3)}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityListTest, TheTitleNamesMonthAndYearInTheInterfaceLanguage)
+{
+    setNow(QDateTime(QDate(2026, 1, 1), QTime(8, 0)));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    EXPECT_EQ(page->title(), QStringLiteral("January 2026"));
+    page->previousWeek();
+    waitLoaded(page);
+    EXPECT_EQ(page->title(), QStringLiteral("December 2025"));
+
+    S::load(AppLocale{QStringLiteral("es"), std::nullopt, std::nullopt});
+    EXPECT_EQ(activityMonthTitle(QDate(2026, 3, 11)), QStringLiteral("Marzo 2026"));
+    intl::resetMessagesForTests();
+}
+
+// ---- the filters ----
+
+class ActivityFilterTest : public ActivityListTest {
+protected:
+    ActivityList *openWeek()
+    {
+        const QString today = day(kToday);
+        server.reply(200, weekReply({
+                              activityJson(1, "Yoga", today, "marta", 1, {{"ana", "Apuntado"}}),
+                              activityJson(2, "Pilates", today, "marta", 0),
+                              activityJson(3, "Boxeo", today, "luis", 1, {{"bea", "Pagado"}, {"ana", "Cancelado"}}),
+                              activityJson(4, "Spinning", today, "luis", 1, {{"bea", "Pagado"}}),
+                              activityJson(5, "Otro dia", day(kToday.addDays(1)), "pablo", 1),
+                              activityJson(6, "Fecha rara", QStringLiteral("11/03/2026"), "marta", 1),
+                              activityJson(7, "Sin fecha", QString(), "marta", 1),
+                              activityJson(8, "Dia imposible", QStringLiteral("2026-02-30"), "marta", 1),
+                          }));
+        return openCalendar(globalCurrentUser);
+    }
+};
+
+struct FilterCase {
+    const char *name;
+    const char *responsible;
+    QList<bool> signedUp;
+    QList<bool> state;
+    QStringList shown;
+};
+
+void PrintTo(const FilterCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityFilterTable : public ActivityFilterTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(ActivityFilterTable, KeepsTheSelectedDaysActivitiesThatPass)
+{
+    const FilterCase &c = GetParam();
+    ActivityList *page = openWeek();
+    const std::size_t asked = server.requests().size();
+    page->setResponsibleFilter(QString::fromUtf8(c.responsible));
+    for (int i = 0; i < 2; ++i) {
+        if (!c.signedUp.at(i))
+            page->toggleSignedUpFilter(i);
+        if (!c.state.at(i))
+            page->toggleStateFilter(i);
+    }
+    EXPECT_EQ(namesOf(page->filteredActivities()), c.shown);
+    EXPECT_EQ(namesOf(page->timeline()->activities()), c.shown);
+    EXPECT_EQ(page->timeline()->countText(), QString::number(c.shown.size()));
+    EXPECT_EQ(server.requests().size(), asked) << "filtering is local";
+
+    page->resetFilters();
+    EXPECT_EQ(page->filters(), ActivityFilters());
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Yoga", "Pilates", "Boxeo", "Spinning"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filters, ActivityFilterTable,
+    ::testing::Values(
+        FilterCase{"AllOnKeepsTheDayOnly", "", {true, true}, {true, true}, {"Yoga", "Pilates", "Boxeo", "Spinning"}},
+        FilterCase{"OneResponsible", "luis", {true, true}, {true, true}, {"Boxeo", "Spinning"}},
+        FilterCase{"AnAuthorWithoutActivitiesThatDay", "pablo", {true, true}, {true, true}, {}},
+        FilterCase{"EnrolledOnlyCountsACancelledSignUp", "", {true, false}, {true, true}, {"Yoga", "Boxeo"}},
+        FilterCase{"NotEnrolledOnly", "", {false, true}, {true, true}, {"Pilates", "Spinning"}},
+        FilterCase{"BothEnrolmentTogglesOff", "", {false, false}, {true, true}, {}},
+        FilterCase{"ActiveOnly", "", {true, true}, {true, false}, {"Yoga", "Boxeo", "Spinning"}},
+        FilterCase{"InactiveOnly", "", {true, true}, {false, true}, {"Pilates"}},
+        FilterCase{"BothStateTogglesOff", "", {true, true}, {false, false}, {}},
+        FilterCase{"AllThreeTogether", "luis", {true, false}, {true, false}, {"Boxeo"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityFilterTest, TheSheetShowsTheWeeksAuthorsAndAppliesEachChoiceAtOnce)
+{
+    ActivityList *page = openWeek();
+    ActivityFilterSheet *sheet = page->filterDialog();
+    ASSERT_NE(sheet, nullptr);
+    QComboBox *field = sheet->responsibleField();
+    // The whole week's authors in order of first appearance, this day or not.
+    QStringList entries;
+    for (int i = 0; i < field->count(); ++i)
+        entries << field->itemText(i);
+    EXPECT_EQ(entries, QStringList({"marta", "luis", "pablo"}));
+    EXPECT_EQ(field->currentIndex(), -1);
+
+    field->activated(1);
+    EXPECT_EQ(page->filters().responsible, QStringLiteral("luis"));
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Boxeo", "Spinning"}));
+
+    tap(sheet->signedUpGroup()->buttons().at(0));
+    EXPECT_EQ(sheet->signedUpGroup()->selection(), QList<bool>({false, true}));
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Spinning"}));
+    tap(sheet->stateGroup()->buttons().at(0));
+    EXPECT_EQ(sheet->stateGroup()->selection(), QList<bool>({false, true}));
+    EXPECT_TRUE(page->filteredActivities().empty());
+
+    QPointer<DraggableSheet> drawer(sheet->sheet());
+    tap(sheet->restoreButton());
+    EXPECT_EQ(page->filters(), ActivityFilters());
+    EXPECT_EQ(page->filteredActivities().size(), 4u);
+    EXPECT_TRUE(waitUntil([&] { return drawer.isNull() || !drawer->isVisible(); }));
+}
+
+TEST_F(ActivityFilterTest, AResponsibleFilterHoldsOnAWeekWithoutThatAuthor)
+{
+    ActivityList *page = openWeek();
+    page->setResponsibleFilter(QStringLiteral("marta"));
+    server.reply(200, weekReply({activityJson(9, "Natacion", day(kToday.addDays(7)), "luis", 1)}));
+    page->nextWeek();
+    waitLoaded(page);
+
+    EXPECT_EQ(page->filters().responsible, QStringLiteral("marta"));
+    EXPECT_TRUE(page->filteredActivities().empty());
+    ActivityFilterSheet *sheet = page->filterDialog();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->responsibleField()->count(), 1);
+    EXPECT_EQ(sheet->responsibleField()->currentIndex(), -1) << "no value until restored";
+    tap(sheet->restoreButton());
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Natacion"}));
+}
+
+TEST_F(ActivityFilterTest, TheReloadEmptiesTheWeekAtOnceAndLoadsItAgain)
+{
+    ActivityList *page = openWeek();
+    server.reply({200, weekReply({activityJson(1, "Yoga", day(kToday), "marta", 1)}), {}, 300});
+    const std::size_t asked = server.requests().size();
+    tap(page->reloadButton());
+    EXPECT_TRUE(page->activities().empty());
+    EXPECT_TRUE(page->responsibles().isEmpty());
+    EXPECT_TRUE(page->isLoading());
+    EXPECT_TRUE(page->spinner()->isVisible());
+    waitLoaded(page);
+    EXPECT_EQ(server.requests().size(), asked + 1);
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Yoga"}));
+    EXPECT_FALSE(page->spinner()->isVisible());
+}
+
+// ---- days and weeks ----
+
+TEST_F(ActivityFilterTest, TappingADayChangesTheTimelineWithoutARequest)
+{
+    ActivityList *page = openWeek();
+    const std::size_t asked = server.requests().size();
+    ActivityWeekStrip *strip = page->weekRow();
+    ASSERT_TRUE(strip->isVisible());
+    // Thursday is the fourth day of a week from Monday.
+    QTest::mouseClick(strip, Qt::LeftButton, {}, strip->cellRect(3).center().toPoint());
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(1));
+    EXPECT_EQ(strip->selected(), kToday.addDays(1));
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Otro dia"}));
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
+TEST_F(ActivityListTest, TheArrowsTheKeysAndADragTurnTheWeekAndReload)
+{
+    ActivityList *page = openCalendar(globalCurrentUser);
+    tap(page->nextButton());
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(7));
+    EXPECT_EQ(lastTarget().section('?', 1), rangeQuery(QDate(2026, 3, 16), QDate(2026, 3, 22)));
+    tap(page->previousButton());
+    tap(page->previousButton());
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(-7));
+    EXPECT_EQ(lastTarget().section('?', 1), rangeQuery(QDate(2026, 3, 2), QDate(2026, 3, 8)));
+
+    navigator.activateWindow();
+    page->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    QTest::keyClick(page, Qt::Key_Right);
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday);
+    QTest::keyClick(page, Qt::Key_Left);
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(-7));
+
+    // Dragged to the left: the next week comes in.
+    ActivityWeekStrip *strip = page->weekRow();
+    const QPoint from = strip->rect().center();
+    QTest::mousePress(strip, Qt::LeftButton, {}, from);
+    QTest::mouseRelease(strip, Qt::LeftButton, {}, from - QPoint(ActivityWeekStrip::kSwipeDistance + 10, 0));
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday);
+    EXPECT_EQ(lastTarget().section('?', 1), rangeQuery(QDate(2026, 3, 9), QDate(2026, 3, 15)));
+}
+
+TEST_F(ActivityListTest, ANarrowWindowPagesWeeksCountedFromThePresentOne)
+{
+    navigator.resize(420, 700);
+    ActivityList *page = openCalendar(globalCurrentUser);
+    ASSERT_TRUE(page->isNarrow());
+    Pager *pager = page->weekPager();
+    EXPECT_EQ(pager->currentIndex(), ActivityList::kPresentWeekPage);
+    // The arrows do not move the pager.
+    tap(page->nextButton());
+    tap(page->nextButton());
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(14));
+    EXPECT_EQ(pager->currentIndex(), ActivityList::kPresentWeekPage);
+
+    const std::size_t asked = server.requests().size();
+    pager->setCurrentIndex(ActivityList::kPresentWeekPage + 1);
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate(), QDateTime(kToday.addDays(7), QTime(9, 30)));
+    EXPECT_EQ(server.requests().size(), asked + 1);
+    EXPECT_EQ(lastTarget().section('?', 1), rangeQuery(QDate(2026, 3, 16), QDate(2026, 3, 22)));
+    pager->setCurrentIndex(ActivityList::kPresentWeekPage - 1);
+    waitLoaded(page);
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(-7));
+
+    navigator.resize(900, 700);
+    EXPECT_TRUE(waitUntil([&] { return !page->isNarrow(); }));
+}
+
+// ---- load order ----
+
+struct RaceCase {
+    const char *name;
+    int olderDelayMs;
+    int newerDelayMs;
+};
+
+void PrintTo(const RaceCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityLoadRace : public ActivityListTest, public ::testing::WithParamInterface<RaceCase> {};
+
+TEST_P(ActivityLoadRace, OnlyTheLatestWeekIsShown)
+{
+    const RaceCase &c = GetParam();
+    ActivityList *page = openCalendar(globalCurrentUser);
+    const QDate nextWeek = kToday.addDays(7);
+    const QDate weekAfter = kToday.addDays(14);
+    server.reply({200, weekReply({activityJson(1, "Semana uno", day(nextWeek), "marta")}), {}, c.olderDelayMs});
+    server.reply({200, weekReply({activityJson(2, "Semana dos", day(weekAfter), "marta")}), {}, c.newerDelayMs});
+    tap(page->nextButton());
+    tap(page->nextButton());
+    ASSERT_TRUE(server.waitForRequests(3));
+
+    // Until the latest reply is in, the spinner stays.
+    if (c.olderDelayMs < c.newerDelayMs) {
+        settle(c.olderDelayMs + 150);
+        EXPECT_TRUE(page->isLoading());
+        EXPECT_TRUE(page->activities().empty());
+    }
+    waitLoaded(page);
+    settle(std::max(c.olderDelayMs, c.newerDelayMs) + 150);
+    EXPECT_FALSE(page->isLoading());
+    EXPECT_EQ(page->selectedDate().date(), weekAfter);
+    EXPECT_EQ(namesOf(page->activities()), QStringList({"Semana dos"}));
+    EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Semana dos"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Loads, ActivityLoadRace,
+                         ::testing::Values(RaceCase{"OlderReplyArrivesFirst", 100, 700},
+                                           RaceCase{"OlderReplyArrivesLast", 700, 0}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityListTest, AReplyAfterThePageClosedIsDropped)
+{
+    server.reply({200, weekReply({activityJson(1, "Tarde", day(kToday), "marta")}), {}, 300});
+    QPointer<ActivityList> page(new ActivityList(globalCurrentUser));
+    pushed_.emplace_back(navigator.push(page));
+    ASSERT_TRUE(server.waitForRequests(1));
+    delete page.data();
+    settle(500);
+    EXPECT_TRUE(page.isNull());
+}
+
+TEST_F(ActivityListTest, AFailedLoadShowsAnEmptyWeek)
+{
+    server.reply(500, "{}");
+    ActivityList *page = openCalendar(globalCurrentUser);
+    EXPECT_TRUE(page->activities().empty());
+    EXPECT_EQ(page->timeline()->countText(), QStringLiteral("0"));
+    EXPECT_TRUE(page->timeline()->isVisible());
+}
+
+// ---- coach view, time scale ----
+
+struct CoachCase {
+    const char *name;
+    const char *signedIn;
+    const char *signedInType;
+    const char *pageUser;
+    bool coach;
+};
+
+void PrintTo(const CoachCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityCoachView : public ActivityListTest, public ::testing::WithParamInterface<CoachCase> {};
+
+TEST_P(ActivityCoachView, OnlyATrainersOwnCalendarGetsTheCreateButton)
+{
+    const CoachCase &c = GetParam();
+    globalCurrentUser = named(c.signedIn, nullptr, nullptr, c.signedInType);
+    User pageUser = QString::fromUtf8(c.pageUser) == QString::fromUtf8(c.signedIn)
+                        ? globalCurrentUser
+                        : named(c.pageUser, nullptr, nullptr, "PRO");
+    ActivityList *page = openCalendar(pageUser);
+    EXPECT_EQ(page->isCoach(), c.coach);
+    EXPECT_EQ(page->createButton() != nullptr && page->createButton()->isVisible(), c.coach);
+    if (c.coach) {
+        EXPECT_EQ(page->createButton()->toolTip(), S::current().buttonCreateActivity());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, ActivityCoachView,
+                         ::testing::Values(CoachCase{"TrainersOwn", "marta", "PRO", "marta", true},
+                                           CoachCase{"CustomersOwn", "ana", "BASIC", "ana", false},
+                                           CoachCase{"AnotherTrainers", "marta", "PRO", "luis", false}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityListTest, TheTimeScaleSheetSetsStepAndScaleWithoutARequest)
+{
+    ActivityList *page = openCalendar(globalCurrentUser);
+    const std::size_t asked = server.requests().size();
+    DraggableSheet *sheet = page->showIntervalSelector();
+    ASSERT_NE(sheet, nullptr);
+    auto *current = sheet->findChild<QPushButton *>(QStringLiteral("scale60Button"));
+    auto *fifteen = sheet->findChild<QPushButton *>(QStringLiteral("scale15Button"));
+    ASSERT_NE(current, nullptr);
+    ASSERT_NE(fifteen, nullptr);
+    EXPECT_TRUE(current->isChecked());
+    EXPECT_FALSE(fifteen->isChecked());
+    EXPECT_EQ(fifteen->text(), QStringLiteral("15 ") + S::current().textMinutes());
+    QPointer<DraggableSheet> guard(sheet);
+    tap(fifteen);
+    EXPECT_EQ(page->intervalMinutes(), 15);
+    EXPECT_EQ(page->scale(), 4.0);
+    EXPECT_EQ(page->timeline()->scale(), 4.0);
+    EXPECT_EQ(page->timeline()->day()->height(), 6050);
+    EXPECT_EQ(server.requests().size(), asked);
+    EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+} // namespace

@@ -1,0 +1,231 @@
+// The day timeline: its geometry, and the widget that draws it.
+
+#include "page/activities/activity_timeline.h"
+
+#include "generated/intl/messages_all.h"
+#include "ui/frame_support.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <ostream>
+#include <random>
+#include <tuple>
+#include <vector>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+Actividad at(const char *start, const char *end, const char *name = "A")
+{
+    Actividad activity;
+    activity.nombreActividad = QString::fromUtf8(name);
+    activity.horaInicio = QString::fromUtf8(start);
+    activity.horaFin = QString::fromUtf8(end);
+    activity.activo = 1;
+    return activity;
+}
+
+QString clock(int minutes)
+{
+    return QStringLiteral("%1:%2").arg(minutes / 60, 2, 10, QLatin1Char('0')).arg(minutes % 60, 2, 10, QLatin1Char('0'));
+}
+
+int minutesOf(const Actividad &activity, bool end)
+{
+    return *timelineMinutes(end ? activity.horaFin : activity.horaInicio);
+}
+
+bool overlapInTime(const Actividad &a, const Actividad &b)
+{
+    return minutesOf(a, false) < minutesOf(b, true) && minutesOf(b, false) < minutesOf(a, true);
+}
+
+// Strict: boxes that only touch do not intersect.
+bool intersectOnScreen(const QRectF &a, const QRectF &b)
+{
+    return a.left() < b.right() - 1e-9 && b.left() < a.right() - 1e-9 && a.top() < b.bottom() - 1e-9 &&
+           b.top() < a.bottom() - 1e-9;
+}
+
+// ---- geometry ----
+
+struct BoxCase {
+    const char *name;
+    std::vector<Actividad> activities;
+    qreal scale;
+    qreal windowWidth;
+    int columns;
+    // Per drawn box: index, column, top, height (width is available / columns).
+    std::vector<std::tuple<int, int, qreal, qreal>> boxes;
+    qreal available;
+};
+
+void PrintTo(const BoxCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class TimelineGeometry : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(TimelineGeometry, PlacesEachBoxByItsTimesAndColumn)
+{
+    const BoxCase &c = GetParam();
+    const TimelineLayout layout = timelineBoxes(c.activities, c.scale, c.windowWidth);
+    EXPECT_EQ(layout.columns, c.columns);
+    ASSERT_EQ(layout.boxes.size(), c.boxes.size());
+    const qreal width = c.available / c.columns;
+    for (std::size_t i = 0; i < c.boxes.size(); ++i) {
+        const auto &[index, column, top, height] = c.boxes[i];
+        const TimelineBox &box = layout.boxes[i];
+        EXPECT_EQ(box.index, index) << i;
+        EXPECT_EQ(box.column, column) << i;
+        EXPECT_DOUBLE_EQ(box.rect.top(), top) << i;
+        EXPECT_DOUBLE_EQ(box.rect.height(), height) << i;
+        EXPECT_DOUBLE_EQ(box.rect.width(), width) << i;
+        EXPECT_DOUBLE_EQ(box.rect.left(), kTimelineLabelWidth + column * width) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, TimelineGeometry,
+    ::testing::Values(
+        BoxCase{"QuarterPastEightAtThirtyMinutes", {at("08:15", "09:45")}, 2, 500, 1, {{0, 0, 1040.25, 187.5}}, 450},
+        BoxCase{"WideWindowLeavesRoomForTheSidebar", {at("08:00", "09:00")}, 1, 1000, 1, {{0, 0, 509, 62.5}}, 700},
+        BoxCase{"ExactlySixHundredIsNarrow", {at("00:00", "00:30")}, 4, 600, 1, {{0, 0, 9, 125}}, 550},
+        BoxCase{"ThreeAtTenSideBySide",
+                {at("10:00", "11:00"), at("10:00", "11:00"), at("10:00", "11:00")},
+                1,
+                500,
+                3,
+                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}},
+                450},
+        // The 10:30 box overlaps all three: a fourth column, not over the first box.
+        BoxCase{"AFourthFromHalfPastTakesTheFreeColumn",
+                {at("10:00", "11:00"), at("10:00", "11:00"), at("10:00", "11:00"), at("10:30", "11:30")},
+                1,
+                500,
+                4,
+                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}, {3, 3, 665.25, 62.5}},
+                450},
+        // A later box whose overlaps ended takes the lowest column again.
+        BoxCase{"ALowerColumnFreedByAnEarlierEnd",
+                {at("09:00", "10:00"), at("09:30", "11:00"), at("10:00", "10:45")},
+                1,
+                500,
+                3,
+                {{0, 0, 571.5, 62.5}, {1, 1, 602.75, 93.75}, {2, 0, 634, 46.875}},
+                450},
+        BoxCase{"TouchingBoxesTakeTheFullWidth",
+                {at("09:00", "10:00"), at("10:00", "11:00")},
+                1,
+                500,
+                1,
+                {{0, 0, 571.5, 62.5}, {1, 0, 634, 62.5}},
+                450},
+        BoxCase{"UnreadableOrReversedTimesDrawNothing",
+                {at("9h", "10:00"), at("10:00", "09:00"), at("11:00", "11:00"), at("", ""), at("25:00", "26:00"),
+                 at("12:00", "12:xx"), at("12:00", "13:00"), at("12:30", "12:61"), at("-1:00", "01:00")},
+                1,
+                500,
+                1,
+                {{6, 0, 759, 62.5}},
+                450},
+        BoxCase{"EmptyDay", {}, 1, 500, 1, {}, 450}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(TimelineRows, OneRowPerStepWithLabelsOnFullHours)
+{
+    for (const auto &[step, scale, rows] : {std::tuple{60, 1.0, 24}, std::tuple{30, 2.0, 48}, std::tuple{15, 4.0, 96}}) {
+        const std::vector<TimelineRow> grid = timelineRows(step, scale);
+        ASSERT_EQ(int(grid.size()), rows) << step;
+        EXPECT_DOUBLE_EQ(grid.at(0).top, 0);
+        // 00:15 at the 15-minute scale: a quarter of 250, 9 lower.
+        if (step == 15) {
+            EXPECT_DOUBLE_EQ(grid.at(1).top, 62.5 + 9);
+            EXPECT_EQ(grid.at(1).minute, 15);
+            EXPECT_EQ(grid.back().hour, 23);
+            EXPECT_EQ(grid.back().minute, 45);
+        }
+        EXPECT_DOUBLE_EQ(grid.at(std::size_t(60 / step)).top, 62.5 * scale);
+    }
+    EXPECT_EQ(timelineDayHeight(1), 1550);
+    EXPECT_EQ(timelineDayHeight(2), 3050);
+    EXPECT_EQ(timelineDayHeight(4), 6050);
+}
+
+TEST(TimelineRandomDays, OverlappingActivitiesNeverOverlapOnScreen)
+{
+    std::mt19937 random(20261215);
+    for (int dayIndex = 0; dayIndex < 400; ++dayIndex) {
+        std::uniform_int_distribution<int> count(0, 12);
+        std::uniform_int_distribution<int> startStep(0, 95);
+        std::uniform_int_distribution<int> length(1, 16);
+        std::vector<Actividad> day;
+        const int n = count(random);
+        for (int i = 0; i < n; ++i) {
+            const int start = startStep(random) * 15;
+            const int end = std::min(24 * 60 - 1, start + length(random) * 15);
+            day.push_back(at(qPrintable(clock(start)), qPrintable(clock(end))));
+        }
+        const qreal scale = std::array<qreal, 3>{1, 2, 4}[std::size_t(dayIndex % 3)];
+        const qreal windowWidth = dayIndex % 2 ? 420 : 1200;
+        const TimelineLayout layout = timelineBoxes(day, scale, windowWidth);
+        ASSERT_EQ(layout.boxes.size(), day.size());
+        for (const TimelineBox &box : layout.boxes) {
+            EXPECT_LT(box.column, layout.columns) << "day " << dayIndex;
+            EXPECT_GT(box.rect.height(), 0);
+        }
+        for (std::size_t i = 0; i < layout.boxes.size(); ++i) {
+            for (std::size_t j = i + 1; j < layout.boxes.size(); ++j) {
+                const TimelineBox &a = layout.boxes[i];
+                const TimelineBox &b = layout.boxes[j];
+                if (overlapInTime(day[std::size_t(a.index)], day[std::size_t(b.index)])) {
+                    EXPECT_FALSE(intersectOnScreen(a.rect, b.rect))
+                        << "day " << dayIndex << ": boxes " << a.index << " and " << b.index;
+                }
+            }
+        }
+    }
+}
+
+// ---- the widget ----
+
+class ActivityTimelineTest : public ::testing::Test {
+protected:
+    void SetUp() override { intl::resetMessagesForTests(); }
+};
+
+TEST_F(ActivityTimelineTest, ShowsTheCountAndTheDayForTheScale)
+{
+    ActivityTimeline timeline({at("08:00", "09:00"), at("10:00", "09:00")}, false, {}, 1, 60);
+    timeline.resize(500, 1700);
+    timeline.show();
+    EXPECT_EQ(timeline.countText(), QStringLiteral("2"));
+    EXPECT_EQ(timeline.day()->height(), 1550);
+    timeline.setScale(2, 30);
+    EXPECT_EQ(timeline.day()->height(), 3050);
+    timeline.setActivities({}, false);
+    EXPECT_EQ(timeline.countText(), QStringLiteral("0"));
+    EXPECT_TRUE(timeline.layout().boxes.empty());
+    // The unreadable box is skipped; painting it does not fail.
+    timeline.setActivities({at("08:00", "09:00"), at("10:00", "09:00"), at("x", "y")}, true);
+    EXPECT_EQ(timeline.layout().boxes.size(), 1u);
+    timeline.grab();
+}
+
+TEST_F(ActivityTimelineTest, BoxesStayInsideTheDay)
+{
+    ActivityTimeline timeline({at("10:00", "11:00"), at("10:00", "11:00")}, false, {}, 1, 60);
+    timeline.resize(1200, 1700);
+    timeline.show();
+    const QWidget *day = timeline.day();
+    for (const TimelineBox &box : timeline.layout().boxes)
+        EXPECT_LE(box.rect.right(), day->width() + 1e-9);
+}
+
+} // namespace

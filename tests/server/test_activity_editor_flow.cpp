@@ -1,0 +1,243 @@
+// The activity editor and its actions menu against the real stand-in
+// backend: a trainer creates an activity and edits it (its sign-ups are
+// told), a capacity below the sign-ups is refused, a copy is a new inactive
+// activity without sign-ups, and a removal tells every signed-up user.
+
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/activities/activity_form.h"
+#include "page/activities/activity_page.h"
+#include "page/activities/activity_popup_menu.h"
+#include "support/post_flow_harness.h"
+#include "widget/choosers.h"
+#include "widget/outlined_field.h"
+
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class FakeTimeChooser final : public TimeChooser {
+public:
+    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *, QTime) override
+    {
+        std::optional<QTime> picked = answer;
+        co_return picked;
+    }
+    std::optional<QTime> answer;
+};
+
+class FakeDateChooser final : public DateChooser {
+public:
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate, QDate, QDate) override
+    {
+        std::optional<QDate> picked = answer;
+        co_return picked;
+    }
+    std::optional<QDate> answer;
+};
+
+class ActivityEditorFlowTest : public PostFlowHarness {
+protected:
+    void SetUp() override
+    {
+        PostFlowHarness::SetUp();
+        if (HasFatalFailure())
+            return;
+        savedChoosers = choosers();
+        choosers().time = times;
+        choosers().date = dates;
+        showNavigator(600);
+        nav.push(calendar = new QWidget);
+        settle(20);
+    }
+
+    void TearDown() override
+    {
+        choosers() = savedChoosers;
+        PostFlowHarness::TearDown();
+    }
+
+    // The activity of that name in the coming weeks, as the role reads it.
+    std::optional<Actividad> find(const QString &name)
+    {
+        const QDate today = QDate::currentDate();
+        for (const Actividad &a : runTask(client().obtenerActividades(today.addDays(-1), today.addDays(30))))
+            if (a.nombreActividad == name)
+                return a;
+        return std::nullopt;
+    }
+
+    Actividad scheduled(const QString &name, qint64 capacity)
+    {
+        Actividad a;
+        a.activo = 1;
+        a.nombreActividad = name;
+        a.descripcion = QStringLiteral("Clase abierta");
+        a.ubicacion = QStringLiteral("Sala 1");
+        a.fecha = QDate::currentDate().addDays(4).toString(QStringLiteral("yyyy-MM-dd"));
+        a.horaInicio = QStringLiteral("19:00");
+        a.horaFin = QStringLiteral("20:00");
+        a.aforo = capacity;
+        a.antelacion = 2;
+        EXPECT_TRUE(runTask(client().crearActividad(a)));
+        return *find(name);
+    }
+
+    void signUp(const QString &role, qint64 id)
+    {
+        signInAs(role);
+        ASSERT_TRUE(runTask(client().inscribirUsuario(id, user(role))));
+    }
+
+    std::shared_ptr<FakeTimeChooser> times = std::make_shared<FakeTimeChooser>();
+    std::shared_ptr<FakeDateChooser> dates = std::make_shared<FakeDateChooser>();
+    Choosers savedChoosers;
+    QWidget *calendar = nullptr;
+};
+
+} // namespace
+
+TEST_F(ActivityEditorFlowTest, ATrainerCreatesAndEditsAnActivityAndItsSignUpsAreTold)
+{
+    signInAs(QStringLiteral("trainer"));
+    ActivityPage *page = openPage<ActivityPage>(std::nullopt);
+    ActivityForm *form = page->form();
+    typeInto(form->nameField(), QStringLiteral("Zumba"));
+    typeInto(form->descriptionField(), QStringLiteral("Baile y cardio"));
+    typeInto(form->placeField(), QStringLiteral("Sala grande"));
+    const QDate day = QDate::currentDate().addDays(5);
+    dates->answer = day;
+    runTask(form->pickDate());
+    times->answer = QTime(18, 30);
+    runTask(form->pickStart());
+    times->answer = QTime(19, 45);
+    runTask(form->pickEnd());
+    retype(form->capacityField(), QStringLiteral("2"));
+    page->confirmButton()->click();
+    ASSERT_TRUE(waitForSnack(S::current().messageRecordCreatedSuccess()));
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+
+    const std::optional<Actividad> created = find(QStringLiteral("Zumba"));
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(created->authorUsername, user(QStringLiteral("trainer")));
+    EXPECT_EQ(created->fecha, day.toString(QStringLiteral("yyyy-MM-dd")));
+    EXPECT_EQ(created->horaInicio, QStringLiteral("18:30"));
+    EXPECT_EQ(created->horaFin, QStringLiteral("19:45"));
+    EXPECT_EQ(created->aforo, 2);
+    EXPECT_EQ(created->antelacion, 24);
+    EXPECT_EQ(created->activo, 1);
+    nav.pop();
+
+    signUp(QStringLiteral("customer"), created->idActividad);
+    signInAs(QStringLiteral("trainer"));
+    const Actividad stored = *find(QStringLiteral("Zumba"));
+    page = openPage<ActivityPage>(stored);
+    page->editButton()->click();
+    retype(page->form()->nameField(), QStringLiteral("Zumba suave"));
+    ASSERT_TRUE(runTask(page->savePost()));
+    const Actividad updated = *find(QStringLiteral("Zumba suave"));
+    EXPECT_EQ(updated.fecha, stored.fecha);
+    EXPECT_EQ(updated.usuariosInscritos, QStringList{user(QStringLiteral("customer"))});
+    EXPECT_EQ(page->actividad().nombreActividad, QStringLiteral("Zumba suave"));
+    const QString notice = S::current().notificationActivityResponsibleUpdate(
+        user(QStringLiteral("trainer")), QStringLiteral("Zumba suave"), activityStartText(updated));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), notice));
+}
+
+TEST_F(ActivityEditorFlowTest, ACapacityBelowTheSignUpsIsRefusedByTheEditorAndByTheBackend)
+{
+    signInAs(QStringLiteral("trainer"));
+    const Actividad before = scheduled(QStringLiteral("Boxeo"), 3);
+    signUp(QStringLiteral("customer"), before.idActividad);
+    signInAs(QStringLiteral("trainer"));
+
+    // The editor knows of the sign-up: nothing goes out.
+    const Actividad current = *find(QStringLiteral("Boxeo"));
+    ActivityPage *page = openPage<ActivityPage>(current);
+    page->editButton()->click();
+    retype(page->form()->capacityField(), QStringLiteral("0"));
+    const QString untouched = snapshot();
+    EXPECT_FALSE(runTask(page->savePost()));
+    EXPECT_TRUE(waitForSnack(S::current().activityErrorCapacityUpdate()));
+    EXPECT_EQ(snapshot(), untouched);
+    nav.pop();
+
+    // An editor opened before the sign-up does not: the backend refuses,
+    // and the page keeps its edits and the record it was opened with.
+    page = openPage<ActivityPage>(before);
+    page->editButton()->click();
+    retype(page->form()->capacityField(), QStringLiteral("0"));
+    EXPECT_FALSE(runTask(page->savePost()));
+    EXPECT_TRUE(waitForSnack(S::current().messageRecordUpdatedError()));
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(page->actividad(), before);
+    EXPECT_EQ(find(QStringLiteral("Boxeo"))->aforo, 3);
+}
+
+TEST_F(ActivityEditorFlowTest, ACopyIsANewInactiveActivityWithoutSignUps)
+{
+    signInAs(QStringLiteral("trainer"));
+    const qint64 id = scheduled(QStringLiteral("Spinning"), 5).idActividad;
+    signUp(QStringLiteral("customer"), id);
+    signInAs(QStringLiteral("trainer"));
+    const Actividad original = *find(QStringLiteral("Spinning"));
+
+    ActivityPage *page = openPage<ActivityPage>(original);
+    ASSERT_NE(page->menu(), nullptr);
+    page->menu()->select(ActivityPopupMenu::Copy);
+    AppDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = dialog("copyActivityDialog")) != nullptr; }));
+    question->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }, 10000));
+    EXPECT_TRUE(waitForSnack(S::current().messageRecordCreatedSuccess()));
+
+    std::vector<Actividad> named;
+    const QDate today = QDate::currentDate();
+    for (const Actividad &a : runTask(client().obtenerActividades(today, today.addDays(30))))
+        if (a.nombreActividad == QStringLiteral("Spinning"))
+            named.push_back(a);
+    ASSERT_EQ(named.size(), 2u);
+    const Actividad &kept = named[0].idActividad == id ? named[0] : named[1];
+    const Actividad &copy = named[0].idActividad == id ? named[1] : named[0];
+    EXPECT_EQ(kept, original);
+    EXPECT_NE(copy.idActividad, id);
+    EXPECT_EQ(copy.activo, 0);
+    EXPECT_TRUE(copy.inscripciones.empty());
+    EXPECT_EQ(copy.authorUsername, original.authorUsername);
+    EXPECT_EQ(copy.descripcion, original.descripcion);
+    EXPECT_EQ(copy.ubicacion, original.ubicacion);
+    EXPECT_EQ(copy.fecha, original.fecha);
+    EXPECT_EQ(copy.horaInicio, original.horaInicio);
+    EXPECT_EQ(copy.horaFin, original.horaFin);
+    EXPECT_EQ(copy.aforo, original.aforo);
+    EXPECT_EQ(copy.antelacion, original.antelacion);
+}
+
+TEST_F(ActivityEditorFlowTest, ARemovalTellsEverySignedUpUser)
+{
+    signInAs(QStringLiteral("trainer"));
+    const qint64 id = scheduled(QStringLiteral("Crossfit"), 5).idActividad;
+    signUp(QStringLiteral("customer"), id);
+    signUp(QStringLiteral("prospect"), id);
+    signInAs(QStringLiteral("trainer"));
+    const Actividad stored = *find(QStringLiteral("Crossfit"));
+    ASSERT_EQ(stored.usuariosInscritos.size(), 2);
+
+    ActivityPage *page = openPage<ActivityPage>(stored);
+    page->menu()->select(ActivityPopupMenu::Remove);
+    AppDialog *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (question = dialog("removeActivityDialog")) != nullptr; }));
+    question->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }, 10000));
+    EXPECT_TRUE(waitForSnack(S::current().messageRecordDeletedSuccess()));
+    EXPECT_FALSE(find(QStringLiteral("Crossfit")).has_value());
+    const QString notice = S::current().notificationActivityResponsibleDelete(
+        user(QStringLiteral("trainer")), QStringLiteral("Crossfit"), activityStartText(stored));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), notice));
+    EXPECT_TRUE(receivesNotification(QStringLiteral("prospect"), notice));
+}

@@ -1,0 +1,287 @@
+// The activity detail sheet against the real stand-in backend: a member
+// enrols and leaves with the trainer's notice, the last place taken
+// meanwhile, and the trainer's state changes and removals.
+
+#include "controller/formatting.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/l10n.h"
+#include "page/activities/activity_info_dialog.h"
+#include "routes/navigator.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+#include "widget/app_dialog.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
+
+#include <QComboBox>
+#include <QDate>
+#include <QPushButton>
+#include <QToolButton>
+
+#include <algorithm>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class ActivitySignUpFlow : public ServerTest {
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setSnackSink([this](const QString &message) { snacks.push_back(message); });
+        nav.resize(480, 800);
+        nav.show();
+        page = new QWidget;
+        nav.push(page);
+    }
+
+    void TearDown() override
+    {
+        if (sheet)
+            sheet->dismiss();
+        settle(20);
+        setSnackSink({});
+        ServerTest::TearDown();
+    }
+
+    // The trainer schedules an activity in two days; returns it as stored.
+    Actividad schedule(const QString &name, qint64 capacity)
+    {
+        Actividad a;
+        a.activo = 1;
+        a.nombreActividad = name;
+        a.descripcion = QStringLiteral("Clase de prueba");
+        a.ubicacion = QStringLiteral("Sala 3");
+        a.fecha = QDate::currentDate().addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
+        a.horaInicio = QStringLiteral("19:00");
+        a.horaFin = QStringLiteral("20:00");
+        a.aforo = capacity;
+        a.antelacion = 2;
+        signInAs(QStringLiteral("trainer"));
+        EXPECT_TRUE(runTask(client().crearActividad(a)));
+        return stored(name).value_or(a);
+    }
+
+    // The activity of that name as the backend has it now.
+    std::optional<Actividad> stored(const QString &name)
+    {
+        const QDate today = QDate::currentDate();
+        const std::vector<Actividad> all = runTask(client().obtenerActividades(today, today.addDays(7)));
+        for (const Actividad &a : all) {
+            if (a.nombreActividad == name)
+                return a;
+        }
+        return std::nullopt;
+    }
+
+    // A sign-up made by the role itself, beside the client.
+    int signUpAs(const QString &role, qint64 id)
+    {
+        return raw(http::Verb::Post, "/wp-json/trevalo/v2/inscribir_usuario", tokenOf(role),
+                   Json{{"id_actividad", id}, {"username", user(role).toStdString()}})
+            .status;
+    }
+
+    ActivityInfoDialog *open(const Actividad &a, bool coachView)
+    {
+        sheet = showActivityDetails(page, a, coachView, [this] { ++reloads; });
+        return sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
+    }
+
+    template <typename T = QWidget>
+    std::vector<T *> shown(const char *name) const
+    {
+        std::vector<T *> found;
+        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
+        if (!dialog)
+            return found;
+        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
+            if (w->isVisibleTo(dialog))
+                found.push_back(dynamic_cast<T *>(w));
+        }
+        return found;
+    }
+    QPushButton *button(const char *name) const
+    {
+        const auto found = shown<QPushButton>(name);
+        return found.empty() ? nullptr : found.front();
+    }
+
+    // Chooses the action of the open question of that name.
+    bool confirm(const char *name)
+    {
+        ConfirmDialog *found = nullptr;
+        waitUntil([&] {
+            for (ConfirmDialog *d : nav.findChildren<ConfirmDialog *>(QLatin1String(name)))
+                if (d->isVisible())
+                    found = d;
+            return found != nullptr;
+        });
+        if (!found)
+            return false;
+        found->actionButton()->click();
+        return true;
+    }
+    bool dialogsClosed()
+    {
+        return waitUntil(
+            [this] {
+                for (AppDialog *d : nav.findChildren<AppDialog *>())
+                    if (d->isVisible())
+                        return false;
+                return true;
+            },
+            10000);
+    }
+    // The trainer's action is over when its outcome replaces the last one.
+    bool outcome(ActivityInfoDialog *dialog, const QString &previous = {})
+    {
+        return waitUntil([&] { return dialog->statusMessage() != previous; }, 10000) && dialogsClosed();
+    }
+
+    // How many of the role's notifications carry this text.
+    int notificationsOf(const QString &role, const QString &message)
+    {
+        const RawReply reply =
+            raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100", tokenOf(role));
+        int count = 0;
+        for (const Json &note : reply.json().value("notifications", Json::array()))
+            count += QString::fromStdString(note.value("message", std::string())) == message;
+        return count;
+    }
+
+    static QString when(const Actividad &a) { return formatDate(a.fecha) + u' ' + a.horaInicio; }
+    static QStringList statesOf(const Actividad &a)
+    {
+        QStringList states;
+        for (const Inscripcion &i : a.inscripciones)
+            states << i.username + u'=' + i.estado;
+        return states;
+    }
+
+    Navigator nav;
+    QWidget *page = nullptr;
+    QPointer<DraggableSheet> sheet;
+    std::vector<QString> snacks;
+    int reloads = 0;
+};
+
+TEST_F(ActivitySignUpFlow, AMemberEnrolsFromTheSheetAndTheAuthorIsNotified)
+{
+    const Actividad pilates = schedule(QStringLiteral("Pilates de tarde"), 3);
+    signInAs(QStringLiteral("customer"));
+    const QString me = user(QStringLiteral("customer"));
+    ASSERT_TRUE(open(pilates, false));
+    ASSERT_TRUE(button("enrollButton"));
+    button("enrollButton")->click();
+
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedSuccess()});
+    EXPECT_EQ(reloads, 1);
+    const std::optional<Actividad> after = stored(pilates.nombreActividad);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(statesOf(*after), QStringList{me + QStringLiteral("=Apuntado")});
+    EXPECT_TRUE(receivesNotification(
+        QStringLiteral("trainer"), S::current().notificationActivityUserInscribed(me, pilates.nombreActividad, when(pilates))));
+}
+
+TEST_F(ActivitySignUpFlow, TheLastPlaceTakenMeanwhileShowsTheErrorAndStoresNothing)
+{
+    const Actividad last = schedule(QStringLiteral("Última plaza"), 1);
+    signInAs(QStringLiteral("customer"));
+    ASSERT_TRUE(open(last, false));
+    ASSERT_TRUE(button("enrollButton"));
+    // Someone else takes the only place while the sheet is open.
+    ASSERT_EQ(signUpAs(QStringLiteral("prospect"), last.idActividad), 200);
+
+    button("enrollButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedError()});
+    const std::optional<Actividad> after = stored(last.nombreActividad);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(statesOf(*after), QStringList{user(QStringLiteral("prospect")) + QStringLiteral("=Apuntado")});
+    settle(200);
+    EXPECT_EQ(notificationsOf(QStringLiteral("trainer"),
+                              S::current().notificationActivityUserInscribed(user(QStringLiteral("customer")),
+                                                                             last.nombreActividad, when(last))),
+              0);
+}
+
+TEST_F(ActivitySignUpFlow, AMemberLeavesAndTheAuthorIsNotified)
+{
+    const Actividad yoga = schedule(QStringLiteral("Yoga al aire libre"), 4);
+    ASSERT_EQ(signUpAs(QStringLiteral("customer"), yoga.idActividad), 200);
+    signInAs(QStringLiteral("customer"));
+    const QString me = user(QStringLiteral("customer"));
+    ASSERT_TRUE(open(*stored(yoga.nombreActividad), false));
+    EXPECT_FALSE(button("enrollButton"));
+    ASSERT_TRUE(button("leaveButton"));
+    button("leaveButton")->click();
+
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    EXPECT_EQ(snacks, std::vector<QString>{S::current().activityUninscribedSuccess()});
+    EXPECT_TRUE(stored(yoga.nombreActividad)->inscripciones.empty());
+    EXPECT_TRUE(receivesNotification(
+        QStringLiteral("trainer"), S::current().notificationActivityUserUninscribed(me, yoga.nombreActividad, when(yoga))));
+}
+
+TEST_F(ActivitySignUpFlow, TheTrainerChangesAStateMarksAllPaidAndRemovesASignUp)
+{
+    const Actividad spinning = schedule(QStringLiteral("Spinning"), 5);
+    ASSERT_EQ(signUpAs(QStringLiteral("customer"), spinning.idActividad), 200);
+    ASSERT_EQ(signUpAs(QStringLiteral("prospect"), spinning.idActividad), 200);
+    const QString customer = user(QStringLiteral("customer"));
+    const QString prospect = user(QStringLiteral("prospect"));
+    const QString trainer = user(QStringLiteral("trainer"));
+    signInAs(QStringLiteral("trainer"));
+    ActivityInfoDialog *dialog = open(*stored(spinning.nombreActividad), true);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(button("enrollButton"));
+
+    // One state.
+    auto choices = shown<QComboBox>("signUpState");
+    ASSERT_EQ(choices.size(), 2u);
+    choices[0]->setCurrentIndex(2);
+    Q_EMIT choices[0]->activated(2);
+    ASSERT_TRUE(outcome(dialog));
+    EXPECT_EQ(dialog->statusMessage(), S::current().activityUpdateInscribedSuccess());
+    EXPECT_EQ(statesOf(*stored(spinning.nombreActividad)),
+              QStringList({customer + QStringLiteral("=Cancelado"), prospect + QStringLiteral("=Apuntado")}));
+    EXPECT_TRUE(sheet && sheet->isVisible());
+
+    // All paid.
+    ASSERT_TRUE(button("allPaidButton"));
+    button("allPaidButton")->click();
+    ASSERT_TRUE(confirm("allPaidDialog"));
+    ASSERT_TRUE(waitUntil([&] { return !shown("allPaidText").empty(); }, 10000));
+    EXPECT_TRUE(dialogsClosed());
+    EXPECT_EQ(statesOf(*stored(spinning.nombreActividad)),
+              QStringList({customer + QStringLiteral("=Pagado"), prospect + QStringLiteral("=Pagado")}));
+
+    // A removal, with the member's notice.
+    const auto removes = shown<QToolButton>("removeSignUp");
+    ASSERT_EQ(removes.size(), 2u);
+    const QString before = dialog->statusMessage();
+    removes[1]->click();
+    ASSERT_TRUE(confirm("removeSignUpDialog"));
+    ASSERT_TRUE(outcome(dialog, before));
+    EXPECT_EQ(dialog->statusMessage(), S::current().activityUninscribedSuccess());
+    EXPECT_EQ(statesOf(*stored(spinning.nombreActividad)), QStringList{customer + QStringLiteral("=Pagado")});
+    EXPECT_EQ(statesOf(dialog->actividad()), QStringList{customer + QStringLiteral("=Pagado")});
+    EXPECT_EQ(dialog->actividad().usuariosInscritos, QStringList{customer});
+    EXPECT_EQ(shown<QComboBox>("signUpState").size(), 1u);
+    EXPECT_TRUE(sheet && sheet->isVisible());
+    EXPECT_TRUE(receivesNotification(QStringLiteral("prospect"),
+                                     S::current().notificationActivityUserUninscribedByResponsible(
+                                         trainer, spinning.nombreActividad, when(spinning))));
+    EXPECT_EQ(reloads, 3);
+}
+
+} // namespace
