@@ -35,6 +35,14 @@ QColor colorWithOpacity(QColor color, double opacity)
     return color;
 }
 
+QFont paintedFont(const QFont &base, int pixelSize, bool bold)
+{
+    QFont font(base);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
 const QImage &logoImage()
 {
     // The format is named so that no other image plugin gets loaded for it.

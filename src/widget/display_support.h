@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QIcon>
 #include <QImage>
 #include <QPainterPath>
@@ -31,6 +32,9 @@ struct WidgetColors {
 
 // The same colour at the given opacity (0..1).
 QColor colorWithOpacity(QColor color, double opacity);
+
+// The base font at a pixel size, bold or not, for text a widget paints.
+QFont paintedFont(const QFont &base, int pixelSize, bool bold);
 
 // Resource paths of the pictures these widgets draw.
 namespace assets {

@@ -11,16 +11,10 @@
 #include "model/training.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
-#include "styles/app_icons.h"
-#include "styles/app_theme.h"
 #include "widget/app_dialog.h"
 #include "widget/loading_dialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
 #include <QScopeGuard>
-#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -58,50 +52,6 @@ QString kindLabel(const Post &post)
         break;
     }
     return s.zudaziruExerciseLabel();
-}
-
-struct ItemLook {
-    QString label;
-    QString icon;
-};
-
-ItemLook itemLook(int value, const User &user, const Post &post)
-{
-    const S &s = S::current();
-    switch (value) {
-    case OpenPost:
-        return {s.buttonOpen(), QStringLiteral("open_in_new")};
-    case PinPost:
-        return isPinnedPost(user, post) ? ItemLook{s.buttonPinned(), QStringLiteral("push_pin_filled")}
-                                        : ItemLook{s.buttonPin(), QStringLiteral("push_pin")};
-    case CopyPost:
-        return {s.buttonCopy(), QStringLiteral("content_copy")};
-    case SavePostPdf:
-        return {s.buttonSavePdf(), QStringLiteral("picture_as_pdf")};
-    default:
-        return {s.buttonRemove(), QStringLiteral("delete")};
-    }
-}
-
-// One menu row: the icon, an 8-pixel gap and the label, 48 high.
-QWidget *itemRow(const ItemLook &look, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("postMenuRow"));
-    row->setFixedHeight(48);
-    row->setAttribute(Qt::WA_Hover);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 16, 0);
-    layout->setSpacing(8);
-    auto *icon = new QLabel(row);
-    icon->setObjectName(QStringLiteral("postMenuIcon"));
-    icon->setPixmap(themedIcon(look.icon).pixmap(24, 24));
-    auto *label = new QLabel(look.label, row);
-    label->setObjectName(QStringLiteral("postMenuLabel"));
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(icon);
-    layout->addWidget(label, 1);
-    return row;
 }
 
 // What an action works with, copied when it starts: the menu itself may be
@@ -360,23 +310,10 @@ std::vector<int> postMenuItemValues(const User &user, const Post &post, bool fro
 
 PostPopupMenu::PostPopupMenu(QWidget *context, std::shared_ptr<const Post> post, bool fromPostPage,
                              std::function<void()> onUpdate, QWidget *parent)
-    : QToolButton(parent), context_(context), post_(std::move(post)), fromPostPage_(fromPostPage),
-      onUpdate_(std::move(onUpdate)), menu_(new QMenu(this))
+    : PopupMenuButton(QStringLiteral("postMenu"), QStringLiteral("postMenu"), fromPostPage, parent),
+      context_(context), post_(std::move(post)), fromPostPage_(fromPostPage), onUpdate_(std::move(onUpdate))
 {
     setObjectName(QStringLiteral("postPopupMenu"));
-    setAutoRaise(true);
-    setIconSize(QSize(24, 24));
-    // On a card's coloured header the icon takes the secondary colour.
-    if (fromPostPage_)
-        setIcon(themedIcon(QStringLiteral("more_vert")));
-    else
-        setIcon(themedIcon(QStringLiteral("more_vert"), [] { return currentTheme().scheme.secondary; }));
-
-    menu_->setObjectName(QStringLiteral("postMenu"));
-    menu_->setStyleSheet(QStringLiteral("QWidget#postMenuRow:hover { background: palette(midlight); border-radius: 4px; }"));
-    connect(menu_, &QMenu::aboutToShow, this, &PostPopupMenu::buildItems);
-    connect(menu_, &QMenu::triggered, this, [this](QAction *action) { select(action->data().toInt()); });
-    connect(this, &QToolButton::clicked, this, &PostPopupMenu::openMenu);
 }
 
 std::vector<int> PostPopupMenu::itemValues() const
@@ -384,25 +321,21 @@ std::vector<int> PostPopupMenu::itemValues() const
     return postMenuItemValues(globalCurrentUser, *post_, fromPostPage_);
 }
 
-void PostPopupMenu::openMenu()
+PopupMenuButton::ItemLook PostPopupMenu::itemLook(int value) const
 {
-    if (menu_->isVisible())
-        return;
-    // popup() returns at once, unlike the button's own menu handling.
-    menu_->popup(mapToGlobal(QPoint(0, height())));
-}
-
-void PostPopupMenu::buildItems()
-{
-    menu_->clear();
-    for (const int value : itemValues()) {
-        const ItemLook look = itemLook(value, globalCurrentUser, *post_);
-        auto *action = new QWidgetAction(menu_);
-        action->setText(look.label);
-        action->setData(value);
-        action->setProperty("iconName", look.icon);
-        action->setDefaultWidget(itemRow(look, menu_));
-        menu_->addAction(action);
+    const S &s = S::current();
+    switch (value) {
+    case OpenPost:
+        return {s.buttonOpen(), QStringLiteral("open_in_new")};
+    case PinPost:
+        return isPinnedPost(globalCurrentUser, *post_) ? ItemLook{s.buttonPinned(), QStringLiteral("push_pin_filled")}
+                                                       : ItemLook{s.buttonPin(), QStringLiteral("push_pin")};
+    case CopyPost:
+        return {s.buttonCopy(), QStringLiteral("content_copy")};
+    case SavePostPdf:
+        return {s.buttonSavePdf(), QStringLiteral("picture_as_pdf")};
+    default:
+        return {s.buttonRemove(), QStringLiteral("delete")};
     }
 }
 

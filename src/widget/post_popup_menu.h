@@ -2,17 +2,15 @@
 
 #include "model/post.h"
 #include "model/user.h"
+#include "widget/popup_menu_button.h"
 
 #include <QPointer>
-#include <QToolButton>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
 #include <vector>
-
-class QMenu;
 
 namespace trevalo {
 
@@ -38,7 +36,7 @@ std::vector<int> postMenuItemValues(const User &user, const Post &post, bool fro
 // (`fromPostPage`). Its dialogs and pages open over `context`, the card or
 // page that made it; `onUpdate` runs after an action changed something,
 // as long as `context` lives.
-class PostPopupMenu : public QToolButton {
+class PostPopupMenu : public PopupMenuButton {
     Q_OBJECT
 public:
     PostPopupMenu(QWidget *context, std::shared_ptr<const Post> post, bool fromPostPage,
@@ -48,24 +46,18 @@ public:
     bool fromPostPage() const { return fromPostPage_; }
 
     // The values of the items the signed-in user is offered now, in order.
-    std::vector<int> itemValues() const;
+    std::vector<int> itemValues() const override;
     // Starts an item's action and returns at once; a value the signed-in
     // user is not offered now does nothing.
-    void select(int value);
-
-    // The popup; its items are built anew each time it opens.
-    QMenu *itemsMenu() const { return menu_; }
-    // Opens the popup below the button without waiting for it.
-    void openMenu();
+    void select(int value) override;
 
 private:
-    void buildItems();
+    ItemLook itemLook(int value) const override;
 
     QPointer<QWidget> context_;
     std::shared_ptr<const Post> post_;
     bool fromPostPage_;
     std::function<void()> onUpdate_;
-    QMenu *menu_;
 };
 
 } // namespace trevalo

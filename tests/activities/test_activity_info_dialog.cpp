@@ -12,6 +12,7 @@
 #include "page/activities/activity_info_parts.h"
 #include "page/activities/activity_popup_menu.h"
 #include "page/activities/activity_page.h"
+#include "support/activity_samples.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -64,11 +65,7 @@ Inscripcion signUp(const char *user, const char *state = "Apuntado")
 
 User person(const char *name, bool trainer)
 {
-    User u;
-    u.userUsername = QString::fromUtf8(name);
-    u.userAccountType = trainer ? QStringLiteral("PRO") : QStringLiteral("FREE");
-    u.userDateFormat = QStringLiteral("dd/MM/yyyy");
-    return u;
+    return activityUser(QString::fromUtf8(name), trainer);
 }
 
 // ---- The member's controls ------------------------------------------------------
@@ -180,27 +177,13 @@ protected:
     template <typename T = QWidget>
     T *shown(const char *name) const
     {
-        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
-        if (!dialog)
-            return nullptr;
-        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
-            if (w->isVisibleTo(dialog))
-                return dynamic_cast<T *>(w);
-        }
-        return nullptr;
+        const std::vector<T *> found = allShown<T>(name);
+        return found.empty() ? nullptr : found.front();
     }
     template <typename T = QWidget>
     std::vector<T *> allShown(const char *name) const
     {
-        std::vector<T *> found;
-        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
-        if (!dialog)
-            return found;
-        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
-            if (w->isVisibleTo(dialog))
-                found.push_back(dynamic_cast<T *>(w));
-        }
-        return found;
+        return shownInDetails<T>(sheet.data(), name);
     }
     QString textOf(const char *name) const
     {
@@ -208,26 +191,8 @@ protected:
         return label ? label->text() : QStringLiteral("<none>");
     }
 
-    ConfirmDialog *question(const char *name)
-    {
-        ConfirmDialog *found = nullptr;
-        waitUntil([&] {
-            for (ConfirmDialog *d : nav.findChildren<ConfirmDialog *>(QLatin1String(name)))
-                if (d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
-    bool dialogsClosed()
-    {
-        return waitUntil([this] {
-            for (AppDialog *d : nav.findChildren<AppDialog *>())
-                if (d->isVisible())
-                    return false;
-            return true;
-        });
-    }
+    ConfirmDialog *question(const char *name) { return waitForQuestion(nav, name); }
+    bool dialogsClosed() { return waitForNoDialog(nav); }
     // The states the last request to the state route sent, as "user=state".
     QStringList sentStates() const
     {
@@ -386,7 +351,9 @@ TEST_F(CoachListTest, ChoosingAStateSendsEverySignUpAndShowsTheOutcome)
     ActivityInfoDialog *dialog =
         open(activity(5, 24, {signUp("ana", "Pagado"), signUp("bea"), signUp("carla", "Cancelado")}), true);
     ASSERT_TRUE(dialog);
-    QComboBox *bea = allShown<QComboBox>("signUpState")[1];
+    const auto before = allShown<QComboBox>("signUpState");
+    ASSERT_EQ(before.size(), 3u);
+    QComboBox *bea = before[1];
     bea->setCurrentIndex(1);
     Q_EMIT bea->activated(1);
     ASSERT_TRUE(waitUntil([&] { return !dialog->statusMessage().isEmpty(); }));
@@ -396,7 +363,9 @@ TEST_F(CoachListTest, ChoosingAStateSendsEverySignUpAndShowsTheOutcome)
     EXPECT_TRUE(dialog->statusIsSuccess());
     EXPECT_EQ(textOf("statusMessage"), S::current().activityUpdateInscribedSuccess());
     EXPECT_EQ(statesOf(dialog->actividad()), QStringList({"ana=Pagado", "bea=Pagado", "carla=Cancelado"}));
-    EXPECT_EQ(allShown<QComboBox>("signUpState")[1]->currentText(), S::current().inscriptionPaid());
+    const auto after = allShown<QComboBox>("signUpState");
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[1]->currentText(), S::current().inscriptionPaid());
     EXPECT_EQ(reloads, 1);
     EXPECT_TRUE(sheet && sheet->isVisible());
     EXPECT_EQ(server.count(kNotify), 0);
@@ -407,7 +376,9 @@ TEST_F(CoachListTest, ARefusedStateChangePutsTheOldStateBack)
     server.route(kStates, 403, R"({"message":"no"})");
     ActivityInfoDialog *dialog = open(activity(5, 24, {signUp("ana", "Pagado"), signUp("bea")}), true);
     ASSERT_TRUE(dialog);
-    QComboBox *ana = allShown<QComboBox>("signUpState")[0];
+    const auto before = allShown<QComboBox>("signUpState");
+    ASSERT_EQ(before.size(), 2u);
+    QComboBox *ana = before[0];
     ana->setCurrentIndex(2);
     Q_EMIT ana->activated(2);
     ASSERT_TRUE(waitUntil([&] { return !dialog->statusMessage().isEmpty(); }));
@@ -415,7 +386,9 @@ TEST_F(CoachListTest, ARefusedStateChangePutsTheOldStateBack)
     EXPECT_EQ(dialog->statusMessage(), S::current().activityUpdateInscribedError());
     EXPECT_FALSE(dialog->statusIsSuccess());
     EXPECT_EQ(statesOf(dialog->actividad()), QStringList({"ana=Pagado", "bea=Apuntado"}));
-    EXPECT_EQ(allShown<QComboBox>("signUpState")[0]->currentText(), S::current().inscriptionPaid());
+    const auto after = allShown<QComboBox>("signUpState");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0]->currentText(), S::current().inscriptionPaid());
     EXPECT_TRUE(dialogsClosed());
 }
 

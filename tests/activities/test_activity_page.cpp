@@ -9,6 +9,8 @@
 #include "page/activities/activity_form.h"
 #include "page/activities/activity_page.h"
 #include "page/activities/activity_popup_menu.h"
+#include "support/activity_samples.h"
+#include "support/fake_choosers.h"
 #include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
 #include "widget/choosers.h"
@@ -32,49 +34,9 @@ constexpr char kNotify[] = "/wp-json/trevalo/v2/add_notification";
 
 const QDateTime kNow(QDate(2026, 6, 10), QTime(9, 41, 27));
 
-class FakeTimeChooser final : public TimeChooser {
-public:
-    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *, QTime initial) override
-    {
-        asked.push_back(initial);
-        std::optional<QTime> picked = answer;
-        co_return picked;
-    }
-    std::optional<QTime> answer;
-    std::vector<QTime> asked;
-};
-
-class FakeDateChooser final : public DateChooser {
-public:
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last) override
-    {
-        asked = {initial, first, last};
-        std::optional<QDate> picked = answer;
-        co_return picked;
-    }
-    std::optional<QDate> answer;
-    std::vector<QDate> asked;
-};
-
 Actividad storedActivity()
 {
-    Actividad a;
-    a.idActividad = 41;
-    a.fechaCreacion = QStringLiteral("2026-05-01 08:30:00");
-    a.activo = 1;
-    a.authorUsername = QStringLiteral("ana");
-    a.nombreActividad = QStringLiteral("Pilates");
-    a.descripcion = QStringLiteral("Suelo y respiración");
-    a.ubicacion = QStringLiteral("Sala 2");
-    a.fecha = QStringLiteral("2027-03-05");
-    a.horaInicio = QStringLiteral("10:00");
-    a.horaFin = QStringLiteral("11:00");
-    a.aforo = 8;
-    a.antelacion = 12;
-    a.usuariosInscritos = {QStringLiteral("luis"), QStringLiteral("eva")};
-    a.inscripciones = {{QStringLiteral("luis"), QStringLiteral("Apuntado")},
-                       {QStringLiteral("eva"), QStringLiteral("Pagado")}};
-    return a;
+    return storedActivitySample(QStringLiteral("Suelo y respiración"), QStringLiteral("Pagado"));
 }
 
 class ActivityPageTest : public PostEditorHarness<FrameTest> {
@@ -86,7 +48,7 @@ protected:
         choosers().time = times;
         choosers().date = dates;
         setWallClock([] { return kNow; });
-        signIn(QStringLiteral("ana"), true);
+        signInActivityUser(QStringLiteral("ana"), true);
         globalToken = QStringLiteral("tok");
         server.route(kCreate, 200, R"({"success":true,"id_actividad":"50"})");
         server.route(kUpdate, 200, R"({"success":true})");
@@ -99,14 +61,6 @@ protected:
         choosers() = savedChoosers;
         setWallClock({});
         PostEditorHarness::TearDown();
-    }
-
-    static void signIn(const QString &name, bool trainer)
-    {
-        globalCurrentUser = User();
-        globalCurrentUser.userUsername = name;
-        globalCurrentUser.userAccountType = trainer ? QStringLiteral("PRO") : QStringLiteral("FREE");
-        globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
     }
 
     ActivityPage *open(std::optional<Actividad> activity) { return openPage<ActivityPage>(std::move(activity)); }
@@ -406,7 +360,7 @@ TEST_F(ActivityPageTest, NumbersTakeThreeDigitsOnly)
 
 TEST_F(ActivityPageTest, SomeoneElseSeesViewModeWithoutEditButtonOrMenu)
 {
-    signIn(QStringLiteral("marta"), true);
+    signInActivityUser(QStringLiteral("marta"), true);
     ActivityPage *page = open(storedActivity());
     ActivityForm *form = page->form();
     EXPECT_FALSE(page->isEditing());

@@ -8,6 +8,7 @@
 #include "generated/l10n.h"
 #include "page/activities/activity_page.h"
 #include "page/activities/activity_popup_menu.h"
+#include "support/activity_samples.h"
 #include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
 #include "widget/draggable_sheet.h"
@@ -27,30 +28,7 @@ constexpr char kNotify[] = "/wp-json/trevalo/v2/add_notification";
 
 Actividad storedActivity()
 {
-    Actividad a;
-    a.idActividad = 41;
-    a.fechaCreacion = QStringLiteral("2026-05-01 08:30:00");
-    a.activo = 1;
-    a.authorUsername = QStringLiteral("ana");
-    a.nombreActividad = QStringLiteral("Pilates");
-    a.descripcion = QStringLiteral("Suelo");
-    a.ubicacion = QStringLiteral("Sala 2");
-    a.fecha = QStringLiteral("2027-03-05");
-    a.horaInicio = QStringLiteral("10:00");
-    a.horaFin = QStringLiteral("11:00");
-    a.aforo = 8;
-    a.antelacion = 12;
-    a.usuariosInscritos = {QStringLiteral("luis"), QStringLiteral("eva")};
-    a.inscripciones = {{QStringLiteral("luis"), QStringLiteral("Apuntado")},
-                       {QStringLiteral("eva"), QStringLiteral("Cancelado")}};
-    return a;
-}
-
-void signIn(const QString &name, bool trainer)
-{
-    globalCurrentUser = User();
-    globalCurrentUser.userUsername = name;
-    globalCurrentUser.userAccountType = trainer ? QStringLiteral("PRO") : QStringLiteral("FREE");
+    return storedActivitySample(QStringLiteral("Suelo"), QStringLiteral("Cancelado"));
 }
 
 // ---- the entries ----
@@ -76,7 +54,7 @@ protected:
 TEST_P(ActivityMenuEntriesTest, OffersWhatTheUserMayDo)
 {
     const EntriesCase &c = GetParam();
-    signIn(QString::fromLatin1(c.me), c.trainer);
+    signInActivityUser(QString::fromLatin1(c.me), c.trainer);
     QWidget context;
     ActivityPopupMenu menu(&context, storedActivity(), c.fromActivityPage);
     EXPECT_EQ(menu.itemValues(), c.values);
@@ -110,7 +88,7 @@ protected:
     void SetUp() override
     {
         PostEditorHarness::SetUp();
-        signIn(QStringLiteral("ana"), true);
+        signInActivityUser(QStringLiteral("ana"), true);
         globalToken = QStringLiteral("tok");
         server.route(kCreate, 200, R"({"success":true,"id_actividad":"50"})");
         server.route(kDelete, 200, R"({"success":true})");

@@ -39,7 +39,9 @@ bool ServerProcess::start()
     static const QRegularExpression line(QStringLiteral("listening on (http://127\\.0\\.0\\.1:[0-9]+)"));
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 20000) {
+    // Seeding a fresh data folder takes a while under the sanitizers on a
+    // busy machine; the wait ends as soon as the server says it listens.
+    while (timer.elapsed() < 60000) {
         output_ += process_->readAllStandardOutput();
         const auto match = line.match(QString::fromUtf8(output_));
         if (match.hasMatch()) {
@@ -52,6 +54,7 @@ bool ServerProcess::start()
         }
         process_->waitForReadyRead(200);
     }
+    output_ += process_->readAllStandardError();
     return false;
 }
 
@@ -155,6 +158,15 @@ bool ServerTest::receivesNotification(const QString &role, const QString &messag
         pause.exec();
     } while (timer.elapsed() < 5000);
     return false;
+}
+
+int ServerTest::notificationsOf(const QString &role, const QString &message)
+{
+    const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100", tokenOf(role));
+    int count = 0;
+    for (const Json &note : reply.json().value("notifications", Json::array()))
+        count += QString::fromStdString(note.value("message", std::string())) == message;
+    return count;
 }
 
 RawReply ServerTest::raw(http::Verb verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token,

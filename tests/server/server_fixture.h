@@ -73,6 +73,8 @@ protected:
     // notification with this text; the notifications the client sends
     // without waiting arrive this way.
     bool receivesNotification(const QString &role, const QString &message);
+    // How many of the role's notifications carry this text, now.
+    int notificationsOf(const QString &role, const QString &message);
 
     // One request as given; the token, when given, goes as a bearer.
     RawReply raw(http::Verb verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token = std::nullopt,

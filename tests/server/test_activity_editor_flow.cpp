@@ -9,6 +9,8 @@
 #include "page/activities/activity_form.h"
 #include "page/activities/activity_page.h"
 #include "page/activities/activity_popup_menu.h"
+#include "support/activity_samples.h"
+#include "support/fake_choosers.h"
 #include "support/post_flow_harness.h"
 #include "widget/choosers.h"
 #include "widget/outlined_field.h"
@@ -20,26 +22,6 @@ using namespace trevalo;
 using namespace trevalo::testing;
 
 namespace {
-
-class FakeTimeChooser final : public TimeChooser {
-public:
-    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *, QTime) override
-    {
-        std::optional<QTime> picked = answer;
-        co_return picked;
-    }
-    std::optional<QTime> answer;
-};
-
-class FakeDateChooser final : public DateChooser {
-public:
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate, QDate, QDate) override
-    {
-        std::optional<QDate> picked = answer;
-        co_return picked;
-    }
-    std::optional<QDate> answer;
-};
 
 class ActivityEditorFlowTest : public PostFlowHarness {
 protected:
@@ -66,24 +48,13 @@ protected:
     std::optional<Actividad> find(const QString &name)
     {
         const QDate today = QDate::currentDate();
-        for (const Actividad &a : runTask(client().obtenerActividades(today.addDays(-1), today.addDays(30))))
-            if (a.nombreActividad == name)
-                return a;
-        return std::nullopt;
+        return activityNamed(runTask(client().obtenerActividades(today.addDays(-1), today.addDays(30))), name);
     }
 
     Actividad scheduled(const QString &name, qint64 capacity)
     {
-        Actividad a;
-        a.activo = 1;
-        a.nombreActividad = name;
-        a.descripcion = QStringLiteral("Clase abierta");
-        a.ubicacion = QStringLiteral("Sala 1");
-        a.fecha = QDate::currentDate().addDays(4).toString(QStringLiteral("yyyy-MM-dd"));
-        a.horaInicio = QStringLiteral("19:00");
-        a.horaFin = QStringLiteral("20:00");
-        a.aforo = capacity;
-        a.antelacion = 2;
+        const Actividad a =
+            upcomingActivity(name, capacity, 4, QStringLiteral("Clase abierta"), QStringLiteral("Sala 1"));
         EXPECT_TRUE(runTask(client().crearActividad(a)));
         return *find(name);
     }

@@ -9,6 +9,7 @@
 #include "page/activities/activity_info_dialog.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/activity_samples.h"
 #include "ui/frame_support.h"
 #include "widget/app_dialog.h"
 #include "widget/display_support.h"
@@ -52,16 +53,8 @@ protected:
     // The trainer schedules an activity in two days; returns it as stored.
     Actividad schedule(const QString &name, qint64 capacity)
     {
-        Actividad a;
-        a.activo = 1;
-        a.nombreActividad = name;
-        a.descripcion = QStringLiteral("Clase de prueba");
-        a.ubicacion = QStringLiteral("Sala 3");
-        a.fecha = QDate::currentDate().addDays(2).toString(QStringLiteral("yyyy-MM-dd"));
-        a.horaInicio = QStringLiteral("19:00");
-        a.horaFin = QStringLiteral("20:00");
-        a.aforo = capacity;
-        a.antelacion = 2;
+        const Actividad a =
+            upcomingActivity(name, capacity, 2, QStringLiteral("Clase de prueba"), QStringLiteral("Sala 3"));
         signInAs(QStringLiteral("trainer"));
         EXPECT_TRUE(runTask(client().crearActividad(a)));
         return stored(name).value_or(a);
@@ -71,12 +64,7 @@ protected:
     std::optional<Actividad> stored(const QString &name)
     {
         const QDate today = QDate::currentDate();
-        const std::vector<Actividad> all = runTask(client().obtenerActividades(today, today.addDays(7)));
-        for (const Actividad &a : all) {
-            if (a.nombreActividad == name)
-                return a;
-        }
-        return std::nullopt;
+        return activityNamed(runTask(client().obtenerActividades(today, today.addDays(7))), name);
     }
 
     // A sign-up made by the role itself, beside the client.
@@ -96,15 +84,7 @@ protected:
     template <typename T = QWidget>
     std::vector<T *> shown(const char *name) const
     {
-        std::vector<T *> found;
-        auto *dialog = sheet ? sheet->findChild<ActivityInfoDialog *>() : nullptr;
-        if (!dialog)
-            return found;
-        for (QWidget *w : dialog->findChildren<QWidget *>(QLatin1String(name))) {
-            if (w->isVisibleTo(dialog))
-                found.push_back(dynamic_cast<T *>(w));
-        }
-        return found;
+        return shownInDetails<T>(sheet.data(), name);
     }
     QPushButton *button(const char *name) const
     {
@@ -115,44 +95,17 @@ protected:
     // Chooses the action of the open question of that name.
     bool confirm(const char *name)
     {
-        ConfirmDialog *found = nullptr;
-        waitUntil([&] {
-            for (ConfirmDialog *d : nav.findChildren<ConfirmDialog *>(QLatin1String(name)))
-                if (d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
+        ConfirmDialog *found = waitForQuestion(nav, name);
         if (!found)
             return false;
         found->actionButton()->click();
         return true;
     }
-    bool dialogsClosed()
-    {
-        return waitUntil(
-            [this] {
-                for (AppDialog *d : nav.findChildren<AppDialog *>())
-                    if (d->isVisible())
-                        return false;
-                return true;
-            },
-            10000);
-    }
+    bool dialogsClosed() { return waitForNoDialog(nav, 10000); }
     // The trainer's action is over when its outcome replaces the last one.
     bool outcome(ActivityInfoDialog *dialog, const QString &previous = {})
     {
         return waitUntil([&] { return dialog->statusMessage() != previous; }, 10000) && dialogsClosed();
-    }
-
-    // How many of the role's notifications carry this text.
-    int notificationsOf(const QString &role, const QString &message)
-    {
-        const RawReply reply =
-            raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100", tokenOf(role));
-        int count = 0;
-        for (const Json &note : reply.json().value("notifications", Json::array()))
-            count += QString::fromStdString(note.value("message", std::string())) == message;
-        return count;
     }
 
     static QString when(const Actividad &a) { return formatDate(a.fecha) + u' ' + a.horaInicio; }

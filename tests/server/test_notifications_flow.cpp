@@ -399,13 +399,14 @@ TEST_F(NotificationsPagingTest, UnreadableIdsOfferNoMarkButton)
 
 TEST_F(NotificationsPagingTest, MarkWithNoAnswerEndsWithTheErrorAndNoLayer)
 {
-    const ReplyLimit shortLimit(std::chrono::milliseconds(300));
     server.reply(200, notificationsReply(5, 2, 2, 1, 1));
     server.setDefaultReply(RecordingServer::CannedReply{200, "{}", "application/json", 5000});
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
     ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }));
     ASSERT_EQ(page->list()->count(), 2);
+    // Only the mark goes unanswered; the page itself loaded with the usual limit.
+    const ReplyLimit shortLimit(std::chrono::milliseconds(300));
     page->cardAt(0)->markButton()->click();
     EXPECT_TRUE(page->processingLayer()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }, 3000));

@@ -116,17 +116,6 @@ protected:
                          10000);
     }
 
-    // How many of the role's notifications carry this text.
-    int notificationsOf(const QString &role, const QString &message)
-    {
-        const RawReply reply =
-            raw(http::Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100", tokenOf(role));
-        int count = 0;
-        for (const Json &note : reply.json().value("notifications", Json::array()))
-            count += QString::fromStdString(note.value("message", std::string())) == message;
-        return count;
-    }
-
     Navigator nav;
     std::vector<QString> snacks;
     int updates = 0;

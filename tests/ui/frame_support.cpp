@@ -2,6 +2,7 @@
 
 #include "controller/shared_preferences.h"
 #include "support/run_task.h"
+#include "widget/app_dialog.h"
 
 #include <QDir>
 #include <QFile>
@@ -43,6 +44,30 @@ void settle(int ms)
     timer.start();
     while (timer.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+ConfirmDialog *waitForQuestion(const QWidget &root, const char *name)
+{
+    ConfirmDialog *found = nullptr;
+    waitUntil([&] {
+        for (ConfirmDialog *d : root.findChildren<ConfirmDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                found = d;
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool waitForNoDialog(const QWidget &root, int timeoutMs)
+{
+    return waitUntil(
+        [&root] {
+            for (AppDialog *d : root.findChildren<AppDialog *>())
+                if (d->isVisible())
+                    return false;
+            return true;
+        },
+        timeoutMs);
 }
 
 int RoutedServer::count(const QByteArray &path) const

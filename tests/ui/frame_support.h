@@ -19,6 +19,10 @@
 #include <stdexcept>
 #include <vector>
 
+namespace trevalo {
+class ConfirmDialog;
+}
+
 namespace trevalo::testing {
 
 // Points HOME and the XDG folders of this test process at a temporary folder
@@ -29,6 +33,11 @@ void useTestFolders();
 bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Runs the event loop for a while.
 void settle(int ms = 100);
+// Waits until a question of that name shows below `root`: the last one
+// found, or null when none shows in time.
+ConfirmDialog *waitForQuestion(const QWidget &root, const char *name);
+// Waits until no app dialog below `root` shows.
+bool waitForNoDialog(const QWidget &root, int timeoutMs = 5000);
 
 // Types the text key by key, as the user would.
 inline void typeInto(QWidget *field, const QString &text)

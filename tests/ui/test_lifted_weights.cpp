@@ -586,7 +586,9 @@ TEST_F(LiftedWeightsTest, RankingListsBothSexesAndOpensProfiles)
 
 TEST_F(LiftedWeightsTest, RankingFailures)
 {
-    http::setDefaultReplyLimit(300ms);
+    // Long enough for the refused reply on a busy machine, shorter than the
+    // reply that never comes in time.
+    http::setDefaultReplyLimit(1000ms);
     server.queue(kLog1, 200, "[]");
     LiftedWeightsRow *row = loadedRow();
 
@@ -599,9 +601,9 @@ TEST_F(LiftedWeightsTest, RankingFailures)
     delete window.findChild<DraggableSheet *>();
 
     // No answer: the error view, whose Close closes the sheet.
-    server.queue(kTop1, Canned{200, "{}", "application/json", 1500});
+    server.queue(kTop1, Canned{200, "{}", "application/json", 6000});
     LiftedWeightsRankingSheet *silent = row->showRankingDialog();
-    ASSERT_TRUE(waitUntil([silent] { return silent->shows() == LiftedWeightsRankingSheet::Shows::Error; }, 3000));
+    ASSERT_TRUE(waitUntil([silent] { return silent->shows() == LiftedWeightsRankingSheet::Shows::Error; }, 5000));
     QPointer<DraggableSheet> overlay = window.findChild<DraggableSheet *>();
     tap(silent->findChild<QPushButton *>(QStringLiteral("rankingClose")));
     EXPECT_TRUE(waitUntil([overlay] { return overlay.isNull(); }));

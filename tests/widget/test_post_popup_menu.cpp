@@ -189,28 +189,10 @@ protected:
         return menu;
     }
 
-    ConfirmDialog *question(const char *name)
-    {
-        ConfirmDialog *found = nullptr;
-        waitUntil([&] {
-            for (ConfirmDialog *d : nav.findChildren<ConfirmDialog *>(QLatin1String(name)))
-                if (d->isVisible())
-                    found = d;
-            return found != nullptr;
-        });
-        return found;
-    }
+    ConfirmDialog *question(const char *name) { return waitForQuestion(nav, name); }
 
     // No question and no progress dialog is left open.
-    bool dialogsClosed()
-    {
-        return waitUntil([this] {
-            for (AppDialog *d : nav.findChildren<AppDialog *>())
-                if (d->isVisible())
-                    return false;
-            return true;
-        });
-    }
+    bool dialogsClosed() { return waitForNoDialog(nav); }
 
     int requestsTo(const QByteArray &path) const { return server.count(path); }
 

@@ -30,6 +30,16 @@ namespace {
 
 const QString kPaid = QStringLiteral("Pagado");
 
+// Closes the question when the caller's scope ends: it stays under the
+// progress until the request is over.
+auto closingOnExit(QPointer<ConfirmDialog> question)
+{
+    return qScopeGuard([question] {
+        if (question)
+            question->done(QDialog::Accepted);
+    });
+}
+
 // A request's outcome; a failure to reach the backend is a refusal.
 QCoro::Task<bool> signUpRequest(bool join, qint64 id, QString username)
 {
@@ -137,8 +147,7 @@ QCoro::Task<> ActivityInfoDialog::stateFlow(QString username, QString state)
         if (Inscripcion *again = findSignUp(d->actividad, username))
             again->estado = previous;
     }
-    d->statusMessage = ok ? s.activityUpdateInscribedSuccess() : s.activityUpdateInscribedError();
-    d->statusSuccess = ok;
+    d->setOutcome(ok, s.activityUpdateInscribedSuccess(), s.activityUpdateInscribedError());
     updateActivity();
     progress.close();
 }
@@ -152,11 +161,7 @@ QCoro::Task<> ActivityInfoDialog::allPaidFlow()
     question->setObjectName(QStringLiteral("allPaidDialog"));
     QCoro::Task<bool> asking = question->ask();
     const bool confirmed = co_await std::move(asking);
-    // The question stays under the progress until the request is over.
-    auto closeQuestion = qScopeGuard([question] {
-        if (question)
-            question->done(QDialog::Accepted);
-    });
+    auto closeQuestion = closingOnExit(question);
     if (!confirmed || !self)
         co_return;
 
@@ -178,8 +183,7 @@ QCoro::Task<> ActivityInfoDialog::allPaidFlow()
                 signUp->estado = previous[i];
         }
     }
-    d->statusMessage = ok ? s.activityUpdateInscribedSuccess() : s.activityUpdateInscribedError();
-    d->statusSuccess = ok;
+    d->setOutcome(ok, s.activityUpdateInscribedSuccess(), s.activityUpdateInscribedError());
     updateActivity();
 }
 
@@ -193,10 +197,7 @@ QCoro::Task<> ActivityInfoDialog::removalFlow(QString username)
     question->setObjectName(QStringLiteral("removeSignUpDialog"));
     QCoro::Task<bool> asking = question->ask();
     const bool confirmed = co_await std::move(asking);
-    auto closeQuestion = qScopeGuard([question] {
-        if (question)
-            question->done(QDialog::Accepted);
-    });
+    auto closeQuestion = closingOnExit(question);
     if (!confirmed || !self)
         co_return;
 
@@ -211,8 +212,7 @@ QCoro::Task<> ActivityInfoDialog::removalFlow(QString username)
         a.usuariosInscritos.removeAll(username);
         startDetached(notificarDesapuntarUsuarioActividad(a, username), "Sending the removal notice");
     }
-    d->statusMessage = ok ? s.activityUninscribedSuccess() : s.activityUninscribedError();
-    d->statusSuccess = ok;
+    d->setOutcome(ok, s.activityUninscribedSuccess(), s.activityUninscribedError());
     updateActivity();
 }
 

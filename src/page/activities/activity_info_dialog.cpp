@@ -346,6 +346,9 @@ void ActivityInfoDialog::rebuild()
     }
 
     d->layout->addWidget(content);
+    // Shown now, not on the layout's next turn: the sheet never shows a
+    // frame without content.
+    content->show();
 }
 
 } // namespace trevalo

@@ -23,6 +23,13 @@ struct ActivityInfoDialog::Private {
     bool statusSuccess = false;
     QVBoxLayout *layout = nullptr;
     QPointer<QWidget> content;
+
+    // The line under the sign-ups after a trainer's action.
+    void setOutcome(bool ok, const QString &success, const QString &error)
+    {
+        statusMessage = ok ? success : error;
+        statusSuccess = ok;
+    }
 };
 
 // The pieces of the detail sheet.

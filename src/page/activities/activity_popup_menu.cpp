@@ -6,59 +6,15 @@
 #include "generated/l10n.h"
 #include "page/activities/activity_page.h"
 #include "routes/navigator.h"
-#include "styles/app_icons.h"
-#include "styles/app_theme.h"
 #include "widget/app_dialog.h"
 #include "widget/draggable_sheet.h"
 #include "widget/loading_dialog.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QMenu>
-#include <QWidgetAction>
 
 #include <algorithm>
 
 namespace trevalo {
 
 namespace {
-
-struct ItemLook {
-    QString label;
-    QString icon;
-};
-
-ItemLook itemLook(int value)
-{
-    const S &s = S::current();
-    switch (value) {
-    case ActivityPopupMenu::Open:
-        return {s.buttonOpen(), QStringLiteral("open_in_new")};
-    case ActivityPopupMenu::Copy:
-        return {s.buttonCopy(), QStringLiteral("content_copy")};
-    default:
-        return {s.buttonRemove(), QStringLiteral("delete")};
-    }
-}
-
-// One menu row: the icon, an 8-pixel gap and the label, 48 high.
-QWidget *itemRow(const ItemLook &look, QWidget *parent)
-{
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("activityMenuRow"));
-    row->setFixedHeight(48);
-    row->setAttribute(Qt::WA_Hover);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 16, 0);
-    layout->setSpacing(8);
-    auto *icon = new QLabel(row);
-    icon->setPixmap(themedIcon(look.icon).pixmap(24, 24));
-    auto *label = new QLabel(look.label, row);
-    label->setTextFormat(Qt::PlainText);
-    layout->addWidget(icon);
-    layout->addWidget(label, 1);
-    return row;
-}
 
 template <typename T>
 T *ancestorOf(QWidget *widget)
@@ -208,25 +164,13 @@ QCoro::Task<void> removeActivity(ActionState state)
 
 ActivityPopupMenu::ActivityPopupMenu(QWidget *context, Actividad actividad, bool fromActivityPage,
                                      std::function<void()> onReload, QWidget *parent)
-    : QToolButton(parent), context_(context), actividad_(std::move(actividad)), fromActivityPage_(fromActivityPage),
-      onReload_(std::move(onReload)), menu_(new QMenu(this))
+    : PopupMenuButton(QStringLiteral("activityMenu"), QStringLiteral("activityMenu"), fromActivityPage, parent),
+      context_(context), actividad_(std::move(actividad)), fromActivityPage_(fromActivityPage),
+      onReload_(std::move(onReload))
 {
     setObjectName(QStringLiteral("activityPopupMenu"));
-    setAutoRaise(true);
-    setIconSize(QSize(24, 24));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("More"));
-    if (fromActivityPage_)
-        setIcon(themedIcon(QStringLiteral("more_vert")));
-    else
-        setIcon(themedIcon(QStringLiteral("more_vert"), [] { return currentTheme().scheme.secondary; }));
-
-    menu_->setObjectName(QStringLiteral("activityMenu"));
-    menu_->setStyleSheet(
-        QStringLiteral("QWidget#activityMenuRow:hover { background: palette(midlight); border-radius: 4px; }"));
-    connect(menu_, &QMenu::aboutToShow, this, &ActivityPopupMenu::buildItems);
-    connect(menu_, &QMenu::triggered, this, [this](QAction *action) { select(action->data().toInt()); });
-    connect(this, &QToolButton::clicked, this, &ActivityPopupMenu::openMenu);
 }
 
 ActivityPopupMenu::~ActivityPopupMenu() = default;
@@ -249,23 +193,16 @@ std::vector<int> ActivityPopupMenu::itemValues() const
     return values;
 }
 
-void ActivityPopupMenu::openMenu()
+PopupMenuButton::ItemLook ActivityPopupMenu::itemLook(int value) const
 {
-    if (menu_->isVisible())
-        return;
-    menu_->popup(mapToGlobal(QPoint(0, height())));
-}
-
-void ActivityPopupMenu::buildItems()
-{
-    menu_->clear();
-    for (const int value : itemValues()) {
-        const ItemLook look = itemLook(value);
-        auto *action = new QWidgetAction(menu_);
-        action->setText(look.label);
-        action->setData(value);
-        action->setDefaultWidget(itemRow(look, menu_));
-        menu_->addAction(action);
+    const S &s = S::current();
+    switch (value) {
+    case Open:
+        return {s.buttonOpen(), QStringLiteral("open_in_new")};
+    case Copy:
+        return {s.buttonCopy(), QStringLiteral("content_copy")};
+    default:
+        return {s.buttonRemove(), QStringLiteral("delete")};
     }
 }
 

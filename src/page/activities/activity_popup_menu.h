@@ -1,14 +1,12 @@
 #pragma once
 
 #include "model/actividad.h"
+#include "widget/popup_menu_button.h"
 
 #include <QPointer>
-#include <QToolButton>
 
 #include <functional>
 #include <vector>
-
-class QMenu;
 
 namespace trevalo {
 
@@ -16,7 +14,7 @@ namespace trevalo {
 // (for its author with the trainer role). After a copy or a removal it
 // closes, by handle, the sheet or editor that shows it (and from the editor
 // the detail sheet under it), then runs onReload.
-class ActivityPopupMenu : public QToolButton {
+class ActivityPopupMenu : public PopupMenuButton {
     Q_OBJECT
 public:
     // The entries by their values.
@@ -30,25 +28,22 @@ public:
     static bool mayManage(const Actividad &actividad);
 
     // The entries offered now, in order.
-    std::vector<int> itemValues() const;
+    std::vector<int> itemValues() const override;
     // Starts an entry's action and returns at once; an entry not offered
     // does nothing.
-    void select(int value);
-    QMenu *itemsMenu() const { return menu_; }
-    void openMenu();
+    void select(int value) override;
 
 Q_SIGNALS:
     // The editor opened through Open saved the activity.
     void saved(const Actividad &actividad);
 
 private:
-    void buildItems();
+    ItemLook itemLook(int value) const override;
 
     QPointer<QWidget> context_;
     Actividad actividad_;
     bool fromActivityPage_;
     std::function<void()> onReload_;
-    QMenu *menu_;
 };
 
 } // namespace trevalo

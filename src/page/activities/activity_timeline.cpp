@@ -37,14 +37,6 @@ qreal hourY(int minutes, qreal scale)
     return minutes / 60.0 * kTimelineHourHeight * scale;
 }
 
-QFont pixelFont(const QFont &base, int pixelSize, bool bold)
-{
-    QFont font(base);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 std::optional<int> timelineMinutes(const QString &time)
@@ -155,7 +147,7 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetricsF metrics(pixelFont(font(), 14, true));
+        const QFontMetricsF metrics(paintedFont(font(), 14, true));
         return QSize(int(std::ceil(metrics.horizontalAdvance(text_))) + 20, int(std::ceil(metrics.height())) + 8);
     }
 
@@ -170,7 +162,7 @@ protected:
         const QRectF box = QRectF(rect());
         p.drawRoundedRect(box, box.height() / 2, box.height() / 2);
         p.setPen(c.surface);
-        p.setFont(pixelFont(font(), 14, true));
+        p.setFont(paintedFont(font(), 14, true));
         p.drawText(box, Qt::AlignCenter, text_);
     }
 
@@ -245,7 +237,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
     const QLocale locale(intl::defaultLocaleName());
     const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     // Labels fit the column: a long time format gets a smaller font.
-    QFont labelFont = pixelFont(font(), 12, false);
+    QFont labelFont = paintedFont(font(), 12, false);
     qreal widest = 0;
     const QFontMetricsF fullMetrics(labelFont);
     for (int hour = 0; hour < 24; ++hour)
@@ -288,9 +280,9 @@ void TimelineDay::paintBox(QPainter &p, const Actividad &activity, const QRectF 
     p.setClipPath(clip);
 
     const QRectF inner = frame.adjusted(kTextPadding, 2, -kTextPadding, -2);
-    const QFont nameFont = pixelFont(font(), 14, true);
-    const QFont countFont = pixelFont(font(), 14, false);
-    const QFont smallFont = pixelFont(font(), 12, false);
+    const QFont nameFont = paintedFont(font(), 14, true);
+    const QFont countFont = paintedFont(font(), 14, false);
+    const QFont smallFont = paintedFont(font(), 12, false);
     const QFontMetricsF nameMetrics(nameFont);
     const QFontMetricsF countMetrics(countFont);
     const QFontMetricsF smallMetrics(smallFont);

@@ -19,14 +19,6 @@ constexpr qreal kCellRadius = 10;
 // Movement under this is still a tap.
 constexpr qreal kTapSlop = 8;
 
-QFont pixelFont(const QFont &base, int pixelSize, bool bold)
-{
-    QFont font(base);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    return font;
-}
-
 } // namespace
 
 ActivityWeekStrip::ActivityWeekStrip(QWidget *parent) : QWidget(parent)
@@ -59,8 +51,8 @@ void ActivityWeekStrip::paintEvent(QPaintEvent *)
     const QLocale locale(intl::defaultLocaleName());
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QFont weekdayFont = pixelFont(font(), 11, false);
-    const QFont dayFont = pixelFont(font(), 14, true);
+    const QFont weekdayFont = paintedFont(font(), 11, false);
+    const QFont dayFont = paintedFont(font(), 14, true);
     const QFontMetricsF weekdayMetrics(weekdayFont);
     const QFontMetricsF dayMetrics(dayFont);
     const qreal textHeight = weekdayMetrics.height() + dayMetrics.height();

@@ -1,0 +1,40 @@
+#pragma once
+
+// Time and date choosers that answer what a test set and remember what
+// they were asked.
+
+#include "widget/choosers.h"
+
+#include <QDate>
+#include <QTime>
+
+#include <optional>
+#include <vector>
+
+namespace trevalo::testing {
+
+class FakeTimeChooser final : public TimeChooser {
+public:
+    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *, QTime initial) override
+    {
+        asked.push_back(initial);
+        std::optional<QTime> picked = answer;
+        co_return picked;
+    }
+    std::optional<QTime> answer;
+    std::vector<QTime> asked;
+};
+
+class FakeDateChooser final : public DateChooser {
+public:
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last) override
+    {
+        asked = {initial, first, last};
+        std::optional<QDate> picked = answer;
+        co_return picked;
+    }
+    std::optional<QDate> answer;
+    std::vector<QDate> asked;
+};
+
+} // namespace trevalo::testing
