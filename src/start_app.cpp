@@ -1,5 +1,6 @@
 #include "start_app.h"
 
+#include "controller/detached.h"
 #include "controller/global_variables.h"
 #include "controller/platform.h"
 #include "page/exercises/exercise_list_page.h"
@@ -12,8 +13,10 @@
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
 #include "widget/custom_snack_bar.h"
+#include "widget/editor_kit.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -68,6 +71,48 @@ StartApp::~StartApp()
     setCatalogueReplacedHandler({});
     navigatorKey().detach(navigator_);
     scaffoldMessengerKey().detach(messenger_);
+}
+
+void StartApp::closeEvent(QCloseEvent *event)
+{
+    if (closeAllowed_) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    // The pages higher in the stack were made later: those are asked first.
+    QList<QPointer<EditorPage>> unsaved;
+    for (EditorPage *page : findChildren<EditorPage *>()) {
+        if (page->isEditing())
+            unsaved.prepend(page);
+    }
+    if (unsaved.isEmpty()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    if (!askingToClose_)
+        startDetached(closeAfterAsking(std::move(unsaved)), "Closing the window");
+}
+
+QCoro::Task<> StartApp::closeAfterAsking(QList<QPointer<EditorPage>> unsaved)
+{
+    QPointer<StartApp> self(this);
+    askingToClose_ = true;
+    for (const QPointer<EditorPage> &page : unsaved) {
+        if (!page || !page->isEditing())
+            continue;
+        const ConfirmAnswer answer = co_await page->confirmChangesDialog();
+        if (!self)
+            co_return;
+        // "No" discards and a failed save keeps the entries: the window stays.
+        if (!answer.saved || !answer.success) {
+            askingToClose_ = false;
+            co_return;
+        }
+    }
+    askingToClose_ = false;
+    closeAllowed_ = true;
+    close();
 }
 
 StartApp *StartApp::of(const QWidget *widget)

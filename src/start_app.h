@@ -5,12 +5,15 @@
 #include <QPointer>
 #include <QRect>
 
+#include <QCoro/QCoroTask>
+
 #include <memory>
 
 class QTranslator;
 
 namespace trevalo {
 
+class EditorPage;
 class LanguageProvider;
 class Navigator;
 class ScaffoldMessenger;
@@ -54,8 +57,12 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // A close request while editors hold unsaved changes asks each of them
+    // first; the window closes only when every one was saved.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
+    QCoro::Task<> closeAfterAsking(QList<QPointer<EditorPage>> unsaved);
     void firstFrame();
     void rebuild();
     void applyLanguage(const QString &code);
@@ -68,6 +75,8 @@ private:
     bool lookApplied_ = false;
     bool firstFrameSeen_ = false;
     bool darkApplied_ = true;
+    bool askingToClose_ = false;
+    bool closeAllowed_ = false;
     QString languageApplied_;
     std::unique_ptr<QTranslator> qtTranslator_;
     QPointer<QWidget> fade_;

@@ -9,6 +9,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/display_support.h"
 
 #include <QDir>
@@ -23,7 +24,6 @@
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 namespace trevalo {
 
@@ -79,7 +79,7 @@ QCoro::Task<bool> askOverwrite(QWidget *context, QString fileName, QString folde
     buttons[0]->setObjectName(QStringLiteral("pdfOverwriteCancel"));
     buttons[1]->setObjectName(QStringLiteral("pdfOverwriteConfirm"));
     question->open();
-    const int answer = co_await qCoro(question.data(), &QDialog::finished);
+    const int answer = co_await dialogClosed(question.data());
     co_return answer == QDialog::Accepted;
 }
 

@@ -126,9 +126,12 @@ QString activityStartText(const Actividad &activity)
     }
 }
 
-QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles)
+QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles,
+                             StoredCheck confirmStored)
 {
-    const bool ok = co_await writePost(post, isNew, imageFiles);
+    bool ok = co_await writePost(post, isNew, imageFiles);
+    if (ok && confirmStored)
+        ok = co_await confirmStored();
     const S &s = S::current();
     const QString message = isNew ? (ok ? s.messageRecordCreatedSuccess() : s.messageRecordCreatedError())
                                   : (ok ? s.messageRecordUpdatedSuccess() : s.messageRecordUpdatedError());

@@ -5,8 +5,7 @@
 #include "routes/navigator.h"
 #include "start_app.h"
 #include "styles/app_theme.h"
-
-#include <QCoro/QCoroSignal>
+#include "widget/awaited.h"
 
 #include <QCloseEvent>
 #include <QEvent>
@@ -60,10 +59,15 @@ AppDialog::AppDialog(QWidget *context, const QString &title)
         frame->ensureLookApplied();
     setObjectName(QStringLiteral("appDialog"));
     setProperty("framed", true);
-    // Deleted after whoever awaits `finished` has resumed: those resume
-    // through a queued call on the dialog, which deleting it at once (as
-    // WA_DeleteOnClose does) would drop.
-    connect(this, &QDialog::finished, this, &QObject::deleteLater, Qt::QueuedConnection);
+    // Deleted once closed; one that is awaited is deleted by its waiter,
+    // after the caller has read its answer.
+    connect(
+        this, &QDialog::finished, this,
+        [this] {
+            if (!property(kAwaitedDialogProperty).toBool())
+                deleteLater();
+        },
+        Qt::QueuedConnection);
     setAttribute(Qt::WA_StyledBackground);
     setWindowTitle(title.isEmpty() ? QStringLiteral("Trevalo") : title);
 
@@ -233,7 +237,8 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QStri
 QCoro::Task<bool> ConfirmDialog::ask()
 {
     open();
-    co_return co_await qCoro(this, &ConfirmDialog::answered);
+    const std::optional<bool> action = co_await nextSignal(this, &ConfirmDialog::answered);
+    co_return action.value_or(false);
 }
 
 AppDialog *dialogNoPermisions(QWidget *context, const QString &message)

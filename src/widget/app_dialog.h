@@ -15,8 +15,9 @@ namespace trevalo {
 // A modal dialog in the program's style: a surface with an optional title
 // (20, bold), content, and actions below, over a dimmed window. Its parent
 // is the frame's window, so it outlives the page that opened it. Show it
-// with open() and await qCoro(dialog, &QDialog::finished); it deletes itself
-// when closed.
+// with open() and await dialogClosed(dialog) (widget/awaited.h), which
+// deletes it after the caller has the answer; one nobody awaits deletes
+// itself when closed.
 class AppDialog : public QDialog {
     Q_OBJECT
 public:

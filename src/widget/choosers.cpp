@@ -2,6 +2,7 @@
 
 #include "generated/l10n.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 
 #include <QCalendarWidget>
 #include <QFileDialog>
@@ -11,7 +12,6 @@
 
 #include <memory>
 
-#include <QCoro/QCoroSignal>
 
 namespace trevalo {
 
@@ -25,37 +25,38 @@ QString imageFilter()
     return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
 }
 
+// The open-file dialog for images: one file or several. Cancelled, or
+// closed with its page gone, it answers nothing.
+QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode mode)
+{
+    // Owned by the window, so it goes with it; deleted once answered.
+    auto *dialog = new QFileDialog(AppDialog::hostFor(context));
+    dialog->setObjectName(QStringLiteral("imageFileDialog"));
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(imageFilter());
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await dialogClosed(dialog, context);
+    if (!guard || result != QDialog::Accepted)
+        co_return QStringList();
+    co_return guard->selectedFiles();
+}
+
 class DesktopImageFileChooser : public ImageFileChooser {
 public:
     QCoro::Task<std::optional<QString>> chooseImage(QWidget *context) override
     {
-        // Owned by the window, so it goes with it; deleted once answered.
-        QPointer<QFileDialog> dialog = new QFileDialog(AppDialog::hostFor(context));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setNameFilter(imageFilter());
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->open();
-        const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-        if (!dialog || result != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        const QStringList picked = co_await pickImageFiles(context, QFileDialog::ExistingFile);
+        if (picked.isEmpty())
             co_return std::nullopt;
-        co_return dialog->selectedFiles().constFirst();
+        co_return picked.constFirst();
     }
 
     QCoro::Task<QStringList> chooseImages(QWidget *context) override
     {
-        QPointer<QFileDialog> dialog = new QFileDialog(AppDialog::hostFor(context));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setFileMode(QFileDialog::ExistingFiles);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        dialog->setNameFilter(imageFilter());
-        dialog->setWindowModality(Qt::WindowModal);
-        dialog->open();
-        const int result = co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-        if (!dialog || result != QDialog::Accepted)
-            co_return QStringList();
-        co_return dialog->selectedFiles();
+        co_return co_await pickImageFiles(context, QFileDialog::ExistingFiles);
     }
 };
 
@@ -64,7 +65,7 @@ public:
     QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) override
     {
         const S &s = S::current();
-        QPointer<AppDialog> dialog = new AppDialog(context);
+        auto *dialog = new AppDialog(context);
         dialog->setObjectName(QStringLiteral("datePickerDialog"));
         auto *calendar = new QCalendarWidget;
         calendar->setObjectName(QStringLiteral("datePickerCalendar"));
@@ -73,18 +74,13 @@ public:
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         dialog->addContent(calendar);
         dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
-        QObject::connect(calendar, &QCalendarWidget::activated, dialog.data(), [d = dialog] {
-            if (d)
-                d->done(QDialog::Accepted);
-        });
-        // Read while the dialog still exists: it deletes itself once closed.
-        auto picked = std::make_shared<QDate>();
-        QObject::connect(dialog.data(), &QDialog::accepted, calendar, [calendar, picked] { *picked = calendar->selectedDate(); });
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+        QPointer<QCalendarWidget> picked(calendar);
         dialog->open();
-        co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-        if (!picked->isValid())
+        const int result = co_await dialogClosed(dialog, context);
+        if (result != QDialog::Accepted || !picked || !picked->selectedDate().isValid())
             co_return std::nullopt;
-        co_return *picked;
+        co_return picked->selectedDate();
     }
 };
 
@@ -93,7 +89,7 @@ public:
     QCoro::Task<std::optional<QTime>> chooseTime(QWidget *context, QTime initial) override
     {
         const S &s = S::current();
-        QPointer<AppDialog> dialog = new AppDialog(context);
+        auto *dialog = new AppDialog(context);
         dialog->setObjectName(QStringLiteral("timePickerDialog"));
         auto *edit = new QTimeEdit;
         edit->setObjectName(QStringLiteral("timePickerEdit"));
@@ -105,12 +101,13 @@ public:
         edit->setTime(initial.isValid() ? initial : QTime(0, 0));
         dialog->addContent(edit);
         dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
-        auto picked = std::make_shared<std::optional<QTime>>();
-        QObject::connect(dialog.data(), &QDialog::accepted, edit, [edit, picked] { *picked = edit->time(); });
+        QPointer<QTimeEdit> picked(edit);
         dialog->open();
         edit->setFocus();
-        co_await qCoro(static_cast<QDialog *>(dialog.data()), &QDialog::finished);
-        co_return *picked;
+        const int result = co_await dialogClosed(dialog, context);
+        if (result != QDialog::Accepted || !picked)
+            co_return std::nullopt;
+        co_return picked->time();
     }
 };
 

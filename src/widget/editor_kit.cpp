@@ -5,6 +5,7 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/loading_dialog.h"
 
 #include <QEvent>
@@ -13,7 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -188,7 +188,7 @@ QCoro::Task<ConfirmAnswer> EditorPage::confirmChangesDialog()
     });
     question_ = dialog;
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogClosed(dialog, this);
     if (!self)
         co_return ConfirmAnswer{result != kNo, result == kSavedOk};
     question_.clear();

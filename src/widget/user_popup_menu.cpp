@@ -8,10 +8,10 @@
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/display_support.h"
 #include "widget/loading_dialog.h"
 
-#include <QCoro/QCoroSignal>
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -156,7 +156,7 @@ QCoro::Task<bool> UserPopupMenu::confirmAssignCoach()
     connect(confirm, &QPushButton::clicked, d, [d] { d->done(QDialog::Accepted); });
     dialog->addContent(row);
     dialog->open();
-    const int result = co_await qCoro(d, &QDialog::finished);
+    const int result = co_await dialogClosed(d);
     co_return result == QDialog::Accepted;
 }
 

@@ -6,6 +6,7 @@
 #include "generated/l10n.h"
 #include "page/checks/check_page.h"
 #include "page/checks/check_photos.h"
+#include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
 #include "widget/choosers.h"
 #include "widget/draggable_sheet.h"
@@ -14,7 +15,9 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -381,6 +384,68 @@ TEST_F(CheckPhotosPageTest, TheExampleSheetShowsTheAdviceAndSevenPosesInOrder)
     EXPECT_EQ(examples[6].caption, QStringLiteral("7. Front, abs and leg"));
     for (int i = 0; i < 7; ++i)
         EXPECT_NE(sheet->findChild<QWidget *>(QStringLiteral("examplePhoto%1").arg(i)), nullptr) << i;
+}
+
+
+// ---- through the real file dialog ----
+
+class CheckPhotosRealDialogTest : public CheckPhotosPageTest {
+protected:
+    void SetUp() override
+    {
+        CheckPhotosPageTest::SetUp();
+        // The program's own chooser: Qt's file dialog on this platform.
+        choosers().imageFile = savedChooser;
+    }
+
+    QFileDialog *openDialog(CheckPage *page)
+    {
+        page->loadPhotosButton()->click();
+        return waitForFileDialog();
+    }
+};
+
+TEST_F(CheckPhotosRealDialogTest, TwoPicturesOpenedInTheDialogShowInTheStrip)
+{
+    CheckPage *page = openEditing(checkWithPhotos(0));
+    const QString front = savePicture(files.path(), QStringLiteral("front.png"), Qt::red);
+    const QString back = savePicture(files.path(), QStringLiteral("back.png"), Qt::blue);
+    QPointer<QFileDialog> dialog = openDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    openFilesWithKeyboard(dialog, {front, back});
+
+    ASSERT_TRUE(waitUntil([&] { return page->newPhotoFiles().size() == 2; }));
+    EXPECT_EQ(QSet<QString>(page->newPhotoFiles().begin(), page->newPhotoFiles().end()),
+              (QSet<QString>{front, back}));
+    ASSERT_NE(page->photoStrip(), nullptr);
+    EXPECT_EQ(page->photoStrip()->photos(), page->newPhotoFiles());
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the dialog goes once answered";
+}
+
+TEST_F(CheckPhotosRealDialogTest, ACancelledDialogChangesNothingAndTheButtonStillWorks)
+{
+    CheckPage *page = openEditing(checkWithPhotos(2));
+    QPointer<QFileDialog> dialog = openDialog(page);
+    cancelWithEscape(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty());
+    EXPECT_EQ(page->photoStrip()->photos().size(), 2);
+    EXPECT_EQ(message(), nullptr);
+
+    const QString one = savePicture(files.path(), QStringLiteral("one.png"), Qt::green);
+    openFilesWithKeyboard(openDialog(page), {one});
+    ASSERT_TRUE(waitUntil([&] { return page->newPhotoFiles() == QStringList{one}; }));
+    EXPECT_EQ(page->photoStrip()->photos().size(), 3);
+}
+
+TEST_F(CheckPhotosRealDialogTest, TheDialogClosesWhenItsPageGoesAway)
+{
+    CheckPage *page = openEditing(checkWithPhotos(0));
+    QPointer<QFileDialog> dialog = openDialog(page);
+    ASSERT_NE(dialog, nullptr);
+    delete page;
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
 }
 
 } // namespace

@@ -8,15 +8,19 @@
 #include "generated/l10n.h"
 #include "page/checks/check_fields.h"
 #include "page/checks/check_page.h"
+#include "page/checks/check_photos.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "support/post_flow_harness.h"
+#include "support/real_dialogs.h"
 #include "ui/frame_support.h"
 #include "widget/app_dialog.h"
 #include "widget/choosers.h"
 #include "widget/outlined_field.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QUrl>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
@@ -111,6 +115,14 @@ protected:
     int storedPhotoFiles() const
     {
         return int(QDir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/checks"))).entryList(QDir::Files).size());
+    }
+
+    // A stored photo as the backend serves it.
+    QImage download(const QString &address)
+    {
+        const RawReply reply = raw(http::Verb::Get, QUrl(address).path(QUrl::FullyEncoded).toUtf8());
+        EXPECT_EQ(reply.status, 200) << address.toStdString();
+        return QImage::fromData(reply.body).convertToFormat(QImage::Format_RGB32);
     }
 
     QTemporaryDir pictures;
@@ -246,4 +258,51 @@ TEST_F(CheckEditorFlowTest, TheLargestValuesTheFormAllowsAreStoredAndNonNumbersR
     bad.checkWeight = QStringLiteral("1234567");
     EXPECT_FALSE(runTask(client().wpCreateCheck(bad, {})));
     EXPECT_FALSE(named(QStringLiteral("customer"), QStringLiteral("Letras")));
+}
+
+TEST_F(CheckEditorFlowTest, TwoPicturesOpenedInTheRealDialogAreStoredAndComeBackTheSame)
+{
+    choosers().imageFile = savedChooser;
+    signInAs(QStringLiteral("customer"));
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Con el diálogo"));
+    typeInto(page->weightField(), QStringLiteral("70"));
+    const QString front = picture("front.png", 10);
+    const QString side = picture("side.png", 200);
+
+    page->loadPhotosButton()->click();
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    openFilesWithKeyboard(dialog, {front, side});
+    ASSERT_TRUE(waitUntil([&] { return page->newPhotoFiles().size() == 2; }));
+    ASSERT_NE(page->photoStrip(), nullptr);
+    EXPECT_EQ(page->photoStrip()->photos().size(), 2);
+
+    page->confirmButton()->click();
+    ASSERT_TRUE(waitForSnack(QStringLiteral("Successfully created")));
+    ASSERT_TRUE(waitUntil([&] { return !page->isSaving(); }));
+    const std::optional<Check> stored = named(QStringLiteral("customer"), QStringLiteral("Con el diálogo"));
+    ASSERT_TRUE(stored);
+    const QStringList photos = stored->checkPhotos();
+    ASSERT_EQ(photos.size(), 2);
+    EXPECT_EQ(download(photos[0]), QImage(front).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(download(photos[1]), QImage(side).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(page->check().checkPhotos(), photos);
+}
+
+TEST_F(CheckEditorFlowTest, ACancelledDialogSavesTheCheckWithoutPhotos)
+{
+    choosers().imageFile = savedChooser;
+    signInAs(QStringLiteral("customer"));
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Sin fotos"));
+    typeInto(page->weightField(), QStringLiteral("70"));
+    page->loadPhotosButton()->click();
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    cancelWithEscape(dialog);
+    ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    EXPECT_EQ(page->photoStrip(), nullptr);
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const std::optional<Check> stored = named(QStringLiteral("customer"), QStringLiteral("Sin fotos"));
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->checkPhotos().isEmpty());
 }

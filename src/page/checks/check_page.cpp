@@ -64,6 +64,17 @@ QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
     co_return std::nullopt;
 }
 
+// Finds the check just saved and keeps it in `found`; with a photo count,
+// true only when the check is found holding that many photos.
+QCoro::Task<bool> findStoredCheckHolding(Check saved, bool isNew, std::optional<qsizetype> photos,
+                                         std::shared_ptr<std::optional<Check>> found)
+{
+    *found = co_await findStoredCheck(std::move(saved), isNew);
+    if (!photos)
+        co_return true;
+    co_return found->has_value() && (*found)->checkPhotos().size() == *photos;
+}
+
 } // namespace
 
 CheckPage::CheckPage(std::optional<Check> check, QWidget *parent)
@@ -323,33 +334,45 @@ QCoro::Task<bool> CheckPage::submitChanges()
     const bool isNew = isNew_;
     const QStringList files = newPhotoFiles_;
     QPointer<CheckPage> self(this);
+    // The check as stored, looked up after the backend accepted it: the
+    // save counts only when it holds every photo sent.
+    auto stored = std::make_shared<std::optional<Check>>();
+    const qsizetype photosSent = sending.checkPhotos().size() + files.size();
+    StoredCheck confirm = [sending, isNew, stored, photosSent, sentFiles = !files.isEmpty()] {
+        return findStoredCheckHolding(sending, isNew, sentFiles ? std::optional<qsizetype>(photosSent) : std::nullopt,
+                                      stored);
+    };
     bool saved = false;
     try {
-        QCoro::Task<bool> saving = savePostDB(sending, isNew, files);
+        QCoro::Task<bool> saving = savePostDB(sending, isNew, files, std::move(confirm));
         saved = co_await std::move(saving);
     } catch (const std::exception &e) {
         qWarning("Saving the check failed: %s", e.what());
         showCustomSnackBar(S::current().messageGeneralError());
         co_return false;
     }
-    if (!saved || !self)
+    if (!self)
         co_return saved;
+    if (!saved) {
+        // A new check stored without all its photos is that check from now
+        // on: the next save sends the missing photos to it, not a copy.
+        if (isNew && stored->has_value()) {
+            isNew_ = false;
+            opened_ = **stored;
+            lastSaved_ = **stored;
+            check_ = **stored;
+            rebuildPhotos();
+        }
+        co_return false;
+    }
 
     // The photos just uploaded are stored now: take the check as stored,
     // so that a further save neither sends them again nor drops them.
-    QCoro::Task<std::optional<Check>> reloading = findStoredCheck(sending, isNew);
-    const std::optional<Check> stored = co_await std::move(reloading);
-    if (!self)
-        co_return true;
-    if (stored) {
-        check_ = *stored;
+    if (stored->has_value()) {
+        check_ = **stored;
         newPhotoFiles_.clear();
     } else {
         check_ = sending;
-        // Its stored photo list is unknown, and a save names the photos it
-        // keeps: editing again could lose the new ones.
-        if (!files.isEmpty())
-            canEdit_ = false;
     }
     if (!isNew_)
         lastSaved_ = check_;

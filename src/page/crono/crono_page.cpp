@@ -12,6 +12,7 @@
 #include "page/crono/crono_widgets.h"
 #include "styles/app_icons.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/circular_progress.h"
 #include "widget/loading_dialog.h"
 #include "widget/page_scaffold.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 
-#include <QCoro/QCoroSignal>
 
 namespace trevalo {
 
@@ -308,7 +308,7 @@ QCoro::Task<bool> CronoPage::mostrarDialogoSalir()
     }
     finishDialog_ = dialog;
     dialog->open();
-    const int choice = co_await qCoro(dialog, &QDialog::finished);
+    const int choice = co_await dialogClosed(dialog, this);
     if (!self || leaving_)
         co_return false;
     finishDialog_ = nullptr;

@@ -12,6 +12,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/circular_progress.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -27,7 +28,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 namespace trevalo {
 
@@ -355,7 +355,7 @@ QCoro::Task<> LiftedWeightsSheet::deleteEntry(Json entry)
     buttons.at(0)->setObjectName(QStringLiteral("deleteLiftedWeightCancel"));
     buttons.at(1)->setObjectName(QStringLiteral("deleteLiftedWeightConfirm"));
     dialog->open();
-    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    const int answer = co_await dialogClosed(dialog, this);
     if (!self || answer != QDialog::Accepted || deletingIds_->count(*id))
         co_return;
 

@@ -16,11 +16,11 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
 #include "widget/settings_row.h"
 
-#include <QCoro/QCoroSignal>
 #include <QEasingCurve>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -227,7 +227,7 @@ QCoro::Task<void> askToSignOut(QWidget *context)
     dialog->addMessage(s.dialogCloseSessionContent());
     dialog->addButtonRow({{s.actionNo(), nullptr, QDialog::Rejected}, {s.actionYes(), "outlined", QDialog::Accepted}});
     dialog->open();
-    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    const int answer = co_await dialogClosed(dialog);
     if (answer != QDialog::Accepted)
         co_return;
     logoutUser();
@@ -245,7 +245,7 @@ QCoro::Task<void> askToExit(QWidget *context)
     dialog->addMessage(s.dialogCloseAppContent());
     dialog->addButtonRow({{s.actionNo(), nullptr, QDialog::Rejected}, {s.actionYes(), "outlined", QDialog::Accepted}});
     dialog->open();
-    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    const int answer = co_await dialogClosed(dialog);
     if (answer == QDialog::Accepted)
         platform().process->exit(0);
 }

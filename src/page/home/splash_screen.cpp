@@ -13,6 +13,7 @@
 #include "page/users/version_change_log_page.h"
 #include "styles/app_icons.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/elided_label.h"
 
 #include <QImageReader>
@@ -22,7 +23,6 @@
 #include <QRegularExpression>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 #include <vector>
@@ -74,8 +74,7 @@ int compareNumbers(const QString &a, const QString &b)
 
 QCoro::Task<void> endProgramWhenClosed(QPointer<AppDialog> dialog)
 {
-    if (dialog)
-        co_await qCoro(dialog.data(), &QDialog::finished);
+    co_await dialogClosed(dialog.data());
     platform().process->exit(SplashScreen::kFailedStartExitCode);
 }
 
@@ -321,7 +320,7 @@ QCoro::Task<void> SplashScreen::showChangeLog()
     page->setMinimumHeight(host ? qBound(240, host->height() - 96, 720) : 480);
     dialog->addContent(page, 1);
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogClosed(dialog);
 }
 
 QCoro::Task<void> SplashScreen::login()

@@ -11,6 +11,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
 #include "widget/loading_dialog.h"
@@ -29,7 +30,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 #include <algorithm>
 
@@ -317,7 +317,7 @@ QCoro::Task<void> AssistantConfiguration::showWelcomeDialog()
     dialog->addMessage(globalCurrentUser.isTrainer() ? s.guidedConfigurationTextPro() : s.guidedConfigurationText());
     dialog->addWideButton(s.buttonOk())->setObjectName(QStringLiteral("assistantWelcomeOk"));
     dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await dialogClosed(dialog);
 }
 
 bool AssistantConfiguration::validateAll()
@@ -420,7 +420,7 @@ QCoro::Task<bool> AssistantConfiguration::confirmChangesDialog()
     });
     exitQuestion_ = dialog;
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogClosed(dialog, this);
     if (self)
         exitQuestion_.clear();
     co_return result == kExitWithoutSave || result == kSavedOk;
@@ -439,7 +439,7 @@ QCoro::Task<bool> AssistantConfiguration::showNotCompleteDialog(QString missing)
     buttons.at(0)->setObjectName(QStringLiteral("assistantIncompleteNo"));
     buttons.at(1)->setObjectName(QStringLiteral("assistantIncompleteYes"));
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogClosed(dialog, this);
     co_return result == QDialog::Accepted;
 }
 

@@ -5,6 +5,7 @@
 #include "controller/detached.h"
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
+#include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
 #include "page/users/profile_fields.h"
@@ -457,6 +458,11 @@ QCoro::Task<void> AssistantConfiguration::pickAvatar()
     const std::optional<QString> picked = co_await chooser->chooseImage(this);
     if (!self || !picked)
         co_return;
+    // A file that is no picture, or too large, would fail every later Finish.
+    if (const QString problem = account::checkAvatarFile(*picked); !problem.isEmpty()) {
+        showCustomSnackBar(problem);
+        co_return;
+    }
     avatarFile_ = picked;
     avatar_->setIcon(QIcon(circleCut(QImage(*avatarFile_), 78)));
     refresh();

@@ -7,6 +7,7 @@
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/awaited.h"
 #include "widget/circular_progress.h"
 #include "widget/display_support.h"
 
@@ -18,7 +19,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 #include <exception>
 
@@ -283,7 +283,7 @@ QCoro::Task<> NotificationsPage::ask(QString text, bool deleteAll)
                           AppDialog::RowButton{s.buttonConfirm(), nullptr, QDialog::Accepted}});
     question_ = dialog;
     dialog->open();
-    const int result = co_await qCoro(dialog, &QDialog::finished);
+    const int result = co_await dialogClosed(dialog, this);
     if (!self)
         co_return;
     // The dialog goes away later; it is no question any more.

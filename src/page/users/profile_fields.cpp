@@ -10,7 +10,9 @@
 #include "widget/display_support.h"
 #include "widget/unit_field.h"
 
+#include <QFileInfo>
 #include <QHBoxLayout>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -19,6 +21,24 @@
 #include <QVBoxLayout>
 
 namespace trevalo {
+
+namespace account {
+
+QString checkAvatarFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return S::current().messageGeneralError();
+    if (info.size() > kMaxAvatarBytes)
+        return S::current().messageMaxSizeUploadFiles();
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    if (reader.read().isNull())
+        return S::current().messageGeneralError();
+    return {};
+}
+
+} // namespace account
 
 OutlinedTextEdit *profileDescriptionField(QWidget *parent, const QString &objectName)
 {

@@ -21,6 +21,16 @@ class UnitNumberField;
 
 // The profile entries the account page and the assistant share.
 
+namespace account {
+
+// The largest avatar file taken, well within what the backend accepts.
+constexpr qint64 kMaxAvatarBytes = 3 * 1024 * 1024;
+
+// "" when the file is an image of at most kMaxAvatarBytes, else the message.
+QString checkAvatarFile(const QString &path);
+
+} // namespace account
+
 inline constexpr int kProfileDescriptionMax = 500;
 inline constexpr int kProfileDescriptionLines = 5;
 

@@ -15,6 +15,7 @@
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
 #include "widget/avatar_widget.h"
+#include "widget/awaited.h"
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
@@ -24,10 +25,8 @@
 #include "widget/page_scaffold.h"
 #include "widget/unit_field.h"
 
-#include <QFileInfo>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -37,7 +36,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroSignal>
 
 namespace trevalo {
 
@@ -46,20 +44,6 @@ namespace account {
 QString validateEmail(const QString &email)
 {
     return emailError(email);
-}
-
-QString checkAvatarFile(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return S::current().messageGeneralError();
-    if (info.size() > kMaxAvatarBytes)
-        return S::current().messageMaxSizeUploadFiles();
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (reader.read().isNull())
-        return S::current().messageGeneralError();
-    return {};
 }
 
 } // namespace account
@@ -497,7 +481,7 @@ QCoro::Task<bool> UserSettingsAccount::deleteAccount()
     buttons.at(1)->setObjectName(QStringLiteral("deleteAccountConfirm"));
     buttons.at(1)->setStyleSheet(QStringLiteral("background: %1; color: white;").arg(currentTheme().scheme.error.name()));
     dialog->open();
-    const int answer = co_await qCoro(dialog, &QDialog::finished);
+    const int answer = co_await dialogClosed(dialog, this);
     if (!self || answer != QDialog::Accepted)
         co_return false;
 

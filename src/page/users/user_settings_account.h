@@ -21,13 +21,8 @@ class UnitNumberField;
 
 namespace account {
 
-// The largest avatar file taken, well within what the backend accepts.
-constexpr qint64 kMaxAvatarBytes = 3 * 1024 * 1024;
-
 // "" when the address is acceptable, else the message to show.
 QString validateEmail(const QString &email);
-// "" when the file is an image of at most kMaxAvatarBytes, else the message.
-QString checkAvatarFile(const QString &path);
 
 } // namespace account
 
