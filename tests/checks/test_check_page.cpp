@@ -8,6 +8,7 @@
 #include "page/checks/check_fields.h"
 #include "page/checks/check_page.h"
 #include "support/post_editor_harness.h"
+#include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -15,6 +16,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -488,5 +490,70 @@ TEST(CheckFieldsTest, NumberTextNeedsADigit)
     EXPECT_EQ(filterMeasureInput(QStringLiteral("72,45")), QStringLiteral("72,4"));
     EXPECT_EQ(filterMeasureInput(QStringLiteral("a1")), QString());
 }
+
+
+// ---- a save is what got stored ----
+
+struct StoredPhotosCase {
+    const char *name;
+    // The user's checks as the backend lists them after the create.
+    const char *listed;
+    bool saved;
+};
+
+void PrintTo(const StoredPhotosCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckStoredPhotosTest : public CheckPageTest, public ::testing::WithParamInterface<StoredPhotosCase> {};
+
+TEST_P(CheckStoredPhotosTest, CountsAsSavedOnlyWhenTheStoredCheckHoldsEveryPhotoSent)
+{
+    const StoredPhotosCase &c = GetParam();
+    server.route("/wp-json/trevalo/v2/checks/ana", 200, c.listed);
+    server.route("/wp-json/custom/v1/check/9", 200, R"({"success":true,"post_id":9})");
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString photo = savePicture(folder.path(), QStringLiteral("front.png"), Qt::red);
+
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Mayo"));
+    typeInto(page->weightField(), QStringLiteral("72"));
+    page->loadPhotosButton()->click();
+    openFilesWithKeyboard(waitForFileDialog(), {photo});
+    ASSERT_TRUE(waitUntil([&] { return page->newPhotoFiles().size() == 1; }));
+    page->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && !page->isSaving(); }));
+
+    EXPECT_EQ(snacks.back(), c.saved ? S::current().messageRecordCreatedSuccess()
+                                     : S::current().messageRecordCreatedError());
+    EXPECT_EQ(page->isEditing(), !c.saved);
+    EXPECT_EQ(page->newPhotoFiles().isEmpty(), c.saved) << "a photo not stored stays picked";
+    const bool made = QByteArray(c.listed).contains("\"post_id\":9");
+    if (!c.saved)
+        EXPECT_EQ(page->isNew(), !made) << "a check that was made is the page's check now";
+    if (!c.saved && made) {
+        // The check that was made takes the photo with the next save.
+        page->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return server.count("/wp-json/custom/v1/check/9") == 1; }));
+        EXPECT_EQ(server.count(kCreate), 1) << "no second check";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CheckStoredPhotosTest,
+    ::testing::Values(
+        StoredPhotosCase{"WithThePhoto",
+                         R"({"posts":[{"post_id":9,"post_title":"Mayo","author_name":"ana","check_weight":"72",)"
+                         R"("check_photos":["http://127.0.0.1:1/uploads/checks/f.png"]}],)"
+                         R"("pagination":{"total":1,"page":1,"total_pages":1}})",
+                         true},
+        StoredPhotosCase{"WithoutThePhoto",
+                         R"({"posts":[{"post_id":9,"post_title":"Mayo","author_name":"ana","check_weight":"72",)"
+                         R"("check_photos":[]}],"pagination":{"total":1,"page":1,"total_pages":1}})",
+                         false},
+        StoredPhotosCase{"NotFound", R"({"posts":[],"pagination":{"total":0,"page":1,"total_pages":0}})", false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

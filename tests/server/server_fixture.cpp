@@ -169,6 +169,15 @@ int ServerTest::notificationsOf(const QString &role, const QString &message)
     return count;
 }
 
+QImage ServerTest::downloadPicture(const QString &address)
+{
+    const QUrl url(address);
+    EXPECT_EQ(url.port(), QUrl(server_->baseUrl()).port()) << address.toStdString();
+    const RawReply reply = raw(http::Verb::Get, url.path(QUrl::FullyEncoded).toUtf8());
+    EXPECT_EQ(reply.status, 200) << address.toStdString();
+    return QImage::fromData(reply.body).convertToFormat(QImage::Format_RGB32);
+}
+
 RawReply ServerTest::raw(http::Verb verb, const QByteArray &pathAndQuery, std::optional<QByteArray> token,
                          std::optional<Json> json)
 {

@@ -6,6 +6,7 @@
 #include "support/run_task.h"
 
 #include <QByteArray>
+#include <QImage>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -89,6 +90,10 @@ protected:
     // targets that HTTP clients would normalise ("/a/../b"); 0 when the
     // connection closes without an answer.
     int rawTarget(const QByteArray &method, const QByteArray &target, std::optional<QByteArray> token);
+
+    // A stored picture (a photo, an avatar) as the server serves it at its
+    // address, in 32-bit RGB; null when it is not served.
+    QImage downloadPicture(const QString &address);
 
     // Every row of every table, and the stored files: for "nothing changed".
     QString snapshot() const;

@@ -10,6 +10,7 @@
 #include "page/users/user_settings_account.h"
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
+#include "support/real_dialogs.h"
 #include "widget/choosers.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/outlined_field.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -179,4 +181,23 @@ TEST_F(AccountFlowTest, DeletionLeavesOnlyTheSignInPageAndNoStoredToken)
     // The backend no longer knows the account.
     const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(), token);
     EXPECT_NE(reply.status, 200);
+}
+
+TEST_F(AccountFlowTest, AnAvatarOpenedInTheRealDialogIsStoredAndComesBackTheSame)
+{
+    choosers() = saved;
+    signInAs(QStringLiteral("customer"));
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString face = savePicture(folder.path(), QStringLiteral("face.png"), QColor(200, 40, 90), {32, 32});
+
+    UserSettingsAccount *page = openEditing();
+    tap(page->findChild<QWidget *>(QStringLiteral("accountAvatar")));
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    openFilesWithKeyboard(dialog, {face});
+    ASSERT_TRUE(waitUntil([&] { return page->newAvatar() == face; }));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const QString address = QString::fromStdString(stored().value("user_avatar", ""));
+    ASSERT_FALSE(address.isEmpty());
+    EXPECT_EQ(downloadPicture(address), QImage(face).convertToFormat(QImage::Format_RGB32));
 }

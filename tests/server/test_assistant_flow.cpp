@@ -8,11 +8,13 @@
 #include "page/users/assistant_configuration.h"
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
+#include "support/real_dialogs.h"
 #include "widget/app_dialog.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/unit_field.h"
 
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 using namespace trevalo;
@@ -131,4 +133,34 @@ TEST_F(AssistantFlowTest, MetricUserSwitchingToImperialKeepsTheStoredMetricValue
     EXPECT_EQ(after.value("user_height", ""), "180") << "not 180 inches";
     EXPECT_EQ(after.value("user_weight", ""), "80");
     EXPECT_EQ(globalCurrentUser.userHeight, QStringLiteral("180"));
+}
+
+TEST_F(AssistantFlowTest, APictureAndDateChosenInTheRealDialogsAreStored)
+{
+    signInIncomplete();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString me = savePicture(folder.path(), QStringLiteral("me.png"), QColor(30, 140, 220), {32, 32});
+    QPointer<AssistantConfiguration> page = openFromShell();
+    ASSERT_TRUE(page);
+    page->rightButton()->click();
+    ASSERT_EQ(page->currentPage(), 1);
+    page->avatarButton()->click();
+    openFilesWithKeyboard(waitForFileDialog(), {me});
+    ASSERT_TRUE(waitUntil([&] { return page->avatarFile() == me; }));
+    tap(page->birthdateField());
+    pickDateAndConfirm(waitForAppDialog(*page, "datePickerDialog"), QDate(1991, 2, 3));
+    ASSERT_TRUE(waitUntil([&] { return page->birthdate() == QStringLiteral("03-02-1991"); }));
+    page->sexGroup()->buttons().at(0)->click();
+    page->stepIcons().at(2)->click();
+    page->goalGroup()->buttons().at(1)->click();
+    page->stepIcons().at(3)->click();
+    page->rightButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return !page; }));
+
+    const Json after = stored();
+    EXPECT_EQ(after.value("user_birthdate", ""), "03-02-1991");
+    const QString address = QString::fromStdString(after.value("user_avatar", ""));
+    ASSERT_FALSE(address.isEmpty());
+    EXPECT_EQ(downloadPicture(address), QImage(me).convertToFormat(QImage::Format_RGB32));
 }

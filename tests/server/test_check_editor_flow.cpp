@@ -20,7 +20,6 @@
 
 #include <QDir>
 #include <QPointer>
-#include <QUrl>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
@@ -115,14 +114,6 @@ protected:
     int storedPhotoFiles() const
     {
         return int(QDir(QDir(server_->dataDir()).filePath(QStringLiteral("uploads/checks"))).entryList(QDir::Files).size());
-    }
-
-    // A stored photo as the backend serves it.
-    QImage download(const QString &address)
-    {
-        const RawReply reply = raw(http::Verb::Get, QUrl(address).path(QUrl::FullyEncoded).toUtf8());
-        EXPECT_EQ(reply.status, 200) << address.toStdString();
-        return QImage::fromData(reply.body).convertToFormat(QImage::Format_RGB32);
     }
 
     QTemporaryDir pictures;
@@ -284,8 +275,8 @@ TEST_F(CheckEditorFlowTest, TwoPicturesOpenedInTheRealDialogAreStoredAndComeBack
     ASSERT_TRUE(stored);
     const QStringList photos = stored->checkPhotos();
     ASSERT_EQ(photos.size(), 2);
-    EXPECT_EQ(download(photos[0]), QImage(front).convertToFormat(QImage::Format_RGB32));
-    EXPECT_EQ(download(photos[1]), QImage(side).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(downloadPicture(photos[0]), QImage(front).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(downloadPicture(photos[1]), QImage(side).convertToFormat(QImage::Format_RGB32));
     EXPECT_EQ(page->check().checkPhotos(), photos);
 }
 

@@ -7,6 +7,8 @@
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
 #include "page/users/assistant_configuration.h"
+#include "page/users/profile_fields.h"
+#include "support/real_dialogs.h"
 #include "support/recording_server.h"
 #include "ui/settings_page_fixture.h"
 #include "widget/choosers.h"
@@ -18,10 +20,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 
@@ -524,5 +528,102 @@ TEST_F(AssistantTest, PickedPictureGoesWithTheUpdateAndCancellingKeepsIt)
     ASSERT_TRUE(runTask(page->saveUser()));
     EXPECT_NE(valueOf(sent(), "new_avatar"), QStringLiteral("<absent>")) << "the picture is the file part";
 }
+
+
+// ---- through the real dialogs ----
+
+class AssistantRealDialogTest : public AssistantTest {
+protected:
+    void SetUp() override
+    {
+        AssistantTest::SetUp();
+        choosers() = savedChoosers;
+        ASSERT_TRUE(folder.isValid());
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(AssistantRealDialogTest, APictureAndADateChosenInTheDialogsGoIntoTheUpdate)
+{
+    AssistantConfiguration *page = open();
+    const QString me = savePicture(folder.path(), QStringLiteral("me.png"), Qt::darkGreen);
+    page->avatarButton()->click();
+    QPointer<QFileDialog> files = waitForFileDialog();
+    ASSERT_NE(files, nullptr);
+    openFilesWithKeyboard(files, {me});
+    ASSERT_TRUE(waitUntil([&] { return page->avatarFile() == me; }));
+    EXPECT_FALSE(page->avatarButton()->icon().isNull());
+
+    pressBirthdate(page);
+    AppDialog *picker = waitForAppDialog(*page, "datePickerDialog");
+    pickDateAndConfirm(picker, QDate(1992, 11, 30));
+    ASSERT_TRUE(waitUntil([&] { return page->birthdate() == QStringLiteral("30-11-1992"); }));
+
+    ASSERT_TRUE(runTask(page->saveUser()));
+    EXPECT_EQ(valueOf(sent(), "user_birthdate"), QStringLiteral("30-11-1992"));
+    EXPECT_NE(valueOf(sent(), "new_avatar"), QStringLiteral("<absent>"));
+}
+
+TEST_F(AssistantRealDialogTest, CancelledDialogsKeepWhatWasChosen)
+{
+    AssistantConfiguration *page = open();
+    page->avatarButton()->click();
+    QPointer<QFileDialog> files = waitForFileDialog();
+    cancelWithEscape(files);
+    ASSERT_TRUE(waitUntil([&] { return files.isNull(); }));
+    pressBirthdate(page);
+    QPointer<AppDialog> picker = waitForAppDialog(*page, "datePickerDialog");
+    cancelWithEscape(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
+    EXPECT_FALSE(page->avatarFile().has_value());
+    EXPECT_TRUE(page->birthdate().isEmpty());
+    EXPECT_TRUE(snacks.empty());
+}
+
+struct BadAvatarCase {
+    const char *name;
+    QByteArray bytes;
+    bool padded;
+    QString (S::*message)() const;
+};
+
+void PrintTo(const BadAvatarCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AssistantBadAvatar : public AssistantRealDialogTest, public ::testing::WithParamInterface<BadAvatarCase> {};
+
+TEST_P(AssistantBadAvatar, IsRefusedWhenPickedAndNeverSent)
+{
+    const BadAvatarCase &c = GetParam();
+    QString path;
+    if (c.padded) {
+        path = savePicture(folder.path(), QStringLiteral("big.png"), Qt::red);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write(QByteArray(account::kMaxAvatarBytes, '\0'));
+    } else {
+        path = folder.filePath(QStringLiteral("notes.png"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+    }
+    AssistantConfiguration *page = open();
+    page->avatarButton()->click();
+    openFilesWithKeyboard(waitForFileDialog(), {path});
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+    EXPECT_EQ(snacks, std::vector<QString>{(S::current().*c.message)()});
+    EXPECT_FALSE(page->avatarFile().has_value());
+    ASSERT_TRUE(runTask(page->saveUser())) << "Finish still works";
+    EXPECT_EQ(valueOf(sent(), "new_avatar"), QStringLiteral("<absent>"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AssistantBadAvatar,
+                         ::testing::Values(BadAvatarCase{"NotAPicture", "just some text", false,
+                                                         &S::messageGeneralError},
+                                           BadAvatarCase{"TooLarge", {}, true, &S::messageMaxSizeUploadFiles}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "widget/editor_kit.h"
 
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -326,3 +327,98 @@ TEST_F(EditorKitTest, ConfirmActionWhileSavingSendsOnce)
     EXPECT_TRUE(waitUntil([this] { return !page->isEditing(); }));
     EXPECT_EQ(updates(), 1);
 }
+
+// ---- closing the window ----
+
+namespace {
+
+struct WindowCloseCase {
+    const char *name;
+    const char *button;
+    int updateStatus;
+    bool closes;
+    bool editingAfter;
+};
+
+void PrintTo(const WindowCloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// The program's window with the probe editor on top of its pages.
+class WindowCloseTest : public FrameTest, public ::testing::WithParamInterface<WindowCloseCase> {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        globalToken = QStringLiteral("tok-123");
+        server.route(kGetUser, 200, kUserJson);
+        fakes.connectivity->connected = false; // the start-up stops at its dialog
+        makeFrame();
+        ASSERT_TRUE(waitUntil([&] { return startError() != nullptr; }));
+        startError()->hide();
+        editor = new ProbeEditor;
+        navigator().push(editor);
+        settle(20);
+    }
+
+    AppDialog *startError() const
+    {
+        for (AppDialog *d : frame->findChildren<AppDialog *>(QStringLiteral("startErrorDialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    AppDialog *question() const
+    {
+        for (AppDialog *d : frame->findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    QPointer<ProbeEditor> editor;
+};
+
+} // namespace
+
+TEST_F(WindowCloseTest, WithNothingUnsavedTheWindowClosesAtOnce)
+{
+    EXPECT_TRUE(frame->close());
+    EXPECT_FALSE(frame->isVisible());
+    EXPECT_EQ(question(), nullptr);
+}
+
+TEST_P(WindowCloseTest, UnsavedEditsAskFirstAndOnlyASuccessfulSaveCloses)
+{
+    const WindowCloseCase &c = GetParam();
+    server.route(kUpdate, c.updateStatus, "{}");
+    editor->editButton()->click();
+    editor->field->setText(QStringLiteral("written"));
+
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    EXPECT_FALSE(frame->close()) << "a second request while asking asks nothing more";
+    question()->findChild<QPushButton *>(QLatin1String(c.button))->click();
+
+    ASSERT_TRUE(waitUntil([&] { return question() == nullptr && !editor->isSaving(); }));
+    settle(50);
+    EXPECT_EQ(!frame->isVisible(), c.closes);
+    EXPECT_EQ(editor->isEditing(), c.editingAfter);
+    EXPECT_EQ(server.count(kUpdate), c.button == std::string("confirmChangesYes") ? 1 : 0);
+    if (!c.closes && !c.editingAfter) {
+        // Nothing unsaved is left: the next request closes.
+        EXPECT_TRUE(frame->close());
+        EXPECT_FALSE(frame->isVisible());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowCloseTest,
+    ::testing::Values(WindowCloseCase{"No", "confirmChangesNo", 200, false, false},
+                      WindowCloseCase{"YesSaved", "confirmChangesYes", 200, true, false},
+                      WindowCloseCase{"YesRefused", "confirmChangesYes", 500, false, true}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -11,6 +11,7 @@
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_account.h"
 #include "routes/app_routes.h"
+#include "support/real_dialogs.h"
 #include "ui/settings_page_fixture.h"
 #include "widget/choosers.h"
 #include "widget/custom_button_with_dialog.h"
@@ -698,4 +699,66 @@ TEST_F(AccountPageTest, SidePanelEntryPushesThePage)
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("Account and Profile"));
     EXPECT_FALSE(page->isEditing());
+}
+
+// ---- through the real dialogs ----
+
+class AccountRealDialogTest : public AccountPageTest {
+protected:
+    void SetUp() override
+    {
+        AccountPageTest::SetUp();
+        // The program's own file dialog and date picker.
+        choosers() = savedChoosers;
+    }
+};
+
+TEST_F(AccountRealDialogTest, APictureOpenedInTheFileDialogBecomesTheAvatarAndIsSent)
+{
+    UserSettingsAccount *page = open();
+    const QString face = savePicture(folder.path(), QStringLiteral("face.png"), Qt::magenta);
+    tap(page->findChild<QWidget *>(QStringLiteral("accountAvatar")));
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    openFilesWithKeyboard(dialog, {face});
+    ASSERT_TRUE(waitUntil([&] { return page->newAvatar() == face; }));
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); }));
+    save(page);
+    ASSERT_NE(lastUpdate(), nullptr);
+    EXPECT_TRUE(carriesAvatar(*lastUpdate()));
+}
+
+TEST_F(AccountRealDialogTest, ADateChosenInThePickerBecomesTheBirthDate)
+{
+    UserSettingsAccount *page = open();
+    tap(page->birthdateField());
+    AppDialog *picker = waitForAppDialog(*page, "datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    pickDateAndConfirm(picker, QDate(1985, 7, 14));
+    ASSERT_TRUE(waitUntil([&] { return page->birthdateField()->text() == QStringLiteral("14-07-1985"); }));
+    const Fields sent = save(page);
+    const std::pair<QString, QString> birthdate{QStringLiteral("user_birthdate"), QStringLiteral("14-07-1985")};
+    EXPECT_NE(std::find(sent.begin(), sent.end(), birthdate), sent.end());
+}
+
+TEST_F(AccountRealDialogTest, CancelledDialogsChangeNothing)
+{
+    UserSettingsAccount *page = open();
+    tap(page->findChild<QWidget *>(QStringLiteral("accountAvatar")));
+    QPointer<QFileDialog> files = waitForFileDialog();
+    cancelWithEscape(files);
+    ASSERT_TRUE(waitUntil([&] { return files.isNull(); }));
+
+    tap(page->birthdateField());
+    QPointer<AppDialog> picker = waitForAppDialog(*page, "datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    picker->findChild<QCalendarWidget *>()->setSelectedDate(QDate(1970, 1, 1));
+    cancelWithEscape(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
+
+    EXPECT_FALSE(page->newAvatar().has_value());
+    EXPECT_EQ(page->birthdateField()->text(), QStringLiteral("05-03-1990"));
+    EXPECT_TRUE(snacks.empty());
+    EXPECT_TRUE(page->isEditing());
 }
