@@ -184,6 +184,20 @@ public:
         }
     }
 
+    DialogWaiter(DialogWaiter &&) noexcept = default;
+
+    ~DialogWaiter()
+    {
+        // Its caller went away unanswered: the dialog deletes itself once
+        // closed, as one nobody awaits.
+        if (state_ && !state_->ended && sender_) {
+            QPointer<QDialog> dialog = sender_;
+            dialog->setProperty(kAwaitedDialogProperty, false);
+            QObject::connect(dialog.data(), &QDialog::finished, dialog.data(), &QObject::deleteLater,
+                             Qt::QueuedConnection);
+        }
+    }
+
     bool await_ready() const noexcept { return sender_.isNull() || (hadContext_ && context_.isNull()); }
 
     void await_suspend(std::coroutine_handle<> waiting)

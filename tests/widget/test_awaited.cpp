@@ -84,8 +84,9 @@ TEST_P(DialogCloseTest, ResumesOnceWithTheResultAndDeletesTheDialogAfterwards)
     settle(50);
     EXPECT_EQ(waiting.resumed, 1);
     EXPECT_EQ(waiting.result, c.expected);
-    if (c.readable)
+    if (c.readable) {
         EXPECT_EQ(waiting.readBack, QStringLiteral("typed"));
+    }
     EXPECT_TRUE(waitUntil([&] { return dialog.isNull(); })) << "the dialog is deleted once answered";
 }
 
