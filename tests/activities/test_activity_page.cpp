@@ -12,6 +12,7 @@
 #include "support/activity_samples.h"
 #include "support/fake_choosers.h"
 #include "support/post_editor_harness.h"
+#include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
 #include "widget/choosers.h"
 #include "widget/display_support.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimeEdit>
 #include <QToolButton>
 
 using namespace trevalo;
@@ -548,6 +550,58 @@ TEST_F(ActivityPageTest, TheSubmitKeyWalksTheFieldsInOrder)
     EXPECT_TRUE(form->capacityField()->hasFocus());
     QTest::keyClick(form->capacityField(), Qt::Key_Return);
     EXPECT_FALSE(form->capacityField()->hasFocus());
+}
+
+
+// ---- through the real pickers ----
+
+class ActivityRealPickerTest : public ActivityPageTest {
+protected:
+    void SetUp() override
+    {
+        ActivityPageTest::SetUp();
+        choosers() = savedChoosers;
+    }
+
+    // Taps the field and answers its time picker with OK, or with Escape.
+    void pickTime(ActivityPage *page, QWidget *field, std::optional<QTime> time)
+    {
+        tap(field);
+        QPointer<AppDialog> picker = waitForAppDialog(*page, "timePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        if (time) {
+            picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"))->setTime(*time);
+            for (QPushButton *button : picker->findChildren<QPushButton *>())
+                if (button->text() == QStringLiteral("OK"))
+                    button->click();
+        } else {
+            cancelWithEscape(picker);
+        }
+        ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
+    }
+};
+
+TEST_F(ActivityRealPickerTest, DateAndTimesChosenInThePickersFillTheFormAndCancelKeepsThem)
+{
+    ActivityPage *page = open(std::nullopt);
+    ASSERT_TRUE(page->isEditing());
+    ActivityForm *form = page->form();
+    tap(form->dateField());
+    pickDateAndConfirm(waitForAppDialog(*page, "datePickerDialog"), QDate(2026, 7, 1));
+    ASSERT_TRUE(waitUntil([&] { return form->dateText() == QStringLiteral("01-07-2026"); }));
+
+    pickTime(page, form->startField(), QTime(18, 30));
+    EXPECT_EQ(form->startField()->text(), QStringLiteral("18:30"));
+    pickTime(page, form->endField(), QTime(19, 45));
+    EXPECT_EQ(form->endField()->text(), QStringLiteral("19:45"));
+
+    pickTime(page, form->endField(), std::nullopt);
+    EXPECT_EQ(form->endField()->text(), QStringLiteral("19:45")) << "a cancelled picker changes nothing";
+    tap(form->dateField());
+    QPointer<AppDialog> dates = waitForAppDialog(*page, "datePickerDialog");
+    cancelWithEscape(dates);
+    ASSERT_TRUE(waitUntil([&] { return dates.isNull(); }));
+    EXPECT_EQ(form->dateText(), QStringLiteral("01-07-2026"));
 }
 
 } // namespace
