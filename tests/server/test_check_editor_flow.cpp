@@ -99,6 +99,19 @@ protected:
         return openPage<CheckPage>(std::move(check));
     }
 
+    // The customer's new check, titled and weighed, with the program's own
+    // file dialog opened from "Load Photos".
+    CheckPage *newCheckWithTheRealDialog(const QString &title)
+    {
+        choosers().imageFile = savedChooser;
+        signInAs(QStringLiteral("customer"));
+        CheckPage *page = open(std::nullopt);
+        typeInto(page->titleField(), title);
+        typeInto(page->weightField(), QStringLiteral("70"));
+        page->loadPhotosButton()->click();
+        return page;
+    }
+
     void answerQuestion(const char *button)
     {
         AppDialog *question = nullptr;
@@ -253,17 +266,10 @@ TEST_F(CheckEditorFlowTest, TheLargestValuesTheFormAllowsAreStoredAndNonNumbersR
 
 TEST_F(CheckEditorFlowTest, TwoPicturesOpenedInTheRealDialogAreStoredAndComeBackTheSame)
 {
-    choosers().imageFile = savedChooser;
-    signInAs(QStringLiteral("customer"));
-    CheckPage *page = open(std::nullopt);
-    typeInto(page->titleField(), QStringLiteral("Con el diálogo"));
-    typeInto(page->weightField(), QStringLiteral("70"));
+    CheckPage *page = newCheckWithTheRealDialog(QStringLiteral("Con el diálogo"));
     const QString front = picture("front.png", 10);
     const QString side = picture("side.png", 200);
-
-    page->loadPhotosButton()->click();
-    QPointer<QFileDialog> dialog = waitForFileDialog();
-    openFilesWithKeyboard(dialog, {front, side});
+    openFilesWithKeyboard(waitForFileDialog(), {front, side});
     ASSERT_TRUE(waitUntil([&] { return page->newPhotoFiles().size() == 2; }));
     ASSERT_NE(page->photoStrip(), nullptr);
     EXPECT_EQ(page->photoStrip()->photos().size(), 2);
@@ -282,12 +288,7 @@ TEST_F(CheckEditorFlowTest, TwoPicturesOpenedInTheRealDialogAreStoredAndComeBack
 
 TEST_F(CheckEditorFlowTest, ACancelledDialogSavesTheCheckWithoutPhotos)
 {
-    choosers().imageFile = savedChooser;
-    signInAs(QStringLiteral("customer"));
-    CheckPage *page = open(std::nullopt);
-    typeInto(page->titleField(), QStringLiteral("Sin fotos"));
-    typeInto(page->weightField(), QStringLiteral("70"));
-    page->loadPhotosButton()->click();
+    CheckPage *page = newCheckWithTheRealDialog(QStringLiteral("Sin fotos"));
     QPointer<QFileDialog> dialog = waitForFileDialog();
     cancelWithEscape(dialog);
     ASSERT_TRUE(waitUntil([&] { return dialog.isNull(); }));
