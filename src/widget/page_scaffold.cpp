@@ -5,6 +5,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/elided_label.h"
+#include "widget/language_follower.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -32,7 +33,7 @@ PageScaffold::PageScaffold(std::function<QString()> title, QWidget *body, QWidge
     back_->setIconSize(QSize(24, 24));
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
-    back_->setAccessibleName(QStringLiteral("Back"));
+    translate(static_cast<QWidget *>(back_), &QWidget::setAccessibleName, &S::buttonBack);
     connect(back_, &QToolButton::clicked, this, &PageScaffold::goBack);
     bar_->addWidget(back_);
 

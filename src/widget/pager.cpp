@@ -51,6 +51,21 @@ int Pager::addWidget(QWidget *page)
     return count_ - 1;
 }
 
+void Pager::replacePages(const QList<QWidget *> &pages)
+{
+    const int index = current_;
+    clear();
+    for (QWidget *page : pages) {
+        page->setParent(this);
+        kept_.append(page);
+    }
+    count_ = int(kept_.size());
+    current_ = count_ > 0 ? std::clamp(index, 0, count_ - 1) : 0;
+    settled_ = current_;
+    position_ = current_;
+    placePages();
+}
+
 void Pager::setPageSource(int count, PageFactory make, int startIndex)
 {
     clear();
@@ -65,8 +80,10 @@ void Pager::setPageSource(int count, PageFactory make, int startIndex)
 void Pager::clear()
 {
     animation_->stop();
-    for (QWidget *page : std::as_const(kept_))
+    for (QWidget *page : std::as_const(kept_)) {
+        page->hide();
         page->deleteLater();
+    }
     kept_.clear();
     for (const QPointer<QWidget> &page : std::as_const(made_)) {
         if (page) {

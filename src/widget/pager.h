@@ -31,6 +31,9 @@ public:
 
     // Kept pages; the pager owns them.
     int addWidget(QWidget *page);
+    // Puts these kept pages in place of those it holds, on the same index
+    // (clamped); the old pages are deleted.
+    void replacePages(const QList<QWidget *> &pages);
     // count pages made by make(index) when first needed; replaces whatever
     // the pager held and shows startIndex (clamped).
     void setPageSource(int count, PageFactory make, int startIndex = 0);

@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "routes/navigator.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 #include "widget/language_selector.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
     auto *theme = new QToolButton(row);
     theme->setObjectName(QStringLiteral("themeButton"));
     theme->setAutoRaise(true);
-    theme->setToolTip(s.theme());
+    translate(static_cast<QWidget *>(theme), &QWidget::setToolTip, &S::theme);
     theme->setIconSize(QSize(24, 24));
     showTheme(theme, holder);
     if (holder) {
@@ -98,7 +99,7 @@ QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
     auto *version = new QToolButton(row);
     version->setObjectName(QStringLiteral("versionButton"));
     version->setAutoRaise(true);
-    version->setToolTip(s.currentAppVersionText());
+    translate(static_cast<QWidget *>(version), &QWidget::setToolTip, &S::currentAppVersionText);
     version->setText(QStringLiteral("v") + globalAppVersion);
     QPointer<QWidget> guardedContext = context;
     QObject::connect(version, &QToolButton::clicked, version,

@@ -90,4 +90,11 @@ void UnitNumberField::paintEvent(QPaintEvent *event)
     painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit_);
 }
 
+void UnitNumberField::takeEntryFrom(const UnitNumberField &other)
+{
+    roundTrip_ = other.roundTrip_;
+    setText(other.text());
+    updateUnit();
+}
+
 } // namespace trevalo

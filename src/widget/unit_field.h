@@ -51,6 +51,10 @@ public:
     QString unitLabel() const { return unit_; }
     // Reads the unit label again (the user's unit system changed).
     void updateUnit();
+    // Takes over what another field of the same quantity holds: its text and
+    // the stored value it was loaded with, so an untouched value still saves
+    // unchanged.
+    void takeEntryFrom(const UnitNumberField &other);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -371,6 +371,42 @@ TEST_F(AssistantTest, ValuesTypedBeforeASwitchAreConvertedWithTheUnitTheyWereTyp
     EXPECT_EQ(valueOf(sent(), "user_height"), QString()) << "an emptied field stays empty";
 }
 
+TEST_F(AssistantTest, ALanguageSwitchKeepsWhatWasEnteredAndItsPage)
+{
+    AssistantConfiguration *page = open();
+    page->unitGroup()->buttons().at(1)->click();
+    page->emailField()->setText(QStringLiteral("neu@example.org"));
+    page->weightField()->clear();
+    typeInto(page->weightField(), QStringLiteral("150"));
+    page->sexGroup()->buttons().at(1)->click();
+    for (EquipmentTile *tile : page->equipment()->grid()->tiles())
+        if (tile->key() == QStringLiteral("Bandas"))
+            tile->click();
+    page->setCurrentPage(AssistantConfiguration::TrainingPlan);
+
+    S::load(AppLocale{QStringLiteral("de"), std::nullopt, std::nullopt});
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(qApp, &change);
+    settle(20);
+
+    EXPECT_EQ(page->currentPage(), AssistantConfiguration::TrainingPlan);
+    EXPECT_EQ(page->heightField()->label(), S::current().textfieldUserHeightLabel());
+    EXPECT_NE(page->heightField()->label(), QStringLiteral("Height")) << "the pages speak German now";
+    EXPECT_EQ(page->emailField()->text(), QStringLiteral("neu@example.org"));
+    EXPECT_EQ(page->heightField()->text(), QStringLiteral("70.87"));
+    EXPECT_EQ(page->weightField()->text(), QStringLiteral("150"));
+    EXPECT_EQ(page->sexGroup()->selection(), (QList<bool>{false, true}));
+    EXPECT_EQ(page->selectedEquipment(), QStringList{QStringLiteral("Bandas")});
+
+    ASSERT_TRUE(runTask(page->saveUser()));
+    const Fields fields = sent();
+    EXPECT_EQ(valueOf(fields, "user_height"), QStringLiteral("180")) << "an untouched value does not drift";
+    EXPECT_EQ(valueOf(fields, "user_weight"), QStringLiteral("68.04"));
+    EXPECT_EQ(valueOf(fields, "user_email"), QStringLiteral("neu@example.org"));
+    EXPECT_EQ(valueOf(fields, "user_sex"), QStringLiteral("Mujer"));
+    EXPECT_EQ(valueOf(fields, "user_equipment"), QStringLiteral("Bandas"));
+}
+
 // ---- Checks on save --------------------------------------------------------
 
 struct EmailCase {

@@ -7,6 +7,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/circular_progress.h"
+#include "widget/language_follower.h"
 #include "widget/settings_row.h"
 
 #include <QAction>
@@ -89,13 +90,13 @@ int authColumnWidth(int windowWidth)
     return windowWidth > 500 ? 500 : windowWidth - 30;
 }
 
-CheckedField::CheckedField(QString objectName, const QString &label, const QString &iconName,
+CheckedField::CheckedField(QString objectName, QString (S::*label)() const, const QString &iconName,
                            std::function<QString(const QString &)> check, QWidget *parent)
     : QWidget(parent), edit_(new OutlinedLineEdit(this)), message_(new QLabel(this)), check_(std::move(check))
 {
     setObjectName(objectName);
     edit_->setObjectName(objectName + QStringLiteral("Edit"));
-    edit_->setLabel(label);
+
     if (!iconName.isEmpty())
         edit_->setLeadingIcon(iconName);
     message_->setObjectName(objectName + QStringLiteral("Message"));
@@ -112,6 +113,12 @@ CheckedField::CheckedField(QString objectName, const QString &label, const QStri
     under->setContentsMargins(0, 0, 0, 0);
     under->addWidget(message_, 1);
     column->addLayout(under);
+    followLanguage(this, [this, label] {
+        edit_->setLabel((S::current().*label)());
+        // A message already shown says it again in the new language.
+        if (!message_->isHidden())
+            validate();
+    });
 }
 
 void CheckedField::setCounter(int max)

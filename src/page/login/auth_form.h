@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "generated/l10n.h"
 #include "widget/outlined_field.h"
 
 #include <QCoro/QCoroTask>
@@ -44,7 +45,8 @@ class CheckedField : public QWidget {
     Q_OBJECT
 public:
     // label floats on the field; iconName is a themed icon shown in front.
-    CheckedField(QString objectName, const QString &label, const QString &iconName,
+    // The label and a shown message follow the interface language.
+    CheckedField(QString objectName, QString (S::*label)() const, const QString &iconName,
                  std::function<QString(const QString &)> check, QWidget *parent = nullptr);
 
     OutlinedLineEdit *edit() const { return edit_; }

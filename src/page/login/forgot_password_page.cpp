@@ -8,6 +8,7 @@
 #include "generated/l10n.h"
 #include "page/login/auth_form.h"
 #include "styles/app_theme.h"
+#include "widget/language_follower.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -24,7 +25,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
 
     error_ = frame_->addMessageLine(QStringLiteral("forgotError"));
 
-    mail_ = new CheckedField(QStringLiteral("forgotMail"), S::current().textfieldMailLabel(), QStringLiteral("mail"),
+    mail_ = new CheckedField(QStringLiteral("forgotMail"), &S::textfieldMailLabel, QStringLiteral("mail"),
                              &authcheck::mail, column);
     form->addWidget(mail_);
 
@@ -33,9 +34,10 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     first->setContentsMargins(0, 16, 0, 0);
     first->setSpacing(8);
     sendCode_ = new BusyButton(QStringLiteral("forgotSendCode"), step1_);
-    sendCode_->setLabel(S::current().buttonSendVerificationCode());
+    translate(sendCode_, &BusyButton::setLabel, &S::buttonSendVerificationCode);
     sendCode_->setAutoDefault(true);
-    signIn_ = new QPushButton(S::current().buttonSignIn(), step1_);
+    signIn_ = new QPushButton(step1_);
+    translate(static_cast<QAbstractButton *>(signIn_), &QAbstractButton::setText, &S::buttonSignIn);
     signIn_->setObjectName(QStringLiteral("forgotSignIn"));
     signIn_->setProperty(style::kVariant, "outlined");
     first->addWidget(sendCode_);
@@ -46,24 +48,25 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     auto *second = new QVBoxLayout(step2_);
     second->setContentsMargins(0, 0, 0, 0);
     second->setSpacing(0);
-    code_ = new CheckedField(QStringLiteral("forgotCode"), S::current().textfieldVerificationCodeLabel(),
+    code_ = new CheckedField(QStringLiteral("forgotCode"), &S::textfieldVerificationCodeLabel,
                              QStringLiteral("key"), &authcheck::verificationCode, step2_);
     newPassword_ = new CheckedField(
-        QStringLiteral("forgotNewPassword"), S::current().textfieldNewPasswordLabel(), QStringLiteral("lock"),
+        QStringLiteral("forgotNewPassword"), &S::textfieldNewPasswordLabel, QStringLiteral("lock"),
         [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldNewPasswordEmpty()); },
         step2_);
     eye_ = addEyeButton(newPassword_->edit());
     confirm_ = new CheckedField(
-        QStringLiteral("forgotConfirm"), S::current().textfieldNewPasswordConfirmLabel(), QStringLiteral("lock"),
+        QStringLiteral("forgotConfirm"), &S::textfieldNewPasswordConfirmLabel, QStringLiteral("lock"),
         [this](const QString &text) {
             return authcheck::confirmation(text, newPassword_->text(), S::current().textfieldNewPasswordConfirmEmpty());
         },
         step2_);
     confirmEye_ = addEyeButton(confirm_->edit());
     confirmButton_ = new BusyButton(QStringLiteral("forgotConfirmButton"), step2_);
-    confirmButton_->setLabel(S::current().buttonConfirm());
+    translate(confirmButton_, &BusyButton::setLabel, &S::buttonConfirm);
     confirmButton_->setAutoDefault(true);
-    back_ = new QPushButton(S::current().buttonBack(), step2_);
+    back_ = new QPushButton(step2_);
+    translate(static_cast<QAbstractButton *>(back_), &QAbstractButton::setText, &S::buttonBack);
     back_->setObjectName(QStringLiteral("forgotBack"));
     back_->setProperty(style::kVariant, "outlined");
     for (QWidget *item : {static_cast<QWidget *>(code_), static_cast<QWidget *>(newPassword_),
@@ -95,12 +98,12 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
         codeSent_ = false;
         refresh();
     });
-    refresh();
+    followLanguage(this, [this] { refresh(); });
 }
 
 void ForgotPasswordPage::refresh()
 {
-    error_->setText(errorMessage_);
+    error_->setText(errorMessage_ ? (S::current().*errorMessage_)() : QString());
     error_->setVisible(showError_);
     step1_->setVisible(!codeSent_);
     step2_->setVisible(codeSent_);
@@ -110,7 +113,7 @@ void ForgotPasswordPage::refresh()
     confirmButton_->setEnabled(!isSettingPassword_);
 }
 
-void ForgotPasswordPage::showError(const QString &message)
+void ForgotPasswordPage::showError(QString (S::*message)() const)
 {
     errorMessage_ = message;
     showError_ = true;
@@ -124,7 +127,7 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
     if (isSendingCode_)
         co_return;
     if (!mail_->validate()) {
-        showError(S::current().messageGeneralError());
+        showError(&S::messageGeneralError);
         co_return;
     }
     isSendingCode_ = true;
@@ -154,7 +157,7 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
         refresh();
         showCustomSnackBar(S::current().messageCodeMailSentSuccess());
     } else {
-        showError(S::current().messageCodeMailSentError());
+        showError(&S::messageCodeMailSentError);
     }
 }
 
@@ -169,7 +172,7 @@ QCoro::Task<void> ForgotPasswordPage::setNewPassword()
     valid = newPassword_->validate() && valid;
     valid = confirm_->validate() && valid;
     if (!valid) {
-        showError(S::current().messageGeneralError());
+        showError(&S::messageGeneralError);
         co_return;
     }
     isSettingPassword_ = true;
@@ -192,7 +195,7 @@ QCoro::Task<void> ForgotPasswordPage::setNewPassword()
         showCustomSnackBar(S::current().messagePasswordChangedSuccess());
         goToRoute(this, QStringLiteral("/login"), true);
     } else {
-        showError(S::current().messageVerificationCodeError());
+        showError(&S::messageVerificationCodeError);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "generated/l10n.h"
+
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -38,7 +40,7 @@ public:
 
 private:
     void refresh();
-    void showError(const QString &message);
+    void showError(QString (S::*message)() const);
 
     AuthFrame *frame_;
     QLabel *error_;
@@ -58,7 +60,7 @@ private:
     bool showError_ = false;
     bool codeSent_ = false;
     bool obscurePassword_ = true;
-    QString errorMessage_;
+    QString (S::*errorMessage_)() const = nullptr;
     bool isSendingCode_ = false;
     bool isSettingPassword_ = false;
 };

@@ -9,6 +9,7 @@
 #include "page/login/auth_form.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
+#include "widget/language_follower.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -23,32 +24,35 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
 
     lockMessage_ = frame_->addMessageLine(QStringLiteral("loginLockMessage"));
 
-    user_ = new CheckedField(QStringLiteral("loginUser"), S::current().textfieldUserOrMailLabel(),
+    user_ = new CheckedField(QStringLiteral("loginUser"), &S::textfieldUserOrMailLabel,
                              QStringLiteral("person"), &authcheck::userOrMail, column);
     form->addWidget(user_);
     form->addSpacing(16);
 
-    password_ = new CheckedField(QStringLiteral("loginPassword"), S::current().textfieldPasswordLabel(),
+    password_ = new CheckedField(QStringLiteral("loginPassword"), &S::textfieldPasswordLabel,
                                  QStringLiteral("lock"), &authcheck::password, column);
     eye_ = addEyeButton(password_->edit());
     connect(eye_, &QAction::triggered, this, &LoginPage::togglePasswordVisibility);
     form->addWidget(password_);
 
-    keepSession_ = new QCheckBox(S::current().checkboxKeepSession(), column);
+    keepSession_ = new QCheckBox(column);
+    translate(static_cast<QAbstractButton *>(keepSession_), &QAbstractButton::setText, &S::checkboxKeepSession);
     keepSession_->setObjectName(QStringLiteral("loginKeepSession"));
     form->addWidget(keepSession_);
     form->addSpacing(8);
 
     signIn_ = new BusyButton(QStringLiteral("loginSignIn"), column);
-    signIn_->setLabel(S::current().buttonSignIn());
+    translate(signIn_, &BusyButton::setLabel, &S::buttonSignIn);
     form->addWidget(signIn_);
     form->addSpacing(8);
-    signUp_ = new QPushButton(S::current().buttonSignUp(), column);
+    signUp_ = new QPushButton(column);
+    translate(static_cast<QAbstractButton *>(signUp_), &QAbstractButton::setText, &S::buttonSignUp);
     signUp_->setObjectName(QStringLiteral("loginSignUp"));
     signUp_->setProperty(style::kVariant, "outlined");
     form->addWidget(signUp_);
     form->addSpacing(8);
-    forgot_ = new QPushButton(S::current().buttonYouForgotPassword(), column);
+    forgot_ = new QPushButton(column);
+    translate(static_cast<QAbstractButton *>(forgot_), &QAbstractButton::setText, &S::buttonYouForgotPassword);
     forgot_->setObjectName(QStringLiteral("loginForgot"));
     forgot_->setProperty(style::kVariant, "text");
     form->addWidget(forgot_);
@@ -72,7 +76,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
 
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &LoginPage::countdownTick);
-    refresh();
+    followLanguage(this, [this] { refresh(); });
 }
 
 void LoginPage::refresh()

@@ -10,6 +10,7 @@
 #include "page/login/auth_form.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/language_follower.h"
 
 #include <QLabel>
 #include <QMouseEvent>
@@ -59,22 +60,23 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     QWidget *column = frame_->column();
     QVBoxLayout *form = frame_->form();
 
-    error_ = frame_->addMessageLine(QStringLiteral("registerError"), S::current().messageRegisterError());
+    error_ = frame_->addMessageLine(QStringLiteral("registerError"));
+    translate(error_, &QLabel::setText, &S::messageRegisterError);
 
-    userName_ = new CheckedField(QStringLiteral("registerUserName"), S::current().textfieldUsernameLabel(),
+    userName_ = new CheckedField(QStringLiteral("registerUserName"), &S::textfieldUsernameLabel,
                                  QStringLiteral("person"), &authcheck::userName, column);
     userName_->setCounter(20);
     applyUserNameFilter(userName_->edit());
     form->addWidget(userName_);
     form->addSpacing(8);
 
-    mail_ = new CheckedField(QStringLiteral("registerMail"), S::current().textfieldMailLabel(), QStringLiteral("mail"),
+    mail_ = new CheckedField(QStringLiteral("registerMail"), &S::textfieldMailLabel, QStringLiteral("mail"),
                              &authcheck::mail, column);
     form->addWidget(mail_);
     form->addSpacing(16);
 
     password_ = new CheckedField(
-        QStringLiteral("registerPassword"), S::current().textfieldPasswordLabel(), QStringLiteral("lock"),
+        QStringLiteral("registerPassword"), &S::textfieldPasswordLabel, QStringLiteral("lock"),
         [](const QString &text) { return authcheck::newPasswordLength(text, S::current().textfieldPasswordEmpty()); },
         column);
     eye_ = addEyeButton(password_->edit());
@@ -82,7 +84,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     form->addSpacing(16);
 
     confirm_ = new CheckedField(
-        QStringLiteral("registerConfirm"), S::current().textfieldNewPasswordConfirmLabel(), QStringLiteral("lock"),
+        QStringLiteral("registerConfirm"), &S::textfieldNewPasswordConfirmLabel, QStringLiteral("lock"),
         [this](const QString &text) {
             return authcheck::confirmation(text, password_->text(), S::current().textfieldPasswordEmpty());
         },
@@ -95,7 +97,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
 
     // The desktop program has no launch address with a query, so the
     // trainer code starts empty.
-    trainer_ = new CheckedField(QStringLiteral("registerTrainer"), S::current().trainerCode(),
+    trainer_ = new CheckedField(QStringLiteral("registerTrainer"), &S::trainerCode,
                                 QStringLiteral("person_pin"), {}, column);
     trainer_->edit()->setBorderless(true);
     trainer_->setCounter(20);
@@ -105,13 +107,14 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     auto *termsRow = new QHBoxLayout;
     terms_ = new QCheckBox(column);
     terms_->setObjectName(QStringLiteral("registerTerms"));
-    termsText_ = new TapText(S::current().registerTermsAndConditionsAccept(), [this] { terms_->toggle(); }, column);
+    termsText_ = new TapText(QString(), [this] { terms_->toggle(); }, column);
+    translate(static_cast<QLabel *>(termsText_), &QLabel::setText, &S::registerTermsAndConditionsAccept);
     termsText_->setObjectName(QStringLiteral("registerTermsText"));
     termsInfo_ = new QToolButton(column);
     termsInfo_->setObjectName(QStringLiteral("registerTermsInfo"));
     termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
     termsInfo_->setIconSize(QSize(24, 24));
-    termsInfo_->setToolTip(S::current().registerTermsAndConditionsAccept());
+    translate(static_cast<QWidget *>(termsInfo_), &QWidget::setToolTip, &S::registerTermsAndConditionsAccept);
     // Nothing shows when the desktop cannot open the address.
     connect(termsInfo_, &QToolButton::clicked, this, [] {
         startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");
@@ -123,11 +126,12 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     form->addSpacing(8);
 
     signUp_ = new BusyButton(QStringLiteral("registerSignUp"), column);
-    signUp_->setLabel(S::current().buttonSignUp());
+    translate(signUp_, &BusyButton::setLabel, &S::buttonSignUp);
     signUp_->setAutoDefault(true);
     form->addWidget(signUp_);
     form->addSpacing(8);
-    signIn_ = new QPushButton(S::current().buttonSignIn(), column);
+    signIn_ = new QPushButton(column);
+    translate(static_cast<QAbstractButton *>(signIn_), &QAbstractButton::setText, &S::buttonSignIn);
     signIn_->setObjectName(QStringLiteral("registerSignIn"));
     signIn_->setProperty(style::kVariant, "outlined");
     form->addWidget(signIn_);

@@ -8,12 +8,14 @@
 #include "controller/post_services.h"
 #include "controller/validation.h"
 #include "generated/l10n.h"
+#include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
 #include "widget/awaited.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/equipment_grid.h"
+#include "widget/language_follower.h"
 #include "widget/loading_dialog.h"
 #include "widget/outlined_field.h"
 #include "widget/pager.h"
@@ -112,6 +114,48 @@ AssistantConfiguration::AssistantConfiguration(std::shared_ptr<int> titlePage, Q
     column->addWidget(buildTimeline());
     column->addWidget(buildNavigationButtons());
     loadFields();
+    if (ThemeProvider *theme = ThemeProvider::of(this))
+        connect(theme, &ThemeProvider::changed, this, [this] {
+            refresh();
+            refreshStepper();
+        });
+    // In another language the pages are built again, keeping what was entered.
+    followLanguage(this, [this, built = false]() mutable {
+        if (built)
+            rebuildPages();
+        built = true;
+    });
+}
+
+void AssistantConfiguration::rebuildPages()
+{
+    const QString email = email_->text();
+    const bool emailChecked = !emailMessage_->isHidden();
+    const QString description = description_->text();
+    const UnitNumberField *oldHeight = height_;
+    const UnitNumberField *oldWeight = weight_;
+    const UnitNumberField *oldGoalWeight = goalWeight_;
+    const QStringList equipment = equipment_->grid()->selection();
+    const QIcon avatar = avatar_->icon();
+
+    const QList<QWidget *> pages{pageColumn(buildSettingsAppPage()), pageColumn(buildAccountPage()),
+                                 pageColumn(buildTrainingPlanPage()), pageColumn(buildPrivacityPage())};
+    email_->setText(email);
+    description_->setText(description);
+    height_->takeEntryFrom(*oldHeight);
+    weight_->takeEntryFrom(*oldWeight);
+    goalWeight_->takeEntryFrom(*oldGoalWeight);
+    equipment_->grid()->setSelection(equipment);
+    avatar_->setIcon(avatar);
+    // The old pages go now; nothing above reads them any more.
+    pager_->replacePages(pages);
+    if (emailChecked) {
+        const QString error = emailError(email_->text());
+        emailMessage_->setText(error);
+        emailMessage_->setVisible(!error.isEmpty());
+    }
+    refresh();
+    refreshStepper();
 }
 
 QWidget *AssistantConfiguration::pageColumn(QWidget *form)
@@ -150,7 +194,7 @@ QWidget *AssistantConfiguration::buildTimeline()
         step->setAutoRaise(true);
         step->setIconSize(QSize(24, 24));
         step->setCursor(Qt::PointingHandCursor);
-        step->setAccessibleName(titleOf(i));
+        followLanguage(step, [step, i] { step->setAccessibleName(titleOf(i)); });
         const QString icon = QString::fromLatin1(kStepIcons[i]);
         step->setIcon(themedIcon(icon, [this, i] {
             const ColorScheme &scheme = currentTheme().scheme;

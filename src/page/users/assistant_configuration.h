@@ -123,6 +123,8 @@ private:
     QWidget *buildPrivacityPage();
 
     void refresh();
+    // Builds the four pages again in the current language.
+    void rebuildPages();
     void refreshStepper();
     void refreshBirthdate();
     void refreshDateHeading();

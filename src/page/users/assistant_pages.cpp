@@ -124,11 +124,6 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
             kIconGroupHeight, nullptr, true});
     themeGroup_->setObjectName(QStringLiteral("assistantThemeGroup"));
     column->addWidget(themeGroup_);
-    if (ThemeProvider *theme = ThemeProvider::of(this))
-        connect(theme, &ThemeProvider::changed, this, [this] {
-            refresh();
-            refreshStepper();
-        });
     column->addSpacing(16);
 
     unitGroup_ = customToggleButtons(
@@ -322,6 +317,7 @@ QWidget *AssistantConfiguration::buildPrivacityPage()
                    Qt::AlignVCenter);
     column->addLayout(top);
 
+    visibilityGroups_.clear();
     const struct {
         ProfileContent content;
         QString *field;

@@ -1,0 +1,116 @@
+// Screens follow a language change at once: each kind is built in one
+// language, the language is switched (twice), and no text of the earlier
+// language that the new one says differently is left on it.
+
+#include "page/login/forgot_password_page.h"
+#include "page/login/login_page.h"
+#include "page/login/register_page.h"
+#include "page/users/assistant_configuration.h"
+#include "providers/language_provider.h"
+#include "support/visible_texts.h"
+#include "ui/frame_fixture.h"
+
+#include <QPushButton>
+
+#include <functional>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+struct ScreenCase {
+    const char *name;
+    std::function<QWidget *()> make;
+    // Brings every part of the screen into view that the check should see.
+    std::function<void(QWidget *)> reveal = {};
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class LanguageFollowTest : public FrameTest, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        globalCurrentUser.userUsername = QStringLiteral("ana");
+        globalCurrentUser.userEmail = QStringLiteral("ana@example.org");
+        globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
+        globalCurrentUser.userHeight = QStringLiteral("170");
+        globalCurrentUser.userWeight = QStringLiteral("65");
+        fakes.connectivity->connected = false; // the start-up stops at its dialog
+        makeFrame({900, 900});
+        ASSERT_TRUE(waitUntil([&] { return frame->isLookApplied() && openDialog("startErrorDialog"); }));
+        openDialog("startErrorDialog")->hide();
+    }
+
+    AppDialog *openDialog(const char *name) const
+    {
+        for (AppDialog *d : frame->findChildren<AppDialog *>(QLatin1String(name)))
+            if (d->isVisible())
+                return d;
+        return nullptr;
+    }
+
+    // Switches the language and reports what the screen still shows of the
+    // one before.
+    QStringList staleAfterSwitchTo(QWidget *screen, const QString &language)
+    {
+        const QHash<QString, QString> before = messageTexts();
+        runTask(frame->languageProvider()->changeLanguage(language));
+        settle(50);
+        const QSet<QString> stale = staleTexts(before, messageTexts());
+        QStringList found;
+        for (const QString &text : visibleTexts(*screen))
+            if (stale.contains(text))
+                found.append(text);
+        return found;
+    }
+};
+
+} // namespace
+
+TEST_P(LanguageFollowTest, ShowsNoTextOfTheLanguageBefore)
+{
+    const ScreenCase &c = GetParam();
+    QWidget *screen = c.make();
+    navigator().push(screen);
+    settle(50);
+    // Out of the way: the screen alone is under test.
+    for (AppDialog *d : frame->findChildren<AppDialog *>())
+        if (d->isVisible())
+            d->hide();
+    for (const char *language : {"de", "ja", "en"}) {
+        SCOPED_TRACE(language);
+        if (c.reveal)
+            c.reveal(screen);
+        EXPECT_EQ(staleAfterSwitchTo(screen, QString::fromLatin1(language)), QStringList());
+        if (c.reveal) {
+            c.reveal(screen);
+            EXPECT_EQ(staleAfterSwitchTo(screen, frame->languageProvider()->currentLanguage()), QStringList());
+        }
+    }
+}
+
+namespace {
+
+// Shows each of the assistant's pages in turn, so the check sees them all.
+void walkAssistant(QWidget *screen)
+{
+    auto *assistant = static_cast<AssistantConfiguration *>(screen);
+    assistant->setCurrentPage((assistant->currentPage() + 1) % AssistantConfiguration::kPageCount);
+    settle(20);
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, LanguageFollowTest,
+    ::testing::Values(ScreenCase{"SignIn", [] { return new LoginPage; }},
+                      ScreenCase{"Registration", [] { return new RegisterPage; }},
+                      ScreenCase{"Recovery", [] { return new ForgotPasswordPage; }},
+                      ScreenCase{"Assistant", [] { return new AssistantConfiguration; }, walkAssistant}),
+    [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
