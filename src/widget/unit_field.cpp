@@ -4,6 +4,7 @@
 #include "controller/global_variables.h"
 #include "styles/app_theme.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QRegularExpression>
 
@@ -70,8 +71,9 @@ void UnitNumberField::load(const QString &stored)
 void UnitNumberField::updateUnit()
 {
     unit_ = roundTrip_.unitLabel();
+    // The unit stands at the trailing end, the right one only left to right.
     const int room = unit_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit_) + 12;
-    setTextMargins(0, 0, room, 0);
+    setTextMargins(isRightToLeft() ? room : 0, 0, isRightToLeft() ? 0 : room, 0);
     update();
 }
 
@@ -85,9 +87,23 @@ void UnitNumberField::paintEvent(QPaintEvent *event)
     color.setAlphaF(isEnabled() ? 0.7f : 0.4f);
     painter.setPen(color);
     painter.setFont(font());
+    painter.drawText(unitRect(), Qt::AlignCenter, unit_);
+}
+
+QRect UnitNumberField::unitRect() const
+{
+    if (unit_.isEmpty())
+        return {};
     const QRect line = cursorRect();
-    const QRect area(0, line.top(), width() - 14, line.height());
-    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit_);
+    const int advance = fontMetrics().horizontalAdvance(unit_);
+    return QRect(isRightToLeft() ? 14 : width() - 14 - advance, line.top(), advance, line.height());
+}
+
+void UnitNumberField::changeEvent(QEvent *event)
+{
+    OutlinedLineEdit::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+        updateUnit();
 }
 
 void UnitNumberField::takeEntryFrom(const UnitNumberField &other)

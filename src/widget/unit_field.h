@@ -49,6 +49,9 @@ public:
     // The value to store for the text now in the field.
     QString storedValue() const { return roundTrip_.toStored(text()); }
     QString unitLabel() const { return unit_; }
+    // Where the unit stands: at the trailing end, clear of the border; the
+    // text keeps out of it. Empty without a unit.
+    QRect unitRect() const;
     // Reads the unit label again (the user's unit system changed).
     void updateUnit();
     // Takes over what another field of the same quantity holds: its text and
@@ -58,6 +61,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     UnitRoundTrip roundTrip_;

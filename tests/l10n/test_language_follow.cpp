@@ -10,6 +10,8 @@
 #include "support/visible_texts.h"
 #include "ui/frame_fixture.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QPushButton>
 
 #include <functional>
@@ -114,3 +116,16 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"Recovery", [] { return new ForgotPasswordPage; }},
                       ScreenCase{"Assistant", [] { return new AssistantConfiguration; }, walkAssistant}),
     [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
+
+// Qt's own dialogs (the file dialog) speak the interface language too.
+TEST_F(LanguageFollowTest, QtsOwnFileDialogSpeaksTheLanguage)
+{
+    runTask(frame->languageProvider()->changeLanguage(QStringLiteral("de")));
+    settle(20);
+    QFileDialog dialog(frame.get());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *buttons = dialog.findChild<QDialogButtonBox *>();
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
+}

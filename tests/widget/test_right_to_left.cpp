@@ -1,9 +1,14 @@
 // Widgets that draw themselves in a right-to-left layout.
+#include "controller/global_variables.h"
+#include "page/users/profile_fields.h"
 #include "styles/app_icons.h"
 #include "widget/outlined_field.h"
+#include "widget/unit_field.h"
 #include "widget/widget_test_support.h"
 
+#include <QDate>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QStyle>
 #include <QToolButton>
 
@@ -150,6 +155,58 @@ TEST_P(FieldDirection, TheTextFieldKeepsTheIconRoomOnTheLeadingSide)
     EXPECT_GT(leftToRight.viewport()->geometry().left(), 8) << "room for the icon";
     EXPECT_EQ(built.viewport()->geometry(), expected);
     EXPECT_EQ(turned.viewport()->geometry(), expected);
+}
+
+// The unit stands inside the field at its trailing end, clear of the border,
+// and the text keeps out of its way; also when the direction turns later.
+TEST_P(FieldDirection, TheUnitStandsAtTheTrailingEndInsideTheField)
+{
+    const FieldCase &c = GetParam();
+    const bool rightToLeft = c.direction == Qt::RightToLeft;
+    globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        UnitNumberField field(UnitQuantity::Weight);
+        if (!turnedLater)
+            field.setLayoutDirection(c.direction);
+        field.resize(320, 56);
+        field.show();
+        field.load(QStringLiteral("70"));
+        if (turnedLater)
+            field.setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(field.unitLabel(), QStringLiteral("kg"));
+        const QRect unit = field.unitRect();
+        ASSERT_FALSE(unit.isEmpty());
+        EXPECT_GE(unit.left(), 8) << "clear of the border";
+        EXPECT_LE(unit.right(), field.width() - 9) << "clear of the border";
+        const QMargins margins = field.textMargins();
+        if (rightToLeft) {
+            EXPECT_LT(unit.right(), field.width() / 2);
+            EXPECT_GE(margins.left(), unit.width()) << "the text keeps out of the unit";
+            EXPECT_EQ(margins.right(), 0);
+        } else {
+            EXPECT_GT(unit.left(), field.width() / 2);
+            EXPECT_GE(margins.right(), unit.width()) << "the text keeps out of the unit";
+            EXPECT_EQ(margins.left(), 0);
+        }
+    }
+    globalCurrentUser.userUnitSystem.reset();
+}
+
+// The age behind a birth date comes from the date itself, whatever digits
+// the language shows it with.
+TEST_P(FieldDirection, TheAgeIsReadFromTheDateNotFromItsShownDigits)
+{
+    const FieldCase &c = GetParam();
+    const QLocale saved;
+    QLocale::setDefault(QLocale(c.direction == Qt::RightToLeft ? QLocale::Arabic : QLocale::English));
+    BirthdateField field;
+    field.setLayoutDirection(c.direction);
+    const QDate born = QDate::currentDate().addYears(-30).addDays(-1);
+    field.setText(born.toString(QStringLiteral("dd-MM-yyyy")));
+    EXPECT_TRUE(field.ageText().startsWith(QStringLiteral("30 "))) << field.ageText().toStdString();
+    QLocale::setDefault(saved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, FieldDirection,

@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -106,23 +108,45 @@ void BirthdateField::keyPressEvent(QKeyEvent *event)
     OutlinedLineEdit::keyPressEvent(event);
 }
 
+QString BirthdateField::ageText() const
+{
+    // From the stored date, never from the shown text, whose digits follow
+    // the language.
+    return formatAgeFromBirthday(text(), QStringLiteral("dd-MM-yyyy")) + u' ' + S::current().userYears();
+}
+
 void BirthdateField::paintEvent(QPaintEvent *event)
 {
     OutlinedLineEdit::paintEvent(event);
     if (text().isEmpty())
         return;
     const QString shown = formatDate(text());
-    const QString age = formatAgeFromBirthday(shown, globalCurrentUser.userDateFormat.value_or(QString()));
     QPainter painter(this);
     QColor color = currentTheme().scheme.onSurface;
     color.setAlphaF(isEnabled() ? 1.0f : 0.4f);
     painter.setPen(color);
     painter.setFont(font());
+    // The room for text: the contents without the leading icon, whichever
+    // side that is on.
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &option, this).adjusted(2, 0, -14, 0);
+    if (isRightToLeft())
+        area.adjust(12, 0, 12, 0);
+    for (const QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (!button->isVisibleTo(this))
+            continue;
+        if (isRightToLeft())
+            area.setRight(std::min(area.right(), button->x() - 4));
+        else
+            area.setLeft(std::max(area.left(), button->geometry().right() + 4));
+    }
     const QRect line = cursorRect();
-    const int left = line.center().x();
-    const QRect area(left, line.top(), width() - left - 14, line.height());
+    area.setTop(line.top());
+    area.setHeight(line.height());
+    // The painter mirrors both alignments in a right-to-left layout.
     painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
-    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, age + u' ' + S::current().userYears());
+    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, ageText());
 }
 
 // ---- Sex and visibility ----

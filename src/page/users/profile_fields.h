@@ -54,6 +54,9 @@ class BirthdateField : public OutlinedLineEdit {
 public:
     explicit BirthdateField(QWidget *parent = nullptr);
 
+    // "34 years" behind the date; "¿? years" without a readable date.
+    QString ageText() const;
+
 Q_SIGNALS:
     void pressed();
 
