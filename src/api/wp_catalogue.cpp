@@ -36,6 +36,7 @@ struct ExerciseCatalogue {
     // The exercise reply is read whatever its status, and may be empty.
     static constexpr bool checked = false;
     static std::vector<Exercise> &list() { return globalListExercises; }
+    static std::vector<Exercise> &before() { return globalExercisesBeforeDownload; }
     static bool &loading() { return globalLoadingExercises; }
     static QCoro::Task<void> storeList()
     {
@@ -50,6 +51,7 @@ struct FoodCatalogue {
     static constexpr const char *failurePrefix = "Error al cargar alimentos: ";
     static constexpr bool checked = true;
     static std::vector<Food> &list() { return globalListFoods; }
+    static std::vector<Food> &before() { return globalFoodsBeforeDownload; }
     static bool &loading() { return globalLoadingFoods; }
     static QCoro::Task<void> storeList()
     {
@@ -67,7 +69,6 @@ template <typename Catalogue>
 struct DownloadState {
     quint64 latest = 0;
     bool latestRunning = false;
-    std::vector<typename Catalogue::Entry> before;
 };
 
 template <typename Catalogue>
@@ -206,7 +207,7 @@ QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
 
     DownloadState<Catalogue> &state = downloadState<Catalogue>();
     if (!state.latestRunning)
-        state.before = Catalogue::list();
+        Catalogue::before() = Catalogue::list();
     const quint64 generation = ++state.latest;
     state.latestRunning = true;
     // The list pages wait while the list is empty and the flag is set.
@@ -226,8 +227,8 @@ QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
 
     if (state.latest == generation) {
         if (failure)
-            Catalogue::list() = std::move(state.before);
-        state.before.clear();
+            Catalogue::list() = std::move(Catalogue::before());
+        Catalogue::before().clear();
         state.latestRunning = false;
         loading = false;
         catalogueReplaced();

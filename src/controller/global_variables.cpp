@@ -1,6 +1,7 @@
 #include "controller/global_variables.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QTimer>
 
 namespace trevalo {
@@ -9,6 +10,8 @@ User globalCurrentUser;
 QString globalToken;
 AppServerStatus globalServerAppStatus;
 std::vector<Exercise> globalListExercises;
+std::vector<Exercise> globalExercisesBeforeDownload;
+std::vector<Food> globalFoodsBeforeDownload;
 std::vector<Food> globalListFoods;
 bool globalLoadingExercises = false;
 bool globalLoadingFoods = false;
@@ -37,14 +40,24 @@ void setCatalogueReplacedHandler(std::function<void()> handler)
 
 void catalogueReplaced()
 {
-    if (catalogueReplacedPending || !catalogueReplacedHandler() || !QCoreApplication::instance())
+    if (catalogueReplacedPending || !QCoreApplication::instance())
         return;
     catalogueReplacedPending = true;
     QTimer::singleShot(0, QCoreApplication::instance(), [] {
         catalogueReplacedPending = false;
         if (const std::function<void()> handler = catalogueReplacedHandler())
             handler();
+        if (CatalogueEvents *events = CatalogueEvents::instance())
+            Q_EMIT events->replaced();
     });
+}
+
+CatalogueEvents *CatalogueEvents::instance()
+{
+    static QPointer<CatalogueEvents> events;
+    if (!events && QCoreApplication::instance())
+        events = new CatalogueEvents(QCoreApplication::instance());
+    return events;
 }
 
 } // namespace trevalo

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+
 #include "model/app_server_status.h"
 #include "model/exercise.h"
 #include "model/food.h"
@@ -27,6 +29,11 @@ extern AppServerStatus globalServerAppStatus;
 // The catalogues, in the backend's order.
 extern std::vector<Exercise> globalListExercises;
 extern std::vector<Food> globalListFoods;
+// While a download of a catalogue runs, what its list held before (empty
+// otherwise): lookups fall back to these, so pages keep showing the old
+// entries until the new ones are in.
+extern std::vector<Exercise> globalExercisesBeforeDownload;
+extern std::vector<Food> globalFoodsBeforeDownload;
 // A catalogue download is running.
 extern bool globalLoadingExercises;
 extern bool globalLoadingFoods;
@@ -44,6 +51,21 @@ QString currentUserName();
 void setCatalogueReplacedHandler(std::function<void()> handler);
 // Schedules that run; calls made before it runs share one.
 void catalogueReplaced();
+
+// Tells the open pages that a catalogue list was replaced, right after the
+// handler above has run.
+class CatalogueEvents : public QObject {
+    Q_OBJECT
+public:
+    // Owned by the application object; null without one.
+    static CatalogueEvents *instance();
+
+Q_SIGNALS:
+    void replaced();
+
+private:
+    using QObject::QObject;
+};
 
 } // namespace trevalo
 

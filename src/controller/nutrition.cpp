@@ -80,9 +80,11 @@ double NutrientMap::value(std::string_view key) const
 
 const Exercise &getExerciseById(qint64 id)
 {
-    for (const Exercise &exercise : globalListExercises) {
-        if (exercise.postId.value_or(0) == id)
-            return exercise;
+    for (const std::vector<Exercise> *list : {&globalListExercises, &globalExercisesBeforeDownload}) {
+        for (const Exercise &exercise : *list) {
+            if (exercise.postId.value_or(0) == id)
+                return exercise;
+        }
     }
     // Built anew for every miss, so its title follows the interface language.
     static Exercise missing;
@@ -93,11 +95,15 @@ const Exercise &getExerciseById(qint64 id)
 Food getFoodByIdCalculated(qint64 id, const QString &amount)
 {
     const Food *found = nullptr;
-    for (const Food &food : globalListFoods) {
-        if (food.id == id) {
-            found = &food;
-            break;
+    for (const std::vector<Food> *list : {&globalListFoods, &globalFoodsBeforeDownload}) {
+        for (const Food &food : *list) {
+            if (food.id == id) {
+                found = &food;
+                break;
+            }
         }
+        if (found)
+            break;
     }
     Food food = found ? found->clone() : Food::empty();
     const double grams = double(wholeNumberOr(amount, 0));

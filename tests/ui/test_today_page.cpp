@@ -2,6 +2,8 @@
 // and meal, stepping, the rest day and the completed meal, the pages it
 // opens and its columns.
 
+#include "controller/app_config.h"
+#include "controller/detached.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "model/exercise.h"
@@ -685,3 +687,38 @@ TEST_F(TodayPageTest, FoodTilesOfANarrowCardKeepTheirWidthAndDoNotOverlap)
 }
 
 } // namespace
+
+// A new download of the food catalogue (a language switch starts one)
+// empties the list until its answer is in: the page keeps showing the foods
+// it had, then shows the new entries.
+TEST_F(TodayPageTest, WhileTheFoodCatalogueDownloadsAgainTheMealKeepsItsFoods)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    const auto shows = [page](const QString &text) {
+        for (SchemeText *label : page->findChildren<SchemeText *>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(shows(QStringLiteral("Arroz")));
+
+    server.route("/wp-json/custom/v1/foods",
+                 RecordingServer::CannedReply{200,
+                                              QByteArray::fromStdString(Json::array({Json{{"id", 1},
+                                                                                          {"title", "Arroz blanco"},
+                                                                                          {"content", ""},
+                                                                                          {"alimento_calorias", "130"}}})
+                                                                            .dump()),
+                                              "application/json; charset=UTF-8", 600});
+    startDetached(WordpressConnection(backendBaseUrl()).wpGetFoods(true), "Downloading the foods");
+    ASSERT_TRUE(globalListFoods.empty()) << "the download empties the list at once";
+    QEvent change(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(page, &change);
+    settle(20);
+    EXPECT_TRUE(shows(QStringLiteral("Arroz"))) << "the page built again during the download";
+    EXPECT_FALSE(shows(S::current().foodNotFound()));
+
+    ASSERT_TRUE(waitUntil([] { return !globalListFoods.empty(); }));
+    EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Arroz blanco")); })) << "the new entries come in";
+    EXPECT_FALSE(shows(S::current().foodNotFound()));
+}

@@ -149,6 +149,12 @@ MenuBarPage::MenuBarPage(QWidget *parent) : QWidget(parent), root_(new QVBoxLayo
     });
 
     startDetached(fetchNotifications(), "Unread notifications");
+    // The menu's catalogue counts follow a finished download.
+    if (CatalogueEvents *catalogues = CatalogueEvents::instance())
+        connect(catalogues, &CatalogueEvents::replaced, this, [this] {
+            if (layout_)
+                rebuild();
+        });
     QTimer::singleShot(0, this, &MenuBarPage::initializeFromRoute);
     updateMenuOptions();
     // The first build waits for the window, whose width picks the layout.

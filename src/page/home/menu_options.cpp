@@ -51,10 +51,14 @@ std::vector<MenuOption> buildMenuOptions()
     options.push_back(svgEntry(s.trainingsSectionLabel(), "training", QStringLiteral("/trainings"), count(user.userTrainingsCount)));
     options.push_back(svgEntry(s.dietSectionLabelPlural(), "food", QStringLiteral("/diets"), count(user.userDietsCount)));
     options.push_back(svgEntry(s.checksSectionLabel(), "check", QStringLiteral("/checks"), count(user.userChecksCount)));
+    // While a catalogue downloads again its old size stands.
+    const auto size = [](const auto &list, const auto &before) {
+        return QString::number(list.empty() ? before.size() : list.size());
+    };
     options.push_back(svgEntry(s.exercisesSectionLabel(), "exercise", QStringLiteral("/exercises"),
-                               QString::number(globalListExercises.size())));
+                               size(globalListExercises, globalExercisesBeforeDownload)));
     options.push_back(svgEntry(s.foodsSectionLabel(), "alimentos", QStringLiteral("/foods"),
-                               QString::number(globalListFoods.size())));
+                               size(globalListFoods, globalFoodsBeforeDownload)));
     options.push_back(svgEntry(s.utilsPageTools(), "tools", QStringLiteral("/utils")));
     options.push_back(svgEntry(s.menuBarSectionSocial(), "social", QStringLiteral("/social")));
     options.push_back(svgEntry(s.membersSectionLabel(), "members", QStringLiteral("/members")));

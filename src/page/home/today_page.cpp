@@ -438,6 +438,7 @@ TodayPage::TodayPage(QString key, QWidget *parent) : QWidget(parent), key_(std::
     views_->addWidget(loadedView_);
 
     views_->setCurrentWidget(loadingView_);
+    followCatalogues();
     QTimer::singleShot(0, this, [this] { startDetached(loadInitialData(), "Loading today's plan"); });
 }
 
@@ -792,6 +793,17 @@ void TodayPage::resizeEvent(QResizeEvent *event)
         twoColumns_ = two;
         placeCards();
     }
+}
+
+void TodayPage::followCatalogues()
+{
+    // A finished download shows its entries; until then the lookups give
+    // the entries the lists held before.
+    if (CatalogueEvents *catalogues = CatalogueEvents::instance())
+        connect(catalogues, &CatalogueEvents::replaced, this, [this] {
+            cardsBuiltFor_ = 0;
+            refresh();
+        });
 }
 
 void TodayPage::changeEvent(QEvent *event)

@@ -71,6 +71,7 @@ protected:
 private:
     // Shows the view and the cards that the state asks for.
     void refresh();
+    void followCatalogues();
     void rebuildCards();
     void placeCards();
     void updateControls();
