@@ -1,5 +1,7 @@
 #include "styles/app_theme.h"
 
+#include "styles/app_style.h"
+
 #include <QApplication>
 
 namespace trevalo {
@@ -304,6 +306,7 @@ void applyTheme(const AppTheme &theme)
 {
     themeInForce().theme = theme;
     themeInForce().set = true;
+    AppStyle::install();
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
 }

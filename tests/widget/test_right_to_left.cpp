@@ -2,12 +2,16 @@
 #include "controller/global_variables.h"
 #include "page/users/profile_fields.h"
 #include "styles/app_icons.h"
+#include "styles/app_style.h"
+#include "widget/leading_icon_button.h"
 #include "widget/outlined_field.h"
 #include "widget/unit_field.h"
 #include "widget/widget_test_support.h"
 
 #include <QDate>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QLocale>
 #include <QStyle>
 #include <QToolButton>
@@ -209,9 +213,67 @@ TEST_P(FieldDirection, TheAgeIsReadFromTheDateNotFromItsShownDigits)
     QLocale::setDefault(saved);
 }
 
+// A menu entry's icon leads at the edge and its text follows right beside
+// it, in either direction.
+TEST_P(FieldDirection, AnEntrysIconLeadsAndItsTextFollowsBesideIt)
+{
+    const FieldCase &c = GetParam();
+    LeadingIconButton button(QStringLiteral("Cuenta"));
+    button.setLayoutDirection(c.direction);
+    button.setIcon(themedIcon(QStringLiteral("person")));
+    button.setIconSize(QSize(24, 24));
+    button.resize(300, 44);
+    const QRect icon = button.iconRect();
+    const QRect text = button.textRect();
+    if (c.direction == Qt::RightToLeft) {
+        EXPECT_GT(icon.left(), button.width() - 60) << "the icon at the leading (right) edge";
+        EXPECT_EQ(text.right() + LeadingIconButton::kSpacing + 1, icon.left()) << "the text right beside it";
+    } else {
+        EXPECT_LT(icon.right(), 60) << "the icon at the leading (left) edge";
+        EXPECT_EQ(icon.right() + LeadingIconButton::kSpacing + 1, text.left()) << "the text right beside it";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, FieldDirection,
                          ::testing::Values(FieldCase{"LeftToRight", Qt::LeftToRight},
                                            FieldCase{"RightToLeft", Qt::RightToLeft}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// A push button's icon and right-to-left text stand together in its middle,
+// the icon leading, as they do left to right.
+TEST(ButtonDirection, IconAndArabicTextStayTogetherWithTheIconLeading)
+{
+    AppStyle::install();
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border: none; padding: 8px; }"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QPixmap yellow(24, 24);
+    yellow.fill(Qt::yellow);
+    QPushButton button(QIcon(yellow), QString::fromUtf8("\u062a\u062f\u0631\u0651\u0628 \u0627\u0644\u0622\u0646"));
+    button.setIconSize(QSize(24, 24));
+    button.resize(300, 44);
+    const QImage image = button.grab().toImage();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    qApp->setStyleSheet(sheet);
+
+    int iconLeft = image.width(), iconRight = -1, textLeft = image.width(), textRight = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.red() > 200 && pixel.green() > 200 && pixel.blue() < 80) {
+                iconLeft = std::min(iconLeft, x);
+                iconRight = std::max(iconRight, x);
+            } else if (pixel.lightness() > 120) {
+                textLeft = std::min(textLeft, x);
+                textRight = std::max(textRight, x);
+            }
+        }
+    }
+    ASSERT_GE(iconRight, 0);
+    ASSERT_GE(textRight, 0);
+    EXPECT_LT(textRight, iconLeft) << "the icon leads on the right";
+    EXPECT_LT(iconLeft - textRight, 16) << "the text stands beside the icon";
+    EXPECT_LT(std::abs((textLeft + iconRight) / 2 - image.width() / 2), 12) << "together in the middle";
+}
 
 } // namespace

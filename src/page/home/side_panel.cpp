@@ -16,6 +16,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "widget/leading_icon_button.h"
 #include "widget/awaited.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
@@ -138,13 +139,13 @@ SidePanel::SidePanel(QWidget *shell)
 
 void SidePanel::addEntry(const QString &objectName, const QString &icon, Text text, std::function<void()> action)
 {
-    auto *button = new QPushButton((S::current().*text)(), list_);
+    auto *button = new LeadingIconButton((S::current().*text)(), list_);
     entryTexts_.push_back({button, text});
     button->setObjectName(objectName);
     button->setProperty(style::kVariant, "text");
     button->setIcon(themedIcon(icon));
     button->setIconSize(QSize(24, 24));
-    button->setStyleSheet(QStringLiteral("text-align: left; padding: 10px 12px;"));
+    button->setStyleSheet(QStringLiteral("padding: 10px 12px;"));
     connect(button, &QPushButton::clicked, this, std::move(action));
     list_->layout()->addWidget(button);
 }
