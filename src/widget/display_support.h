@@ -102,6 +102,7 @@ private:
 // (style sheets do not change it): one line cut with an ellipsis, or
 // wrapped to the width with each line break starting a new paragraph.
 class SchemeText : public QWidget {
+    Q_OBJECT
 public:
     struct Style {
         int pixelSize = 14;

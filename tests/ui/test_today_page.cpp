@@ -694,9 +694,11 @@ TEST_F(TodayPageTest, FoodTilesOfANarrowCardKeepTheirWidthAndDoNotOverlap)
 TEST_F(TodayPageTest, WhileTheFoodCatalogueDownloadsAgainTheMealKeepsItsFoods)
 {
     TodayPage *page = open(today(threeDays(), threeMeals()));
+    // SchemeText has no meta-object of its own: it is told apart with
+    // dynamic_cast, not qobject_cast.
     const auto shows = [page](const QString &text) {
-        for (SchemeText *label : page->findChildren<SchemeText *>())
-            if (label->text() == text)
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (const auto *label = dynamic_cast<const SchemeText *>(widget); label && label->text() == text)
                 return true;
         return false;
     };
