@@ -6,6 +6,7 @@
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
 #include "page/users/assistant_configuration.h"
+#include "page/users/user_profile_page.h"
 #include "providers/language_provider.h"
 #include "support/visible_texts.h"
 #include "ui/frame_fixture.h"
@@ -13,6 +14,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -43,6 +45,11 @@ protected:
         globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
         globalCurrentUser.userHeight = QStringLiteral("170");
         globalCurrentUser.userWeight = QStringLiteral("65");
+        server.route("/wp-json/trevalo/v2/getUser/marta", 200,
+                     R"({"user_username":"marta","user_sex":"Mujer","user_birthdate":"03-07-1990",)"
+                     R"("user_height":"170","user_weight":"60","user_description":"Entrenadora",)"
+                     R"("user_visibility_training":"Cualquiera","user_visibility_diets":"Nadie",)"
+                     R"("user_visibility_checks":"Nadie","user_equipment":[]})");
         fakes.connectivity->connected = false; // the start-up stops at its dialog
         makeFrame({900, 900});
         ASSERT_TRUE(waitUntil([&] { return frame->isLookApplied() && openDialog("startErrorDialog"); }));
@@ -57,6 +64,19 @@ protected:
         return nullptr;
     }
 
+    // A text and the pieces composed lines are made of: "Female | 36 years"
+    // gives "Female" and "years" too.
+    static QStringList parts(const QString &text)
+    {
+        QStringList pieces{text};
+        static const QRegularExpression number(QStringLiteral("^[0-9.,]+\\s+"));
+        for (QString piece : text.split(u'|')) {
+            piece = piece.trimmed();
+            pieces << piece << QString(piece).remove(number);
+        }
+        return pieces;
+    }
+
     // Switches the language and reports what the screen still shows of the
     // one before.
     QStringList staleAfterSwitchTo(QWidget *screen, const QString &language)
@@ -67,8 +87,9 @@ protected:
         const QSet<QString> stale = staleTexts(before, messageTexts());
         QStringList found;
         for (const QString &text : visibleTexts(*screen))
-            if (stale.contains(text))
-                found.append(text);
+            for (const QString &part : parts(text))
+                if (stale.contains(part))
+                    found.append(part);
         return found;
     }
 };
@@ -114,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ScreenCase{"SignIn", [] { return new LoginPage; }},
                       ScreenCase{"Registration", [] { return new RegisterPage; }},
                       ScreenCase{"Recovery", [] { return new ForgotPasswordPage; }},
-                      ScreenCase{"Assistant", [] { return new AssistantConfiguration; }, walkAssistant}),
+                      ScreenCase{"Assistant", [] { return new AssistantConfiguration; }, walkAssistant},
+                      ScreenCase{"Profile", [] { return new UserProfilePage(QStringLiteral("marta")); }}),
     [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
 
 // Qt's own dialogs (the file dialog) speak the interface language too.

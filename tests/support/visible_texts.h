@@ -5,6 +5,7 @@
 
 #include "generated/l10n.h"
 #include "widget/display_support.h"
+#include "widget/elided_label.h"
 #include "widget/outlined_field.h"
 
 #include <QAbstractButton>
@@ -43,7 +44,9 @@ inline QStringList visibleTexts(const QWidget &root)
             add(field->label());
         if (auto *field = qobject_cast<OutlinedTextEdit *>(w))
             add(field->label());
-        if (auto *text = dynamic_cast<SchemeText *>(w))
+        if (auto *text = qobject_cast<SchemeText *>(w))
+            add(text->text());
+        if (auto *text = qobject_cast<ElidedLabel *>(w))
             add(text->text());
         add(w->toolTip());
         add(w->accessibleName());

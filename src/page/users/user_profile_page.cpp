@@ -13,6 +13,7 @@
 #include "widget/circular_progress.h"
 #include "widget/elided_label.h"
 #include "widget/expandable_text.h"
+#include "widget/language_follower.h"
 #include "widget/user_popup_menu.h"
 #include "widget/user_spinner_menu.h"
 
@@ -198,7 +199,19 @@ UserProfilePage::UserProfilePage(std::shared_ptr<QString> title, QString usernam
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { startDetached(loadUserData(), "Loading a profile"); });
 
-    refresh();
+    // In another language the profile is built again from the record it has.
+    followLanguage(this, [this, built = false]() mutable {
+        if (built && user_ && !isLoading_ && !hasError_) {
+            if (userMenu_) {
+                userMenu_->hide();
+                userMenu_->deleteLater();
+                userMenu_ = nullptr;
+            }
+            buildContent();
+        }
+        built = true;
+        refresh();
+    });
     startDetached(loadUserData(), "Loading a profile");
 }
 
