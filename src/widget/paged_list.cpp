@@ -4,6 +4,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/circular_progress.h"
+#include "widget/language_follower.h"
 #include "widget/page_scaffold.h"
 
 #include <QEvent>
@@ -88,6 +89,14 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     endLabel_->hide();
 
     updateView();
+    // In another language the cards are made again and the notes say it anew.
+    followLanguage(this, [this, built = false]() mutable {
+        if (built) {
+            rebuildCards();
+            updateView();
+        }
+        built = true;
+    });
 }
 
 QWidget *PagedListCore::card(int index) const

@@ -5,7 +5,12 @@
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
+#include "page/fittools/utils_page.h"
 #include "page/users/assistant_configuration.h"
+#include "page/users/faq_page.h"
+#include "page/users/notifications_page.h"
+#include "page/users/user_settings_general.h"
+#include "page/users/user_settings_support.h"
 #include "page/users/user_profile_page.h"
 #include "providers/language_provider.h"
 #include "support/visible_texts.h"
@@ -136,7 +141,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"Registration", [] { return new RegisterPage; }},
                       ScreenCase{"Recovery", [] { return new ForgotPasswordPage; }},
                       ScreenCase{"Assistant", [] { return new AssistantConfiguration; }, walkAssistant},
-                      ScreenCase{"Profile", [] { return new UserProfilePage(QStringLiteral("marta")); }}),
+                      ScreenCase{"Profile", [] { return new UserProfilePage(QStringLiteral("marta")); }},
+                      ScreenCase{"Faq", [] { return new FAQPage; }},
+                      ScreenCase{"Contact", [] { return new UserSettingsSupport; }},
+                      ScreenCase{"Notifications", [] { return new NotificationsPage; }},
+                      ScreenCase{"Calculators", [] { return new UtilsPage; }},
+                      ScreenCase{"GeneralSettings", [] { return new UserSettingsGeneral; }}),
     [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
 
 // Qt's own dialogs (the file dialog) speak the interface language too.

@@ -19,7 +19,7 @@ OrderedTexts questions()
 } // namespace
 
 FAQPage::FAQPage(QWidget *parent)
-    : InfoCardsPage([] { return S::current().userSectionFAQs(); }, questions(), false, false, parent)
+    : InfoCardsPage([] { return S::current().userSectionFAQs(); }, &questions, false, false, parent)
 {
     setObjectName(QStringLiteral("FAQPage"));
 }

@@ -1,6 +1,7 @@
 #include "page/users/info_cards_page.h"
 
 #include "widget/expandable_card.h"
+#include "widget/language_follower.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -34,9 +35,10 @@ QScrollArea *makeScroller()
 
 } // namespace
 
-InfoCardsPage::InfoCardsPage(std::function<QString()> title, OrderedTexts texts, bool firstExpanded,
+InfoCardsPage::InfoCardsPage(std::function<QString()> title, std::function<OrderedTexts()> texts, bool firstExpanded,
                              bool singleLineTitles, QWidget *parent)
-    : PageScaffold(std::move(title), makeScroller(), parent), texts_(std::move(texts))
+    : PageScaffold(std::move(title), makeScroller(), parent), source_(std::move(texts)), firstExpanded_(firstExpanded),
+      singleLineTitles_(singleLineTitles)
 {
     auto *scroller = static_cast<QScrollArea *>(body());
     auto *canvas = new QWidget;
@@ -49,13 +51,6 @@ InfoCardsPage::InfoCardsPage(std::function<QString()> title, OrderedTexts texts,
     auto *column = new QVBoxLayout(list_);
     column->setContentsMargins(8, 8, 8, 8);
     column->setSpacing(8);
-    bool first = true;
-    for (const auto &[heading, text] : texts_.entries()) {
-        auto *card = new ExpandableCard(heading, text, first && firstExpanded, singleLineTitles, list_);
-        column->addWidget(card);
-        cards_.append(card);
-        first = false;
-    }
     column->addStretch(1);
 
     // The list takes the width up to its maximum; the space beyond is shared
@@ -65,6 +60,28 @@ InfoCardsPage::InfoCardsPage(std::function<QString()> title, OrderedTexts texts,
     centre->addWidget(list_, 1);
     centre->addStretch(0);
     scroller->setWidget(canvas);
+    followLanguage(this, [this] { buildCards(); });
+}
+
+void InfoCardsPage::buildCards()
+{
+    QList<bool> expanded;
+    for (ExpandableCard *card : std::as_const(cards_)) {
+        expanded.append(card->isExpanded());
+        delete card;
+    }
+    cards_.clear();
+    texts_ = source_ ? source_() : OrderedTexts();
+    auto *column = static_cast<QVBoxLayout *>(list_->layout());
+    int index = 0;
+    for (const auto &[heading, text] : texts_.entries()) {
+        const bool open = index < expanded.size() ? expanded.at(index) : (index == 0 && firstExpanded_);
+        auto *card = new ExpandableCard(heading, text, open, singleLineTitles_, list_);
+        // Above the stretch that closes the column.
+        column->insertWidget(index, card);
+        cards_.append(card);
+        ++index;
+    }
 }
 
 } // namespace trevalo

@@ -29,8 +29,10 @@ private:
 class InfoCardsPage : public PageScaffold {
     Q_OBJECT
 public:
-    InfoCardsPage(std::function<QString()> title, OrderedTexts texts, bool firstExpanded, bool singleLineTitles,
-                  QWidget *parent = nullptr);
+    // The texts are read again in a new language; the cards keep whether
+    // they are open.
+    InfoCardsPage(std::function<QString()> title, std::function<OrderedTexts()> texts, bool firstExpanded,
+                  bool singleLineTitles, QWidget *parent = nullptr);
 
     const OrderedTexts &texts() const { return texts_; }
     const QList<ExpandableCard *> &cards() const { return cards_; }
@@ -38,6 +40,11 @@ public:
     QWidget *list() const { return list_; }
 
 private:
+    void buildCards();
+
+    std::function<OrderedTexts()> source_;
+    bool firstExpanded_;
+    bool singleLineTitles_;
     OrderedTexts texts_;
     QList<ExpandableCard *> cards_;
     QWidget *list_ = nullptr;

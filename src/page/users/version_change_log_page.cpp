@@ -30,7 +30,7 @@ OrderedTexts versions()
 } // namespace
 
 VersionChangeLogPage::VersionChangeLogPage(QWidget *parent)
-    : InfoCardsPage([] { return S::current().appVersionChangeLogTitle(); }, versions(), true, true, parent)
+    : InfoCardsPage([] { return S::current().appVersionChangeLogTitle(); }, &versions, true, true, parent)
 {
     setObjectName(QStringLiteral("VersionChangeLogPage"));
 }
