@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QPainter>
+#include <QStyle>
 #include <QSvgRenderer>
 #include <QTextLayout>
 #include <QWidget>
@@ -258,7 +259,10 @@ void SchemeText::paintEvent(QPaintEvent *)
         return;
     }
     const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width());
-    p.drawText(rect(), int(style_.alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    // Left means the leading side in either direction, whichever way the
+    // text itself runs (a user name stays at the leading edge in Arabic).
+    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), style_.alignment) | Qt::AlignAbsolute;
+    p.drawText(rect(), int(aligned | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 
 } // namespace trevalo

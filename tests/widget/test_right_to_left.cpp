@@ -3,6 +3,7 @@
 #include "page/users/profile_fields.h"
 #include "styles/app_icons.h"
 #include "styles/app_style.h"
+#include "widget/display_support.h"
 #include "widget/leading_icon_button.h"
 #include "widget/outlined_field.h"
 #include "widget/unit_field.h"
@@ -231,6 +232,35 @@ TEST_P(FieldDirection, AnEntrysIconLeadsAndItsTextFollowsBesideIt)
     } else {
         EXPECT_LT(icon.right(), 60) << "the icon at the leading (left) edge";
         EXPECT_EQ(icon.right() + LeadingIconButton::kSpacing + 1, text.left()) << "the text right beside it";
+    }
+}
+
+// A single-line text set to the leading side stays there whichever way the
+// text itself runs: a Latin user name in a right-to-left layout included.
+TEST_P(FieldDirection, ALeadingTextStaysOnTheLeadingSide)
+{
+    const FieldCase &c = GetParam();
+    for (const QString &name : {QStringLiteral("ana_demo"), QString::fromUtf8("\u0623\u0646\u0627")}) {
+        SCOPED_TRACE(name.toStdString());
+        SchemeText text(name, SchemeText::Style{18, true, Qt::AlignLeft, false,
+                                                [](const WidgetColors &) { return QColor(Qt::black); }});
+        text.setLayoutDirection(c.direction);
+        text.resize(300, 30);
+        QImage image(text.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        text.render(&image);
+        int left = image.width(), right = -1;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+        ASSERT_GE(right, 0) << "the text shows";
+        if (c.direction == Qt::RightToLeft)
+            EXPECT_GT(left, image.width() / 2);
+        else
+            EXPECT_LT(right, image.width() / 2);
     }
 }
 
