@@ -55,18 +55,7 @@ protected:
                      R"("user_height":"170","user_weight":"60","user_description":"Entrenadora",)"
                      R"("user_visibility_training":"Cualquiera","user_visibility_diets":"Nadie",)"
                      R"("user_visibility_checks":"Nadie","user_equipment":[]})");
-        fakes.connectivity->connected = false; // the start-up stops at its dialog
-        makeFrame({900, 900});
-        ASSERT_TRUE(waitUntil([&] { return frame->isLookApplied() && openDialog("startErrorDialog"); }));
-        openDialog("startErrorDialog")->hide();
-    }
-
-    AppDialog *openDialog(const char *name) const
-    {
-        for (AppDialog *d : frame->findChildren<AppDialog *>(QLatin1String(name)))
-            if (d->isVisible())
-                return d;
-        return nullptr;
+        makeQuietFrame({900, 900});
     }
 
     // A text and the pieces composed lines are made of: "Female | 36 years"

@@ -58,6 +58,18 @@ protected:
         return *frame;
     }
 
+    // A frame whose start-up stops at its connection error, put out of the
+    // way: the pages a test pushes stand on it alone.
+    StartApp &makeQuietFrame(QSize size = {420, 720})
+    {
+        fakes.connectivity->connected = false;
+        makeFrame(size);
+        EXPECT_TRUE(waitUntil([&] { return frame->isLookApplied() && openDialog(QStringLiteral("startErrorDialog")); }));
+        if (AppDialog *dialog = openDialog(QStringLiteral("startErrorDialog")))
+            dialog->hide();
+        return *frame;
+    }
+
     Navigator &navigator() { return *frame->navigator(); }
     QString route() { return frame ? frame->navigator()->currentRouteName() : QString(); }
 

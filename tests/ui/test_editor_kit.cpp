@@ -354,30 +354,13 @@ protected:
         globalCurrentUser.userUsername = QStringLiteral("ana");
         globalToken = QStringLiteral("tok-123");
         server.route(kGetUser, 200, kUserJson);
-        fakes.connectivity->connected = false; // the start-up stops at its dialog
-        makeFrame();
-        ASSERT_TRUE(waitUntil([&] { return startError() != nullptr; }));
-        startError()->hide();
+        makeQuietFrame();
         editor = new ProbeEditor;
         navigator().push(editor);
         settle(20);
     }
 
-    AppDialog *startError() const
-    {
-        for (AppDialog *d : frame->findChildren<AppDialog *>(QStringLiteral("startErrorDialog")))
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
-
-    AppDialog *question() const
-    {
-        for (AppDialog *d : frame->findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")))
-            if (d->isVisible())
-                return d;
-        return nullptr;
-    }
+    AppDialog *question() const { return openDialog(QStringLiteral("confirmChangesDialog")); }
 
     QPointer<ProbeEditor> editor;
 };
