@@ -206,8 +206,9 @@ QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
     loading = true;
 
     DownloadState<Catalogue> &state = downloadState<Catalogue>();
+    // The list is emptied just below: its entries move aside, not a copy.
     if (!state.latestRunning)
-        Catalogue::before() = Catalogue::list();
+        Catalogue::before() = std::move(Catalogue::list());
     const quint64 generation = ++state.latest;
     state.latestRunning = true;
     // The list pages wait while the list is empty and the flag is set.

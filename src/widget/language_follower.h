@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <type_traits>
 
 class QWidget;
 
@@ -20,10 +21,11 @@ void followLanguage(QWidget *owner, std::function<void()> apply);
 using Message = QString (S::*)() const;
 
 // Keeps a widget's text (setText, setLabel, setToolTip...) on the message
-// in the current language.
-template <typename W>
-void translate(W *widget, void (W::*set)(const QString &), Message message)
+// in the current language; the setter may be one of a base class.
+template <typename W, typename Owner>
+void translate(W *widget, void (Owner::*set)(const QString &), Message message)
 {
+    static_assert(std::is_base_of_v<Owner, W>, "the setter belongs to the widget");
     followLanguage(widget, [widget, set, message] { (widget->*set)((S::current().*message)()); });
 }
 

@@ -33,7 +33,7 @@ PageScaffold::PageScaffold(std::function<QString()> title, QWidget *body, QWidge
     back_->setIconSize(QSize(24, 24));
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
-    translate(static_cast<QWidget *>(back_), &QWidget::setAccessibleName, &S::buttonBack);
+    translate(back_, &QWidget::setAccessibleName, &S::buttonBack);
     connect(back_, &QToolButton::clicked, this, &PageScaffold::goBack);
     bar_->addWidget(back_);
 

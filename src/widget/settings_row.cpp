@@ -84,7 +84,7 @@ QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
     auto *theme = new QToolButton(row);
     theme->setObjectName(QStringLiteral("themeButton"));
     theme->setAutoRaise(true);
-    translate(static_cast<QWidget *>(theme), &QWidget::setToolTip, &S::theme);
+    translate(theme, &QWidget::setToolTip, &S::theme);
     theme->setIconSize(QSize(24, 24));
     showTheme(theme, holder);
     if (holder) {
@@ -99,7 +99,7 @@ QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
     auto *version = new QToolButton(row);
     version->setObjectName(QStringLiteral("versionButton"));
     version->setAutoRaise(true);
-    translate(static_cast<QWidget *>(version), &QWidget::setToolTip, &S::currentAppVersionText);
+    translate(version, &QWidget::setToolTip, &S::currentAppVersionText);
     version->setText(QStringLiteral("v") + globalAppVersion);
     QPointer<QWidget> guardedContext = context;
     QObject::connect(version, &QToolButton::clicked, version,

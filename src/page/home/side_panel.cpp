@@ -16,10 +16,10 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
-#include "widget/leading_icon_button.h"
 #include "widget/awaited.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
+#include "widget/leading_icon_button.h"
 #include "widget/settings_row.h"
 
 #include <QEasingCurve>

@@ -90,7 +90,7 @@ int authColumnWidth(int windowWidth)
     return windowWidth > 500 ? 500 : windowWidth - 30;
 }
 
-CheckedField::CheckedField(QString objectName, QString (S::*label)() const, const QString &iconName,
+CheckedField::CheckedField(QString objectName, Message label, const QString &iconName,
                            std::function<QString(const QString &)> check, QWidget *parent)
     : QWidget(parent), edit_(new OutlinedLineEdit(this)), message_(new QLabel(this)), check_(std::move(check))
 {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "generated/l10n.h"
+#include "widget/language_follower.h"
 #include "widget/outlined_field.h"
 
 #include <QCoro/QCoroTask>
@@ -46,7 +46,7 @@ class CheckedField : public QWidget {
 public:
     // label floats on the field; iconName is a themed icon shown in front.
     // The label and a shown message follow the interface language.
-    CheckedField(QString objectName, QString (S::*label)() const, const QString &iconName,
+    CheckedField(QString objectName, Message label, const QString &iconName,
                  std::function<QString(const QString &)> check, QWidget *parent = nullptr);
 
     OutlinedLineEdit *edit() const { return edit_; }

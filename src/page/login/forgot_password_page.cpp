@@ -37,7 +37,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     translate(sendCode_, &BusyButton::setLabel, &S::buttonSendVerificationCode);
     sendCode_->setAutoDefault(true);
     signIn_ = new QPushButton(step1_);
-    translate(static_cast<QAbstractButton *>(signIn_), &QAbstractButton::setText, &S::buttonSignIn);
+    translate(signIn_, &QAbstractButton::setText, &S::buttonSignIn);
     signIn_->setObjectName(QStringLiteral("forgotSignIn"));
     signIn_->setProperty(style::kVariant, "outlined");
     first->addWidget(sendCode_);
@@ -66,7 +66,7 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
     translate(confirmButton_, &BusyButton::setLabel, &S::buttonConfirm);
     confirmButton_->setAutoDefault(true);
     back_ = new QPushButton(step2_);
-    translate(static_cast<QAbstractButton *>(back_), &QAbstractButton::setText, &S::buttonBack);
+    translate(back_, &QAbstractButton::setText, &S::buttonBack);
     back_->setObjectName(QStringLiteral("forgotBack"));
     back_->setProperty(style::kVariant, "outlined");
     for (QWidget *item : {static_cast<QWidget *>(code_), static_cast<QWidget *>(newPassword_),
@@ -113,7 +113,7 @@ void ForgotPasswordPage::refresh()
     confirmButton_->setEnabled(!isSettingPassword_);
 }
 
-void ForgotPasswordPage::showError(QString (S::*message)() const)
+void ForgotPasswordPage::showError(Message message)
 {
     errorMessage_ = message;
     showError_ = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generated/l10n.h"
+#include "widget/language_follower.h"
 
 #include <QWidget>
 
@@ -40,7 +40,7 @@ public:
 
 private:
     void refresh();
-    void showError(QString (S::*message)() const);
+    void showError(Message message);
 
     AuthFrame *frame_;
     QLabel *error_;
@@ -60,7 +60,7 @@ private:
     bool showError_ = false;
     bool codeSent_ = false;
     bool obscurePassword_ = true;
-    QString (S::*errorMessage_)() const = nullptr;
+    Message errorMessage_ = nullptr;
     bool isSendingCode_ = false;
     bool isSettingPassword_ = false;
 };

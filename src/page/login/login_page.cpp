@@ -36,7 +36,7 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
     form->addWidget(password_);
 
     keepSession_ = new QCheckBox(column);
-    translate(static_cast<QAbstractButton *>(keepSession_), &QAbstractButton::setText, &S::checkboxKeepSession);
+    translate(keepSession_, &QAbstractButton::setText, &S::checkboxKeepSession);
     keepSession_->setObjectName(QStringLiteral("loginKeepSession"));
     form->addWidget(keepSession_);
     form->addSpacing(8);
@@ -46,13 +46,13 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
     form->addWidget(signIn_);
     form->addSpacing(8);
     signUp_ = new QPushButton(column);
-    translate(static_cast<QAbstractButton *>(signUp_), &QAbstractButton::setText, &S::buttonSignUp);
+    translate(signUp_, &QAbstractButton::setText, &S::buttonSignUp);
     signUp_->setObjectName(QStringLiteral("loginSignUp"));
     signUp_->setProperty(style::kVariant, "outlined");
     form->addWidget(signUp_);
     form->addSpacing(8);
     forgot_ = new QPushButton(column);
-    translate(static_cast<QAbstractButton *>(forgot_), &QAbstractButton::setText, &S::buttonYouForgotPassword);
+    translate(forgot_, &QAbstractButton::setText, &S::buttonYouForgotPassword);
     forgot_->setObjectName(QStringLiteral("loginForgot"));
     forgot_->setProperty(style::kVariant, "text");
     form->addWidget(forgot_);

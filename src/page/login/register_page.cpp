@@ -108,13 +108,13 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     terms_ = new QCheckBox(column);
     terms_->setObjectName(QStringLiteral("registerTerms"));
     termsText_ = new TapText(QString(), [this] { terms_->toggle(); }, column);
-    translate(static_cast<QLabel *>(termsText_), &QLabel::setText, &S::registerTermsAndConditionsAccept);
+    translate(termsText_, &QLabel::setText, &S::registerTermsAndConditionsAccept);
     termsText_->setObjectName(QStringLiteral("registerTermsText"));
     termsInfo_ = new QToolButton(column);
     termsInfo_->setObjectName(QStringLiteral("registerTermsInfo"));
     termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
     termsInfo_->setIconSize(QSize(24, 24));
-    translate(static_cast<QWidget *>(termsInfo_), &QWidget::setToolTip, &S::registerTermsAndConditionsAccept);
+    translate(termsInfo_, &QWidget::setToolTip, &S::registerTermsAndConditionsAccept);
     // Nothing shows when the desktop cannot open the address.
     connect(termsInfo_, &QToolButton::clicked, this, [] {
         startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");
@@ -131,7 +131,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     form->addWidget(signUp_);
     form->addSpacing(8);
     signIn_ = new QPushButton(column);
-    translate(static_cast<QAbstractButton *>(signIn_), &QAbstractButton::setText, &S::buttonSignIn);
+    translate(signIn_, &QAbstractButton::setText, &S::buttonSignIn);
     signIn_->setObjectName(QStringLiteral("registerSignIn"));
     signIn_->setProperty(style::kVariant, "outlined");
     form->addWidget(signIn_);
