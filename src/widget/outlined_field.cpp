@@ -132,12 +132,51 @@ void paintLabelOnBorder(QPainter &painter, const QWidget &field, const QString &
 
 } // namespace
 
+void OutlinedLineEdit::setSuffix(const QString &suffix)
+{
+    if (suffix == suffix_)
+        return;
+    suffix_ = suffix;
+    makeSuffixRoom();
+}
+
+void OutlinedLineEdit::makeSuffixRoom()
+{
+    const int room = suffix_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(suffix_) + 12;
+    setTextMargins(isRightToLeft() ? room : 0, 0, isRightToLeft() ? 0 : room, 0);
+    update();
+}
+
+QRect OutlinedLineEdit::suffixRect() const
+{
+    if (suffix_.isEmpty())
+        return {};
+    const QRect line = cursorRect();
+    const int advance = fontMetrics().horizontalAdvance(suffix_);
+    return QRect(isRightToLeft() ? 14 : width() - 14 - advance, line.top(), advance, line.height());
+}
+
+void OutlinedLineEdit::changeEvent(QEvent *event)
+{
+    QLineEdit::changeEvent(event);
+    if (!suffix_.isEmpty() && (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange))
+        makeSuffixRoom();
+}
+
 void OutlinedLineEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
+    const ColorScheme &scheme = currentTheme().scheme;
+    if (!suffix_.isEmpty() && labelFloats()) {
+        QPainter painter(this);
+        QColor color = scheme.onSurface;
+        color.setAlphaF(isEnabled() ? 0.7f : 0.4f);
+        painter.setPen(color);
+        painter.setFont(font());
+        painter.drawText(suffixRect(), Qt::AlignCenter, suffix_);
+    }
     if (label_.isEmpty())
         return;
-    const ColorScheme &scheme = currentTheme().scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     const QRect text = cursorRect();

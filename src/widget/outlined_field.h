@@ -20,17 +20,27 @@ public:
     void setBorderless(bool borderless);
     // Adds a themed icon in front of the text.
     void setLeadingIcon(const QString &iconName);
+    // A short unit ("kg") inside the field at its trailing end, shown while
+    // the label floats; the text keeps out of it, in either direction.
+    void setSuffix(const QString &suffix);
+    QString suffix() const { return suffix_; }
+    // Where the suffix stands, clear of the border; empty without one.
+    QRect suffixRect() const;
     bool labelFloats() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
     void childEvent(QChildEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    void makeSuffixRoom();
+
     QString label_;
+    QString suffix_;
     bool borderless_ = false;
 };
 

@@ -2,10 +2,7 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
-#include "styles/app_theme.h"
 
-#include <QEvent>
-#include <QPainter>
 #include <QRegularExpression>
 
 namespace trevalo {
@@ -70,40 +67,7 @@ void UnitNumberField::load(const QString &stored)
 
 void UnitNumberField::updateUnit()
 {
-    unit_ = roundTrip_.unitLabel();
-    // The unit stands at the trailing end, the right one only left to right.
-    const int room = unit_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit_) + 12;
-    setTextMargins(isRightToLeft() ? room : 0, 0, isRightToLeft() ? 0 : room, 0);
-    update();
-}
-
-void UnitNumberField::paintEvent(QPaintEvent *event)
-{
-    OutlinedLineEdit::paintEvent(event);
-    if (unit_.isEmpty() || !labelFloats())
-        return;
-    QPainter painter(this);
-    QColor color = currentTheme().scheme.onSurface;
-    color.setAlphaF(isEnabled() ? 0.7f : 0.4f);
-    painter.setPen(color);
-    painter.setFont(font());
-    painter.drawText(unitRect(), Qt::AlignCenter, unit_);
-}
-
-QRect UnitNumberField::unitRect() const
-{
-    if (unit_.isEmpty())
-        return {};
-    const QRect line = cursorRect();
-    const int advance = fontMetrics().horizontalAdvance(unit_);
-    return QRect(isRightToLeft() ? 14 : width() - 14 - advance, line.top(), advance, line.height());
-}
-
-void UnitNumberField::changeEvent(QEvent *event)
-{
-    OutlinedLineEdit::changeEvent(event);
-    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
-        updateUnit();
+    setSuffix(roundTrip_.unitLabel());
 }
 
 void UnitNumberField::takeEntryFrom(const UnitNumberField &other)

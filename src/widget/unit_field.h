@@ -48,10 +48,8 @@ public:
     void load(const QString &stored);
     // The value to store for the text now in the field.
     QString storedValue() const { return roundTrip_.toStored(text()); }
-    QString unitLabel() const { return unit_; }
-    // Where the unit stands: at the trailing end, clear of the border; the
-    // text keeps out of it. Empty without a unit.
-    QRect unitRect() const;
+    // The unit shown as the field's suffix.
+    QString unitLabel() const { return suffix(); }
     // Reads the unit label again (the user's unit system changed).
     void updateUnit();
     // Takes over what another field of the same quantity holds: its text and
@@ -59,13 +57,8 @@ public:
     // unchanged.
     void takeEntryFrom(const UnitNumberField &other);
 
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void changeEvent(QEvent *event) override;
-
 private:
     UnitRoundTrip roundTrip_;
-    QString unit_;
 };
 
 } // namespace trevalo

@@ -1,5 +1,6 @@
 // Widgets that draw themselves in a right-to-left layout.
 #include "controller/global_variables.h"
+#include "page/checks/check_fields.h"
 #include "page/users/profile_fields.h"
 #include "styles/app_icons.h"
 #include "styles/app_style.h"
@@ -181,7 +182,7 @@ TEST_P(FieldDirection, TheUnitStandsAtTheTrailingEndInsideTheField)
             field.setLayoutDirection(c.direction);
         QCoreApplication::processEvents();
         ASSERT_EQ(field.unitLabel(), QStringLiteral("kg"));
-        const QRect unit = field.unitRect();
+        const QRect unit = field.suffixRect();
         ASSERT_FALSE(unit.isEmpty());
         EXPECT_GE(unit.left(), 8) << "clear of the border";
         EXPECT_LE(unit.right(), field.width() - 9) << "clear of the border";
@@ -196,6 +197,25 @@ TEST_P(FieldDirection, TheUnitStandsAtTheTrailingEndInsideTheField)
             EXPECT_EQ(margins.left(), 0);
         }
     }
+    globalCurrentUser.userUnitSystem.reset();
+}
+
+// The check's weight and measures carry their unit the same way.
+TEST_P(FieldDirection, ACheckMeasureCarriesItsUnitAtTheTrailingEnd)
+{
+    const FieldCase &c = GetParam();
+    globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
+    CheckNumberField field(CheckQuantity::Weight, QStringLiteral("Weight"));
+    field.setLayoutDirection(c.direction);
+    field.resize(320, 56);
+    field.load(QStringLiteral("70"));
+    ASSERT_EQ(field.unitLabel(), QStringLiteral("kg"));
+    const QRect unit = field.suffixRect();
+    EXPECT_GE(unit.left(), 8) << "clear of the border";
+    EXPECT_LE(unit.right(), field.width() - 9) << "clear of the border";
+    const bool rightToLeft = c.direction == Qt::RightToLeft;
+    EXPECT_EQ(unit.center().x() < field.width() / 2, rightToLeft);
+    EXPECT_GE(rightToLeft ? field.textMargins().left() : field.textMargins().right(), unit.width());
     globalCurrentUser.userUnitSystem.reset();
 }
 

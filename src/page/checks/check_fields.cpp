@@ -2,10 +2,8 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
-#include "styles/app_theme.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include <QRegularExpression>
 
 #include <cmath>
@@ -80,16 +78,13 @@ CheckNumberField::CheckNumberField(CheckQuantity quantity, const QString &label,
         setText(kept);
         setCursorPosition(cursor);
     });
-    unit_ = value_.unitLabel();
-    const int room = unit_.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit_) + 12;
-    setTextMargins(0, 0, room, 0);
+    setSuffix(value_.unitLabel());
 }
 
 void CheckNumberField::load(const QString &stored)
 {
     setText(value_.show(stored));
-    unit_ = value_.unitLabel();
-    update();
+    setSuffix(value_.unitLabel());
 }
 
 void CheckNumberField::mousePressEvent(QMouseEvent *event)
@@ -97,21 +92,6 @@ void CheckNumberField::mousePressEvent(QMouseEvent *event)
     OutlinedLineEdit::mousePressEvent(event);
     if (isEnabled())
         Q_EMIT tapped();
-}
-
-void CheckNumberField::paintEvent(QPaintEvent *event)
-{
-    OutlinedLineEdit::paintEvent(event);
-    if (unit_.isEmpty() || !labelFloats())
-        return;
-    QPainter painter(this);
-    QColor color = currentTheme().scheme.onSurface;
-    color.setAlphaF(isEnabled() ? 0.7f : 0.4f);
-    painter.setPen(color);
-    painter.setFont(font());
-    const QRect line = cursorRect();
-    const QRect area(0, line.top(), width() - 14, line.height());
-    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit_);
 }
 
 } // namespace trevalo

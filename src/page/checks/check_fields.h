@@ -46,18 +46,16 @@ public:
 
     void load(const QString &stored);
     QString storedValue() const { return value_.toStored(text()); }
-    const QString &unitLabel() const { return unit_; }
+    QString unitLabel() const { return suffix(); }
 
 Q_SIGNALS:
     void tapped();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     CheckValue value_;
-    QString unit_;
 };
 
 } // namespace trevalo
