@@ -1,7 +1,11 @@
 #pragma once
 
+#include "widget/language_follower.h"
+
 #include <QString>
 #include <QToolButton>
+
+#include <functional>
 
 namespace trevalo {
 
@@ -14,15 +18,19 @@ class CustomButtonWithDialogWidget : public QToolButton {
     Q_OBJECT
 public:
     CustomButtonWithDialogWidget(QString title, QString text, QWidget *parent = nullptr);
+    // Title and text in the language of the moment.
+    CustomButtonWithDialogWidget(Message title, Message text, QWidget *parent = nullptr);
 
-    const QString &dialogTitle() const { return title_; }
-    const QString &dialogText() const { return text_; }
+    QString dialogTitle() const { return title_(); }
+    QString dialogText() const { return text_(); }
     // Opens the dialog, as a press does.
     AppDialog *openDialog();
 
 private:
-    const QString title_;
-    const QString text_;
+    CustomButtonWithDialogWidget(std::function<QString()> title, std::function<QString()> text, QWidget *parent);
+
+    const std::function<QString()> title_;
+    const std::function<QString()> text_;
 };
 
 } // namespace trevalo

@@ -30,6 +30,11 @@ public:
     }
 
     const QString &fullText() const { return full_; }
+    void setFullText(const QString &text)
+    {
+        full_ = text;
+        setText(elideToLines(full_, font(), qMax(1, contentsRect().width()), 2));
+    }
 
 protected:
     void resizeEvent(QResizeEvent *event) override
@@ -97,6 +102,22 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
     }
     setSelection(isSelected);
     setEditing(options.isEditing);
+}
+
+void ToggleButtonGroup::setTexts(const QStringList &labels, const QString &title)
+{
+    if (auto *heading = findChild<ElidedLabel *>(QStringLiteral("toggleGroupTitle")))
+        heading->setText(title);
+    for (int i = 0; i < buttons_.size() && i < labels.size(); ++i) {
+        QPushButton *button = buttons_.at(i);
+        button->setAccessibleName(labels.at(i));
+        // An option's own text, or the text under a custom option's icon.
+        auto *text = button->findChild<QLabel *>();
+        if (auto *option = dynamic_cast<OptionText *>(text))
+            option->setFullText(labels.at(i));
+        else if (text)
+            text->setText(labels.at(i));
+    }
 }
 
 void ToggleButtonGroup::setSelection(const QList<bool> &isSelected)

@@ -30,6 +30,8 @@ public:
     ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSelected, std::function<void(int)> onPressed,
                       const QStringList &labels, const QString &title, Options options, QWidget *parent = nullptr);
 
+    // Says the title and the options anew (after a language change).
+    void setTexts(const QStringList &labels, const QString &title);
     void setSelection(const QList<bool> &isSelected);
     QList<bool> selection() const;
     void setEditing(bool editing);

@@ -214,6 +214,16 @@ SchemeText::SchemeText(QString text, Style style, QWidget *parent)
     setSizePolicy(policy);
 }
 
+void SchemeText::setText(const QString &text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
 QFont SchemeText::textFont() const
 {
     QFont f = font();

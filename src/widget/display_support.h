@@ -115,6 +115,7 @@ public:
     SchemeText(QString text, Style style, QWidget *parent = nullptr);
 
     const QString &text() const { return text_; }
+    void setText(const QString &text);
     QFont textFont() const;
 
     QSize sizeHint() const override;

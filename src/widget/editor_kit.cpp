@@ -4,6 +4,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
+#include "widget/language_follower.h"
 #include "widget/app_dialog.h"
 #include "widget/awaited.h"
 #include "widget/loading_dialog.h"
@@ -67,10 +68,15 @@ EditorPage::EditorPage(std::function<QString()> title, QWidget *parent)
                          [] { return S::current().messageGeneralError(); }};
 
     edit_ = titleAction(QStringLiteral("editorEdit"), QStringLiteral("edit"), QStringLiteral("Edit"), this);
-    close_ = titleAction(QStringLiteral("editorClose"), QStringLiteral("close"), QStringLiteral("Close"), this);
-    close_->setToolTip(S::current().buttonClose());
-    confirm_ = titleAction(QStringLiteral("editorConfirm"), QStringLiteral("check"), QStringLiteral("Confirm"), this);
-    confirm_->setToolTip(S::current().buttonSave());
+    close_ = titleAction(QStringLiteral("editorClose"), QStringLiteral("close"), QString(), this);
+    confirm_ = titleAction(QStringLiteral("editorConfirm"), QStringLiteral("check"), QString(), this);
+    followLanguage(this, [this] {
+        const S &s = S::current();
+        close_->setAccessibleName(s.buttonClose());
+        close_->setToolTip(s.buttonClose());
+        confirm_->setAccessibleName(s.buttonConfirm());
+        confirm_->setToolTip(s.buttonSave());
+    });
     addAction(edit_);
     addAction(close_);
     addAction(confirm_);

@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
+#include "widget/language_follower.h"
 #include "widget/tile_painting.h"
 
 #include <QHBoxLayout>
@@ -54,8 +55,14 @@ EquipmentTile::EquipmentTile(EquipmentOption option, QWidget *parent)
     : QAbstractButton(parent), option_(std::move(option))
 {
     setObjectName(QStringLiteral("equipmentTile"));
-    setAccessibleName(option_.second);
-    setToolTip(option_.second);
+    // The name in the language of the moment; one the program does not
+    // know keeps the name it came with.
+    followLanguage(this, [this] {
+        option_.second = mapGlobalExerciseEquipment().labelOr(option_.first, option_.second);
+        setAccessibleName(option_.second);
+        setToolTip(option_.second);
+        update();
+    });
     setCheckable(false);
 }
 
@@ -205,11 +212,15 @@ EquipmentPicker::EquipmentPicker(int titlePixelSize, QWidget *parent)
     auto *icon = new TintedSvgIcon(QStringLiteral(":/assets/icons/fitness_center.svg"), QSizeF(24, 24),
                                    [](const WidgetColors &c) { return c.onSurface; }, this);
     heading->addWidget(icon);
-    auto *title = new SchemeText(S::current().userEquipment(),
+    auto *title = new SchemeText(QString(),
                                  SchemeText::Style{titlePixelSize, true, Qt::AlignLeft | Qt::AlignVCenter, false,
                                                    [](const WidgetColors &c) { return c.onSurface; }},
                                  this);
     title->setObjectName(QStringLiteral("equipmentTitle"));
+    followLanguage(title, [this, title] {
+        title->setText(S::current().userEquipment());
+        refreshButton();
+    });
     heading->addWidget(title, 1);
     selectAll_->setObjectName(QStringLiteral("equipmentSelectAll"));
     selectAll_->setCursor(Qt::PointingHandCursor);
@@ -219,7 +230,6 @@ EquipmentPicker::EquipmentPicker(int titlePixelSize, QWidget *parent)
 
     connect(selectAll_, &QPushButton::clicked, grid_, &EquipmentGrid::toggleAll);
     connect(grid_, &EquipmentGrid::selectionChanged, this, &EquipmentPicker::refreshButton);
-    refreshButton();
 }
 
 void EquipmentPicker::setEditing(bool editing)

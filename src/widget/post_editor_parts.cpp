@@ -10,6 +10,7 @@
 #include "styles/app_theme.h"
 #include "widget/avatar_widget.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 #include "widget/outlined_field.h"
 
 #include <QAbstractButton>
@@ -134,12 +135,12 @@ PostEditorPage::PostEditorPage(std::function<QString()> title, QString prefix, Q
     help_->setIconSize(QSize(24, 24));
     help_->setAutoRaise(true);
     help_->setCursor(Qt::PointingHandCursor);
-    help_->setToolTip(S::current().tutorialTitle());
+    translate(help_, &QWidget::setToolTip, &S::tutorialTitle);
     insertActionBefore(help_, closeButton());
     connect(help_, &QToolButton::clicked, this, [this] { showTutorial(); });
 }
 
-void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, const QString &typeCaption)
+void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, Message typeCaption, LabelMap (*types)())
 {
     headerHost_ = new QWidget(form);
     auto *headerColumn = new QVBoxLayout(headerHost_);
@@ -150,7 +151,7 @@ void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, const QSt
     addTitleField(column, form);
     column->addSpacing(16);
 
-    auto *caption = new QLabel(typeCaption, form);
+    auto *caption = new QLabel(form);
     caption->setObjectName(partName("TypeCaption"));
     caption->setTextFormat(Qt::PlainText);
     column->addWidget(caption);
@@ -161,7 +162,13 @@ void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, const QSt
     type_ = new QComboBox(form);
     type_->setObjectName(partName("Type"));
     type_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    type_->setAccessibleName(typeCaption);
+    types_ = types;
+    followLanguage(type_, [this, caption, typeCaption] {
+        caption->setText((S::current().*typeCaption)());
+        type_->setAccessibleName(caption->text());
+        if (type_->count() > 0)
+            fillTypes(type_->currentData().toString());
+    });
     connect(type_, &QComboBox::activated, this, [this](int index) {
         if (!isEditing() || index < 0)
             return;
@@ -215,7 +222,7 @@ void PostEditorPage::addTitleField(QVBoxLayout *column, QWidget *form)
 {
     title_ = new OutlinedLineEdit(form);
     title_->setObjectName(partName("Title"));
-    title_->setLabel(S::current().textfieldTitleLabel());
+    translate(title_, &OutlinedLineEdit::setLabel, &S::textfieldTitleLabel);
     title_->setLeadingIcon(QStringLiteral("edit"));
     column->addWidget(title_);
     titleError_ = fieldErrorLabel(partName("TitleError"), form);
@@ -230,7 +237,7 @@ void PostEditorPage::addDescriptionField(QVBoxLayout *column, QWidget *form, int
 {
     description_ = new OutlinedTextEdit(form);
     description_->setObjectName(partName("Description"));
-    description_->setLabel(S::current().textDescription());
+    translate(description_, &OutlinedTextEdit::setLabel, &S::textDescription);
     description_->setLeadingIcon(QStringLiteral("description"));
     description_->setMaxLength(maxLength);
     description_->setMaxLines(maxLines);
@@ -243,6 +250,16 @@ void PostEditorPage::addDatesHost(QVBoxLayout *column, QWidget *form)
     auto *datesColumn = new QVBoxLayout(datesHost_);
     datesColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(datesHost_);
+    followLanguage(datesHost_, [this] {
+        if (datesRule_)
+            updateDates(*datesRule_);
+    });
+}
+
+void PostEditorPage::fillTypes(const QString &selected)
+{
+    const LabelMap types = types_();
+    fillTypeBox(type_, types.keys(), labelsOf(types), selected);
 }
 
 void PostEditorPage::rebuildHeader()
@@ -294,6 +311,7 @@ void PostEditorPage::rebuildHeader()
 
 void PostEditorPage::updateDates(EditedDate rule)
 {
+    datesRule_ = rule;
     dropLater(dates_);
     const Post &post = workingPost();
     const QString created = post.createdDate.value_or(QString());

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controller/global_variables.h"
 #include "model/post.h"
+#include "widget/language_follower.h"
 #include "widget/editor_kit.h"
 #include "widget/editor_widgets.h"
 #include "widget/post_popup_menu.h"
@@ -84,7 +86,10 @@ protected:
     void addDatesHost(QVBoxLayout *column, QWidget *form);
     // The header, the title, the type drop-down under `typeCaption` and the
     // description of a post written for someone, each followed by a gap.
-    void addPlanFields(QVBoxLayout *column, QWidget *form, const QString &typeCaption);
+    // `types` gives the stored types and their labels in the current language.
+    void addPlanFields(QVBoxLayout *column, QWidget *form, Message typeCaption, LabelMap (*types)());
+    // Fills the type drop-down and selects `selected` (kept when unknown).
+    void fillTypes(const QString &selected);
     // A type was picked in the drop-down (edit mode).
     virtual void typeChosen(const QString &key) { Q_UNUSED(key); }
 
@@ -102,6 +107,7 @@ protected:
     // (a trainer editing always sees both); in edit mode the recipient's
     // picture opens the member picker.
     void rebuildHeader();
+    // The dates line, said anew in the language of the moment on a change.
     void updateDates(EditedDate rule);
     // The menu shows for a stored post in view mode.
     void rebuildMenu();
@@ -135,6 +141,8 @@ private:
     QPointer<QWidget> header_;
     QPointer<QWidget> recipientPicker_;
     QWidget *datesHost_ = nullptr;
+    std::optional<EditedDate> datesRule_;
+    LabelMap (*types_)() = nullptr;
     QPointer<QWidget> dates_;
     QPointer<PostPopupMenu> menu_;
 };

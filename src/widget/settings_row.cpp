@@ -69,7 +69,6 @@ QCoro::Task<void> openChangeLog(QPointer<QWidget> context)
 
 QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
 {
-    const S &s = S::current();
     auto *row = new QWidget(parent);
     row->setObjectName(QStringLiteral("settingsRow"));
     auto *layout = new QHBoxLayout(row);

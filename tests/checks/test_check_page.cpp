@@ -531,8 +531,9 @@ TEST_P(CheckStoredPhotosTest, CountsAsSavedOnlyWhenTheStoredCheckHoldsEveryPhoto
     EXPECT_EQ(page->isEditing(), !c.saved);
     EXPECT_EQ(page->newPhotoFiles().isEmpty(), c.saved) << "a photo not stored stays picked";
     const bool made = QByteArray(c.listed).contains("\"post_id\":9");
-    if (!c.saved)
+    if (!c.saved) {
         EXPECT_EQ(page->isNew(), !made) << "a check that was made is the page's check now";
+    }
     if (!c.saved && made) {
         // The check that was made takes the photo with the next save.
         page->confirmButton()->click();

@@ -9,7 +9,20 @@
 #include "page/users/assistant_configuration.h"
 #include "page/users/faq_page.h"
 #include "page/users/notifications_page.h"
+#include "page/users/user_settings_account.h"
 #include "page/users/user_settings_general.h"
+#include "page/users/user_settings_training_plan.h"
+#include "page/activities/activity_page.h"
+#include "page/checks/check_list_page.h"
+#include "page/checks/check_page.h"
+#include "page/diets/diet_list_page.h"
+#include "page/diets/diet_page.h"
+#include "page/exercises/exercise_list_page.h"
+#include "page/foods/food_list_page.h"
+#include "page/members/members_list_page.h"
+#include "page/social/social_page.h"
+#include "page/trainings/training_list_page.h"
+#include "page/trainings/training_page.h"
 #include "page/users/user_settings_support.h"
 #include "page/users/user_profile_page.h"
 #include "providers/language_provider.h"
@@ -55,6 +68,12 @@ protected:
                      R"("user_height":"170","user_weight":"60","user_description":"Entrenadora",)"
                      R"("user_visibility_training":"Cualquiera","user_visibility_diets":"Nadie",)"
                      R"("user_visibility_checks":"Nadie","user_equipment":[]})");
+        globalListExercises.push_back(Exercise::fromJson(
+            {{"id", 1}, {"title", "Sentadilla"}, {"exercise_type", "Fuerza"}, {"exercise_difficulty", "1"}}));
+        globalListExercises.push_back(Exercise::fromJson(
+            {{"id", 2}, {"title", "Bicicleta"}, {"exercise_type", "Cardio"}, {"exercise_difficulty", "1"}}));
+        globalListFoods.push_back(Food::fromJson({{"id", 1}, {"title", "Arroz"}, {"alimento_calorias", 350},
+                                                  {"alimento_proteinas", 7}, {"alimento_racion", 80}}));
         makeQuietFrame({900, 900});
     }
 
@@ -114,6 +133,53 @@ TEST_P(LanguageFollowTest, ShowsNoTextOfTheLanguageBefore)
 
 namespace {
 
+Training sampleTraining()
+{
+    return Training({
+        .post = {.postId = 7,
+                 .postTitle = QStringLiteral("Fuerza"),
+                 .createdDate = QStringLiteral("2024-01-05T10:00:00"),
+                 .modifiedDate = QStringLiteral("2024-01-05T10:00:00"),
+                 .authorName = QStringLiteral("ana"),
+                 .userRecipientName = QStringLiteral("ana"),
+                 .description = QStringLiteral("Calentar antes")},
+        .trainingType = QStringLiteral("Definición"),
+        .trainingDays = std::vector<TrainingDay>{TrainingDay(QStringLiteral("Lunes"),
+                                                             {TrainingExercise(1, QStringLiteral("10-10")),
+                                                              TrainingExercise(2, QStringLiteral("7"))})},
+    });
+}
+
+Diet sampleDiet()
+{
+    std::vector<DietMeal> meals;
+    meals.emplace_back(QStringLiteral("Desayuno"),
+                       std::vector<DietMealOption>{DietMealOption(std::vector<DietFood>{DietFood(qint64(1), QStringLiteral("100"))})});
+    return Diet({.post = {.postId = 7,
+                          .postTitle = QStringLiteral("Semana"),
+                          .createdDate = QStringLiteral("2024-01-05T10:00:00"),
+                          .modifiedDate = QStringLiteral("2024-01-05T10:00:00"),
+                          .authorName = QStringLiteral("ana"),
+                          .userRecipientName = QStringLiteral("ana"),
+                          .description = QStringLiteral("Beber agua")},
+                 .dietType = QStringLiteral("Volumen"),
+                 .dietMeals = std::move(meals)});
+}
+
+Check sampleCheck()
+{
+    Check check;
+    check.postId = 7;
+    check.postTitle = QStringLiteral("Enero");
+    check.description = QStringLiteral("En ayunas");
+    check.createdDate = QStringLiteral("2024-01-05T10:00:00");
+    check.modifiedDate = QStringLiteral("2024-01-05T10:00:00");
+    check.authorName = QStringLiteral("ana");
+    check.checkWeight = QStringLiteral("80");
+    check.checkWaist = QStringLiteral("81");
+    return check;
+}
+
 // Shows each of the assistant's pages in turn, so the check sees them all.
 void walkAssistant(QWidget *screen)
 {
@@ -135,7 +201,23 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"Contact", [] { return new UserSettingsSupport; }},
                       ScreenCase{"Notifications", [] { return new NotificationsPage; }},
                       ScreenCase{"Calculators", [] { return new UtilsPage; }},
-                      ScreenCase{"GeneralSettings", [] { return new UserSettingsGeneral; }}),
+                      ScreenCase{"GeneralSettings", [] { return new UserSettingsGeneral; }},
+                      ScreenCase{"AccountSettings", [] { return new UserSettingsAccount; }},
+                      ScreenCase{"PlanSettings", [] { return new UserSettingsTrainingPlan; }},
+                      ScreenCase{"TrainingViewer", [] { return new TrainingPage(sampleTraining()); }},
+                      ScreenCase{"NewTraining", [] { return new TrainingPage(std::nullopt); }},
+                      ScreenCase{"DietViewer", [] { return new DietPage(sampleDiet()); }},
+                      ScreenCase{"NewDiet", [] { return new DietPage(); }},
+                      ScreenCase{"CheckViewer", [] { return new CheckPage(sampleCheck()); }},
+                      ScreenCase{"NewCheck", [] { return new CheckPage(std::nullopt); }},
+                      ScreenCase{"NewActivity", [] { return new ActivityPage(); }},
+                      ScreenCase{"TrainingList", [] { return new TrainingListPage(globalCurrentUser); }},
+                      ScreenCase{"DietList", [] { return new DietListPage(globalCurrentUser); }},
+                      ScreenCase{"CheckList", [] { return new CheckListPage(globalCurrentUser); }},
+                      ScreenCase{"ExerciseList", [] { return new ExerciseListPage(false, false); }},
+                      ScreenCase{"FoodList", [] { return new FoodListPage(false, false); }},
+                      ScreenCase{"Members", [] { return new MembersListPage(false, false, false); }},
+                      ScreenCase{"Social", [] { return new SocialPage; }}),
     [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
 
 // Qt's own dialogs (the file dialog) speak the interface language too.

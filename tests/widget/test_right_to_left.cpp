@@ -205,7 +205,7 @@ TEST_P(FieldDirection, ACheckMeasureCarriesItsUnitAtTheTrailingEnd)
 {
     const FieldCase &c = GetParam();
     globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
-    CheckNumberField field(CheckQuantity::Weight, QStringLiteral("Weight"));
+    CheckNumberField field(CheckQuantity::Weight, [] { return QStringLiteral("Weight"); });
     field.setLayoutDirection(c.direction);
     field.resize(320, 56);
     field.load(QStringLiteral("70"));

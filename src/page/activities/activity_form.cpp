@@ -9,6 +9,7 @@
 #include "widget/display_support.h"
 #include "widget/editor_widgets.h"
 #include "widget/outlined_field.h"
+#include "widget/language_follower.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -99,7 +100,6 @@ QTime activityEndPickerStart(const QTime &start)
 
 ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
 {
-    const S &s = S::current();
     setObjectName(QStringLiteral("activityForm"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -113,11 +113,11 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     idLayout->setSpacing(16);
     id_ = new OutlinedLineEdit(idRow_);
     id_->setObjectName(QStringLiteral("activityId"));
-    id_->setLabel(s.activityFieldID());
+    translate(id_, &OutlinedLineEdit::setLabel, &S::activityFieldID);
     id_->setReadOnly(true);
     responsible_ = new OutlinedLineEdit(idRow_);
     responsible_->setObjectName(QStringLiteral("activityResponsible"));
-    responsible_->setLabel(s.activityFieldResponsible());
+    translate(responsible_, &OutlinedLineEdit::setLabel, &S::activityFieldResponsible);
     responsible_->setLeadingIcon(QStringLiteral("person"));
     responsible_->setReadOnly(true);
     id_->setEnabled(false);
@@ -130,7 +130,8 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     // State: toggles in edit mode, a dot in view mode.
     auto *stateRow = new QHBoxLayout;
     stateRow->setSpacing(16);
-    auto *stateLabel = plainLabel(s.activityStateLabel(), "activityStateLabel", this);
+    auto *stateLabel = plainLabel(QString(), "activityStateLabel", this);
+    translate(stateLabel, &QLabel::setText, &S::activityStateLabel);
     stateLabel->setProperty("role", QStringLiteral("titleMedium"));
     stateRow->addWidget(stateLabel);
     dot_ = new StateDot(this);
@@ -144,9 +145,11 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     auto *toggleRow = new QHBoxLayout(toggles_);
     toggleRow->setContentsMargins(0, 0, 0, 0);
     toggleRow->setSpacing(10);
-    activeButton_ = new QPushButton(s.activityStateActive(), toggles_);
+    activeButton_ = new QPushButton(toggles_);
     activeButton_->setObjectName(QStringLiteral("activityStateActive"));
-    inactiveButton_ = new QPushButton(s.activityStateInactive(), toggles_);
+    translate(activeButton_, &QAbstractButton::setText, &S::activityStateActive);
+    inactiveButton_ = new QPushButton(toggles_);
+    translate(inactiveButton_, &QAbstractButton::setText, &S::activityStateInactive);
     inactiveButton_->setObjectName(QStringLiteral("activityStateInactive"));
     for (QPushButton *button : {activeButton_, inactiveButton_}) {
         button->setCheckable(true);
@@ -160,12 +163,12 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     column->addWidget(toggles_);
     column->addSpacing(16);
 
-    name_ = addLine(column, "activityName", s.activityFieldName(), QStringLiteral("edit"), 30);
+    name_ = addLine(column, "activityName", &S::activityFieldName, QStringLiteral("edit"), 30);
     column->addSpacing(16);
 
     description_ = new OutlinedTextEdit(this);
     description_->setObjectName(QStringLiteral("activityDescription"));
-    description_->setLabel(s.activityFieldDescription());
+    translate(description_, &OutlinedTextEdit::setLabel, &S::activityFieldDescription);
     description_->setLeadingIcon(QStringLiteral("description"));
     description_->setMaxLength(1000);
     description_->setMaxLines(10);
@@ -178,23 +181,24 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     });
     column->addSpacing(16);
 
-    place_ = addLine(column, "activityPlace", s.activityFieldLocation(), QStringLiteral("place"), 50);
+    place_ = addLine(column, "activityPlace", &S::activityFieldLocation, QStringLiteral("place"), 50);
     column->addSpacing(16);
-    date_ = addLine(column, "activityDate", s.activityFieldDate(), QStringLiteral("calendar"), -1);
+    date_ = addLine(column, "activityDate", &S::activityFieldDate, QStringLiteral("calendar"), -1);
     column->addSpacing(16);
-    start_ = addLine(column, "activityStart", s.activityFieldStartHour(), QStringLiteral("schedule"), -1);
+    start_ = addLine(column, "activityStart", &S::activityFieldStartHour, QStringLiteral("schedule"), -1);
     column->addSpacing(16);
-    end_ = addLine(column, "activityEnd", s.activityFieldEndHour(), QStringLiteral("schedule"), -1);
+    end_ = addLine(column, "activityEnd", &S::activityFieldEndHour, QStringLiteral("schedule"), -1);
     column->addSpacing(16);
     for (OutlinedLineEdit *picked : {date_, start_, end_}) {
         picked->setReadOnly(true);
         picked->setCursor(Qt::PointingHandCursor);
         picked->installEventFilter(this);
     }
-    advance_ = addLine(column, "activityAdvance", s.activityFieldAdvance(), QStringLiteral("timer"), 3, s.textHours());
+    advance_ = addLine(column, "activityAdvance", &S::activityFieldAdvance, QStringLiteral("timer"), 3,
+                       &S::textHours);
     column->addSpacing(16);
-    capacity_ = addLine(column, "activityCapacity", s.activityFieldCapacity(), QStringLiteral("person"), 3,
-                        s.textPersons());
+    capacity_ = addLine(column, "activityCapacity", &S::activityFieldCapacity, QStringLiteral("person"), 3,
+                        &S::textPersons);
     for (OutlinedLineEdit *number : {advance_, capacity_}) {
         number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), number));
         number->setInputMethodHints(Qt::ImhDigitsOnly);
@@ -214,6 +218,11 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     signUpsNames_ = plainLabel(QString(), "activitySignUpsNames", signUps_);
     signUpsNames_->setWordWrap(true);
     signUpColumn->addWidget(signUpsTitle_);
+    // What depends on the language is said anew from what was loaded.
+    followLanguage(signUpsTitle_, [this] {
+        signUpsTitle_->setText(S::current().activityFieldUsers() +
+                               QStringLiteral(" (%1/%2)").arg(loadedSignUps_).arg(loadedCapacity_));
+    });
     signUpColumn->addWidget(signUpsNames_);
     column->addWidget(signUps_);
     column->addSpacing(16);
@@ -222,6 +231,12 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     auto *createdColumn = new QVBoxLayout(createdHost_);
     createdColumn->setContentsMargins(0, 0, 0, 0);
     column->addWidget(createdHost_);
+    followLanguage(createdHost_, [this] {
+        if (created_)
+            static_cast<SchemeText *>(created_.data())->setText(formatDate(loadedCreated_));
+        if (!dateText_.isEmpty())
+            date_->setText(formatDate(dateText_));
+    });
 
     // The submit key walks the fields; the last one lets go of the focus.
     const QList<QWidget *> chain = focusChain();
@@ -234,22 +249,23 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     setEditing(false);
 }
 
-OutlinedLineEdit *ActivityForm::addLine(QVBoxLayout *column, const char *name, const QString &label,
-                                        const QString &icon, int maxLength, const QString &suffix)
+OutlinedLineEdit *ActivityForm::addLine(QVBoxLayout *column, const char *name, Message label, const QString &icon,
+                                        int maxLength, Message suffix)
 {
     auto *field = new OutlinedLineEdit(this);
     field->setObjectName(QLatin1String(name));
-    field->setLabel(label);
+    translate(field, &OutlinedLineEdit::setLabel, label);
     field->setLeadingIcon(icon);
     if (maxLength > 0)
         field->setMaxLength(maxLength);
-    if (suffix.isEmpty()) {
+    if (!suffix) {
         column->addWidget(field);
     } else {
         auto *row = new QHBoxLayout;
         row->setSpacing(8);
         row->addWidget(field, 1);
-        auto *unit = plainLabel(suffix, "", this);
+        auto *unit = plainLabel(QString(), "", this);
+        translate(unit, &QLabel::setText, suffix);
         unit->setObjectName(QLatin1String(name) + QStringLiteral("Suffix"));
         row->addWidget(unit);
         column->addLayout(row);
@@ -321,9 +337,10 @@ void ActivityForm::load(const Actividad &record)
     capacity_->setText(QString::number(record.aforo));
 
     signUps_->setVisible(stored);
-    signUpsTitle_->setText(S::current().activityFieldUsers() + QStringLiteral(" (%1/%2)")
-                                                                 .arg(record.usuariosInscritos.size())
-                                                                 .arg(record.aforo));
+    loadedSignUps_ = record.usuariosInscritos.size();
+    loadedCapacity_ = record.aforo;
+    signUpsTitle_->setText(S::current().activityFieldUsers() +
+                           QStringLiteral(" (%1/%2)").arg(loadedSignUps_).arg(loadedCapacity_));
     signUpsNames_->setText(record.usuariosInscritos.join(QStringLiteral(", ")));
     signUpsNames_->setVisible(!record.usuariosInscritos.isEmpty());
 
@@ -331,6 +348,7 @@ void ActivityForm::load(const Actividad &record)
         createdHost_->layout()->removeWidget(created_);
         delete created_.data();
     }
+    loadedCreated_ = record.fechaCreacion;
     if (!record.fechaCreacion.isEmpty()) {
         auto *created = new SchemeText(formatDate(record.fechaCreacion),
                                        {.pixelSize = 12,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/actividad.h"
+#include "widget/language_follower.h"
 
 #include <QPointer>
 #include <QTime>
@@ -83,8 +84,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    OutlinedLineEdit *addLine(QVBoxLayout *column, const char *name, const QString &label, const QString &icon,
-                              int maxLength, const QString &suffix = {});
+    OutlinedLineEdit *addLine(QVBoxLayout *column, const char *name, Message label, const QString &icon,
+                              int maxLength, Message suffix = nullptr);
     void addError(QVBoxLayout *column, QWidget *field);
     void setDateText(const QString &text);
     void updateStateLook();
@@ -117,6 +118,9 @@ private:
     QLabel *signUpsNames_ = nullptr;
     QWidget *createdHost_ = nullptr;
     QPointer<QWidget> created_;
+    qsizetype loadedSignUps_ = 0;
+    qint64 loadedCapacity_ = 0;
+    QString loadedCreated_;
 };
 
 } // namespace trevalo

@@ -2,6 +2,7 @@
 
 #include "generated/l10n.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 
 #include <QPainter>
 
@@ -56,6 +57,15 @@ CheckBodyOutline::CheckBodyOutline(QString asset, QWidget *parent)
     setObjectName(QStringLiteral("checkBodyOutline"));
     setFixedSize(kWidth, kHeight);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The points are named in the language of the moment; a selected one
+    // stays selected.
+    followLanguage(this, [this] {
+        const int selected = highlightedIndex();
+        points_ = measuringPoints();
+        if (selected >= 0)
+            selected_ = points_[std::size_t(selected)].label;
+        update();
+    });
 }
 
 void CheckBodyOutline::setSelectedLabel(std::optional<QString> label)

@@ -2,6 +2,7 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
+#include "widget/language_follower.h"
 
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -65,10 +66,13 @@ QString CheckValue::unitLabel() const
     return units.labelOr(userUnitSystem(), QString());
 }
 
-CheckNumberField::CheckNumberField(CheckQuantity quantity, const QString &label, QWidget *parent)
+CheckNumberField::CheckNumberField(CheckQuantity quantity, std::function<QString()> label, QWidget *parent)
     : OutlinedLineEdit(parent), value_(quantity)
 {
-    setLabel(label);
+    followLanguage(this, [this, label = std::move(label)] {
+        setLabel(label());
+        setSuffix(value_.unitLabel());
+    });
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
         const QString kept = filterMeasureInput(typed);
@@ -78,7 +82,6 @@ CheckNumberField::CheckNumberField(CheckQuantity quantity, const QString &label,
         setText(kept);
         setCursorPosition(cursor);
     });
-    setSuffix(value_.unitLabel());
 }
 
 void CheckNumberField::load(const QString &stored)

@@ -42,7 +42,8 @@ private:
 class CheckNumberField : public OutlinedLineEdit {
     Q_OBJECT
 public:
-    CheckNumberField(CheckQuantity quantity, const QString &label, QWidget *parent = nullptr);
+    // `label` gives the label in the language of the moment.
+    CheckNumberField(CheckQuantity quantity, std::function<QString()> label, QWidget *parent = nullptr);
 
     void load(const QString &stored);
     QString storedValue() const { return value_.toStored(text()); }

@@ -15,6 +15,7 @@
 #include "widget/display_support.h"
 #include "widget/outlined_field.h"
 #include "widget/tutorial_widget.h"
+#include "widget/language_follower.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -93,7 +94,6 @@ CheckPage::CheckPage(std::optional<Check> check, QWidget *parent)
 
 QWidget *CheckPage::buildForm()
 {
-    const S &s = S::current();
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("checkForm"));
     auto *column = new QVBoxLayout(form);
@@ -119,7 +119,8 @@ QWidget *CheckPage::buildForm()
     addDescriptionField(column, form, 200, 5);
     column->addSpacing(16);
 
-    weight_ = new CheckNumberField(CheckQuantity::Weight, s.textfieldBodyWeightLabel() + QStringLiteral(" *"), form);
+    weight_ = new CheckNumberField(
+        CheckQuantity::Weight, [] { return S::current().textfieldBodyWeightLabel() + QStringLiteral(" *"); }, form);
     weight_->setObjectName(QStringLiteral("checkWeight"));
     weight_->setLeadingIcon(QStringLiteral("monitor_weight"));
     column->addWidget(weight_);
@@ -131,8 +132,9 @@ QWidget *CheckPage::buildForm()
     });
     column->addSpacing(16);
 
-    auto *heading = new SchemeText(s.measureCheckTitle(), {.pixelSize = 16, .bold = true}, form);
+    auto *heading = new SchemeText(QString(), {.pixelSize = 16, .bold = true}, form);
     heading->setObjectName(QStringLiteral("checkMeasuresHeading"));
+    translate(heading, &SchemeText::setText, &S::measureCheckTitle);
     column->addWidget(heading);
     column->addSpacing(8);
     column->addWidget(buildMeasures(form));
@@ -148,7 +150,8 @@ QWidget *CheckPage::buildForm()
     auto *actions = new QHBoxLayout(photoActions_);
     actions->setContentsMargins(0, 0, 0, 8);
     actions->setSpacing(8);
-    loadPhotos_ = new QPushButton(s.buttonLoadPhotos(), photoActions_);
+    loadPhotos_ = new QPushButton(photoActions_);
+    translate(loadPhotos_, &QAbstractButton::setText, &S::buttonLoadPhotos);
     loadPhotos_->setObjectName(QStringLiteral("checkLoadPhotos"));
     loadPhotos_->setCursor(Qt::PointingHandCursor);
     connect(loadPhotos_, &QPushButton::clicked, this, [this] { startDetached(pickFilePhotos(), "Picking photos"); });
@@ -159,7 +162,7 @@ QWidget *CheckPage::buildForm()
     examples_->setIconSize(QSize(24, 24));
     examples_->setAutoRaise(true);
     examples_->setCursor(Qt::PointingHandCursor);
-    examples_->setToolTip(s.photoExampleTitle());
+    translate(examples_, &QWidget::setToolTip, &S::photoExampleTitle);
     connect(examples_, &QToolButton::clicked, this, [this] { showExamplePhotosDialog(this); });
     actions->addWidget(examples_);
     column->addWidget(photoActions_);
@@ -188,12 +191,11 @@ QWidget *CheckPage::buildMeasures(QWidget *form)
     fieldColumn->setContentsMargins(0, 0, 0, 0);
     fieldColumn->setSpacing(8);
     for (int i = 0; i < kMeasureCount; ++i) {
-        auto *field = new CheckNumberField(CheckQuantity::Length, measureLabel(i), fields);
+        auto *field = new CheckNumberField(CheckQuantity::Length, [i] { return measureLabel(i); }, fields);
         field->setObjectName(QStringLiteral("checkMeasure%1").arg(i));
         fieldColumn->addWidget(field);
         field->installEventFilter(this);
-        const QString label = measureLabel(i);
-        connect(field, &CheckNumberField::tapped, this, [this, label] { selectMeasure(label); });
+        connect(field, &CheckNumberField::tapped, this, [this, i] { selectMeasure(measureLabel(i)); });
         if (i + 1 < kMeasureCount)
             connect(field, &QLineEdit::returnPressed, this, [this, i] { measures_[std::size_t(i + 1)]->setFocus(); });
         else

@@ -20,8 +20,7 @@ namespace trevalo {
 
 DietPage::DietPage(std::optional<Diet> diet, std::optional<User> user, QWidget *parent)
     : PostEditorPage([] { return S::current().dietSectionLabel(); }, QStringLiteral("diet"), parent),
-      opened_(std::move(diet)), recipient_(std::move(user)), typeKeys_(mapGlobalDietype().keys()),
-      typeLabels_(labelsOf(mapGlobalDietype()))
+      opened_(std::move(diet)), recipient_(std::move(user)), typeKeys_(mapGlobalDietype().keys())
 {
     setObjectName(opened_ ? QStringLiteral("dietPage") : QStringLiteral("newDietPage"));
     setForm(buildForm());
@@ -41,7 +40,7 @@ QWidget *DietPage::buildForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    addPlanFields(column, form, S::current().dietTypeLabel());
+    addPlanFields(column, form, &S::dietTypeLabel, mapGlobalDietype);
 
     auto *totalsBox = new OutlineBox(form);
     totalsBox->setObjectName(QStringLiteral("dietTotalsBox"));
@@ -85,7 +84,7 @@ void DietPage::loadFields()
     title_->setText(diet_.postTitle.value_or(QString()));
     description_->setText(diet_.description.value_or(QString()));
 
-    fillTypeBox(type_, typeKeys_, typeLabels_, diet_.dietType.value_or(QString()));
+    fillTypes(diet_.dietType.value_or(QString()));
 
     setFieldError(title_, titleError_, QString());
     setFieldError(type_, typeError_, QString());

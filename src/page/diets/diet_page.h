@@ -66,7 +66,6 @@ private:
     Diet diet_;
     // Taken once, so the labels stay in the language of the page's creation.
     const QStringList typeKeys_;
-    const QStringList typeLabels_;
 
     QWidget *totalsHost_ = nullptr;
     QPointer<QWidget> totals_;

@@ -16,8 +16,7 @@ namespace trevalo {
 
 TrainingPage::TrainingPage(std::optional<Training> training, std::optional<User> recipient, QWidget *parent)
     : PostEditorPage([] { return S::current().trainingSectionLabel(); }, QStringLiteral("training"), parent),
-      opened_(std::move(training)), recipient_(std::move(recipient)), typeKeys_(mapGlobalTrainingType().keys()),
-      typeLabels_(labelsOf(mapGlobalTrainingType()))
+      opened_(std::move(training)), recipient_(std::move(recipient)), typeKeys_(mapGlobalTrainingType().keys())
 {
     setObjectName(opened_ ? QStringLiteral("trainingPage") : QStringLiteral("newTrainingPage"));
     setForm(buildForm());
@@ -37,7 +36,7 @@ QWidget *TrainingPage::buildForm()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    addPlanFields(column, form, S::current().trainingTypeLabel());
+    addPlanFields(column, form, &S::trainingTypeLabel, mapGlobalTrainingType);
 
     days_ = new TrainingDaysView(training_, form);
     column->addWidget(days_);
@@ -71,7 +70,7 @@ void TrainingPage::loadFields()
     title_->setText(training_.postTitle.value_or(QString()));
     description_->setText(training_.description.value_or(QString()));
 
-    fillTypeBox(type_, typeKeys_, typeLabels_, selectedType_);
+    fillTypes(selectedType_);
 
     setFieldError(title_, titleError_, QString());
     setFieldError(type_, typeError_, QString());

@@ -65,7 +65,6 @@ private:
     QString selectedType_;
     // Taken once, so the labels stay in the language of the page's creation.
     const QStringList typeKeys_;
-    const QStringList typeLabels_;
 
     TrainingDaysView *days_ = nullptr;
 };

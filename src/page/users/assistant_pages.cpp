@@ -259,7 +259,7 @@ QWidget *AssistantConfiguration::buildTrainingPlanPage()
     goalWeight_->setLeadingIcon(QStringLiteral("monitor_weight"));
     connect(goalWeight_, &QLineEdit::textEdited, this, [this] { runAutomaticGoal(); });
     weightRow->addWidget(goalWeight_, 1);
-    weightRow->addWidget(new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoUserSettingsTrainingPlan(), form),
+    weightRow->addWidget(new CustomButtonWithDialogWidget(&S::dialogInfoTitle, &S::dialogInfoUserSettingsTrainingPlan, form),
                          0, Qt::AlignVCenter);
     column->addLayout(weightRow);
 
@@ -313,7 +313,7 @@ QWidget *AssistantConfiguration::buildPrivacityPage()
     text->setWordWrap(true);
     text->setProperty(style::kRole, "bodyLarge");
     top->addWidget(text, 1);
-    top->addWidget(new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoVisibilityFields(), form), 0,
+    top->addWidget(new CustomButtonWithDialogWidget(&S::dialogInfoTitle, &S::dialogInfoVisibilityFields, form), 0,
                    Qt::AlignVCenter);
     column->addLayout(top);
 

@@ -8,6 +8,7 @@
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 #include "widget/unit_field.h"
 
 #include <QFileInfo>
@@ -23,6 +24,21 @@
 #include <QVBoxLayout>
 
 namespace trevalo {
+
+namespace {
+
+// The group's title and option texts follow the language.
+void followTexts(ToggleButtonGroup *group, std::vector<Message> labels, Message title)
+{
+    followLanguage(group, [group, labels = std::move(labels), title] {
+        QStringList texts;
+        for (Message label : labels)
+            texts.append((S::current().*label)());
+        group->setTexts(texts, (S::current().*title)());
+    });
+}
+
+} // namespace
 
 namespace account {
 
@@ -46,7 +62,7 @@ OutlinedTextEdit *profileDescriptionField(QWidget *parent, const QString &object
 {
     auto *field = new OutlinedTextEdit(parent);
     field->setObjectName(objectName);
-    field->setLabel(S::current().userDescription());
+    translate(field, &OutlinedTextEdit::setLabel, &S::userDescription);
     field->setLeadingIcon(QStringLiteral("description"));
     field->setMaxLength(kProfileDescriptionMax);
     field->setMaxLines(kProfileDescriptionLines);
@@ -57,23 +73,22 @@ UnitNumberField *profileHeightField(QWidget *parent, const QString &objectName)
 {
     auto *field = new UnitNumberField(UnitQuantity::Height, parent);
     field->setObjectName(objectName);
-    field->setLabel(S::current().textfieldUserHeightLabel());
+    translate(field, &OutlinedLineEdit::setLabel, &S::textfieldUserHeightLabel);
     field->setLeadingIcon(QStringLiteral("standing_person"));
     return field;
 }
 
 ProfileWeightRow profileWeightRow(QWidget *parent, const QString &objectName, const QString &icon)
 {
-    const S &s = S::current();
     ProfileWeightRow row;
     row.layout = new QHBoxLayout;
     row.layout->setSpacing(8);
     row.field = new UnitNumberField(UnitQuantity::Weight, parent);
     row.field->setObjectName(objectName);
-    row.field->setLabel(s.textfieldUserWeightLabel());
+    translate(row.field, &OutlinedLineEdit::setLabel, &S::textfieldUserWeightLabel);
     row.field->setLeadingIcon(icon);
     row.layout->addWidget(row.field, 1);
-    row.info = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoFieldWeight(), parent);
+    row.info = new CustomButtonWithDialogWidget(&S::dialogInfoTitle, &S::dialogInfoFieldWeight, parent);
     row.layout->addWidget(row.info, 0, Qt::AlignVCenter);
     return row;
 }
@@ -83,7 +98,7 @@ ProfileWeightRow profileWeightRow(QWidget *parent, const QString &objectName, co
 BirthdateField::BirthdateField(QWidget *parent) : OutlinedLineEdit(parent)
 {
     setReadOnly(true);
-    setLabel(S::current().textfieldUserBirthdayLabel());
+    translate(this, &OutlinedLineEdit::setLabel, &S::textfieldUserBirthdayLabel);
     setLeadingIcon(QStringLiteral("cake"));
     setCursor(Qt::PointingHandCursor);
     setStyleSheet(QStringLiteral("color: transparent;"));
@@ -166,6 +181,7 @@ ToggleButtonGroup *profileSexGroup(QWidget *parent, const QString &objectName, s
                                     toggleIconOption(themedIcon(QStringLiteral("female")), kOptionIcon, labels.at(1))},
                                    kOptionGroupHeight, nullptr, true});
     group->setObjectName(objectName);
+    followTexts(group, {&S::dropdownUserSexMan, &S::dropdownUserSexWoman}, &S::dropdownUserSexLabel);
     return group;
 }
 
@@ -173,22 +189,23 @@ ToggleButtonGroup *profileVisibilityGroup(QWidget *parent, ProfileContent conten
                                           std::function<void(int)> onPressed)
 {
     const S &s = S::current();
-    QString title;
+    Message titleMessage = nullptr;
     QString icon;
     switch (content) {
     case ProfileContent::Trainings:
-        title = s.userVisibilityTraining();
+        titleMessage = &S::userVisibilityTraining;
         icon = QStringLiteral("fitness_center");
         break;
     case ProfileContent::Diets:
-        title = s.userVisibilityDiets();
+        titleMessage = &S::userVisibilityDiets;
         icon = QStringLiteral(":/assets/fitness/food.svg");
         break;
     case ProfileContent::Checks:
-        title = s.userVisibilityProgress();
+        titleMessage = &S::userVisibilityProgress;
         icon = QStringLiteral(":/assets/fitness/check.svg");
         break;
     }
+    const QString title = (s.*titleMessage)();
     const QStringList labels{s.dropdownUserVisibilityAny(), s.dropdownUserVisibilityTrainer(),
                              s.dropdownUserVisibilityNobody()};
     const bool trainer = globalCurrentUser.isTrainer();
@@ -204,6 +221,9 @@ ToggleButtonGroup *profileVisibilityGroup(QWidget *parent, ProfileContent conten
              toggleIconOption(themedIcon(QStringLiteral("lock")), kOptionIcon, labels.at(2))},
             kOptionGroupHeight, nullptr, true});
     group->setObjectName(objectName);
+    followTexts(group,
+                {&S::dropdownUserVisibilityAny, &S::dropdownUserVisibilityTrainer, &S::dropdownUserVisibilityNobody},
+                titleMessage);
     if (trainer)
         group->buttons().at(1)->setStyleSheet(
             QStringLiteral("color: %1;").arg(currentTheme().scheme.outlineVariant.name()));
@@ -280,8 +300,11 @@ ProfileComplexion profileComplexionGroup(QWidget *parent, const QString &objectN
     complexion.info->setIconSize(QSize(24, 24));
     complexion.info->setAutoRaise(true);
     complexion.info->setCursor(Qt::PointingHandCursor);
-    complexion.info->setToolTip(s.dialogInfoTitle());
-    complexion.info->setAccessibleName(s.utilsPageTools());
+    QToolButton *info = complexion.info;
+    followLanguage(info, [info] {
+        info->setToolTip(S::current().dialogInfoTitle());
+        info->setAccessibleName(S::current().utilsPageTools());
+    });
 
     const QStringList labels{s.utilsComplexion1(), s.utilsComplexion2(), s.utilsComplexion3()};
     QList<QWidget *> cells;
@@ -303,6 +326,8 @@ ProfileComplexion profileComplexionGroup(QWidget *parent, const QString &objectN
                                            std::move(onPressed), labels, s.utilsComplexionLabel(),
                                            ToggleButtonGroup::Options{cells, 120, complexion.info, true});
     complexion.group->setObjectName(objectName);
+    followTexts(complexion.group, {&S::utilsComplexion1, &S::utilsComplexion2, &S::utilsComplexion3},
+                &S::utilsComplexionLabel);
     return complexion;
 }
 

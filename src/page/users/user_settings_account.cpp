@@ -20,6 +20,7 @@
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 #include "widget/loading_dialog.h"
 #include "widget/outlined_field.h"
 #include "widget/page_scaffold.h"
@@ -64,9 +65,9 @@ QList<bool> selectedAmong(const QStringList &keys, const QString &value)
     return flags;
 }
 
-QPushButton *wideButton(const QString &objectName, const QString &icon, const QString &text, QWidget *parent)
+QPushButton *wideButton(const QString &objectName, const QString &icon, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    auto *button = new QPushButton(parent);
     button->setObjectName(objectName);
     button->setIcon(themedIcon(icon));
     button->setIconSize(QSize(24, 24));
@@ -173,7 +174,6 @@ OutlinedLineEdit *UserSettingsAccount::birthdateField() const
 
 QWidget *UserSettingsAccount::formAccount()
 {
-    const S &s = S::current();
     auto *form = new QWidget;
     form->setObjectName(QStringLiteral("accountForm"));
     auto *column = new QVBoxLayout(form);
@@ -185,8 +185,9 @@ QWidget *UserSettingsAccount::formAccount()
     identity->setSpacing(16);
     auto *avatarColumn = new QVBoxLayout;
     avatarColumn->setSpacing(4);
-    auto *avatarTitle = new QLabel(s.userAvatar(), form);
+    auto *avatarTitle = new QLabel(form);
     avatarTitle->setTextFormat(Qt::PlainText);
+    translate(avatarTitle, &QLabel::setText, &S::userAvatar);
     avatarColumn->addWidget(avatarTitle, 0, Qt::AlignHCenter);
     avatar_ = new AvatarBox(form);
     connect(avatar_, &AvatarBox::pressed, this, [this] { startDetached(pickAvatar(), "Picking an avatar"); });
@@ -200,14 +201,16 @@ QWidget *UserSettingsAccount::formAccount()
     username_ = new OutlinedLineEdit(card);
     username_->setObjectName(QStringLiteral("accountUsername"));
     username_->setBorderless(true);
-    username_->setLabel(s.textfieldUsernameLabel());
+    translate(username_, &OutlinedLineEdit::setLabel, &S::textfieldUsernameLabel);
     username_->setLeadingIcon(QStringLiteral("person"));
     username_->setEnabled(false);
     cardColumn->addWidget(username_);
     registered_ = new OutlinedLineEdit(card);
     registered_->setObjectName(QStringLiteral("accountRegistered"));
     registered_->setBorderless(true);
-    registered_->setLabel(s.userRegistrationDate());
+    translate(registered_, &OutlinedLineEdit::setLabel, &S::userRegistrationDate);
+    // The date's digits follow the language.
+    followLanguage(registered_, [this] { registered_->setText(formatDate(globalCurrentUser.userRegistered.value_or(QString()))); });
     registered_->setLeadingIcon(QStringLiteral("calendar"));
     registered_->setEnabled(false);
     cardColumn->addWidget(registered_);
@@ -217,7 +220,7 @@ QWidget *UserSettingsAccount::formAccount()
     column->addSpacing(16);
     email_ = new OutlinedLineEdit(form);
     email_->setObjectName(QStringLiteral("accountEmail"));
-    email_->setLabel(s.userEmail());
+    translate(email_, &OutlinedLineEdit::setLabel, &S::userEmail);
     email_->setLeadingIcon(QStringLiteral("mail"));
     column->addWidget(email_);
     emailError_ = new QLabel(form);
@@ -285,11 +288,12 @@ QWidget *UserSettingsAccount::formAccount()
     auto *heading = new QHBoxLayout;
     heading->setSpacing(8);
     heading->addWidget(new IconView(themedIcon(QStringLiteral("visibility")), 24, privacy));
-    auto *privacyTitle = new QLabel(s.userPrivacity().toUpper(), privacy);
+    auto *privacyTitle = new QLabel(privacy);
     privacyTitle->setTextFormat(Qt::PlainText);
+    followLanguage(privacyTitle, [privacyTitle] { privacyTitle->setText(S::current().userPrivacity().toUpper()); });
     privacyTitle->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold;"));
     heading->addWidget(privacyTitle, 1);
-    auto *privacyInfo = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoVisibilityFields(), privacy);
+    auto *privacyInfo = new CustomButtonWithDialogWidget(&S::dialogInfoTitle, &S::dialogInfoVisibilityFields, privacy);
     privacyInfo->setObjectName(QStringLiteral("accountPrivacyInfo"));
     heading->addWidget(privacyInfo);
     privacyColumn->addLayout(heading);
@@ -310,11 +314,13 @@ QWidget *UserSettingsAccount::formAccount()
     column->addWidget(privacy);
 
     column->addSpacing(8);
-    changePassword_ = wideButton(QStringLiteral("accountChangePassword"), QStringLiteral("lock_reset"), s.buttonChangePassword(), form);
+    changePassword_ = wideButton(QStringLiteral("accountChangePassword"), QStringLiteral("lock_reset"), form);
+    translate(changePassword_, &QAbstractButton::setText, &S::buttonChangePassword);
     connect(changePassword_, &QPushButton::clicked, this, &UserSettingsAccount::showPasswordHint);
     column->addWidget(changePassword_);
     column->addSpacing(8);
-    deleteAccount_ = wideButton(QStringLiteral("accountDelete"), QStringLiteral("delete"), s.buttonDeleteAccount(), form);
+    deleteAccount_ = wideButton(QStringLiteral("accountDelete"), QStringLiteral("delete"), form);
+    translate(deleteAccount_, &QAbstractButton::setText, &S::buttonDeleteAccount);
     connect(deleteAccount_, &QPushButton::clicked, this, [this] { startDetached(deleteAccount(), "Deleting the account"); });
     column->addWidget(deleteAccount_);
     return form;

@@ -7,6 +7,7 @@
 #include "styles/app_icons.h"
 #include "widget/custom_button_with_dialog.h"
 #include "widget/custom_toggle_buttons.h"
+#include "widget/language_follower.h"
 #include "widget/equipment_grid.h"
 #include "widget/unit_field.h"
 
@@ -70,10 +71,10 @@ QWidget *UserSettingsTrainingPlan::formPlan()
     weightRow->setSpacing(8);
     goalWeight_ = new UnitNumberField(UnitQuantity::Weight, form);
     goalWeight_->setObjectName(QStringLiteral("goalWeightField"));
-    goalWeight_->setLabel(s.userGoalWeight());
+    translate(goalWeight_, &OutlinedLineEdit::setLabel, &S::userGoalWeight);
     goalWeight_->setLeadingIcon(QStringLiteral("monitor_weight"));
     weightRow->addWidget(goalWeight_, 1);
-    info_ = new CustomButtonWithDialogWidget(s.dialogInfoTitle(), s.dialogInfoUserSettingsTrainingPlan(), form);
+    info_ = new CustomButtonWithDialogWidget(&S::dialogInfoTitle, &S::dialogInfoUserSettingsTrainingPlan, form);
     info_->setObjectName(QStringLiteral("planInfoButton"));
     weightRow->addWidget(info_, 0, Qt::AlignVCenter);
     column->addLayout(weightRow);
@@ -89,6 +90,7 @@ QWidget *UserSettingsTrainingPlan::formPlan()
         },
         goalLabels(), s.userGoals(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
     goalGroup_->setObjectName(QStringLiteral("goalGroup"));
+    followLanguage(goalGroup_, [this] { goalGroup_->setTexts(goalLabels(), S::current().userGoals()); });
     column->addWidget(goalGroup_);
 
     column->addSpacing(16);
@@ -102,6 +104,7 @@ QWidget *UserSettingsTrainingPlan::formPlan()
         },
         levelLabels(), s.userLevel(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
     levelGroup_->setObjectName(QStringLiteral("levelGroup"));
+    followLanguage(levelGroup_, [this] { levelGroup_->setTexts(levelLabels(), S::current().userLevel()); });
     column->addWidget(levelGroup_);
 
     column->addSpacing(16);
