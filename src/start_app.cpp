@@ -202,6 +202,9 @@ void StartApp::applyLanguage(const QString &code)
         QEvent change(QEvent::LanguageChange);
         QCoreApplication::sendEvent(qApp, &change);
     }
+    // What paints its texts (names of days, numbers) paints them anew.
+    for (QWidget *widget : QApplication::allWidgets())
+        widget->update();
 }
 
 void StartApp::crossFade()

@@ -78,6 +78,7 @@ public:
     using Entry = std::pair<QString, QString>;
 
     LabelMap(std::initializer_list<Entry> entries) : entries_(entries) {}
+    explicit LabelMap(std::vector<Entry> entries) : entries_(std::move(entries)) {}
 
     // The label of a stored value (compared exactly), or none.
     std::optional<QString> label(const QString &stored) const;

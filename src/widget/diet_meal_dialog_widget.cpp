@@ -8,6 +8,7 @@
 #include "widget/elided_label.h"
 #include "widget/nutrition_widgets.h"
 #include "widget/pager.h"
+#include "widget/language_follower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -88,7 +89,7 @@ DietMealDialog::DietMealDialog(std::vector<DietMeal> meals, int initialIndex, QW
     column->setSpacing(0);
     pager_ = new Pager(body());
     pager_->setObjectName(QStringLiteral("dietMealPager"));
-    pager_->setEmptyText(S::current().homePageCardCurrentDietEmptyMeals());
+    translate(pager_, &Pager::setEmptyText, &S::homePageCardCurrentDietEmptyMeals);
     column->addWidget(pager_, 1);
     navigation_ = new NavigationRow(body());
     column->addWidget(navigation_);
@@ -98,6 +99,10 @@ DietMealDialog::DietMealDialog(std::vector<DietMeal> meals, int initialIndex, QW
     connect(pager_, &Pager::settled, this, &DietMealDialog::follow);
     connect(navigation_, &NavigationRow::stepRequested, this, &DietMealDialog::navigate);
     follow(pager_->currentIndex());
+    whenLanguageChanges(pager_, [this] {
+        pager_->remakePages();
+        follow(pager_->currentIndex());
+    });
 }
 
 void DietMealDialog::follow(int index)

@@ -4,6 +4,7 @@
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -242,13 +243,14 @@ void TitledSheetPanel::paintEvent(QPaintEvent *)
 
 QHBoxLayout *filterSheetButtons(QWidget *parent, QPushButton *&restore, QPushButton *&ok)
 {
-    const S &s = S::current();
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    restore = new QPushButton(s.buttonRestore(), parent);
+    restore = new QPushButton(parent);
     restore->setObjectName(QStringLiteral("restoreButton"));
     restore->setProperty(style::kVariant, QStringLiteral("outlined"));
-    ok = new QPushButton(s.buttonOk(), parent);
+    translate(restore, &QAbstractButton::setText, &S::buttonRestore);
+    ok = new QPushButton(parent);
+    translate(ok, &QAbstractButton::setText, &S::buttonOk);
     ok->setObjectName(QStringLiteral("okButton"));
     for (QPushButton *button : {restore, ok}) {
         button->setCursor(Qt::PointingHandCursor);
@@ -268,6 +270,16 @@ DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget 
     sheet->addDragArea(panel->dragHandle());
     sheet->addDragArea(panel->titleBar());
     QObject::connect(panel, &TitledSheetPanel::closeRequested, sheet, &DraggableSheet::dismiss);
+    return sheet;
+}
+
+DraggableSheet *openTitledSheet(QWidget *context, Message title, QWidget *body, qreal cornerRadius,
+                                qreal maxPanelWidth)
+{
+    DraggableSheet *sheet = openTitledSheet(context, QString(), body, cornerRadius, maxPanelWidth);
+    auto *panel = sheet ? sheet->findChild<TitledSheetPanel *>() : nullptr;
+    if (panel)
+        translate(panel->titleText(), &SchemeText::setText, title);
     return sheet;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/language_follower.h"
+
 #include <QString>
 #include <QVariant>
 #include <QWidget>
@@ -122,6 +124,9 @@ QHBoxLayout *filterSheetButtons(QWidget *parent, QPushButton *&restore, QPushBut
 
 // Opens a TitledSheetPanel in a DraggableSheet over context's window.
 DraggableSheet *openTitledSheet(QWidget *context, const QString &title, QWidget *body, qreal cornerRadius,
+                                qreal maxPanelWidth);
+// The same with the title in the language of the moment.
+DraggableSheet *openTitledSheet(QWidget *context, Message title, QWidget *body, qreal cornerRadius,
                                 qreal maxPanelWidth);
 
 // Pushes a page (or a named route) on the navigator while the sheet that

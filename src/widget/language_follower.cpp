@@ -37,4 +37,10 @@ void followLanguage(QWidget *owner, std::function<void()> apply)
     new LanguageFollower(owner, std::move(apply));
 }
 
+void whenLanguageChanges(QWidget *owner, std::function<void()> apply)
+{
+    if (owner && apply)
+        new LanguageFollower(owner, std::move(apply));
+}
+
 } // namespace trevalo

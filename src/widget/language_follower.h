@@ -16,6 +16,9 @@ namespace trevalo {
 // current messages. It runs now and again on every language change while
 // `owner` lives, whether the owner is shown, hidden or below the top page.
 void followLanguage(QWidget *owner, std::function<void()> apply);
+// The same without the first run, for what was just built in the current
+// language.
+void whenLanguageChanges(QWidget *owner, std::function<void()> apply);
 
 // A message without arguments, as the accessor names it (&S::buttonOk).
 using Message = QString (S::*)() const;

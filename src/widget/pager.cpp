@@ -66,6 +66,20 @@ void Pager::replacePages(const QList<QWidget *> &pages)
     placePages();
 }
 
+void Pager::remakePages()
+{
+    if (!make_)
+        return;
+    for (const QPointer<QWidget> &page : std::as_const(made_)) {
+        if (page) {
+            page->hide();
+            page->deleteLater();
+        }
+    }
+    made_.clear();
+    placePages();
+}
+
 void Pager::setPageSource(int count, PageFactory make, int startIndex)
 {
     clear();

@@ -37,6 +37,8 @@ public:
     // count pages made by make(index) when first needed; replaces whatever
     // the pager held and shows startIndex (clamped).
     void setPageSource(int count, PageFactory make, int startIndex = 0);
+    // Makes the made pages again where they stand (after a language change).
+    void remakePages();
 
     int count() const { return count_; }
     int currentIndex() const { return current_; }

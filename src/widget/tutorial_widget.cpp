@@ -31,7 +31,7 @@ DraggableSheet *showTutorialWidget(QWidget *context, const QString &text, const 
     if (!videoId.isEmpty())
         column->addWidget(new YoutubePlayerWidget(videoId, true, body));
 
-    return openTitledSheet(context, S::current().tutorialTitle(), body, kCornerRadius, kMaxSheetWidth);
+    return openTitledSheet(context, &S::tutorialTitle, body, kCornerRadius, kMaxSheetWidth);
 }
 
 } // namespace trevalo

@@ -12,7 +12,17 @@
 #include "page/users/user_settings_account.h"
 #include "page/users/user_settings_general.h"
 #include "page/users/user_settings_training_plan.h"
+#include "page/activities/activity_info_dialog.h"
+#include "page/activities/activity_list.h"
 #include "page/activities/activity_page.h"
+#include "page/crono/crono_page.h"
+#include "page/exercises/exercise_filter_sheet.h"
+#include "page/exercises/exercise_page.h"
+#include "page/foods/food_page.h"
+#include "page/home/today_page.h"
+#include "page/trainings/training_day_dialog.h"
+#include "support/activity_samples.h"
+#include "widget/diet_meal_dialog_widget.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
 #include "page/diets/diet_list_page.h"
@@ -217,7 +227,27 @@ INSTANTIATE_TEST_SUITE_P(
                       ScreenCase{"ExerciseList", [] { return new ExerciseListPage(false, false); }},
                       ScreenCase{"FoodList", [] { return new FoodListPage(false, false); }},
                       ScreenCase{"Members", [] { return new MembersListPage(false, false, false); }},
-                      ScreenCase{"Social", [] { return new SocialPage; }}),
+                      ScreenCase{"Social", [] { return new SocialPage; }},
+                      ScreenCase{"ExerciseDetail", [] { return new ExercisePage(globalListExercises, 0); }},
+                      ScreenCase{"FoodDetail", [] { return new FoodPage(globalListFoods, 0); }},
+                      ScreenCase{"Calendar", [] { return new ActivityList(globalCurrentUser); }},
+                      ScreenCase{"Today", [] { return new TodayPage; }},
+                      ScreenCase{"Stopwatch",
+                                 [] { return new CronoPage(sampleTraining().trainingDays().front(), true, 1); }},
+                      ScreenCase{"ExerciseFilter",
+                                 [] {
+                                     return new ExerciseFilterSheet(ExerciseFilterState{},
+                                                                    ExerciseFilterChoices::current());
+                                 }},
+                      ScreenCase{"ActivityInfo",
+                                 [] {
+                                     return new ActivityInfoDialog(
+                                         storedActivitySample(QStringLiteral("Suelo"), QStringLiteral("Apuntado")),
+                                         false, {});
+                                 }},
+                      ScreenCase{"TrainingDay",
+                                 [] { return new TrainingDayDialog(sampleTraining().trainingDays(), 0, true); }},
+                      ScreenCase{"DietMeal", [] { return new DietMealDialog(sampleDiet().dietMeals(), 0); }}),
     [](const ::testing::TestParamInfo<ScreenCase> &info) { return std::string(info.param.name); });
 
 // Qt's own dialogs (the file dialog) speak the interface language too.

@@ -89,7 +89,7 @@ ActivityFilterSheet *ActivityFilterSheet::open(ActivityList *page)
     if (!page || !page->window())
         return nullptr;
     auto *body = new ActivityFilterSheet(page);
-    DraggableSheet *sheet = openTitledSheet(page, S::current().buttonFilter(), body, kSheetRadius, kSheetMaxWidth);
+    DraggableSheet *sheet = openTitledSheet(page, &S::buttonFilter, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     body->sheet_ = sheet;
@@ -154,7 +154,7 @@ DraggableSheet *openTimeScaleSheet(QWidget *context, int currentMinutes, std::fu
         buttons.append({minutes, button});
     }
     column->addStretch(1);
-    DraggableSheet *sheet = openTitledSheet(context, s.calendarTimeScale(), body, kSheetRadius, kSheetMaxWidth);
+    DraggableSheet *sheet = openTitledSheet(context, &S::calendarTimeScale, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     QPointer<DraggableSheet> guard(sheet);

@@ -223,7 +223,7 @@ DraggableSheet *showActivityDetails(QWidget *context, Actividad actividad, bool 
         return nullptr;
     auto *dialog = new ActivityInfoDialog(std::move(actividad), isCoachView, std::move(onReload));
     DraggableSheet *sheet =
-        openTitledSheet(context, S::current().activitiesSectionLabelSingular(), dialog, 20, 600);
+        openTitledSheet(context, &S::activitiesSectionLabelSingular, dialog, 20, 600);
     if (sheet)
         sheet->setObjectName(QStringLiteral("activitySheet"));
     return sheet;

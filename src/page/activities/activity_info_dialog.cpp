@@ -11,6 +11,7 @@
 #include "styles/app_theme.h"
 #include "widget/avatar_widget.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -112,7 +113,7 @@ ActivityInfoDialog::ActivityInfoDialog(Actividad actividad, bool isCoachView, st
     d->onReload = std::move(onReload);
     d->layout = new QVBoxLayout(this);
     d->layout->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    followLanguage(this, [this] { rebuild(); });
 }
 
 ActivityInfoDialog::~ActivityInfoDialog() = default;

@@ -15,6 +15,7 @@
 #include "routes/navigator.h"
 #include "widget/circular_progress.h"
 #include "widget/pager.h"
+#include "widget/language_follower.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -122,14 +123,13 @@ ActivityList::ActivityList(std::shared_ptr<QDate> titleDay, User user, QWidget *
     d->titleDay = std::move(titleDay);
     *d->titleDay = d->selected.date();
     d->startDayOfWeek = globalCurrentUser.userStartDayWeek.value_or(QString());
-    const S &s = S::current();
 
     d->previous = titleBarButton(QStringLiteral("chevron_left"), QStringLiteral("previousWeekButton"), this);
     d->next = titleBarButton(QStringLiteral("chevron_right"), QStringLiteral("nextWeekButton"), this);
     d->scaleButton = titleBarButton(QStringLiteral("timer"), QStringLiteral("timeScaleButton"), this);
-    d->scaleButton->setToolTip(s.calendarTimeScale());
+    translate(d->scaleButton, &QWidget::setToolTip, &S::calendarTimeScale);
     d->filterButton = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
-    d->filterButton->setToolTip(s.buttonFilter());
+    translate(d->filterButton, &QWidget::setToolTip, &S::buttonFilter);
     d->reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), this);
     for (QToolButton *button : {d->previous, d->next, d->scaleButton, d->filterButton, d->reload})
         addAction(button);
@@ -218,7 +218,7 @@ ActivityList::ActivityList(std::shared_ptr<QDate> titleDay, User user, QWidget *
     const QString me = currentUserName();
     if (d->user.userUsername.value_or(QString()) == me && d->user.isTrainer()) {
         d->create = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("createActivityButton"));
-        d->create->setToolTip(s.buttonCreateActivity());
+        translate(d->create, &QWidget::setToolTip, &S::buttonCreateActivity);
         connect(d->create, &QPushButton::clicked, this,
                 [this] { startDetached(createActivity(), "Creating an activity"); });
     }

@@ -5,6 +5,7 @@
 #include "page/activities/activity_info_dialog.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -325,10 +326,11 @@ ActivityTimeline::ActivityTimeline(std::vector<Actividad> activities, bool isCoa
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
     header->addStretch(1);
-    header->addWidget(new SchemeText(S::current().activitiesSectionLabelPlural(),
-                                     {16, true, Qt::AlignCenter, false,
-                                      [](const WidgetColors &c) { return c.onSurface; }},
-                                     this));
+    auto *title = new SchemeText(QString(), {16, true, Qt::AlignCenter, false,
+                                             [](const WidgetColors &c) { return c.onSurface; }},
+                                 this);
+    translate(title, &SchemeText::setText, &S::activitiesSectionLabelPlural);
+    header->addWidget(title);
     count_ = new CountCapsule(this);
     count_->setObjectName(QStringLiteral("activityCount"));
     header->addWidget(count_);

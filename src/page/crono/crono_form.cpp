@@ -5,6 +5,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/outlined_field.h"
+#include "widget/language_follower.h"
 
 #include <QAction>
 #include <QFrame>
@@ -29,7 +30,7 @@ QLabel *roleLabel(const QString &text, const char *role, QWidget *parent)
 }
 
 // A framed group headed by an icon and its caption in capitals.
-QFrame *group(const QString &icon, const QString &caption, const char *name, QWidget *parent)
+QFrame *group(const QString &icon, Message caption, const char *name, QWidget *parent)
 {
     auto *frame = new QFrame(parent);
     frame->setObjectName(QLatin1String(name));
@@ -42,7 +43,8 @@ QFrame *group(const QString &icon, const QString &caption, const char *name, QWi
     auto *symbol = new QLabel(frame);
     symbol->setPixmap(themedIcon(icon).pixmap(24, 24));
     head->addWidget(symbol);
-    auto *title = roleLabel(caption.toUpper(), "titleMedium", frame);
+    auto *title = roleLabel(QString(), "titleMedium", frame);
+    followLanguage(title, [title, caption] { title->setText((S::current().*caption)().toUpper()); });
     title->setWordWrap(false);
     head->addWidget(title, 1);
     column->addLayout(head);
@@ -56,44 +58,44 @@ CronoForm::CronoForm(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("cronoForm"));
     setMaximumWidth(kMaxWidth);
     setFocusPolicy(Qt::ClickFocus);
-    const S &s = S::current();
-
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(16);
 
-    auto *title = new SchemeText(s.zudaziruConfigurationTitle(), {.pixelSize = 18, .bold = true, .wrap = true}, this);
+    auto *title = new SchemeText(QString(), {.pixelSize = 18, .bold = true, .wrap = true}, this);
+    translate(title, &SchemeText::setText, &S::zudaziruConfigurationTitle);
     title->setObjectName(QStringLiteral("cronoFormTitle"));
     column->addWidget(title);
-    auto *description = new SchemeText(s.zudaziruConfigurationDescription(),
-                                       {.alignment = Qt::AlignJustify, .wrap = true}, this);
+    auto *description = new SchemeText(QString(), {.alignment = Qt::AlignJustify, .wrap = true}, this);
+    translate(description, &SchemeText::setText, &S::zudaziruConfigurationDescription);
     description->setObjectName(QStringLiteral("cronoFormDescription"));
     column->addWidget(description);
 
     auto *ends = new QHBoxLayout;
     ends->setSpacing(12);
-    ends->addWidget(lengthField(0, s.zudaziruCalentamientoLabel(), this), 1);
-    ends->addWidget(lengthField(1, s.zudaziruEstiramientoLabel(), this), 1);
+    ends->addWidget(lengthField(0, &S::zudaziruCalentamientoLabel, this), 1);
+    ends->addWidget(lengthField(1, &S::zudaziruEstiramientoLabel, this), 1);
     column->addLayout(ends);
 
-    QFrame *strength = group(QStringLiteral("fitness_center"), s.zudaziruMusculacionLabel(), "strengthGroup", this);
+    QFrame *strength = group(QStringLiteral("fitness_center"), &S::zudaziruMusculacionLabel, "strengthGroup", this);
     auto *strengthRow = new QHBoxLayout;
     strengthRow->setSpacing(12);
-    strengthRow->addWidget(lengthField(2, s.zudaziruPreparacionLabel(), strength), 1);
-    strengthRow->addWidget(lengthField(3, s.zudaziruEjecucionLabel(), strength), 1);
-    strengthRow->addWidget(lengthField(4, s.zudaziruDescansoLabel(), strength), 1);
+    strengthRow->addWidget(lengthField(2, &S::zudaziruPreparacionLabel, strength), 1);
+    strengthRow->addWidget(lengthField(3, &S::zudaziruEjecucionLabel, strength), 1);
+    strengthRow->addWidget(lengthField(4, &S::zudaziruDescansoLabel, strength), 1);
     static_cast<QVBoxLayout *>(strength->layout())->addLayout(strengthRow);
     column->addWidget(strength);
 
-    QFrame *cardio = group(QStringLiteral("directions_run"), s.zudaziruCardioLabel(), "cardioGroup", this);
+    QFrame *cardio = group(QStringLiteral("directions_run"), &S::zudaziruCardioLabel, "cardioGroup", this);
     auto *cardioRow = new QHBoxLayout;
     cardioRow->setSpacing(12);
-    cardioRow->addWidget(lengthField(5, s.zudaziruBajaIntensidadLabel(), cardio), 1);
-    cardioRow->addWidget(lengthField(6, s.zudaziruAltaIntensidadLabel(), cardio), 1);
+    cardioRow->addWidget(lengthField(5, &S::zudaziruBajaIntensidadLabel, cardio), 1);
+    cardioRow->addWidget(lengthField(6, &S::zudaziruAltaIntensidadLabel, cardio), 1);
     static_cast<QVBoxLayout *>(cardio->layout())->addLayout(cardioRow);
     column->addWidget(cardio);
 
-    start_ = new QPushButton(s.zudaziruStartTrainingButton(), this);
+    start_ = new QPushButton(this);
+    translate(start_, &QAbstractButton::setText, &S::zudaziruStartTrainingButton);
     start_->setObjectName(QStringLiteral("startTrainingButton"));
     start_->setCursor(Qt::PointingHandCursor);
     connect(start_, &QPushButton::clicked, this, &CronoForm::startRequested);
@@ -103,7 +105,7 @@ CronoForm::CronoForm(QWidget *parent) : QWidget(parent)
     setLengths(lengths_);
 }
 
-QWidget *CronoForm::lengthField(int index, const QString &label, QWidget *parent)
+QWidget *CronoForm::lengthField(int index, Message label, QWidget *parent)
 {
     auto *holder = new QWidget(parent);
     auto *column = new QVBoxLayout(holder);
@@ -111,7 +113,7 @@ QWidget *CronoForm::lengthField(int index, const QString &label, QWidget *parent
     column->setSpacing(4);
     auto *field = new OutlinedLineEdit(holder);
     field->setObjectName(QStringLiteral("lengthField%1").arg(index));
-    field->setLabel(label);
+    translate(field, &OutlinedLineEdit::setLabel, label);
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     QAction *clear = field->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearLength%1").arg(index));
@@ -123,6 +125,10 @@ QWidget *CronoForm::lengthField(int index, const QString &label, QWidget *parent
     error->setProperty(style::kRole, "error");
     error->setTextFormat(Qt::PlainText);
     error->hide();
+    followLanguage(error, [error] {
+        if (!error->text().isEmpty())
+            error->setText(S::current().textfieldErrorNumber());
+    });
     column->addWidget(error);
     fields_[std::size_t(index)] = field;
     errors_[std::size_t(index)] = error;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "page/crono/crono_plan.h"
+#include "widget/language_follower.h"
 
 #include <QWidget>
 
@@ -43,7 +44,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
 
 private:
-    QWidget *lengthField(int index, const QString &label, QWidget *parent);
+    QWidget *lengthField(int index, Message label, QWidget *parent);
     void textChanged(int index, const QString &text);
 
     CronoLengths lengths_;

@@ -7,6 +7,7 @@
 #include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
+#include "widget/language_follower.h"
 #include "widget/elided_label.h"
 #include "widget/tile_painting.h"
 
@@ -271,13 +272,33 @@ ExerciseFilterSheet::ExerciseFilterSheet(ExerciseFilterState state, ExerciseFilt
     : QWidget(parent), state_(std::move(state)), choices_(std::move(choices))
 {
     setObjectName(QStringLiteral("exerciseFilterSheet"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // Built again in the new language, on the state as it stands.
+    followLanguage(this, [this] {
+        if (content_)
+            choices_ = choices_.renamed();
+        build();
+        showState();
+    });
+}
+
+void ExerciseFilterSheet::build()
+{
+    if (content_) {
+        content_->hide();
+        layout()->removeWidget(content_);
+        content_->deleteLater();
+    }
+    content_ = new QWidget(this);
+    layout()->addWidget(content_);
     const S &s = S::current();
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(content_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    column->addWidget(heading(QStringLiteral("sort"), s.dropdownOrderByLabel(), nullptr, this));
-    sortBox_ = new QComboBox(this);
+    column->addWidget(heading(QStringLiteral("sort"), s.dropdownOrderByLabel(), nullptr, content_));
+    sortBox_ = new QComboBox(content_);
     sortBox_->setObjectName(QStringLiteral("sortBox"));
     sortBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     for (const LabelMap::Entry &option : exerciseSortOptions())
@@ -293,7 +314,7 @@ ExerciseFilterSheet::ExerciseFilterSheet(ExerciseFilterState state, ExerciseFilt
 
     const auto addSection = [&](const LabelMap &map, QStringList ExerciseFilterState::*field,
                                 FilterTileSection::Options options, const char *name) {
-        auto *section = new FilterTileSection(map, state_.*field, std::move(options), this);
+        auto *section = new FilterTileSection(map, state_.*field, std::move(options), content_);
         section->setObjectName(QString::fromLatin1(name));
         connect(section, &FilterTileSection::selectionChanged, this, [this, field](const QStringList &selection) {
             state_.*field = selection;
@@ -321,7 +342,7 @@ ExerciseFilterSheet::ExerciseFilterSheet(ExerciseFilterState state, ExerciseFilt
     for (const LabelMap::Entry &level : choices_.levels.entries())
         levelLabels.append(level.second);
     levels_ = customToggleButtons(
-        this, themedIcon(QStringLiteral("star")), {},
+        content_, themedIcon(QStringLiteral("star")), {},
         [this](int index) {
             const QString key = choices_.levels.entries().at(std::size_t(index)).first;
             if (!state_.levels.removeOne(key))
@@ -333,11 +354,9 @@ ExerciseFilterSheet::ExerciseFilterSheet(ExerciseFilterState state, ExerciseFilt
     column->addWidget(levels_);
     column->addSpacing(16);
 
-    column->addLayout(filterSheetButtons(this, restore_, ok_));
+    column->addLayout(filterSheetButtons(content_, restore_, ok_));
     connect(restore_, &QPushButton::clicked, this, &ExerciseFilterSheet::restoreDefaults);
     connect(ok_, &QPushButton::clicked, this, &ExerciseFilterSheet::doneRequested);
-
-    showState();
 }
 
 ExerciseFilterSheet *ExerciseFilterSheet::open(QWidget *context, const ExerciseFilterState &state,
@@ -346,7 +365,7 @@ ExerciseFilterSheet *ExerciseFilterSheet::open(QWidget *context, const ExerciseF
     if (!context || !context->window())
         return nullptr;
     auto *body = new ExerciseFilterSheet(state, std::move(choices));
-    DraggableSheet *sheet = openTitledSheet(context, S::current().buttonFilter(), body, kSheetRadius, kSheetMaxWidth);
+    DraggableSheet *sheet = openTitledSheet(context, &S::buttonFilter, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     body->sheet_ = sheet;

@@ -109,6 +109,7 @@ Q_SIGNALS:
     void doneRequested();
 
 private:
+    void build();
     void restoreDefaults();
     void showState();
     void changed();
@@ -116,6 +117,7 @@ private:
     ExerciseFilterState state_;
     ExerciseFilterChoices choices_;
     QPointer<DraggableSheet> sheet_;
+    QWidget *content_ = nullptr;
     QComboBox *sortBox_;
     FilterTileSection *types_;
     FilterTileSection *mainMuscles_;

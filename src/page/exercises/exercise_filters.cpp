@@ -94,6 +94,27 @@ ExerciseFilterChoices ExerciseFilterChoices::current()
             mapGlobalExerciseEquipment(), mapGlobalExerciseLevel()};
 }
 
+namespace {
+
+// The same keys in the same order, named as `named` names them now.
+LabelMap renamed(const LabelMap &map, const LabelMap &named)
+{
+    std::vector<LabelMap::Entry> entries;
+    for (const auto &[key, label] : map.entries())
+        entries.emplace_back(key, named.labelOr(key, label));
+    return LabelMap(std::move(entries));
+}
+
+} // namespace
+
+ExerciseFilterChoices ExerciseFilterChoices::renamed() const
+{
+    const ExerciseFilterChoices now = current();
+    return {trevalo::renamed(types, now.types), trevalo::renamed(mainMuscles, now.mainMuscles),
+            trevalo::renamed(muscles, now.muscles), trevalo::renamed(equipment, now.equipment),
+            trevalo::renamed(levels, now.levels)};
+}
+
 ExerciseFilterState defaultExerciseFilters(const ExerciseFilterChoices &choices, const User &user)
 {
     ExerciseFilterState state;

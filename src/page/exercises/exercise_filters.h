@@ -39,6 +39,8 @@ struct ExerciseFilterChoices {
 
     // Copies of the global lookup maps in the current language.
     static ExerciseFilterChoices current();
+    // These choices with their labels in the current language.
+    ExerciseFilterChoices renamed() const;
 };
 
 // The sort key and the selected stored keys of each kind; the order of the

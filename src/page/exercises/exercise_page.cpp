@@ -11,6 +11,7 @@
 #include "widget/flow_layout.h"
 #include "widget/pager.h"
 #include "widget/picture_info_card.h"
+#include "widget/language_follower.h"
 
 #include <QBoxLayout>
 #include <QFile>
@@ -396,8 +397,9 @@ ExercisePage::ExercisePage(std::vector<Exercise> exercises, int startIndex, QWid
     column->setContentsMargins(0, 0, 0, 0);
     pager_ = new Pager(body());
     pager_->setObjectName(QStringLiteral("exercisePager"));
-    pager_->setEmptyText(S::current().exerciseNotFound());
+    translate(pager_, &Pager::setEmptyText, &S::exerciseNotFound);
     pager_->setPageSource(int(exercises_.size()), [this](int index) { return makeView(index); }, startIndex);
+    whenLanguageChanges(pager_, [this] { pager_->remakePages(); });
     column->addWidget(pager_);
     setFocusProxy(pager_);
 }

@@ -234,7 +234,7 @@ LiftedWeightsRankingSheet *openRankingSheet(LiftedWeightsRow *row, int exerciseI
 {
     auto *body = new LiftedWeightsRankingSheet(exerciseId, Navigator::of(row));
     DraggableSheet *sheet =
-        openTitledSheet(row, S::current().textLifterWeightRankingTitle(), body, kSheetRadius, kSheetMaxWidth);
+        openTitledSheet(row, &S::textLifterWeightRankingTitle, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     sheet->setObjectName(QStringLiteral("liftedWeightsRankingOverlay"));

@@ -302,7 +302,7 @@ void FoodListPage::openFilters()
     column->addLayout(buttons);
     column->addStretch(1);
 
-    sheet_ = openTitledSheet(this, s.buttonFilter(), body, 16, 600);
+    sheet_ = openTitledSheet(this, &S::buttonFilter, body, 16, 600);
     if (!sheet_)
         return;
     sheet_->setObjectName(QStringLiteral("foodFilterSheet"));

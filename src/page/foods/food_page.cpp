@@ -7,6 +7,7 @@
 #include "widget/outlined_field.h"
 #include "widget/pager.h"
 #include "widget/picture_info_card.h"
+#include "widget/language_follower.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -270,7 +271,7 @@ FoodPage::FoodPage(std::vector<Food> foods, int initialIndex, QWidget *parent)
     column->setContentsMargins(0, 0, 0, 0);
     pager_ = new Pager(body());
     pager_->setObjectName(QStringLiteral("foodPager"));
-    pager_->setEmptyText(S::current().foodNotFound());
+    translate(pager_, &Pager::setEmptyText, &S::foodNotFound);
     pager_->setPageSource(int(foods_.size()), [this](int index) { return makeView(index); }, initialIndex);
     column->addWidget(pager_);
     setFocusProxy(pager_);
@@ -278,6 +279,8 @@ FoodPage::FoodPage(std::vector<Food> foods, int initialIndex, QWidget *parent)
     pager_->setFlickDrag(0.5);
     connect(pager_, &Pager::settled, this, &FoodPage::reloadInputs);
     reloadInputs(pager_->currentIndex());
+    // Made again in the new language, with the amount as it was.
+    whenLanguageChanges(pager_, [this] { pager_->remakePages(); });
 }
 
 int FoodPage::currentIndex() const

@@ -340,7 +340,7 @@ DraggableSheet *MembersListPage::openSortSheet()
     column->addLayout(buttons);
     column->addStretch(1);
 
-    DraggableSheet *sheet = openTitledSheet(this, s.buttonFilter(), body, kSheetRadius, kSheetMaxWidth);
+    DraggableSheet *sheet = openTitledSheet(this, &S::buttonFilter, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     QPointer<MembersListPage> self(this);

@@ -72,7 +72,7 @@ SocialFilterSheet *SocialFilterSheet::open(SocialPage *page)
     if (!page || !page->window())
         return nullptr;
     auto *body = new SocialFilterSheet(page);
-    DraggableSheet *sheet = openTitledSheet(page, S::current().buttonFilter(), body, kSheetRadius, kSheetMaxWidth);
+    DraggableSheet *sheet = openTitledSheet(page, &S::buttonFilter, body, kSheetRadius, kSheetMaxWidth);
     if (!sheet)
         return nullptr;
     body->sheet_ = sheet;

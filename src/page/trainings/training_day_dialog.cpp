@@ -16,6 +16,7 @@
 #include "widget/elided_label.h"
 #include "widget/pager.h"
 #include "widget/training_info_item.h"
+#include "widget/language_follower.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -97,6 +98,10 @@ TrainingDayDialog::TrainingDayDialog(std::vector<TrainingDay> days, int startInd
     connect(pager_, &Pager::settled, this, &TrainingDayDialog::follow);
     connect(navigation_, &NavigationRow::stepRequested, this, &TrainingDayDialog::navigate);
     follow(current_);
+    whenLanguageChanges(pager_, [this] {
+        pager_->remakePages();
+        follow(pager_->currentIndex());
+    });
 
     // Only the progress circle until the days are estimated.
     stack_->setCurrentWidget(progress_);
