@@ -149,15 +149,25 @@ void ToggleButtonGroup::resizeEvent(QResizeEvent *event)
     layoutButtons();
 }
 
+void ToggleButtonGroup::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        layoutButtons();
+}
+
 void ToggleButtonGroup::layoutButtons()
 {
     if (buttons_.isEmpty())
         return;
     const int n = int(buttons_.size());
     const int each = qMax(0, (width() - 10) / n);
-    const int left = (width() - each * n) / 2;
+    const QRect row(0, 0, width(), height_);
+    const int start = (width() - each * n) / 2;
+    // The first option leads: at the right in a right-to-left layout.
     for (int i = 0; i < n; ++i)
-        buttons_.at(i)->setGeometry(left + i * each, 0, each, height_);
+        buttons_.at(i)->setGeometry(
+            QStyle::visualRect(layoutDirection(), row, QRect(start + i * each, 0, each, height_)));
 }
 
 ToggleButtonGroup *customToggleButtons(QWidget *context, const QIcon &icon, const QList<bool> &isSelected,

@@ -12,9 +12,10 @@ namespace trevalo {
 
 // A titled row of toggle buttons for forms: a heading (icon, title in bold
 // on one line, optional information button at its end), then one button per
-// option, each (width - 10) / n wide. The press callback receives the
-// pressed button's index, also when it is selected already; the caller
-// decides the selection and hands it back with setSelection.
+// option, each (width - 10) / n wide, the first at the leading edge. The
+// press callback receives the pressed button's index, also when it is
+// selected already; the caller decides the selection and hands it back with
+// setSelection.
 class ToggleButtonGroup : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +40,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void layoutButtons();

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QStyle>
 
 #include <algorithm>
 
@@ -45,6 +46,52 @@ bool isWebAddress(const QString &source)
     return source.startsWith(u"http");
 }
 
+// The text cut to the width with an ellipsis before its last word, which
+// stays whole ("Exerc… 12"); the last word alone when nothing else fits.
+QString elideBeforeLastWord(const QString &text, const QFontMetrics &metrics, int width)
+{
+    const qsizetype space = text.lastIndexOf(u' ');
+    if (space <= 0 || metrics.horizontalAdvance(text) <= width)
+        return metrics.elidedText(text, Qt::ElideRight, width);
+    const QString head = text.left(space);
+    const QString tail = text.mid(space);
+    for (int room = width - metrics.horizontalAdvance(tail); room > 0; --room) {
+        const QString cut = metrics.elidedText(head, Qt::ElideRight, room);
+        if (cut.isEmpty())
+            break;
+        if (metrics.horizontalAdvance(cut + tail) <= width)
+            return cut + tail;
+    }
+    return tail.trimmed();
+}
+
+// Where a tile's lines go inside its rect: spread, the first line at the
+// top and the last at the foot; centred, stacked in the middle. The first
+// line is bold. A line too long is cut with an ellipsis; the last one, the
+// count, keeps its number and gives up its label.
+std::vector<StripTile::TextLine> layTexts(const QStringList &texts, StripTile::Texts placement, const QFont &font,
+                                          const QRect &rect)
+{
+    const QRect inner = rect.adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding);
+    const int n = int(texts.size());
+    const int lineHeight = QFontMetrics(font).height();
+    const int stacked = n * lineHeight;
+    const int gap =
+        placement == StripTile::Texts::Spread && n > 1 ? std::max(0, (inner.height() - stacked) / (n - 1)) : 0;
+    int y = placement == StripTile::Texts::Spread ? inner.top() : inner.top() + (inner.height() - stacked) / 2;
+    std::vector<StripTile::TextLine> lines;
+    for (int i = 0; i < n; ++i) {
+        QFont f = font;
+        f.setBold(i == 0);
+        const QFontMetrics metrics(f);
+        const QString shown = i > 0 && i == n - 1 ? elideBeforeLastWord(texts.at(i), metrics, inner.width())
+                                                  : metrics.elidedText(texts.at(i), Qt::ElideRight, inner.width());
+        lines.push_back({shown, f, QRect(inner.left(), y, inner.width(), lineHeight)});
+        y += lineHeight + gap;
+    }
+    return lines;
+}
+
 // The translucent layer over a tile's picture with its lines of text.
 class TileLayer : public QWidget {
 public:
@@ -53,6 +100,8 @@ public:
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
+
+    std::vector<StripTile::TextLine> lines() const { return layTexts(texts_, placement_, font(), rect()); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -63,21 +112,9 @@ protected:
         clip.addRoundedRect(QRectF(rect()), kTileRadius, kTileRadius);
         p.fillPath(clip, layerColor());
         p.setPen(onDark());
-        const QRect inner = rect().adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding);
-        const int n = int(texts_.size());
-        const int lineHeight = fontMetrics().height();
-        // Spread: first line at the top, last at the foot; centred: stacked
-        // in the middle.
-        const int stacked = n * lineHeight;
-        const int gap = placement_ == StripTile::Texts::Spread && n > 1 ? (inner.height() - stacked) / (n - 1) : 0;
-        int y = placement_ == StripTile::Texts::Spread ? inner.top() : inner.top() + (inner.height() - stacked) / 2;
-        for (int i = 0; i < n; ++i) {
-            QFont f = font();
-            f.setBold(i == 0);
-            p.setFont(f);
-            const QString shown = QFontMetrics(f).elidedText(texts_.at(i), Qt::ElideRight, inner.width());
-            p.drawText(QRect(inner.left(), y, inner.width(), lineHeight), Qt::AlignCenter | Qt::TextSingleLine, shown);
-            y += lineHeight + gap;
+        for (const StripTile::TextLine &line : lines()) {
+            p.setFont(line.font);
+            p.drawText(line.box, Qt::AlignCenter | Qt::TextSingleLine, line.shown);
         }
     }
 
@@ -136,10 +173,18 @@ void LazyTileStrip::makeVisibleTiles()
         if (!made)
             continue;
         made->setParent(row_);
-        made->setGeometry(i * step, 0, tileSize_.width(), tileSize_.height());
+        made->setGeometry(tileRect(i));
         made->show();
         tiles_[size_t(i)] = made;
     }
+}
+
+QRect LazyTileStrip::tileRect(int index) const
+{
+    // The first tile leads: at the row's right end in a right-to-left
+    // layout, where the scroll area starts too.
+    const QRect laid(index * (tileSize_.width() + kSpacing), 0, tileSize_.width(), tileSize_.height());
+    return QStyle::visualRect(layoutDirection(), row_->rect(), laid);
 }
 
 void LazyTileStrip::fitHeight()
@@ -162,6 +207,19 @@ void LazyTileStrip::showEvent(QShowEvent *event)
 {
     QScrollArea::showEvent(event);
     makeVisibleTiles();
+}
+
+void LazyTileStrip::changeEvent(QEvent *event)
+{
+    QScrollArea::changeEvent(event);
+    if (event->type() != QEvent::LayoutDirectionChange)
+        return;
+    for (int i = 0; i < count(); ++i) {
+        if (tiles_[size_t(i)])
+            tiles_[size_t(i)]->setGeometry(tileRect(i));
+    }
+    // The row itself moves to keep the scrolled-to end in view.
+    scrollContentsBy(0, 0);
 }
 
 StripTile::StripTile(QString source, QString placeholderIcon, QStringList texts, Texts placement, bool tappable,
@@ -190,6 +248,11 @@ StripTile::StripTile(QString source, QString placeholderIcon, QStringList texts,
 bool StripTile::hasPicture() const
 {
     return picture_ != nullptr;
+}
+
+std::vector<StripTile::TextLine> StripTile::textLines() const
+{
+    return layer_ ? static_cast<const TileLayer *>(layer_)->lines() : std::vector<TextLine>{};
 }
 
 void StripTile::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,9 @@
 #include "model/diet.h"
 #include "model/training.h"
 
+#include <QFont>
 #include <QPointer>
+#include <QRect>
 #include <QScrollArea>
 #include <QSize>
 #include <QString>
@@ -14,8 +16,8 @@
 
 namespace trevalo {
 
-// A row of equal tiles that scrolls sideways; each tile is made by
-// makeTile(index) when it first comes into view.
+// A row of equal tiles that scrolls sideways, the first at the leading end;
+// each tile is made by makeTile(index) when it first comes into view.
 class LazyTileStrip : public QScrollArea {
     Q_OBJECT
 public:
@@ -31,9 +33,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void makeVisibleTiles();
+    // Where the tile at index stands in the row.
+    QRect tileRect(int index) const;
     void fitHeight();
 
     QSize tileSize_;
@@ -44,7 +49,8 @@ private:
 
 // One tile of a strip: a picture covering it (or, without one, a dark block
 // with the placeholder icon) and, with texts, a translucent dark layer over
-// it holding them, one line each. A tappable tile emits tapped on a click.
+// it holding them, one line each; the last of several is a count, whose
+// number always shows. A tappable tile emits tapped on a click.
 class StripTile : public QWidget {
     Q_OBJECT
 public:
@@ -59,6 +65,16 @@ public:
     const QString &placeholderIcon() const { return placeholderIcon_; }
     const QStringList &texts() const { return texts_; }
     bool isTappable() const { return tappable_; }
+
+    // A line of text as the tile draws it: what shows of it, in which font,
+    // centred in box (in the tile's coordinates).
+    struct TextLine {
+        QString shown;
+        QFont font;
+        QRect box;
+    };
+    // The lines for the tile's present size and font; none without texts.
+    std::vector<TextLine> textLines() const;
 
 Q_SIGNALS:
     void tapped();

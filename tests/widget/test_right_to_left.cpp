@@ -1,20 +1,28 @@
 // Widgets that draw themselves in a right-to-left layout.
 #include "controller/global_variables.h"
+#include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
 #include "page/checks/check_fields.h"
 #include "page/users/profile_fields.h"
+#include "styles/app_fonts.h"
 #include "styles/app_icons.h"
 #include "styles/app_style.h"
+#include "styles/app_theme.h"
+#include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
 #include "widget/leading_icon_button.h"
 #include "widget/outlined_field.h"
+#include "widget/post_content_strips.h"
 #include "widget/unit_field.h"
 #include "widget/widget_test_support.h"
 
 #include <QDate>
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QLocale>
+#include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
 
@@ -93,7 +101,10 @@ struct FieldCase {
 
 void PrintTo(const FieldCase &c, std::ostream *os) { *os << c.name; }
 
-class FieldDirection : public ::testing::TestWithParam<FieldCase> {};
+class FieldDirection : public ::testing::TestWithParam<FieldCase> {
+protected:
+    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+};
 
 // The label rests beside the leading icon and floats onto the border on the
 // leading side, in either direction.
@@ -284,10 +295,157 @@ TEST_P(FieldDirection, ALeadingTextStaysOnTheLeadingSide)
     }
 }
 
+// The options of a toggle group run from the leading edge, the first
+// outermost, whether the group is built in the direction or the
+// application turns to it later.
+TEST_P(FieldDirection, TheFirstToggleOptionStandsAtTheLeadingEdge)
+{
+    const FieldCase &c = GetParam();
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        ToggleButtonGroup group(QIcon(), {true, false, false}, {}, {"Light", "Dark", "System"}, "Theme", {});
+        group.resize(330, 100);
+        group.show();
+        if (turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        const QList<QPushButton *> buttons = group.buttons();
+        ASSERT_EQ(buttons.size(), 3);
+        const QRect first = buttons.at(0)->geometry();
+        const QRect second = buttons.at(1)->geometry();
+        const QRect third = buttons.at(2)->geometry();
+        const QRect row = buttons.at(0)->parentWidget()->rect();
+        if (c.direction == Qt::RightToLeft) {
+            EXPECT_GT(first.left(), second.right());
+            EXPECT_GT(second.left(), third.right());
+            EXPECT_LE(row.right() - first.right(), 10) << "the first at the right edge";
+        } else {
+            EXPECT_LT(first.right(), second.left());
+            EXPECT_LT(second.right(), third.left());
+            EXPECT_LE(first.left() - row.left(), 10) << "the first at the left edge";
+        }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// A training's days run from the leading end of their strip, and the strip
+// shows that end first; its far end holds the last day.
+TEST_P(FieldDirection, DayOneLeadsTheStripWhichStartsThere)
+{
+    const FieldCase &c = GetParam();
+    const bool rightToLeft = c.direction == Qt::RightToLeft;
+    std::vector<TrainingDay> days;
+    for (int i = 0; i < 8; ++i)
+        days.emplace_back(QStringLiteral("Day"), std::vector<TrainingExercise>{});
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QWidget window;
+        window.resize(340, 200);
+        auto *strip = new TrainingDayContainer(days, false, &window);
+        strip->setGeometry(0, 0, 340, strip->height());
+        window.show();
+        if (turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        QWidget *view = strip->viewport();
+        const auto inView = [view](const QWidget *tile) {
+            return QRect(tile->mapTo(view, QPoint(0, 0)), tile->size());
+        };
+        ASSERT_NE(strip->tile(0), nullptr);
+        ASSERT_NE(strip->tile(1), nullptr);
+        const QRect first = inView(strip->tile(0));
+        const QRect second = inView(strip->tile(1));
+        if (rightToLeft) {
+            EXPECT_EQ(first.right(), view->width() - 1) << "day 1 shows at the right end";
+            EXPECT_LT(second.right(), first.left());
+        } else {
+            EXPECT_EQ(first.left(), 0) << "day 1 shows at the left end";
+            EXPECT_GT(second.left(), first.right());
+        }
+
+        strip->horizontalScrollBar()->setValue(strip->horizontalScrollBar()->maximum());
+        QCoreApplication::processEvents();
+        ASSERT_NE(strip->tile(7), nullptr) << "the far end made";
+        const QRect last = inView(strip->tile(7));
+        if (rightToLeft)
+            EXPECT_EQ(last.left(), 0) << "the last day at the far (left) end";
+        else
+            EXPECT_EQ(last.right(), view->width() - 1) << "the last day at the far (right) end";
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Directions, FieldDirection,
                          ::testing::Values(FieldCase{"LeftToRight", Qt::LeftToRight},
                                            FieldCase{"RightToLeft", Qt::RightToLeft}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+class DayTileTexts : public ::testing::TestWithParam<const char *> {
+protected:
+    void SetUp() override
+    {
+        const QString code = QString::fromLatin1(GetParam());
+        S::load(AppLocale{code, std::nullopt, std::nullopt});
+        applyLanguageFonts(code);
+        QGuiApplication::setLayoutDirection(QLocale(code).textDirection());
+        applyTheme(lightTheme());
+    }
+
+    void TearDown() override
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        applyLanguageFonts(QStringLiteral("en"));
+        qApp->setStyleSheet(QString());
+        resetThemeInForce();
+        intl::resetMessagesForTests();
+    }
+};
+
+// A day tile's lines fit it one under the other in the font it draws them
+// with, and the count at its foot always shows whole: only its label gives
+// way, and only when the whole line does not fit.
+TEST_P(DayTileTexts, TheExerciseCountShowsWhole)
+{
+    for (const int count : {5, 12}) {
+        SCOPED_TRACE(count);
+        const std::vector<TrainingExercise> entries(std::size_t(count),
+                                                    TrainingExercise(qint64(1), QStringLiteral("10")));
+        QWidget window;
+        window.resize(400, 200);
+        auto *strip = new TrainingDayContainer({TrainingDay(QStringLiteral("Upper body and core"), entries)}, false,
+                                               &window);
+        strip->setGeometry(0, 0, 400, strip->height());
+        window.show();
+        QCoreApplication::processEvents();
+        const auto *tile = qobject_cast<StripTile *>(strip->tile(0));
+        ASSERT_NE(tile, nullptr);
+        const std::vector<StripTile::TextLine> lines = tile->textLines();
+        ASSERT_EQ(lines.size(), 3u);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            const StripTile::TextLine &line = lines[i];
+            EXPECT_TRUE(tile->rect().contains(line.box));
+            EXPECT_LE(QFontMetrics(line.font).horizontalAdvance(line.shown), line.box.width());
+            EXPECT_GE(line.box.height(), QFontMetrics(line.font).height());
+            if (i > 0) {
+                EXPECT_GT(line.box.top(), lines[i - 1].box.bottom()) << "one under the other";
+            }
+        }
+        const StripTile::TextLine &foot = lines.back();
+        const QString full = tile->texts().back();
+        EXPECT_TRUE(foot.shown.endsWith(u' ' + QString::number(count))) << foot.shown.toStdString();
+        if (QFontMetrics(foot.font).horizontalAdvance(full) <= foot.box.width()) {
+            EXPECT_EQ(foot.shown, full);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, DayTileTexts, ::testing::Values("en", "de", "ja", "ar", "hi"),
+                         [](const auto &info) { return std::string(info.param); });
 
 // A push button's icon and right-to-left text stand together in its middle,
 // the icon leading, as they do left to right.
