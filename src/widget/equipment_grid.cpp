@@ -185,18 +185,16 @@ void EquipmentGrid::resizeEvent(QResizeEvent *event)
         updateGeometry();
 }
 
+void EquipmentGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeTiles();
+}
+
 void EquipmentGrid::placeTiles()
 {
-    const int count = columns();
-    const double cellWidth = double(width()) / count;
-    const double cellHeight = cellWidth / kAspectRatio;
-    for (int i = 0; i < tiles_.size(); ++i) {
-        const int row = i / count;
-        const int column = i % count;
-        const QPoint topLeft(int(std::lround(column * cellWidth)), int(std::lround(row * cellHeight)));
-        const QPoint bottomRight(int(std::lround((column + 1) * cellWidth)), int(std::lround((row + 1) * cellHeight)));
-        tiles_.at(i)->setGeometry(QRect(topLeft, bottomRight - QPoint(1, 1)));
-    }
+    tilepaint::placeInGrid(this, tiles_, columns(), kAspectRatio);
 }
 
 EquipmentPicker::EquipmentPicker(int titlePixelSize, QWidget *parent)

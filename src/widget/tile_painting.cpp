@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStyle>
+
+#include <cmath>
 
 namespace trevalo::tilepaint {
 
@@ -54,6 +57,23 @@ void paintTintedPicture(QPainter &p, const QString &path, const QRectF &box, con
     const QImage image = tintedSvg(path, area.size(), color, ratio);
     if (!image.isNull())
         p.drawImage(area, image);
+}
+
+std::vector<QRect> gridCells(int count, int columns, int width, double aspectRatio, Qt::LayoutDirection direction)
+{
+    std::vector<QRect> cells;
+    columns = std::max(1, columns);
+    const double cellWidth = double(width) / columns;
+    const double cellHeight = cellWidth / aspectRatio;
+    const QRect whole(0, 0, width, int(std::ceil(cellHeight * ((count + columns - 1) / columns))));
+    for (int i = 0; i < count; ++i) {
+        const int row = i / columns;
+        const int column = i % columns;
+        const QPoint topLeft(int(std::lround(column * cellWidth)), int(std::lround(row * cellHeight)));
+        const QPoint bottomRight(int(std::lround((column + 1) * cellWidth)), int(std::lround((row + 1) * cellHeight)));
+        cells.push_back(QStyle::visualRect(direction, whole, QRect(topLeft, bottomRight - QPoint(1, 1))));
+    }
+    return cells;
 }
 
 } // namespace trevalo::tilepaint

@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QRectF>
 #include <QString>
+#include <QWidget>
+
+#include <vector>
 
 class QPainter;
 
@@ -24,5 +27,20 @@ void paintPictureGround(QPainter &p, const QRectF &box);
 
 // A resource SVG tinted in one colour, drawn inside the picture ground.
 void paintTintedPicture(QPainter &p, const QString &path, const QRectF &box, const QColor &color, qreal ratio);
+
+// The cells of `count` tiles in `columns` equal columns across `width`,
+// each cell width / aspectRatio high, row by row from the leading side of
+// `direction`, with a pixel between neighbours.
+std::vector<QRect> gridCells(int count, int columns, int width, double aspectRatio, Qt::LayoutDirection direction);
+
+// Puts each tile in its cell of the grid that holds them.
+template <typename Tile>
+void placeInGrid(QWidget *grid, const QList<Tile *> &tiles, int columns, double aspectRatio)
+{
+    const std::vector<QRect> cells =
+        gridCells(int(tiles.size()), columns, grid->width(), aspectRatio, grid->layoutDirection());
+    for (int i = 0; i < int(tiles.size()); ++i)
+        tiles.at(i)->setGeometry(cells[std::size_t(i)]);
+}
 
 } // namespace trevalo::tilepaint

@@ -10,6 +10,7 @@
 #include "styles/app_theme.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/display_support.h"
+#include "widget/equipment_grid.h"
 #include "widget/leading_icon_button.h"
 #include "widget/outlined_field.h"
 #include "widget/post_content_strips.h"
@@ -325,6 +326,40 @@ TEST_P(FieldDirection, TheFirstToggleOptionStandsAtTheLeadingEdge)
             EXPECT_LT(first.right(), second.left());
             EXPECT_LT(second.right(), third.left());
             EXPECT_LE(first.left() - row.left(), 10) << "the first at the left edge";
+        }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// Equipment tiles fill their rows from the leading side, also after the
+// direction turns.
+TEST_P(FieldDirection, EquipmentTilesStartAtTheLeadingSide)
+{
+    const FieldCase &c = GetParam();
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        EquipmentGrid grid(offeredEquipment());
+        grid.resize(EquipmentGrid::kColumnWidth * 4, grid.heightForWidth(EquipmentGrid::kColumnWidth * 4));
+        grid.show();
+        if (turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        const QList<EquipmentTile *> &tiles = grid.tiles();
+        ASSERT_GT(tiles.size(), 5);
+        const QRect first = tiles.at(0)->geometry();
+        const QRect second = tiles.at(1)->geometry();
+        const QRect fifth = tiles.at(4)->geometry();
+        EXPECT_GT(fifth.top(), first.bottom()) << "four in a row";
+        if (c.direction == Qt::RightToLeft) {
+            EXPECT_GT(first.left(), second.right());
+            EXPECT_GE(first.right(), grid.width() - 2);
+            EXPECT_EQ(fifth.right(), first.right());
+        } else {
+            EXPECT_LT(first.right(), second.left());
+            EXPECT_EQ(first.left(), 0);
+            EXPECT_EQ(fifth.left(), 0);
         }
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }

@@ -89,19 +89,16 @@ protected:
     void resizeEvent(QResizeEvent *event) override
     {
         QWidget::resizeEvent(event);
-        const int columns = columnsFor(width());
-        const double cellWidth = double(width()) / columns;
-        const double cellHeight = cellWidth / kAspectRatio;
-        for (int i = 0; i < tiles_.size(); ++i) {
-            const int row = i / columns;
-            const int column = i % columns;
-            const QPoint topLeft(int(std::lround(column * cellWidth)), int(std::lround(row * cellHeight)));
-            const QPoint bottomRight(int(std::lround((column + 1) * cellWidth)),
-                                     int(std::lround((row + 1) * cellHeight)));
-            tiles_.at(i)->setGeometry(QRect(topLeft, bottomRight - QPoint(1, 1)));
-        }
+        tilepaint::placeInGrid(this, tiles_, columnsFor(width()), kAspectRatio);
         if (height() != heightForWidth(width()))
             updateGeometry();
+    }
+
+    void changeEvent(QEvent *event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::LayoutDirectionChange)
+            tilepaint::placeInGrid(this, tiles_, columnsFor(width()), kAspectRatio);
     }
 
 private:
