@@ -384,6 +384,25 @@ TEST_F(TodayPageTest, AMealWhoseOptionsHaveNoFoodsKeepsTheDietCard)
 
 // ---- stepping ----
 
+// In a right-to-left layout "previous" stands at the right and points
+// right: the arrows are drawn mirrored along with their places.
+TEST_F(TodayPageTest, ArrowsPointTheWayTheyStepInEitherDirection)
+{
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    auto *prev = part<QAbstractButton>(page, "todayDayPrev");
+    auto *next = part<QAbstractButton>(page, "todayDayNext");
+    ASSERT_TRUE(prev && next);
+    page->findChild<QAbstractButton *>(QStringLiteral("todayDayNext"))->click();
+    settle(20);
+    ASSERT_TRUE(prev->isEnabled() && next->isEnabled());
+    const QImage prevLeftToRight = prev->grab().toImage();
+    page->setLayoutDirection(Qt::RightToLeft);
+    settle(20);
+    EXPECT_GT(prev->mapTo(page, QPoint()).x(), next->mapTo(page, QPoint()).x()) << "previous at the right";
+    EXPECT_EQ(prev->grab().toImage(), prevLeftToRight.mirrored(true, false));
+    page->setLayoutDirection(Qt::LeftToRight);
+}
+
 TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWraps)
 {
     struct Case {

@@ -209,8 +209,12 @@ protected:
         const QRectF box(QPointF(0, 0), QSizeF(28, 28));
         QRectF icon = box;
         icon.moveCenter(QRectF(rect()).center());
-        p.drawImage(icon, tintedSvg(QStringLiteral(":/assets/icons/%1.svg").arg(icon_), box.size(), color,
-                                    devicePixelRatioF()));
+        QImage arrow = tintedSvg(QStringLiteral(":/assets/icons/%1.svg").arg(icon_), box.size(), color,
+                                 devicePixelRatioF());
+        // The arrow points along the line of reading.
+        if (isRightToLeft())
+            arrow = arrow.mirrored(true, false);
+        p.drawImage(icon, arrow);
     }
 
 private:
