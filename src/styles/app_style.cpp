@@ -1,14 +1,19 @@
 #include "styles/app_style.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPointer>
+#include <QToolButton>
 
 namespace trevalo {
 
 void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                             const QString &text, QPalette::ColorRole textRole) const
 {
-    if (flags & (Qt::AlignLeft | Qt::AlignRight))
+    // Reached through a style sheet as well, so the tool button is told by
+    // what is being painted.
+    const bool turnsItself = dynamic_cast<QToolButton *>(painter->device()) != nullptr;
+    if (!turnsItself && (flags & (Qt::AlignLeft | Qt::AlignRight)))
         flags |= Qt::AlignAbsolute;
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
 }

@@ -9,7 +9,8 @@ namespace trevalo {
 // 6.4's painter then turns it again for right-to-left text, so a push
 // button's right-to-left text lands at the far edge with its icon left in
 // the middle. Here a horizontal alignment given to drawItemText is kept as
-// given.
+// given. A tool button's label is the exception: its style leaves the
+// alignment for the painter to turn.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:

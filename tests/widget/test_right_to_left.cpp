@@ -27,7 +27,10 @@
 #include <QStyle>
 #include <QToolButton>
 
+#include <climits>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -482,41 +485,90 @@ TEST_P(DayTileTexts, TheExerciseCountShowsWhole)
 INSTANTIATE_TEST_SUITE_P(Languages, DayTileTexts, ::testing::Values("en", "de", "ja", "ar", "hi"),
                          [](const auto &info) { return std::string(info.param); });
 
-// A push button's icon and right-to-left text stand together in its middle,
-// the icon leading, as they do left to right.
-TEST(ButtonDirection, IconAndArabicTextStayTogetherWithTheIconLeading)
-{
-    AppStyle::install();
-    const QString sheet = qApp->styleSheet();
-    qApp->setStyleSheet(QStringLiteral("QPushButton { background: black; color: white; border: none; padding: 8px; }"));
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    QPixmap yellow(24, 24);
-    yellow.fill(Qt::yellow);
-    QPushButton button(QIcon(yellow), QString::fromUtf8("\u062a\u062f\u0631\u0651\u0628 \u0627\u0644\u0622\u0646"));
-    button.setIconSize(QSize(24, 24));
-    button.resize(300, 44);
-    const QImage image = button.grab().toImage();
-    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-    qApp->setStyleSheet(sheet);
+// Where a button's yellow icon and its light text were painted.
+struct IconAndText {
+    int iconLeft = INT_MAX, iconRight = -1, textLeft = INT_MAX, textRight = -1;
+};
 
-    int iconLeft = image.width(), iconRight = -1, textLeft = image.width(), textRight = -1;
+IconAndText paintedParts(const QImage &image)
+{
+    IconAndText found;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
             if (pixel.red() > 200 && pixel.green() > 200 && pixel.blue() < 80) {
-                iconLeft = std::min(iconLeft, x);
-                iconRight = std::max(iconRight, x);
+                found.iconLeft = std::min(found.iconLeft, x);
+                found.iconRight = std::max(found.iconRight, x);
             } else if (pixel.lightness() > 120) {
-                textLeft = std::min(textLeft, x);
-                textRight = std::max(textRight, x);
+                found.textLeft = std::min(found.textLeft, x);
+                found.textRight = std::max(found.textRight, x);
             }
         }
     }
-    ASSERT_GE(iconRight, 0);
-    ASSERT_GE(textRight, 0);
-    EXPECT_LT(textRight, iconLeft) << "the icon leads on the right";
-    EXPECT_LT(iconLeft - textRight, 16) << "the text stands beside the icon";
-    EXPECT_LT(std::abs((textLeft + iconRight) / 2 - image.width() / 2), 12) << "together in the middle";
+    return found;
 }
+
+struct ButtonCase {
+    const char *name;
+    // Makes the button with this icon and text.
+    std::function<QAbstractButton *(const QIcon &, const QString &)> make;
+    // The pair stands in the middle (else at the leading edge).
+    bool centred;
+};
+
+void PrintTo(const ButtonCase &c, std::ostream *os) { *os << c.name; }
+
+class ButtonDirection : public ::testing::TestWithParam<ButtonCase> {};
+
+// A button's icon and right-to-left text stand together, the icon leading,
+// as they do left to right: a push button's in its middle, a tool button's
+// with the text beside its icon from the leading edge.
+TEST_P(ButtonDirection, IconAndArabicTextStayTogetherWithTheIconLeading)
+{
+    const ButtonCase &c = GetParam();
+    AppStyle::install();
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QPushButton, QToolButton { background: black; color: white; border: none; "
+                                       "padding: 8px; }"));
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    QPixmap yellow(24, 24);
+    yellow.fill(Qt::yellow);
+    std::unique_ptr<QAbstractButton> button(
+        c.make(QIcon(yellow), QString::fromUtf8("\u062a\u062f\u0631\u0651\u0628 \u0627\u0644\u0622\u0646")));
+    button->setIconSize(QSize(24, 24));
+    button->resize(300, 44);
+    const QImage image = button->grab().toImage();
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    qApp->setStyleSheet(sheet);
+
+    const IconAndText found = paintedParts(image);
+    ASSERT_GE(found.iconRight, 0);
+    ASSERT_GE(found.textRight, 0);
+    EXPECT_LT(found.textRight, found.iconLeft) << "the icon leads on the right";
+    EXPECT_LT(found.iconLeft - found.textRight, 16) << "the text stands beside the icon";
+    if (c.centred)
+        EXPECT_LT(std::abs((found.textLeft + found.iconRight) / 2 - image.width() / 2), 12) << "together in the middle";
+    else
+        EXPECT_GT(found.iconLeft, image.width() - 48) << "at the leading edge";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ButtonDirection,
+    ::testing::Values(ButtonCase{"PushButton",
+                                 [](const QIcon &icon, const QString &text) -> QAbstractButton * {
+                                     return new QPushButton(icon, text);
+                                 },
+                                 true},
+                      ButtonCase{"ToolButtonWithTextBeside",
+                                 [](const QIcon &icon, const QString &text) -> QAbstractButton * {
+                                     auto *button = new QToolButton;
+                                     button->setIcon(icon);
+                                     button->setText(text);
+                                     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+                                     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+                                     return button;
+                                 },
+                                 false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
