@@ -99,6 +99,9 @@ QMenu *LanguageSelector::buildMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("languageMenu"));
+    // A screen too low for every language scrolls the list instead of
+    // breaking it into columns.
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     const QString current = currentCode();
     const QColor onSurface = WidgetColors::current().onSurface;
     for (const QString &code : languageKeys) {

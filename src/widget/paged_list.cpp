@@ -1,6 +1,7 @@
 #include "widget/paged_list.h"
 
 #include "controller/detached.h"
+#include "controller/global_variables.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/circular_progress.h"
@@ -89,14 +90,14 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     endLabel_->hide();
 
     updateView();
-    // In another language the cards are made again and the notes say it anew.
-    followLanguage(this, [this, built = false]() mutable {
-        if (built) {
-            rebuildCards();
-            updateView();
-        }
-        built = true;
+    // In another language the cards are made again and the notes say it
+    // anew; a downloaded catalogue shows its entries on the cards.
+    whenLanguageChanges(this, [this] {
+        rebuildCards();
+        updateView();
     });
+    if (CatalogueEvents *catalogues = CatalogueEvents::instance())
+        connect(catalogues, &CatalogueEvents::replaced, this, &PagedListCore::rebuildCards);
 }
 
 QWidget *PagedListCore::card(int index) const

@@ -1,6 +1,7 @@
 #include "widget/post_content_strips.h"
 
 #include "controller/global_variables.h"
+#include "controller/nutrition.h"
 #include "generated/l10n.h"
 #include "routes/page_opener.h"
 #include "styles/app_icons.h"
@@ -313,9 +314,9 @@ QString TrainingDayContainer::dayPictureSource(const TrainingDay &day)
     if (day.trainingDayExercises.empty())
         return {};
     const qint64 id = day.trainingDayExercises.front().trainingExerciseId.value_or(0);
-    const auto found = std::find_if(globalListExercises.begin(), globalListExercises.end(),
-                                    [id](const Exercise &e) { return e.postId.value_or(0) == id; });
-    return found == globalListExercises.end() ? QString() : found->postImageUrlMini();
+    // During a catalogue download the lookup finds the entries held before.
+    const Exercise &found = getExerciseById(id);
+    return found.postId.value_or(0) == id ? found.postImageUrlMini() : QString();
 }
 
 StripTile *TrainingDayContainer::buildTrainingDayItem(int index)
@@ -352,9 +353,8 @@ QString DietMealContainer::mealPictureSource(const DietMeal &meal)
     if (meal.mealOptions.empty() || meal.mealOptions.front().mealFoods().empty())
         return {};
     const qint64 id = meal.mealOptions.front().mealFoods().front().foodId.value_or(0);
-    const auto found =
-        std::find_if(globalListFoods.begin(), globalListFoods.end(), [id](const Food &f) { return f.id == id; });
-    return found == globalListFoods.end() ? QString() : found->imageUrlMini();
+    const Food found = getFoodByIdCalculated(id, QString());
+    return found.id == id ? found.imageUrlMini() : QString();
 }
 
 StripTile *DietMealContainer::buildDietMealItem(int index)

@@ -1,5 +1,6 @@
 // The paged list kit with pages the test hands out one by one.
 
+#include "controller/global_variables.h"
 #include "widget/paged_list.h"
 
 #include "ui/frame_support.h"
@@ -118,6 +119,33 @@ protected:
         std::make_shared<std::deque<std::shared_ptr<Pending>>>();
     std::unique_ptr<List> list;
 };
+
+// Cards show catalogue entries (exercise pictures, food names): a new
+// catalogue makes them again, the items kept.
+TEST_F(PagedListTest, ANewCatalogueMakesTheCardsAgain)
+{
+    List &l = make({});
+    l.startReload();
+    answer(request(0), page(QStringLiteral("a"), 2, false, 2));
+    const auto cards = [&l] {
+        QList<QLabel *> found;
+        for (QLabel *label : l.findChildren<QLabel *>())
+            if (label->text().startsWith(u'a') && !label->isHidden())
+                found.append(label);
+        return found;
+    };
+    ASSERT_TRUE(waitUntil([&] { return cards().size() == 2; }));
+    QList<QPointer<QLabel>> before;
+    for (QLabel *card : cards())
+        before.append(card);
+    catalogueReplaced();
+    EXPECT_TRUE(waitUntil([&] { return std::none_of(before.begin(), before.end(), [](const auto &c) { return c; }); }));
+    QStringList shown;
+    for (QLabel *card : cards())
+        shown.append(card->text());
+    EXPECT_EQ(shown, QStringList({QStringLiteral("a0"), QStringLiteral("a1")}));
+    EXPECT_EQ(requests->size(), 1u) << "nothing asked again";
+}
 
 TEST_F(PagedListTest, RepliesOfOlderLoadsAreDropped)
 {

@@ -149,6 +149,21 @@ INSTANTIATE_TEST_SUITE_P(
                       DayCase{"absent_name", day(std::nullopt, {2}), "/e2-300x300.png", "", "Exercises: 1"}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// While a catalogue downloads again (a language switch starts one) the
+// lists are moved aside: the tiles still find their pictures there.
+TEST_F(StripTest, PicturesComeFromTheEntriesHeldDuringADownload)
+{
+    globalExercisesBeforeDownload = std::move(globalListExercises);
+    globalFoodsBeforeDownload = std::move(globalListFoods);
+    globalListExercises.clear();
+    globalListFoods.clear();
+    EXPECT_EQ(TrainingDayContainer::dayPictureSource(day("Push", {1})), base + "/e1-300x300.jpg");
+    EXPECT_EQ(DietMealContainer::mealPictureSource(meal("Breakfast", {{11}})), base + "/f11-300x300.jpg");
+    EXPECT_EQ(TrainingDayContainer::dayPictureSource(day("Pull", {99})), QString()) << "an unknown one has none";
+    globalExercisesBeforeDownload.clear();
+    globalFoodsBeforeDownload.clear();
+}
+
 struct MealCase {
     const char *name;
     DietMeal meal;

@@ -1,10 +1,12 @@
 #include "page/diets/diet_meal_widgets.h"
 
 #include "controller/global_variables.h"
+#include "controller/nutrition.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
+#include "widget/language_follower.h"
 #include "widget/nutrition_widgets.h"
 
 #include <QEvent>
@@ -29,15 +31,15 @@ NutrientMap foodNutrients(const Food &food)
 
 std::optional<qint64> foodServingSize(qint64 foodId)
 {
-    for (const Food &food : globalListFoods)
-        if (food.id == foodId)
-            return food.alimentoRacion;
+    const Food food = getFoodByIdCalculated(foodId, QString());
+    if (food.id == foodId)
+        return food.alimentoRacion;
     return std::nullopt;
 }
 
 AmountField::AmountField(QWidget *parent) : OutlinedLineEdit(parent)
 {
-    setLabel(S::current().foodInformationAmount());
+    translate(this, &OutlinedLineEdit::setLabel, &S::foodInformationAmount);
     setInputMethodHints(Qt::ImhDigitsOnly);
     suffix_ = S::current().foodSufixGr();
     setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + 12, 0);
