@@ -3,6 +3,8 @@
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/checks/check_fields.h"
+#include "page/home/menu_options.h"
+#include "page/home/shell_widgets.h"
 #include "page/users/profile_fields.h"
 #include "styles/app_fonts.h"
 #include "styles/app_icons.h"
@@ -363,6 +365,38 @@ TEST_P(FieldDirection, EquipmentTilesStartAtTheLeadingSide)
             EXPECT_LT(first.right(), second.left());
             EXPECT_EQ(first.left(), 0);
             EXPECT_EQ(fifth.left(), 0);
+        }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// The narrow home grid's first entry stands at the leading side.
+TEST_P(FieldDirection, TheHomeGridStartsAtTheLeadingSide)
+{
+    const FieldCase &c = GetParam();
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        std::vector<MenuOption> options;
+        for (const char *title : {"Today", "Activities", "Coach", "Trainings"})
+            options.push_back({.title = QString::fromLatin1(title),
+                               .iconAsset = QStringLiteral(":/assets/icons/person.svg"),
+                               .isSvg = true});
+        HomeGrid grid(options);
+        grid.resize(420, 600);
+        grid.show();
+        if (turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        const QRect first = grid.findChild<QWidget *>(QStringLiteral("menuTile0"))->geometry();
+        const QRect second = grid.findChild<QWidget *>(QStringLiteral("menuTile1"))->geometry();
+        if (c.direction == Qt::RightToLeft) {
+            EXPECT_GT(first.left(), second.right());
+            EXPECT_GT(first.right(), grid.width() - 16);
+        } else {
+            EXPECT_LT(first.right(), second.left());
+            EXPECT_LT(first.left(), 16);
         }
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }

@@ -7,6 +7,7 @@
 #include "widget/network_image_loader.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QPainterPath>
 #include <QPointer>
 #include <QResizeEvent>
@@ -203,7 +204,10 @@ void HomeGrid::relayout()
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         const int row = int(i) / columns_;
         const int column = int(i) % columns_;
-        tiles_[i]->setGeometry(QRectF(8 + column * (tile + 8), 8 + row * (tile + 8), tile, tile).toRect());
+        // From the leading side: the first entry at the right in a
+        // right-to-left layout.
+        const QRect cell = QRectF(8 + column * (tile + 8), 8 + row * (tile + 8), tile, tile).toRect();
+        tiles_[i]->setGeometry(QStyle::visualRect(layoutDirection(), rect(), cell));
     }
     const int rows = (int(tiles_.size()) + columns_ - 1) / columns_;
     setMinimumHeight(int(std::ceil(16 + rows * tile + std::max(0, rows - 1) * 8)));
@@ -213,6 +217,13 @@ void HomeGrid::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void HomeGrid::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        relayout();
 }
 
 // ---- bell ----
