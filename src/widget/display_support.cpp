@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QSvgRenderer>
+#include <QGuiApplication>
 #include <QTextLayout>
 #include <QWidget>
 
@@ -168,6 +169,22 @@ void TintedSvgIcon::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawImage(QRectF(rect()), tintedSvg(path_, QSizeF(size()), color_(WidgetColors::current()), devicePixelRatioF()));
+}
+
+Qt::LayoutDirection paragraphDirection(const QString &paragraph)
+{
+    for (const QChar c : paragraph) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return QGuiApplication::layoutDirection();
 }
 
 namespace {

@@ -98,6 +98,10 @@ private:
     QIcon icon_;
 };
 
+// The direction a paragraph reads in: that of its first letter, or the
+// application's for a paragraph without letters (digits, signs).
+Qt::LayoutDirection paragraphDirection(const QString &paragraph);
+
 // Plain text painted in a colour of the scheme, at its own size and weight
 // (style sheets do not change it): one line cut with an ellipsis, or
 // wrapped to the width with each line break starting a new paragraph.

@@ -28,6 +28,8 @@ void forEachLine(const QString &text, const QFont &font, qreal width, Visit visi
     const QStringList paragraphs = text.split(u'\n');
     for (int i = 0; i < paragraphs.size(); ++i) {
         QTextLayout layout(paragraphs.at(i), font);
+        // User text reads in its own direction, whatever the interface's.
+        option.setTextDirection(paragraphDirection(paragraphs.at(i)));
         layout.setTextOption(option);
         layout.setCacheEnabled(true);
         layout.beginLayout();

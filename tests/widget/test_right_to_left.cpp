@@ -606,3 +606,41 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+struct ParagraphCase {
+    const char *name;
+    const char *text;
+    Qt::LayoutDirection app;
+    Qt::LayoutDirection reads;
+};
+
+void PrintTo(const ParagraphCase &c, std::ostream *os) { *os << c.name; }
+
+class ParagraphDirection : public ::testing::TestWithParam<ParagraphCase> {
+protected:
+    void TearDown() override { QGuiApplication::setLayoutDirection(Qt::LeftToRight); }
+};
+
+// A user's paragraph reads the way its first letter does, so a Spanish
+// description in the Arabic interface keeps its full stop at its end.
+TEST_P(ParagraphDirection, FollowsTheFirstLetter)
+{
+    const ParagraphCase &c = GetParam();
+    QGuiApplication::setLayoutDirection(c.app);
+    EXPECT_EQ(paragraphDirection(QString::fromUtf8(c.text)), c.reads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ParagraphDirection,
+    ::testing::Values(
+        ParagraphCase{"SpanishInArabic", "Dos semanas con el plan nuevo.", Qt::RightToLeft, Qt::LeftToRight},
+        ParagraphCase{"ArabicInEnglish", "\u0623\u0633\u0628\u0648\u0639\u0627\u0646 Plan.", Qt::LeftToRight,
+                      Qt::RightToLeft},
+        ParagraphCase{"OpeningSignsSkipped", "\u00bf12 semanas?", Qt::RightToLeft, Qt::LeftToRight},
+        ParagraphCase{"DigitsOnlyTakeTheInterfaces", "12 - 10 - 8", Qt::RightToLeft, Qt::RightToLeft},
+        ParagraphCase{"EmptyTakesTheInterfaces", "", Qt::LeftToRight, Qt::LeftToRight}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
