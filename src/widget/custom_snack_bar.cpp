@@ -4,6 +4,7 @@
 #include "routes/app_keys.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/reading_margins.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -64,7 +65,7 @@ void ScaffoldMessenger::showNext()
     notice->setObjectName(QStringLiteral("snackBar"));
     notice->setAttribute(Qt::WA_StyledBackground);
     auto *row = new QHBoxLayout(notice);
-    row->setContentsMargins(16, 10, 8, 10);
+    setReadingMargins(row, 16, 10, 8, 10);
     row->setSpacing(8);
 
     auto *text = new QLabel(currentMessage_, notice);

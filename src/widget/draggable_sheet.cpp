@@ -5,6 +5,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/language_follower.h"
+#include "widget/reading_margins.h"
 
 #include <QEvent>
 #include <QPointer>
@@ -181,7 +182,7 @@ TitledSheetPanel::TitledSheetPanel(const QString &title, QWidget *body, qreal co
 
     titleBar_ = new SheetTitleBar(this);
     auto *bar = new QHBoxLayout(titleBar_);
-    bar->setContentsMargins(16, 4, 4, 4);
+    setReadingMargins(bar, 16, 4, 4, 4);
     titleText_ = new SchemeText(title, {.pixelSize = 20, .bold = true, .color = [](const WidgetColors &c) {
                                             return c.primaryFixed;
                                         }},

@@ -3,6 +3,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/elided_label.h"
+#include "widget/reading_margins.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -28,7 +29,7 @@ ExpandableCard::ExpandableCard(const QString &title, const QString &text, bool e
     header_->setAccessibleName(title);
     header_->installEventFilter(this);
     auto *row = new QHBoxLayout(header_);
-    row->setContentsMargins(16, 12, 8, 12);
+    setReadingMargins(row, 16, 12, 8, 12);
 
     QWidget *titleWidget = nullptr;
     if (singleLineTitle) {

@@ -10,6 +10,7 @@
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
+#include "widget/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -108,7 +109,7 @@ QMenu *LanguageSelector::buildMenu()
         auto *row = new QWidget(menu);
         row->setFixedHeight(48);
         auto *layout = new QHBoxLayout(row);
-        layout->setContentsMargins(12, 0, 16, 0);
+        setReadingMargins(layout, 12, 0, 16, 0);
         layout->setSpacing(8);
         auto *mark = new QLabel(row);
         mark->setFixedSize(18, 18);

@@ -6,6 +6,7 @@
 #include "styles/app_theme.h"
 #include "widget/elided_label.h"
 #include "widget/language_follower.h"
+#include "widget/reading_margins.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -24,7 +25,7 @@ PageScaffold::PageScaffold(std::function<QString()> title, QWidget *body, QWidge
     titleBar->setAttribute(Qt::WA_StyledBackground);
     titleBar->setMinimumHeight(56);
     bar_ = new QHBoxLayout(titleBar);
-    bar_->setContentsMargins(4, 4, 8, 4);
+    setReadingMargins(bar_, 4, 4, 8, 4);
     bar_->setSpacing(6);
 
     back_ = new QToolButton(titleBar);

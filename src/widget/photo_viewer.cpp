@@ -5,6 +5,7 @@
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
 #include "widget/pager.h"
+#include "widget/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -62,7 +63,7 @@ ViewerSheetPanel::ViewerSheetPanel(QString title, QWidget *body, QWidget *parent
     titleBar_ = new SheetTitleBar(this);
     titleBar_->setObjectName(QStringLiteral("viewerTitleBar"));
     auto *bar = new QHBoxLayout(titleBar_);
-    bar->setContentsMargins(16, 4, 4, 4);
+    setReadingMargins(bar, 16, 4, 4, 4);
     title_ = new ViewerBarTitle(std::move(title), titleBar_);
     title_->setObjectName(QStringLiteral("viewerTitle"));
     bar->addWidget(title_, 1);

@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -57,7 +58,7 @@ QWidget *PopupMenuButton::itemRow(const ItemLook &look) const
     row->setFixedHeight(48);
     row->setAttribute(Qt::WA_Hover);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 16, 0);
+    setReadingMargins(layout, 12, 0, 16, 0);
     layout->setSpacing(8);
     auto *icon = new QLabel(row);
     icon->setObjectName(rowPrefix_ + QStringLiteral("Icon"));

@@ -20,6 +20,7 @@
 #include "widget/photo_viewer.h"
 #include "widget/post_content_strips.h"
 #include "widget/post_popup_menu.h"
+#include "widget/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -238,7 +239,7 @@ QWidget *PostCard::buildHeader()
     auto *header = new CardHeader(this);
     header->setObjectName(QStringLiteral("postCardHeader"));
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(8, 6, 0, 6);
+    setReadingMargins(row, 8, 6, 0, 6);
     row->setSpacing(6);
 
     const QString author = textOf(post.authorName);

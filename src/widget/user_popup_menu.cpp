@@ -11,6 +11,7 @@
 #include "widget/awaited.h"
 #include "widget/display_support.h"
 #include "widget/loading_dialog.h"
+#include "widget/reading_margins.h"
 
 
 #include <QHBoxLayout>
@@ -52,7 +53,7 @@ QWidget *itemRow(const UserMenuItem &item, QWidget *parent)
     auto *row = new QWidget(parent);
     row->setFixedHeight(48);
     auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(12, 0, 16, 0);
+    setReadingMargins(layout, 12, 0, 16, 0);
     layout->setSpacing(8);
     auto *icon = new QLabel(row);
     icon->setPixmap(signPixmap(item.plusSign, WidgetColors::current().onSurface));

@@ -15,6 +15,7 @@
 #include "widget/equipment_grid.h"
 #include "widget/leading_icon_button.h"
 #include "widget/outlined_field.h"
+#include "widget/reading_margins.h"
 #include "widget/post_content_strips.h"
 #include "widget/unit_field.h"
 #include "widget/widget_test_support.h"
@@ -25,6 +26,9 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QLocale>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+#include <QLabel>
 #include <QScrollBar>
 #include <QStyle>
 #include <QToolButton>
@@ -398,6 +402,45 @@ TEST_P(FieldDirection, TheHomeGridStartsAtTheLeadingSide)
             EXPECT_LT(first.right(), second.left());
             EXPECT_LT(first.left(), 16);
         }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// Margins given by the line of reading keep the wider one where lines
+// start, for a layout placed at once or later and for a widget, also after
+// the direction turns.
+TEST_P(FieldDirection, ReadingMarginsLeadWhereLinesStart)
+{
+    const FieldCase &c = GetParam();
+    const bool rightToLeft = c.direction == Qt::RightToLeft;
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *row = new QHBoxLayout;
+        setReadingMargins(row, 16, 0, 4, 0);
+        auto *inRow = new QWidget;
+        row->addWidget(inRow);
+        column->addLayout(row);
+        auto *label = new QLabel(QStringLiteral("x"));
+        setReadingMargins(label, 12, 0, 0, 0);
+        column->addWidget(label);
+        host.resize(200, 80);
+        host.show();
+        QCoreApplication::processEvents();
+        if (turnedLater) {
+            QGuiApplication::setLayoutDirection(c.direction);
+            QCoreApplication::processEvents();
+        }
+        const QRect placed = inRow->geometry();
+        EXPECT_EQ(rightToLeft ? 200 - 1 - placed.right() : placed.left(), 16);
+        EXPECT_EQ(rightToLeft ? placed.left() : 200 - 1 - placed.right(), 4);
+        const QMargins margins = label->contentsMargins();
+        EXPECT_EQ(rightToLeft ? margins.right() : margins.left(), 12);
+        EXPECT_EQ(rightToLeft ? margins.left() : margins.right(), 0);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 }

@@ -12,6 +12,7 @@
 #include "widget/avatar_widget.h"
 #include "widget/display_support.h"
 #include "widget/language_follower.h"
+#include "widget/reading_margins.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -173,7 +174,7 @@ void ActivityInfoDialog::rebuild()
     header->setObjectName(QStringLiteral("activityHeader"));
     header->setOnTap([this] { startDetached(editorFlow(), "Opening the activity editor"); });
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 8, 16);
+    setReadingMargins(headerRow, 16, 16, 8, 16);
     headerRow->setSpacing(12);
     auto *dot = new ActiveDot(a.activo == 1, header);
     dot->setObjectName(QStringLiteral("activeDot"));

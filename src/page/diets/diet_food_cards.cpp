@@ -8,6 +8,7 @@
 #include "styles/app_theme.h"
 #include "widget/custom_image_widget.h"
 #include "widget/display_support.h"
+#include "widget/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -43,7 +44,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     auto *header = new TintedBox(block);
     header->setObjectName(QStringLiteral("dietMenuHeader"));
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(12, 8, 8, 8);
+    setReadingMargins(headerRow, 12, 8, 8, 8);
     auto *headerBody = new QVBoxLayout;
     headerBody->setSpacing(6);
     auto *titleRow = new QHBoxLayout;

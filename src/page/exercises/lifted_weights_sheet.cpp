@@ -18,6 +18,7 @@
 #include "widget/draggable_sheet.h"
 #include "widget/page_scaffold.h"
 #include "widget/social_links.h"
+#include "widget/reading_margins.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -230,7 +231,7 @@ void LiftedWeightsSheet::rebuildList()
         card->setObjectName(QStringLiteral("liftedWeightsCard%1").arg(index));
         card->setProperty(style::kCard, true);
         auto *row = new QHBoxLayout(card);
-        row->setContentsMargins(12, 8, 8, 8);
+        setReadingMargins(row, 12, 8, 8, 8);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto *line = new QHBoxLayout;

@@ -19,6 +19,7 @@
 #include "styles/app_theme.h"
 #include "widget/circular_progress.h"
 #include "widget/display_support.h"
+#include "widget/reading_margins.h"
 
 #include <QEvent>
 #include <algorithm>
@@ -294,7 +295,7 @@ QWidget *MenuBarPage::buildHeaderLogo(bool withName)
     header->setObjectName(QStringLiteral("shellLogo"));
     header->setToolTip(S::current().userSectionSupport());
     auto *row = new QHBoxLayout(header);
-    row->setContentsMargins(withName ? 15 : 0, 0, 8, 0);
+    setReadingMargins(row, withName ? 15 : 0, 0, 8, 0);
     row->setSpacing(12);
     if (!withName) {
         row->addWidget(new LogoPicture(40, header), 0, Qt::AlignCenter);
@@ -395,7 +396,7 @@ QWidget *MenuBarPage::buildDesktopLayout()
     bar->setObjectName(QStringLiteral("topBar"));
     bar->setFixedHeight(60);
     auto *barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(8, 0, 12, 0);
+    setReadingMargins(barRow, 8, 0, 12, 0);
     barRow->setSpacing(8);
     reload_ = buildReloadButton(bar);
     barRow->addWidget(reload_);

@@ -21,6 +21,7 @@
 #include "widget/elided_label.h"
 #include "widget/leading_icon_button.h"
 #include "widget/settings_row.h"
+#include "widget/reading_margins.h"
 
 #include <QEasingCurve>
 #include <QFrame>
@@ -80,7 +81,7 @@ SidePanel::SidePanel(QWidget *shell)
     header->setObjectName(QStringLiteral("sidePanelHeader"));
     header->setFixedHeight(60);
     auto *headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 0, 8, 0);
+    setReadingMargins(headerRow, 16, 0, 8, 0);
     auto *name = new SchemeText(currentUserName(), SchemeText::Style{18, true, Qt::AlignLeft, false,
                                                                        [](const WidgetColors &c) { return c.primaryFixed; }},
                                 header);

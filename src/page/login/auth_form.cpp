@@ -9,6 +9,7 @@
 #include "widget/circular_progress.h"
 #include "widget/language_follower.h"
 #include "widget/settings_row.h"
+#include "widget/reading_margins.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -102,7 +103,7 @@ CheckedField::CheckedField(QString objectName, Message label, const QString &ico
     message_->setObjectName(objectName + QStringLiteral("Message"));
     message_->setTextFormat(Qt::PlainText);
     message_->setWordWrap(true);
-    message_->setContentsMargins(16, 0, 0, 0);
+    setReadingMargins(message_, 16, 0, 0, 0);
     message_->setProperty(style::kRole, "error");
     message_->hide();
     auto *column = new QVBoxLayout(this);
@@ -129,7 +130,7 @@ void CheckedField::setCounter(int max)
         counter_ = new QLabel(this);
         counter_->setObjectName(objectName() + QStringLiteral("Counter"));
         counter_->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        counter_->setContentsMargins(0, 0, 16, 0);
+        setReadingMargins(counter_, 0, 0, 16, 0);
         static_cast<QHBoxLayout *>(layout()->itemAt(1)->layout())->addWidget(counter_, 0, Qt::AlignRight | Qt::AlignTop);
         connect(edit_, &QLineEdit::textChanged, this, &CheckedField::updateCounter);
     }

@@ -21,6 +21,7 @@
 #include "widget/network_image_loader.h"
 #include "widget/outlined_field.h"
 #include "widget/unit_field.h"
+#include "widget/reading_margins.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -202,7 +203,7 @@ QWidget *AssistantConfiguration::buildAccountPage()
     emailMessage_->setObjectName(QStringLiteral("assistantEmailMessage"));
     emailMessage_->setTextFormat(Qt::PlainText);
     emailMessage_->setProperty("role", "error");
-    emailMessage_->setContentsMargins(16, 2, 0, 0);
+    setReadingMargins(emailMessage_, 16, 2, 0, 0);
     emailMessage_->hide();
     column->addWidget(emailMessage_);
 

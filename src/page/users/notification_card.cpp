@@ -4,6 +4,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
+#include "widget/reading_margins.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     header_->setAccessibleName(item_->title);
     header_->installEventFilter(this);
     auto *row = new QHBoxLayout(header_);
-    row->setContentsMargins(16, 8, 8, 8);
+    setReadingMargins(row, 16, 8, 8, 8);
 
     arrow_ = new QToolButton(header_);
     arrow_->setIconSize(QSize(24, 24));
