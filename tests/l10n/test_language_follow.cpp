@@ -178,13 +178,12 @@ Diet sampleDiet()
 
 Check sampleCheck()
 {
+    // Stored, with a weight and one measure: the dates line and the units show.
     Check check;
     check.postId = 7;
-    check.postTitle = QStringLiteral("Enero");
-    check.description = QStringLiteral("En ayunas");
-    check.createdDate = QStringLiteral("2024-01-05T10:00:00");
-    check.modifiedDate = QStringLiteral("2024-01-05T10:00:00");
     check.authorName = QStringLiteral("ana");
+    check.createdDate = check.modifiedDate = QStringLiteral("2024-01-05T10:00:00");
+    check.postTitle = QStringLiteral("Enero");
     check.checkWeight = QStringLiteral("80");
     check.checkWaist = QStringLiteral("81");
     return check;
