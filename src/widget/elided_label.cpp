@@ -64,17 +64,29 @@ bool ElidedLabel::isElided() const
     return fontMetrics().elidedText(text_, Qt::ElideRight, contentsRect().width()) != text_;
 }
 
+namespace {
+
+// The whole-pixel ascent and descent are rounded each on its own and can
+// fall short of the font's real height, which cuts the descenders.
+int lineHeight(const QFont &font)
+{
+    const QFontMetricsF metrics(font);
+    return int(std::ceil(metrics.ascent() + metrics.descent()));
+}
+
+} // namespace
+
 QSize ElidedLabel::sizeHint() const
 {
     // The whole-pixel advance is rounded and can fall short of the text's
     // real width, which the painting then cuts.
     const int width = int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text_)));
-    return QSize(width, fontMetrics().height()).grownBy(contentsMargins());
+    return QSize(width, lineHeight(font())).grownBy(contentsMargins());
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return QSize(0, fontMetrics().height()).grownBy(contentsMargins());
+    return QSize(0, lineHeight(font())).grownBy(contentsMargins());
 }
 
 void ElidedLabel::paintEvent(QPaintEvent *)

@@ -16,6 +16,7 @@
 #include "ui/frame_support.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
+#include "widget/elided_label.h"
 #include "widget/user_popup_menu.h"
 
 #include <QComboBox>
@@ -33,6 +34,7 @@
 #include <ostream>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -272,6 +274,64 @@ INSTANTIATE_TEST_SUITE_P(Widths, MembersColumns,
                          ::testing::Values(ColumnCase{250, 1, 4}, ColumnCase{700, 2, 4}, ColumnCase{900, 3, 8}),
                          [](const ::testing::TestParamInfo<ColumnCase> &info) {
                              return std::to_string(info.param.width);
+                         });
+
+// Every line of a list card keeps the font's whole height inside the card,
+// in both themes and at every width.
+struct CardLinesCase {
+    int width;
+    bool dark;
+};
+
+void PrintTo(const CardLinesCase &c, std::ostream *out)
+{
+    *out << c.width << (c.dark ? " dark" : " light");
+}
+
+class MemberCardLines : public MembersPageTest, public ::testing::WithParamInterface<CardLinesCase> {
+protected:
+    void TearDown() override
+    {
+        MembersPageTest::TearDown();
+        applyTheme(darkTheme());
+    }
+};
+
+TEST_P(MemberCardLines, HoldTheWholeFontHeight)
+{
+    applyTheme(GetParam().dark ? darkTheme() : lightTheme());
+    Json full = member(QStringLiteral("gregory_yung"));
+    full["user_sex"] = "Hombre";
+    full["user_height"] = "178";
+    full["user_weight"] = "82.4";
+    full["user_birthdate"] = QDate::currentDate().addYears(-33).toString(QStringLiteral("dd-MM-yyyy")).toStdString();
+    server.setDefaultReply({200, usersReply({full, full}, 2, 1)});
+    navigator.resize(GetParam().width, 700);
+    MembersListPage *page = open(false, false, true);
+    ASSERT_FALSE(page->isGridView());
+    ASSERT_EQ(page->cards().size(), 2u);
+    const MemberCard *card = page->cards().front();
+    const QList<ElidedLabel *> lines = card->findChildren<ElidedLabel *>();
+    ASSERT_EQ(lines.size(), 5);
+    for (const ElidedLabel *line : lines) {
+        ASSERT_FALSE(line->text().isEmpty());
+        const QFontMetricsF metrics(line->font());
+        const QRect box(line->mapTo(card, QPoint()), line->size());
+        EXPECT_GE(box.height(), std::ceil(metrics.ascent() + metrics.descent()))
+            << line->text().toStdString() << " at " << box.height() << " high";
+        EXPECT_TRUE(card->rect().contains(box))
+            << line->text().toStdString() << " at " << box.y() << ".." << box.bottom() << " in a card "
+            << card->height() << " high";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, MemberCardLines,
+                         ::testing::Values(CardLinesCase{1280, false}, CardLinesCase{1280, true},
+                                           CardLinesCase{700, false}, CardLinesCase{700, true},
+                                           CardLinesCase{600, false}, CardLinesCase{420, false},
+                                           CardLinesCase{420, true}),
+                         [](const ::testing::TestParamInfo<CardLinesCase> &info) {
+                             return std::to_string(info.param.width) + (info.param.dark ? "Dark" : "Light");
                          });
 
 // Height and weight as the list card shows them.

@@ -16,6 +16,7 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace trevalo {
@@ -118,6 +119,7 @@ MemberListCard::MemberListCard(User user, std::function<void()> onUpdate, QWidge
 {
     setObjectName(QStringLiteral("memberListCard"));
     auto *row = new QHBoxLayout(this);
+    row_ = row;
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(12);
     avatar_ = customImageWidget(text(this->user().userAvatar), 8, this);
@@ -125,6 +127,7 @@ MemberListCard::MemberListCard(User user, std::function<void()> onUpdate, QWidge
     row->addWidget(avatar_, 0, Qt::AlignVCenter);
 
     auto *column = new QVBoxLayout;
+    column_ = column;
     column->setSpacing(2);
     name_ = line(this);
     name_->setObjectName(QStringLiteral("memberName"));
@@ -185,6 +188,12 @@ void MemberListCard::resizeEvent(QResizeEvent *event)
     const int side = std::max(1, height() - 2 * kPadding);
     if (avatar_->width() != side || avatar_->height() != side)
         avatar_->setFixedSize(side, side);
+    // A short cell gives up padding before the lines lose their descenders.
+    const int lines = column_->minimumSize().height();
+    const int vertical = std::clamp((height() - lines) / 2, 0, kPadding);
+    const QMargins margins = row_->contentsMargins();
+    if (margins.top() != vertical || margins.bottom() != vertical)
+        row_->setContentsMargins(kPadding, vertical, kPadding, vertical);
     MemberCard::resizeEvent(event);
 }
 

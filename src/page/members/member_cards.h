@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QBoxLayout;
 class QLabel;
 
 namespace trevalo {
@@ -70,6 +71,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    QBoxLayout *row_;
+    QBoxLayout *column_;
     QWidget *avatar_;
     ElidedLabel *name_;
     ElidedLabel *sex_;
