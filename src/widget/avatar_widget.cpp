@@ -119,8 +119,7 @@ void AvatarWidget::paintEvent(QPaintEvent *)
     p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
     const WidgetColors colors = WidgetColors::current();
     if (silhouette_) {
-        p.drawImage(QRectF(rect()), tintedSvg(QString::fromLatin1(assets::noTrainer), QSizeF(size()),
-                                              colors.inverseSurface, devicePixelRatioF()));
+        paintMissingUser(p, QRectF(rect()), devicePixelRatioF());
         return;
     }
     const QRectF circle(0, 0, 2 * kAvatarRadius, 2 * kAvatarRadius);
@@ -144,6 +143,17 @@ void AvatarWidget::mouseReleaseEvent(QMouseEvent *event)
     pressed_ = false;
     if (tapped)
         openEnlarged();
+}
+
+void paintMissingUser(QPainter &painter, const QRectF &box, qreal devicePixelRatio)
+{
+    const QString path = QString::fromLatin1(assets::noTrainer);
+    QSizeF size = svgSizeForHeight(path, box.height());
+    if (size.width() > box.width())
+        size = svgSizeForHeight(path, box.height() * box.width() / size.width());
+    QRectF area(QPointF(), size);
+    area.moveCenter(box.center());
+    painter.drawImage(area, tintedSvg(path, size, WidgetColors::current().inverseSurface, devicePixelRatio));
 }
 
 QWidget *avatarWidget(const QString &imageUrl, QWidget *context, const QString &title)

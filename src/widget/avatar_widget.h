@@ -6,6 +6,8 @@
 
 #include <QCoro/QCoroTask>
 
+class QPainter;
+
 namespace trevalo {
 
 class DraggableSheet;
@@ -72,6 +74,11 @@ private:
     bool pressed_ = false;
     QImage picture_;
 };
+
+// The picture that stands for a user without one: the missing-user
+// silhouette tinted in the inverse-surface colour, as high as fits in box
+// and centred in it.
+void paintMissingUser(QPainter &painter, const QRectF &box, qreal devicePixelRatio);
 
 // The avatar for a user (see AvatarWidget); context becomes its parent.
 QWidget *avatarWidget(const QString &imageUrl, QWidget *context, const QString &title);

@@ -1,4 +1,6 @@
+#include "page/exercises/lifted_weights_ranking.h"
 #include "routes/navigator.h"
+#include "styles/app_theme.h"
 #include "widget/avatar_widget.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -17,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace trevalo;
@@ -287,3 +291,75 @@ TEST_F(SheetTest, AvatarTapOpensTheEnlargedPicture)
     EXPECT_EQ(picture->heightForWidth(30), 15);  // scaled down to the width
     EXPECT_EQ(picture->heightForWidth(500), 30); // never enlarged
 }
+
+namespace {
+
+// What a widget paints, on a transparent ground, cut to its painted part and
+// brought to one size.
+QImage paintedShape(QWidget &widget, QSize to)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    QRect painted;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                painted |= QRect(x, y, 1, 1);
+    if (painted.isEmpty())
+        return QImage(to, QImage::Format_ARGB32_Premultiplied);
+    return image.copy(painted)
+        .scaled(to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// Mean difference per channel (0 to 255) of two images of one size.
+double meanDifference(const QImage &a, const QImage &b)
+{
+    double sum = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) +
+                   std::abs(qAlpha(p) - qAlpha(q));
+        }
+    return sum / (4.0 * a.width() * a.height());
+}
+
+struct PlaceholderCase {
+    const char *name;
+    bool dark;
+    std::function<std::unique_ptr<QWidget>()> make;
+};
+
+class MissingUserPictureTest : public ::testing::TestWithParam<PlaceholderCase> {
+protected:
+    void TearDown() override { applyTheme(darkTheme()); }
+};
+
+TEST_P(MissingUserPictureTest, EveryPlaceWithoutAPictureShowsTheSameSilhouette)
+{
+    applyTheme(GetParam().dark ? darkTheme() : lightTheme());
+    AvatarWidget reference(QString(), QStringLiteral("Ana"));
+    ASSERT_TRUE(reference.showsSilhouette());
+    const QSize size(24, 40);
+    const QImage expected = paintedShape(reference, size);
+
+    std::unique_ptr<QWidget> place = GetParam().make();
+    const QImage shown = paintedShape(*place, size);
+    EXPECT_LT(meanDifference(shown, expected), 12.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, MissingUserPictureTest,
+    ::testing::Values(
+        PlaceholderCase{"RankingWithoutAddressLight", false, [] { return std::make_unique<RankingAvatar>(QString()); }},
+        PlaceholderCase{"RankingWithoutAddressDark", true, [] { return std::make_unique<RankingAvatar>(QString()); }},
+        PlaceholderCase{"RankingWithAnAddressNeverFetched", false,
+                        [] { return std::make_unique<RankingAvatar>(QStringLiteral("ftp://127.0.0.1/a.png")); }},
+        PlaceholderCase{"AvatarWithoutTitleDark", true,
+                        [] { return std::make_unique<AvatarWidget>(QStringLiteral("http://127.0.0.1:1/a.png"), QString()); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace

@@ -12,6 +12,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/avatar_widget.h"
 #include "widget/circular_progress.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
@@ -108,9 +109,7 @@ void RankingAvatar::paintEvent(QPaintEvent *)
         p.drawImage(box, picture_, coverSourceRect(picture_.size(), box.size()));
         return;
     }
-    const WidgetColors colors = WidgetColors::current();
-    p.fillPath(circle, colorWithOpacity(colors.primary, 0.25));
-    themedIcon(QStringLiteral("person")).paint(&p, rect().adjusted(10, 10, -10, -10));
+    paintMissingUser(p, box, devicePixelRatioF());
 }
 
 QWidget *rankingTab(const Json &list, Navigator *navigator, QWidget *parent)

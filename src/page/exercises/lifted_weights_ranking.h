@@ -17,8 +17,8 @@ namespace trevalo {
 class LiftedWeightsRow;
 class Navigator;
 
-// A ranked user's round picture (radius 24), fetched from its address; a
-// person icon while there is none.
+// A ranked user's round picture (radius 24), fetched from its address; the
+// missing-user picture while there is none.
 class RankingAvatar : public QWidget {
     Q_OBJECT
 public:
