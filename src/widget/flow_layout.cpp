@@ -107,15 +107,19 @@ int FlowLayout::arrange(const QRect &rect, bool apply) const
             lineHeight = std::max(lineHeight, items_[i]->sizeHint().height());
         if (apply) {
             const bool centred = lines_ == Lines::Centred;
+            const bool spread = lines_ == Lines::Spread;
+            const QWidget *owner = parentWidget();
+            const bool mirrored = lines_ == Lines::Leading && (owner ? owner->isRightToLeft() : false);
             int x = area.left() + (centred ? free / 2 : 0);
             for (qsizetype i = first; i <= last; ++i) {
                 QLayoutItem *item = items_[i];
                 const int width = std::min(item->sizeHint().width(), lineWidth);
                 const int height = item->sizeHint().height();
-                item->setGeometry(QRect(x, y + (lineHeight - height) / 2, width, height));
+                const int left = mirrored ? area.left() + area.right() + 1 - x - width : x;
+                item->setGeometry(QRect(left, y + (lineHeight - height) / 2, width, height));
                 const int k = int(i - first);
                 // The free space spread over the gaps, the remainder from the left.
-                const int extra = !centred && gaps > 0 ? free / gaps + (k < free % gaps ? 1 : 0) : 0;
+                const int extra = spread && gaps > 0 ? free / gaps + (k < free % gaps ? 1 : 0) : 0;
                 x += width + spacing_ + extra;
             }
         }

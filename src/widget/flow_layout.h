@@ -8,10 +8,11 @@ namespace trevalo {
 // Places its items in a row that wraps onto further lines as needed, each
 // item at its preferred size (never wider than a line), the items of a line
 // at least `spacing` apart with the line's free space spread between them,
-// or, centred, exactly `spacing` apart in the middle of the line.
+// or exactly `spacing` apart, either in the middle of the line or from its
+// leading side.
 class FlowLayout : public QLayout {
 public:
-    enum class Lines { Spread, Centred };
+    enum class Lines { Spread, Centred, Leading };
 
     explicit FlowLayout(QWidget *parent = nullptr, int spacing = 10, int lineSpacing = 10, Lines lines = Lines::Spread);
     ~FlowLayout() override;

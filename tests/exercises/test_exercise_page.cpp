@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -363,6 +365,49 @@ TEST_P(ExercisePageWidthTest, TwoEqualHalvesOnlyAbove800)
 INSTANTIATE_TEST_SUITE_P(Widths, ExercisePageWidthTest,
                          ::testing::Values(WidthCase{420, false}, WidthCase{800, false}, WidthCase{1000, true},
                                            WidthCase{1400, true}));
+
+struct RowCase {
+    int width;
+    bool scrolls;
+};
+
+class TypeEquipmentRowTest : public ExercisePageTest, public ::testing::WithParamInterface<RowCase> {};
+
+TEST_P(TypeEquipmentRowTest, ScrollsSidewaysOnlyWhenTooWideAndKeepsTheTilesTogether)
+{
+    Exercise e = exercise(1, QStringLiteral("Press"));
+    e.setEquipment(QStringList{QStringLiteral("Mancuernas"), QStringLiteral("Banco Plano"), QStringLiteral("Barra Larga"),
+                               QStringLiteral("Barra Z"), QStringLiteral("Ninguno")});
+    open({e}, 0, QSize(GetParam().width, 700));
+    settle();
+    auto *row = page->view(0)->findChild<QScrollArea *>(QStringLiteral("typeEquipmentRow"));
+    ASSERT_NE(row, nullptr);
+    QWidget *strip = row->widget();
+    EXPECT_EQ(row->horizontalScrollBar()->maximum() > 0, GetParam().scrolls);
+    EXPECT_EQ(strip->width() > row->viewport()->width(), GetParam().scrolls);
+    // Never cut at the foot.
+    EXPECT_GE(row->viewport()->height(), strip->height());
+
+    const QList<ExerciseTile *> tiles =
+        page->view(0)->findChildren<ExerciseTile *>(QStringLiteral("equipmentTile"));
+    ASSERT_EQ(tiles.size(), 5);
+    const QWidget *area = tiles[0]->parentWidget();
+    EXPECT_EQ(tiles[0]->geometry().left(), 0);
+    for (int i = 1; i < tiles.size(); ++i) {
+        const QRect before = tiles[i - 1]->geometry();
+        const QRect tile = tiles[i]->geometry();
+        if (tile.top() == before.top())
+            EXPECT_EQ(tile.left() - before.right() - 1, 8) << i;
+        else
+            EXPECT_EQ(tile.left(), 0) << i;
+        EXPECT_LE(tile.right(), area->width() - 1) << i;
+        EXPECT_LE(tile.bottom(), area->height() - 1) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, TypeEquipmentRowTest,
+                         ::testing::Values(RowCase{240, true}, RowCase{420, false}, RowCase{700, false},
+                                           RowCase{1280, false}));
 
 TEST_F(ExercisePageTest, ALongListMakesOnlyThePageInViewAndItsNeighbours)
 {

@@ -157,7 +157,8 @@ QWidget *equipmentSection(const Exercise &exercise, QWidget *parent)
     section->setObjectName(QStringLiteral("equipmentSection"));
     QVBoxLayout *column = headedColumn(section, S::current().exerciseEquipmentLabel());
     auto *tiles = new QWidget(section);
-    auto *flow = new FlowLayout(tiles, kTileGap, kTileGap);
+    tiles->setObjectName(QStringLiteral("equipmentTiles"));
+    auto *flow = new FlowLayout(tiles, kTileGap, kTileGap, FlowLayout::Lines::Leading);
     const LabelMap labels = mapGlobalExerciseEquipment();
     for (const QString &key : exercise.equipment()) {
         auto *tile = new ExerciseTile(ExerciseTile::Kind::Equipment, key, labels.labelOr(key, key), false, tiles);
@@ -171,6 +172,64 @@ QWidget *equipmentSection(const Exercise &exercise, QWidget *parent)
     column->addStretch(1);
     section->setMinimumWidth(ExerciseTile::kPicture);
     return section;
+}
+
+// A row that keeps its content at least as wide as the content allows and
+// scrolls sideways when the page is narrower; as high as the content is at
+// the width it gets, with room for the scroll bar while it shows.
+class SidewaysRow : public QScrollArea {
+public:
+    SidewaysRow(QWidget *content, QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidget(content);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget *content = widget();
+        const int inner = std::max(width, content->minimumSizeHint().width());
+        int height = content->hasHeightForWidth() ? content->heightForWidth(inner) : content->sizeHint().height();
+        if (inner > width)
+            height += horizontalScrollBar()->sizeHint().height();
+        return height;
+    }
+    QSize sizeHint() const override
+    {
+        const int width = widget()->sizeHint().width();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override { return {0, heightForWidth(std::max(width(), 1))}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        // The height follows the width.
+        if (height() != heightForWidth(width()))
+            updateGeometry();
+    }
+};
+
+QWidget *typeAndEquipmentRow(const Exercise &exercise, QWidget *parent)
+{
+    auto *strip = new QWidget;
+    strip->setObjectName(QStringLiteral("typeEquipmentStrip"));
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(24);
+    row->addWidget(typeSection(exercise, strip), 0, Qt::AlignTop);
+    row->addWidget(equipmentSection(exercise, strip), 1);
+    auto *scroll = new SidewaysRow(strip, parent);
+    scroll->setObjectName(QStringLiteral("typeEquipmentRow"));
+    return scroll;
 }
 
 QWidget *musclesRow(const Exercise &exercise, QWidget *parent)
@@ -206,11 +265,7 @@ QWidget *infoExercise(const Exercise &exercise, QWidget *parent)
     auto *column = new QVBoxLayout(info);
     column->setContentsMargins(12, 12, 12, 12);
     column->setSpacing(12);
-    auto *top = new QHBoxLayout;
-    top->setSpacing(24);
-    top->addWidget(typeSection(exercise, info), 0, Qt::AlignTop);
-    top->addWidget(equipmentSection(exercise, info), 1);
-    column->addLayout(top);
+    column->addWidget(typeAndEquipmentRow(exercise, info));
     column->addWidget(heading(S::current().exerciseAffectedMusclesLabel(), info));
     column->addWidget(musclesRow(exercise, info));
     column->addStretch(1);
