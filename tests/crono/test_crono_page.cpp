@@ -13,11 +13,14 @@
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
+#include "widget/custom_image_widget.h"
 #include "widget/outlined_field.h"
 #include "widget/page_scaffold.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -249,6 +252,61 @@ TEST_F(CronoPageTest, LayoutFollowsTheWidth)
     settle(20);
     EXPECT_FALSE(page->showsTwoColumns());
 }
+
+// A portrait picture with a red band along its top and a blue one along its
+// foot, green between.
+QByteArray bandedPicture(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QPainter painter(&image);
+    painter.fillRect(0, 0, width, height / 10, Qt::red);
+    painter.fillRect(0, height - height / 10, width, height / 10, Qt::blue);
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class CronoPictureTest : public CronoPageTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(CronoPictureTest, TheWarmUpPictureShowsWholeInsideThePanel)
+{
+    server.route("/uploads/warmup.png", {.status = 200, .body = bandedPicture(300, 400), .contentType = "image/png"});
+    for (Exercise &e : globalListExercises)
+        if (e.postId.value_or(0) == warmUpExerciseId)
+            e.postImageUrl = server.baseUrl() + QStringLiteral("/uploads/warmup.png");
+    nav.resize(GetParam(), 900);
+    CronoPage *page = open(twoEntryDay(), true, 1);
+    page->form()->startButton()->click();
+    ASSERT_TRUE(page->isStarted());
+    ExercisePanel *panel = page->exercisePanel();
+    auto *picture = qobject_cast<CustomImageWidget *>(panel->picture());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_TRUE(waitUntil([picture] { return picture->shows() == CustomImageWidget::Shows::Fetched; }));
+    settle(20);
+
+    // The picture's own proportions, inside the panel.
+    const QRect drawn = picture->geometry();
+    EXPECT_EQ(drawn, panel->pictureRect());
+    EXPECT_NEAR(qreal(drawn.width()) / drawn.height(), 0.75, 0.01);
+    const QRect inPanel(picture->mapTo(panel, QPoint()), drawn.size());
+    EXPECT_TRUE(panel->rect().contains(inPanel)) << inPanel.x() << "," << inPanel.y() << " " << inPanel.width()
+                                                 << "x" << inPanel.height();
+    // Its top and its foot both show.
+    const QImage shown = picture->grab().toImage();
+    const int x = shown.width() / 2;
+    const QColor top = shown.pixelColor(x, shown.height() / 40);
+    const QColor foot = shown.pixelColor(x, shown.height() - 1 - shown.height() / 40);
+    EXPECT_GT(top.red(), 200) << top.name().toStdString();
+    EXPECT_LT(top.green(), 60) << top.name().toStdString();
+    EXPECT_GT(foot.blue(), 200) << foot.name().toStdString();
+    EXPECT_LT(foot.green(), 60) << foot.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, CronoPictureTest, ::testing::Values(420, 700, 1280));
 
 // ---- the finish ----
 

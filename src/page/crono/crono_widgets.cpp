@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace trevalo {
 
@@ -29,6 +30,8 @@ constexpr int kHandSize = 150;
 constexpr int kButtonSize = 50;
 constexpr int kRingStroke = 10;
 constexpr int kMiniHeight = 80;
+constexpr int kPictureMaxHeight = 420;
+constexpr int kPictureMinHeight = 160;
 
 QColor accent()
 {
@@ -163,10 +166,13 @@ void ExercisePanel::showState(const CronoEngine &engine, qint64 estimate, bool s
     const QString source = exercise.postImageUrl.value_or(QString());
     if (!picture_ || source != shownPicture_) {
         delete picture_;
-        picture_ = customImageWidget(source, kPictureRadius, pictureBox_);
-        picture_->setObjectName(QStringLiteral("exerciseImage"));
-        picture_->lower();
-        picture_->show();
+        auto *picture = new CustomImageWidget(source, kPictureRadius, pictureBox_);
+        picture->setObjectName(QStringLiteral("exerciseImage"));
+        // A fetched picture brings its own proportions.
+        connect(picture, &CustomImageWidget::fetchFinished, this, &ExercisePanel::placeOverlays);
+        picture->lower();
+        picture->show();
+        picture_ = picture;
         shownPicture_ = source;
     }
     const bool strength = entryKind(exercise.typeExercise) == EntryKind::Strength;
@@ -216,29 +222,65 @@ bool ExercisePanel::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-void ExercisePanel::placeOverlays()
+QSize ExercisePanel::pictureSize() const
+{
+    const auto *picture = qobject_cast<const CustomImageWidget *>(picture_);
+    if (!picture)
+        return {};
+    switch (picture->shows()) {
+    case CustomImageWidget::Shows::Fetched:
+    case CustomImageWidget::Shows::Bytes:
+        return picture->picture().size();
+    case CustomImageWidget::Shows::Logo:
+        return logoImage().size();
+    default:
+        return {};
+    }
+}
+
+QRect ExercisePanel::pictureRect() const
 {
     const QRect box = pictureBox_->rect();
+    const QSize natural = pictureSize();
+    if (natural.isEmpty() || box.isEmpty())
+        return box;
+    // Whole, as large as the box allows, centred.
+    QRect shown(QPoint(), natural.scaled(box.size(), Qt::KeepAspectRatio));
+    shown.moveCenter(box.center());
+    return shown;
+}
+
+void ExercisePanel::placeOverlays()
+{
+    const int boxWidth = pictureBox_->width();
+    const QSize natural = pictureSize();
+    const int boxHeight = natural.isEmpty()
+        ? std::clamp(boxWidth * 9 / 16, 240, kPictureMaxHeight)
+        : std::clamp(int(std::ceil(qreal(boxWidth) * natural.height() / natural.width())), kPictureMinHeight,
+                     kPictureMaxHeight);
+    pictureBox_->setMinimumHeight(boxHeight);
+
+    // The overlays stand on the picture itself.
+    const QRect area = pictureRect();
     if (picture_)
-        picture_->setGeometry(box);
-    hand_->setGeometry(box);
-    info_->setGeometry(box.right() - 48, 8, 40, 40);
+        picture_->setGeometry(area);
+    hand_->setGeometry(area);
+    info_->setGeometry(area.right() - 48, area.top() + 8, 40, 40);
     info_->raise();
     if (shownInfo_) {
         badge_->adjustSize();
-        badge_->move(8, 8);
+        badge_->move(area.left() + 8, area.top() + 8);
     } else {
-        badge_->setGeometry(8, 8, 20, 20);
+        badge_->setGeometry(area.left() + 8, area.top() + 8, 20, 20);
     }
     badge_->raise();
-    const int width = box.width();
+    const int width = area.width();
     caption_->setFixedWidth(width);
     const int height = caption_->layout()->hasHeightForWidth() ? caption_->layout()->heightForWidth(width)
                                                                 : caption_->sizeHint().height();
-    const int captionHeight = std::min(height, box.height() - 56);
-    caption_->setGeometry(0, box.height() - captionHeight, width, captionHeight);
+    const int captionHeight = std::max(0, std::min(height, area.height() - 56));
+    caption_->setGeometry(area.left(), area.bottom() + 1 - captionHeight, width, captionHeight);
     caption_->raise();
-    pictureBox_->setMinimumHeight(std::clamp(width * 9 / 16, 240, 420));
 }
 
 // ---- dial ----

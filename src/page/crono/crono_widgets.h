@@ -37,6 +37,10 @@ public:
     QLabel *titleLabel() const { return title_; }
     QLabel *descriptionLabel() const { return description_; }
     QLabel *levelLabel() const { return level_; }
+    QWidget *picture() const { return picture_; }
+    // Where the picture stands in its box: the whole picture at its own
+    // proportions once they are known, else the whole box.
+    QRect pictureRect() const;
 
 Q_SIGNALS:
     void infoToggled();
@@ -46,6 +50,7 @@ protected:
 
 private:
     void placeOverlays();
+    QSize pictureSize() const;
 
     QLabel *duration_;
     QLabel *actual_;
