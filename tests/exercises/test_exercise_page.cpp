@@ -369,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Widths, ExercisePageWidthTest,
 struct RowCase {
     int width;
     bool scrolls;
+    bool rightToLeft = false;
 };
 
 class TypeEquipmentRowTest : public ExercisePageTest, public ::testing::WithParamInterface<RowCase> {};
@@ -378,7 +379,10 @@ TEST_P(TypeEquipmentRowTest, ScrollsSidewaysOnlyWhenTooWideAndKeepsTheTilesToget
     Exercise e = exercise(1, QStringLiteral("Press"));
     e.setEquipment(QStringList{QStringLiteral("Mancuernas"), QStringLiteral("Banco Plano"), QStringLiteral("Barra Larga"),
                                QStringLiteral("Barra Z"), QStringLiteral("Ninguno")});
-    open({e}, 0, QSize(GetParam().width, 700));
+    page = std::make_unique<ExercisePage>(std::vector<Exercise>{e}, 0);
+    page->setLayoutDirection(GetParam().rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
+    page->resize(GetParam().width, 700);
+    page->show();
     settle();
     auto *row = page->view(0)->findChild<QScrollArea *>(QStringLiteral("typeEquipmentRow"));
     ASSERT_NE(row, nullptr);
@@ -392,14 +396,19 @@ TEST_P(TypeEquipmentRowTest, ScrollsSidewaysOnlyWhenTooWideAndKeepsTheTilesToget
         page->view(0)->findChildren<ExerciseTile *>(QStringLiteral("equipmentTile"));
     ASSERT_EQ(tiles.size(), 5);
     const QWidget *area = tiles[0]->parentWidget();
-    EXPECT_EQ(tiles[0]->geometry().left(), 0);
+    // Measured from the leading side: mirrored in a right-to-left layout.
+    auto fromLeading = [&](const QRect &r) {
+        return GetParam().rightToLeft ? QRect(area->width() - 1 - r.right(), r.top(), r.width(), r.height()) : r;
+    };
+    EXPECT_EQ(fromLeading(tiles[0]->geometry()).left(), 0);
     for (int i = 1; i < tiles.size(); ++i) {
-        const QRect before = tiles[i - 1]->geometry();
-        const QRect tile = tiles[i]->geometry();
+        const QRect before = fromLeading(tiles[i - 1]->geometry());
+        const QRect tile = fromLeading(tiles[i]->geometry());
         if (tile.top() == before.top())
             EXPECT_EQ(tile.left() - before.right() - 1, 8) << i;
         else
             EXPECT_EQ(tile.left(), 0) << i;
+        EXPECT_GE(tile.left(), 0) << i;
         EXPECT_LE(tile.right(), area->width() - 1) << i;
         EXPECT_LE(tile.bottom(), area->height() - 1) << i;
     }
@@ -407,7 +416,7 @@ TEST_P(TypeEquipmentRowTest, ScrollsSidewaysOnlyWhenTooWideAndKeepsTheTilesToget
 
 INSTANTIATE_TEST_SUITE_P(Widths, TypeEquipmentRowTest,
                          ::testing::Values(RowCase{240, true}, RowCase{420, false}, RowCase{700, false},
-                                           RowCase{1280, false}));
+                                           RowCase{1280, false}, RowCase{420, false, true}));
 
 TEST_F(ExercisePageTest, ALongListMakesOnlyThePageInViewAndItsNeighbours)
 {
