@@ -76,7 +76,7 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     emptyLabel_->setTextFormat(Qt::PlainText);
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setWordWrap(true);
-    emptyLabel_->setProperty(style::kRole, "bodyLarge");
+    emptyLabel_->setStyleSheet(QStringLiteral("font-size: %1px;").arg(options_.emptyTextPx));
     stack_->addWidget(emptyLabel_);
 
     moreSpinner_ = centred(new CircularProgress(nullptr, 24), content_);
@@ -87,6 +87,7 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     endLabel_->setTextFormat(Qt::PlainText);
     endLabel_->setAlignment(Qt::AlignCenter);
     endLabel_->setContentsMargins(0, 16, 0, 16);
+    endLabel_->setStyleSheet(QStringLiteral("font-size: %1px;").arg(options_.endTextPx));
     endLabel_->hide();
 
     updateView();

@@ -55,6 +55,9 @@ public:
         std::function<QString()> endText;
         // In place of the cards when there is no item; none: an empty list.
         std::function<QString()> emptyText;
+        // Both texts are in the outline-variant colour, at these sizes.
+        int emptyTextPx = 16;
+        int endTextPx = 14;
     };
 
     bool isLoading() const { return loading_; }

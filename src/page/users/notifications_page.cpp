@@ -122,6 +122,7 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     // A failed reload keeps what was shown.
     options.emptyOnFirstPageFailure = false;
     options.emptyText = [] { return S::current().notificationsEmptyText(); };
+    options.emptyTextPx = 20;
     list_ = new List(std::move(fetch), std::move(cards), PagedListLayout{}, std::move(options), body());
     list_->setObjectName(QStringLiteral("notificationsList"));
     list_->setMaximumWidth(kListMaxWidth);
