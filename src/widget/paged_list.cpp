@@ -178,6 +178,8 @@ QCoro::Task<> PagedListCore::loadMore()
     const int serial = serial_;
     const int page = currentPage_ + 1;
     loadingMore_ = true;
+    if (options_.spinnerOnlyWhileLoadingMore)
+        relayout();
     Q_EMIT loadingChanged();
 
     Fetched fetched;
@@ -290,7 +292,7 @@ void PagedListCore::layOut()
     }
     if (n > 0)
         y += 4 - spacing;
-    if (hasMore_) {
+    if (hasMore_ && (loadingMore_ || !options_.spinnerOnlyWhileLoadingMore)) {
         moreSpinner_->setGeometry(0, y, width, kSpinnerRowHeight);
         moreSpinner_->show();
         y += kSpinnerRowHeight;
