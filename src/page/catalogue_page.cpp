@@ -2,6 +2,7 @@
 
 #include "controller/detached.h"
 #include "controller/formatting.h"
+#include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -102,6 +104,9 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     updateLayoutIcon();
     updateConfirm();
     refresh();
+
+    if (CatalogueEvents *catalogues = CatalogueEvents::instance())
+        connect(catalogues, &CatalogueEvents::replaced, this, &CatalogueListPage::catalogueReplaced);
 }
 
 CatalogueListPage::~CatalogueListPage() = default;
@@ -129,6 +134,23 @@ void CatalogueListPage::finishWaiting()
     waiting_ = false;
     stack_->setCurrentIndex(1);
     refresh();
+}
+
+// A new list once the wait is over: the search, the filters, the choices and
+// the scroll stay.
+void CatalogueListPage::catalogueReplaced()
+{
+    if (waiting_)
+        return;
+    std::shared_ptr<const CatalogueEntries> fresh = takeCatalogue();
+    if (fresh == catalogue_)
+        return;
+    const int scrolled = view_->verticalScrollBar()->value();
+    catalogue_ = std::move(fresh);
+    model_->setEntries(catalogue_);
+    refresh();
+    view_->doItemsLayout();
+    view_->verticalScrollBar()->setValue(scrolled);
 }
 
 void CatalogueListPage::refresh()

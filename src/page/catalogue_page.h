@@ -102,6 +102,7 @@ protected:
 private:
     QCoro::Task<> waitForCatalogue();
     void finishWaiting();
+    void catalogueReplaced();
     void setSearchText(const QString &text);
     void updateSearchIcon();
     void updateConfirm();

@@ -96,6 +96,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("*[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
     rule("*[role=\"bodyLarge\"], *[role=\"dialogContent\"]", "font-size: 16px;");
     rule("QDialog", QStringLiteral("background: %1;").arg(surface));
+    rule("QLabel#pagedListEmpty, QLabel#pagedListEnd", QStringLiteral("color: %1;").arg(css(s.outlineVariant)));
     rule("QDialog[framed=\"true\"]", QStringLiteral("border: 1px solid %1;").arg(css(s.outlineVariant)));
 
     // Title bar.

@@ -1,5 +1,6 @@
 #include "widget/choosers.h"
 
+#include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "widget/app_dialog.h"
 #include "widget/awaited.h"
@@ -72,6 +73,9 @@ public:
         calendar->setDateRange(first, last);
         calendar->setSelectedDate(initial);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Weeks start as the user's calendar page starts them: Monday unless Sunday is set.
+        const bool sundayFirst = globalCurrentUser.userStartDayWeek.value_or(QString()) == QLatin1String("Domingo");
+        calendar->setFirstDayOfWeek(sundayFirst ? Qt::Sunday : Qt::Monday);
         dialog->addContent(calendar);
         dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
         QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog] { dialog->done(QDialog::Accepted); });

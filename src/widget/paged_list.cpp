@@ -76,7 +76,7 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     emptyLabel_->setTextFormat(Qt::PlainText);
     emptyLabel_->setAlignment(Qt::AlignCenter);
     emptyLabel_->setWordWrap(true);
-    emptyLabel_->setProperty(style::kRole, "bodyLarge");
+    emptyLabel_->setStyleSheet(QStringLiteral("font-size: %1px;").arg(options_.emptyTextPx));
     stack_->addWidget(emptyLabel_);
 
     moreSpinner_ = centred(new CircularProgress(nullptr, 24), content_);
@@ -87,6 +87,7 @@ PagedListCore::PagedListCore(PagedListLayout layout, Options options, QWidget *p
     endLabel_->setTextFormat(Qt::PlainText);
     endLabel_->setAlignment(Qt::AlignCenter);
     endLabel_->setContentsMargins(0, 16, 0, 16);
+    endLabel_->setStyleSheet(QStringLiteral("font-size: %1px;").arg(options_.endTextPx));
     endLabel_->hide();
 
     updateView();
@@ -177,6 +178,8 @@ QCoro::Task<> PagedListCore::loadMore()
     const int serial = serial_;
     const int page = currentPage_ + 1;
     loadingMore_ = true;
+    if (options_.spinnerOnlyWhileLoadingMore)
+        relayout();
     Q_EMIT loadingChanged();
 
     Fetched fetched;
@@ -289,7 +292,7 @@ void PagedListCore::layOut()
     }
     if (n > 0)
         y += 4 - spacing;
-    if (hasMore_) {
+    if (hasMore_ && (loadingMore_ || !options_.spinnerOnlyWhileLoadingMore)) {
         moreSpinner_->setGeometry(0, y, width, kSpinnerRowHeight);
         moreSpinner_->show();
         y += kSpinnerRowHeight;

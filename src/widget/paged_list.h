@@ -36,7 +36,8 @@ struct PagedListLayout {
 // and more pages while the cards do not fill the view (or fewer than
 // `minimumItems` are loaded). Every load is numbered: a reply of an older
 // reload, or of a next-page load started before the latest reload, is
-// dropped. While more pages exist a spinner row follows the last card.
+// dropped. While more pages exist (or, by option, while the next one
+// loads) a spinner row follows the last card.
 //
 // The typed form is PagedList<T> below; this part holds the paging state,
 // the layout and the scrolling.
@@ -55,6 +56,12 @@ public:
         std::function<QString()> endText;
         // In place of the cards when there is no item; none: an empty list.
         std::function<QString()> emptyText;
+        // Both texts are in the outline-variant colour, at these sizes.
+        int emptyTextPx = 16;
+        int endTextPx = 14;
+        // The spinner row after the last card shows only while a next page
+        // loads (else whenever more pages exist).
+        bool spinnerOnlyWhileLoadingMore = false;
     };
 
     bool isLoading() const { return loading_; }
@@ -68,7 +75,7 @@ public:
     QWidget *card(int index) const;
     int columnCount() const { return columns_; }
     QScrollArea *scrollArea() const { return scroll_; }
-    // The spinner row under the cards (shown while more pages exist).
+    // The spinner row under the cards (see Options).
     QWidget *moreSpinner() const { return moreSpinner_; }
 
     void setLayoutRule(PagedListLayout layout);

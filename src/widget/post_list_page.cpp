@@ -65,6 +65,7 @@ PagedListCore::Options PostListPage::listOptions() const
     options.stopOnNextPageFailure = false;
     options.endText = [] { return S::current().noMorePosts(); };
     options.emptyText = [plural = kind_.plural] { return S::current().messageRecordsEmpty(plural().toLower()); };
+    options.emptyTextPx = kind_.emptyTextPx;
     return options;
 }
 

@@ -333,6 +333,40 @@ TEST_F(ExerciseListPageTest, TheOpenPageKeepsItsCopyWhenADownloadReplacesTheCata
     EXPECT_EQ(idsOf(second->filteredExercises()), (std::vector<int>{20}));
 }
 
+// A finished download (here: English titles for the same ids) reaches the
+// open page, which keeps its search and filters.
+class ExerciseReplacedTest : public ExerciseListPageTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ExerciseReplacedTest, TheOpenPageTakesTheNewCatalogueAndKeepsItsSearch)
+{
+    const bool openedEmpty = GetParam();
+    if (openedEmpty)
+        globalListExercises.clear();
+    ExerciseListPage *page = open(false, false);
+    page->searchField()->setText(QStringLiteral("press"));
+    change(page, [](ExerciseFilterState &s) { s.levels = {QStringLiteral("2"), QStringLiteral("3")}; });
+    EXPECT_EQ(page->shownCount(), openedEmpty ? 0 : 2);
+
+    std::vector<Exercise> english = smallCatalogue();
+    english[0].postTitle = QStringLiteral("Bench press");
+    english[7].postTitle = QStringLiteral("Overhead press");
+    english[1].postTitle = QStringLiteral("Biceps curl press");
+    globalListExercises = english;
+    catalogueReplaced();
+    const auto titles = [page] {
+        QStringList shown;
+        for (const Exercise &e : page->filteredExercises())
+            shown << e.postTitle.value_or(QString());
+        return shown;
+    };
+    const QStringList expected{QStringLiteral("Bench press"), QStringLiteral("Overhead press")};
+    EXPECT_TRUE(waitUntil([&] { return titles() == expected; })) << titles().join(u',').toStdString();
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (2)"));
+    EXPECT_EQ(page->searchField()->text(), QStringLiteral("press"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openings, ExerciseReplacedTest, ::testing::Values(false, true));
+
 // --- cards ---
 
 struct LevelCase {

@@ -381,6 +381,18 @@ TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
     EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
 }
 
+TEST_F(FoodListPageTest, APageOpenedOnAnEmptyCatalogueFillsWhenADownloadReplacesIt)
+{
+    globalListFoods.clear();
+    FoodListPage *page = open(false, false);
+    page->searchField()->setText(QStringLiteral("cafe"));
+    ASSERT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    globalListFoods = smallCatalogue();
+    catalogueReplaced();
+    ASSERT_TRUE(waitUntil([&] { return page->title() == QStringLiteral("Foods (3)"); }));
+    EXPECT_EQ(page->view()->model()->rowCount(), 3);
+}
+
 TEST_F(FoodListPageTest, APageClosedDuringTheWaitIsLeftAlone)
 {
     globalListFoods.clear();

@@ -12,11 +12,15 @@
 #include "server/server_fixture.h"
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
+#include "styles/app_theme.h"
 #include "widget/app_dialog.h"
 
+#include <QImage>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <set>
 
@@ -415,5 +419,81 @@ TEST_F(NotificationsPagingTest, MarkWithNoAnswerEndsWithTheErrorAndNoLayer)
     EXPECT_EQ(snacks.back(), kMarkError);
     EXPECT_FALSE(page->cardAt(0)->markButton()->isHidden());
 }
+
+TEST_F(NotificationsPagingTest, TheTrailingSpinnerShowsOnlyWhileANextPageLoads)
+{
+    server.reply(200, notificationsReply(100, 20, 60, 1, 3));
+    server.reply(RecordingServer::CannedReply{200, notificationsReply(80, 20, 60, 2, 3), "application/json", 800});
+    navigator.resize(600, 400); // twenty cards fill it: no page 2 by itself
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 20; }));
+    settle(50);
+    ASSERT_FALSE(page->list()->isLoadingMore());
+    ASSERT_TRUE(page->list()->hasMore());
+    EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
+
+    startDetached(page->list()->loadMore(), "Page 2");
+    ASSERT_TRUE(page->list()->isLoadingMore());
+    EXPECT_TRUE(page->list()->moreSpinner()->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 40; }, 5000));
+    EXPECT_TRUE(page->list()->hasMore());
+    EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
+}
+
+// WCAG relative luminance and contrast ratio.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class NotificationMarkContrast : public NotificationsPagingTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        NotificationsPagingTest::TearDown();
+        applyTheme(saved);
+    }
+    AppTheme saved = currentTheme();
+};
+
+// The check stands out from the card by at least 3:1, as icons must.
+TEST_P(NotificationMarkContrast, TheMarkCheckStandsOutFromItsCard)
+{
+    applyTheme(GetParam() ? darkTheme() : lightTheme());
+    server.reply(200, notificationsReply(5, 1, 1, 1, 1));
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 1; }));
+    settle(50);
+    QToolButton *mark = page->cardAt(0)->markButton();
+    ASSERT_TRUE(mark->isVisible());
+    const QImage shot = navigator.grab().toImage();
+    const QRect area(mark->mapTo(&navigator, QPoint(0, 0)), mark->size());
+    // The button's corner shows the card's ground; the icon's most distinct
+    // pixel is its stroke.
+    const QRgb ground = shot.pixel(area.topLeft());
+    double best = 1;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            best = std::max(best, contrast(shot.pixel(x, y), ground));
+    EXPECT_GE(best, 3.0) << (GetParam() ? "dark" : "light");
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Dark" : "Light");
+                         });
 
 } // namespace

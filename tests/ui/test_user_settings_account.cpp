@@ -742,6 +742,40 @@ TEST_F(AccountRealDialogTest, ADateChosenInThePickerBecomesTheBirthDate)
     EXPECT_NE(std::find(sent.begin(), sent.end(), birthdate), sent.end());
 }
 
+// Whatever the field holds, the picker opens on 1 January 25 years back;
+// its weeks start on the user's first day of the week (Monday when unset).
+struct PickerCase {
+    const char *birthdate;
+    std::optional<QString> startDayWeek;
+    Qt::DayOfWeek firstDay;
+};
+
+class AccountDatePickerTest : public AccountRealDialogTest, public ::testing::WithParamInterface<PickerCase> {};
+
+TEST_P(AccountDatePickerTest, OpensOnItsFirstDateWithTheUsersWeek)
+{
+    const PickerCase &c = GetParam();
+    globalCurrentUser.userBirthdate = QString::fromLatin1(c.birthdate);
+    globalCurrentUser.userStartDayWeek = c.startDayWeek;
+    UserSettingsAccount *page = open();
+    tap(page->birthdateField());
+    QPointer<AppDialog> picker = waitForAppDialog(*page, "datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    auto *calendar = picker->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(QDate::currentDate().year() - 25, 1, 1));
+    EXPECT_EQ(calendar->firstDayOfWeek(), c.firstDay);
+    cancelWithEscape(picker);
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Weeks, AccountDatePickerTest,
+    ::testing::Values(PickerCase{"05-03-1990", QStringLiteral("Domingo"), Qt::Sunday},
+                      PickerCase{"05-03-1990", QStringLiteral("Lunes"), Qt::Monday},
+                      PickerCase{"29-02-2000", QStringLiteral("Lunes"), Qt::Monday},
+                      PickerCase{"", std::nullopt, Qt::Monday}));
+
 TEST_F(AccountRealDialogTest, CancelledDialogsChangeNothing)
 {
     UserSettingsAccount *page = open();

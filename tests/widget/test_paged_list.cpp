@@ -1,11 +1,13 @@
 // The paged list kit with pages the test hands out one by one.
 
 #include "controller/global_variables.h"
+#include "styles/app_theme.h"
 #include "widget/paged_list.h"
 
 #include "ui/frame_support.h"
 
 #include <QCoro/QCoroTimer>
+#include <QFontInfo>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -232,6 +234,54 @@ INSTANTIATE_TEST_SUITE_P(Options, PagedListFailures,
                          ::testing::Values(FailureCase{"EmptyAndStop", true, true},
                                            FailureCase{"KeepAndRetryOnScroll", false, false}),
                          [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+
+// The empty text and the end text are quiet notes: outline-variant, 16 and 14.
+struct NoteCase {
+    const char *name;
+    bool dark;
+    bool empty; // the empty text, else the end text
+    int pixels;
+};
+
+void PrintTo(const NoteCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class PagedListNotes : public PagedListTest, public ::testing::WithParamInterface<NoteCase> {
+protected:
+    void TearDown() override
+    {
+        PagedListTest::TearDown();
+        applyTheme(saved);
+    }
+    AppTheme saved = currentTheme();
+};
+
+TEST_P(PagedListNotes, AreInTheOutlineVariantColourAtTheirSize)
+{
+    const NoteCase &c = GetParam();
+    const AppTheme theme = c.dark ? darkTheme() : lightTheme();
+    applyTheme(theme);
+    PagedListCore::Options options;
+    options.endText = [] { return QStringLiteral("No more"); };
+    options.emptyText = [] { return QStringLiteral("Nothing"); };
+    List &l = make(options);
+    l.startReload();
+    answer(next(), page(QStringLiteral("a"), c.empty ? 0 : 2, false, 2));
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    settle(20);
+    auto *note = l.findChild<QLabel *>(QLatin1String(c.empty ? "pagedListEmpty" : "pagedListEnd"));
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isVisible());
+    EXPECT_EQ(note->palette().color(note->foregroundRole()).name(), theme.scheme.outlineVariant.name());
+    EXPECT_EQ(QFontInfo(note->font()).pixelSize(), c.pixels);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PagedListNotes,
+                         ::testing::Values(NoteCase{"LightEmpty", false, true, 16}, NoteCase{"DarkEmpty", true, true, 16},
+                                           NoteCase{"LightEnd", false, false, 14}, NoteCase{"DarkEnd", true, false, 14}),
+                         [](const ::testing::TestParamInfo<NoteCase> &info) { return std::string(info.param.name); });
 
 TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
 {

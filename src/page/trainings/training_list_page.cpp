@@ -21,6 +21,7 @@ PostListKind trainingKind()
         .reloading = "Reloading trainings",
         .adding = "Adding a training",
         .gone = "the training list is gone",
+        .emptyTextPx = 18,
     };
 }
 

@@ -96,7 +96,8 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     mark_->setAutoRaise(true);
     mark_->setCursor(Qt::PointingHandCursor);
     mark_->setIconSize(QSize(24, 24));
-    mark_->setIcon(themedIcon(QStringLiteral("check"), [] { return currentTheme().scheme.primary; }));
+    // Tertiary stands out from the card in both themes.
+    mark_->setIcon(themedIcon(QStringLiteral("check_circle"), [] { return currentTheme().scheme.tertiary; }));
     connect(mark_, &QToolButton::clicked, this, [this, onMark = std::move(onMark)] {
         if (const auto id = item_->markableId(); id && onMark)
             onMark(*id);

@@ -122,6 +122,8 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     // A failed reload keeps what was shown.
     options.emptyOnFirstPageFailure = false;
     options.emptyText = [] { return S::current().notificationsEmptyText(); };
+    options.emptyTextPx = 20;
+    options.spinnerOnlyWhileLoadingMore = true;
     list_ = new List(std::move(fetch), std::move(cards), PagedListLayout{}, std::move(options), body());
     list_->setObjectName(QStringLiteral("notificationsList"));
     list_->setMaximumWidth(kListMaxWidth);
@@ -129,7 +131,7 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     column->setContentsMargins(8, 8, 8, 0);
     column->addWidget(list_, 1);
 
-    markAll_ = titleBarButton(QStringLiteral("mail"), QStringLiteral("markAllButton"), this);
+    markAll_ = titleBarButton(QStringLiteral("mark_email_read"), QStringLiteral("markAllButton"), this);
     markAll_->setIconSize(QSize(30, 30));
     connect(markAll_, &QToolButton::clicked, this, &NotificationsPage::askMarkAll);
     addAction(markAll_);
