@@ -14,6 +14,8 @@
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
@@ -522,6 +524,105 @@ TEST_F(ActivityListTest, TheTimeScaleSheetSetsStepAndScaleWithoutARequest)
     EXPECT_EQ(page->timeline()->day()->height(), 6050);
     EXPECT_EQ(server.requests().size(), asked);
     EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+}
+
+// ---- where the day opens ----
+
+struct OpeningCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> times; // today's activities, in the server's order
+    int first;                                                // the one that must be in view; -1 for none
+};
+
+void PrintTo(const OpeningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityDayOpening : public ActivityListTest, public ::testing::WithParamInterface<OpeningCase> {
+protected:
+    static QScrollArea *scrollOf(const ActivityList *page)
+    {
+        return page->findChild<QScrollArea *>(QStringLiteral("timelineScroll"));
+    }
+
+    // The box of the activity at that index lies wholly in the visible part.
+    static ::testing::AssertionResult boxInView(const ActivityList *page, int index)
+    {
+        QScrollArea *scroll = scrollOf(page);
+        for (const TimelineBox &box : page->timeline()->layout().boxes) {
+            if (box.index != index)
+                continue;
+            const QRect shown = QRect(page->timeline()->day()->mapTo(scroll->viewport(), box.rect.topLeft().toPoint()),
+                                      box.rect.size().toSize());
+            if (scroll->viewport()->rect().contains(shown))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "box at " << shown.top() << ".." << shown.bottom()
+                                                 << " outside 0.." << scroll->viewport()->height();
+        }
+        return ::testing::AssertionFailure() << "no box " << index;
+    }
+
+    static std::vector<Json> todays(const std::vector<std::pair<const char *, const char *>> &times, QDate date)
+    {
+        std::vector<Json> activities;
+        for (const auto &[start, end] : times)
+            activities.push_back(
+                activityJson(int(activities.size()) + 1, "Clase", day(date), "marta", 1, {}, start, end));
+        return activities;
+    }
+};
+
+TEST_P(ActivityDayOpening, OpensOnTheDaysFirstActivity)
+{
+    const OpeningCase &c = GetParam();
+    server.reply(200, weekReply(todays(c.times, kToday)));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    settle(20);
+    if (c.first < 0)
+        EXPECT_EQ(scrollOf(page)->verticalScrollBar()->value(), 0);
+    else
+        EXPECT_TRUE(boxInView(page, c.first));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ActivityDayOpening,
+    ::testing::Values(OpeningCase{"AnEveningActivity", {{"18:00", "19:00"}}, 0},
+                      OpeningCase{"TheEarliestWhateverItsPlaceInTheList", {{"20:00", "21:00"}, {"07:30", "08:30"}}, 1},
+                      OpeningCase{"TheLastHourOfTheDay", {{"23:00", "23:45"}}, 0},
+                      OpeningCase{"AnEmptyDayOpensAtItsStart", {}, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityDayOpening, AnotherDayOpensOnItsFirstActivityAndAReloadStaysPut)
+{
+    std::vector<Json> week = todays({{"18:00", "19:00"}}, kToday);
+    week.push_back(activityJson(9, "Temprano", day(kToday.addDays(1)), "marta", 1, {}, "06:00", "07:00"));
+    server.setDefaultReply({200, weekReply(week)});
+    ActivityList *page = openCalendar(globalCurrentUser);
+    QScrollBar *bar = scrollOf(page)->verticalScrollBar();
+    ASSERT_TRUE(boxInView(page, 0));
+
+    page->selectDay(kToday.addDays(1));
+    EXPECT_TRUE(boxInView(page, 0));
+    EXPECT_EQ(namesOf(page->timeline()->activities()), QStringList({"Temprano"}));
+
+    // Where the user scrolled to holds over a reload of the week.
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    page->reloadPosts();
+    waitLoaded(page);
+    settle(20);
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // The next week opens on its selected day's first activity again.
+    page->selectDay(kToday);
+    ASSERT_TRUE(boxInView(page, 0));
+    bar->setValue(0);
+    server.setDefaultReply({200, weekReply(todays({{"19:00", "20:00"}}, kToday.addDays(7)))});
+    page->nextWeek();
+    waitLoaded(page);
+    settle(20);
+    EXPECT_TRUE(boxInView(page, 0));
 }
 
 } // namespace
