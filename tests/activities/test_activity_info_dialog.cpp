@@ -12,6 +12,7 @@
 #include "page/activities/activity_info_parts.h"
 #include "page/activities/activity_popup_menu.h"
 #include "page/activities/activity_page.h"
+#include "styles/app_theme.h"
 #include "support/activity_samples.h"
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
@@ -22,6 +23,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -224,38 +226,125 @@ protected:
     int reloads = 0;
 };
 
-// Who gets the trainer's controls: coach view and the activity's author only.
+// What each user sees of the sign-ups, in and outside coach view.
 struct ViewCase {
     const char *what;
     const char *me;
     bool trainer;
     bool coachView;
-    bool managed;
+    bool list;               // the heading and a row per sign-up
+    bool changes;            // state drop-downs, delete icons and "Paid"
+    std::vector<int> menu;   // the menu's entries; empty for no menu
 };
 
 void PrintTo(const ViewCase &row, std::ostream *os) { *os << row.what; }
 
 class SheetViews : public ActivitySheetTest, public ::testing::WithParamInterface<ViewCase> {};
 
-TEST_P(SheetViews, TrainerControlsOnlyForTheAuthorInCoachView)
+TEST_P(SheetViews, TheListForTrainersInCoachViewItsChangesForTheAuthor)
 {
     const ViewCase &row = GetParam();
     globalCurrentUser = person(row.me, row.trainer);
-    ASSERT_TRUE(open(activity(5, 24, {signUp("bea")}), row.coachView));
-    EXPECT_EQ(shown("signUpsHeading") != nullptr, row.managed);
-    EXPECT_EQ(shown("activityMenu") != nullptr, row.managed);
-    EXPECT_EQ(allShown("signUpState").size(), row.managed ? 1u : 0u);
-    EXPECT_EQ(allShown("removeSignUp").size(), row.managed ? 1u : 0u);
-    EXPECT_EQ(shown("allPaidButton") != nullptr, row.managed);
-    // Whoever does not manage it may join: it is open with room.
-    EXPECT_EQ(shown("enrollButton") != nullptr, !row.managed);
+    ASSERT_TRUE(open(activity(5, 24, {signUp("bea", "Pagado"), signUp("carla")}), row.coachView));
+    EXPECT_EQ(shown("signUpsHeading") != nullptr, row.list);
+    EXPECT_EQ(allShown("signUpRow").size(), row.list ? 2u : 0u);
+    EXPECT_EQ(allShown("signUpUser").size(), row.list ? 2u : 0u);
+    EXPECT_EQ(allShown("signUpState").size(), row.changes ? 2u : 0u);
+    EXPECT_EQ(allShown("removeSignUp").size(), row.changes ? 2u : 0u);
+    EXPECT_EQ(shown("allPaidButton") != nullptr, row.changes);
+    if (row.list && !row.changes) {
+        std::vector<QString> states;
+        for (SchemeText *state : allShown<SchemeText>("signUpStateText"))
+            states.push_back(state->text());
+        EXPECT_EQ(states, std::vector<QString>({S::current().inscriptionPaid(), S::current().inscriptionInscribed()}));
+    } else {
+        EXPECT_TRUE(allShown("signUpStateText").empty());
+    }
+    auto *menu = shown<ActivityPopupMenu>("activityMenu");
+    ASSERT_EQ(menu != nullptr, !row.menu.empty());
+    if (menu) {
+        EXPECT_EQ(menu->itemValues(), row.menu);
+    }
+    // Outside the list, whoever may join does: it is open with room.
+    EXPECT_EQ(shown("enrollButton") != nullptr, !row.list);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SheetViews,
-                         ::testing::Values(ViewCase{"the author in coach view", "marta", true, true, true},
-                                           ViewCase{"another trainer in coach view", "tomas", true, true, false},
-                                           ViewCase{"the author outside coach view", "marta", true, false, false},
-                                           ViewCase{"a member", "ana", false, false, false}));
+using M = ActivityPopupMenu;
+INSTANTIATE_TEST_SUITE_P(
+    Table, SheetViews,
+    ::testing::Values(ViewCase{"the author in coach view", "marta", true, true, true, true,
+                               {M::Open, M::Copy, M::Remove}},
+                      ViewCase{"the author outside coach view", "marta", true, false, false, false, {}},
+                      ViewCase{"another trainer in coach view", "tomas", true, true, true, false, {M::Open}},
+                      ViewCase{"another trainer outside coach view", "tomas", true, false, false, false, {}},
+                      ViewCase{"a member with the coach flag", "ana", false, true, false, false, {}},
+                      ViewCase{"a member", "ana", false, false, false, false, {}}));
+
+// The enrolled mark stands out from the header's gradient behind it.
+class EnrolledMarkTheme : public ActivitySheetTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override
+    {
+        ActivitySheetTest::TearDown();
+        applyTheme(darkTheme());
+    }
+};
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST_P(EnrolledMarkTheme, TheMarkHasAtLeastThreeToOneAgainstTheHeaderBehindIt)
+{
+    applyTheme(GetParam() ? darkTheme() : lightTheme());
+    ASSERT_TRUE(open(activity(5, 24, {signUp("ana")}), false));
+    QWidget *header = shown("activityHeader");
+    QWidget *mark = shown("enrolledMark");
+    ASSERT_TRUE(header && mark);
+    settle(20);
+
+    // The card alone, and the card with the mark on it.
+    QImage card(header->size(), QImage::Format_RGB32);
+    card.fill(Qt::black);
+    header->render(&card, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    const QImage withMark = header->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(mark->mapTo(header, QPoint(0, 0)), mark->size());
+
+    // The mark's colour: its pixel furthest from the card under it.
+    QColor ink;
+    int furthest = -1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb a = withMark.pixel(x, y);
+            const QRgb b = card.pixel(x, y);
+            const int distance = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                                 std::abs(qBlue(a) - qBlue(b));
+            if (distance > furthest) {
+                furthest = distance;
+                ink = QColor(a);
+            }
+        }
+    }
+    ASSERT_GT(furthest, 0) << "the mark draws nothing";
+
+    // Against every colour of the card behind it.
+    double weakest = 21;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            weakest = std::min(weakest, contrast(ink, QColor(card.pixel(x, y))));
+    EXPECT_GE(weakest, 3.0) << "mark " << ink.name().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, EnrolledMarkTheme, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Dark" : "Light"); });
 
 TEST_F(ActivitySheetTest, ShowsTheActivityAndItsOpenDeadline)
 {

@@ -5,15 +5,24 @@
 #include "controller/clock.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_filter_sheet.h"
+#include "page/activities/activity_form.h"
+#include "page/activities/activity_info_dialog.h"
+#include "page/activities/activity_page.h"
+#include "page/activities/activity_popup_menu.h"
 #include "page/activities/activity_timeline.h"
 #include "page/activities/activity_week_strip.h"
+#include "support/activity_samples.h"
 #include "support/post_list_harness.h"
+#include "widget/display_support.h"
 #include "widget/custom_toggle_buttons.h"
 #include "widget/draggable_sheet.h"
+#include "widget/outlined_field.h"
 #include "widget/pager.h"
 
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
@@ -523,5 +532,182 @@ TEST_F(ActivityListTest, TheTimeScaleSheetSetsStepAndScaleWithoutARequest)
     EXPECT_EQ(server.requests().size(), asked);
     EXPECT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
 }
+
+// ---- where the day opens ----
+
+struct OpeningCase {
+    const char *name;
+    std::vector<std::pair<const char *, const char *>> times; // today's activities, in the server's order
+    int first;                                                // the one that must be in view; -1 for none
+};
+
+void PrintTo(const OpeningCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class ActivityDayOpening : public ActivityListTest, public ::testing::WithParamInterface<OpeningCase> {
+protected:
+    static QScrollArea *scrollOf(const ActivityList *page)
+    {
+        return page->findChild<QScrollArea *>(QStringLiteral("timelineScroll"));
+    }
+
+    // The box of the activity at that index lies wholly in the visible part.
+    static ::testing::AssertionResult boxInView(const ActivityList *page, int index)
+    {
+        QScrollArea *scroll = scrollOf(page);
+        for (const TimelineBox &box : page->timeline()->layout().boxes) {
+            if (box.index != index)
+                continue;
+            const QRect shown = QRect(page->timeline()->day()->mapTo(scroll->viewport(), box.rect.topLeft().toPoint()),
+                                      box.rect.size().toSize());
+            if (scroll->viewport()->rect().contains(shown))
+                return ::testing::AssertionSuccess();
+            return ::testing::AssertionFailure() << "box at " << shown.top() << ".." << shown.bottom()
+                                                 << " outside 0.." << scroll->viewport()->height();
+        }
+        return ::testing::AssertionFailure() << "no box " << index;
+    }
+
+    static std::vector<Json> todays(const std::vector<std::pair<const char *, const char *>> &times, QDate date)
+    {
+        std::vector<Json> activities;
+        for (const auto &[start, end] : times)
+            activities.push_back(
+                activityJson(int(activities.size()) + 1, "Clase", day(date), "marta", 1, {}, start, end));
+        return activities;
+    }
+};
+
+TEST_P(ActivityDayOpening, OpensOnTheDaysFirstActivity)
+{
+    const OpeningCase &c = GetParam();
+    server.reply(200, weekReply(todays(c.times, kToday)));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    settle(20);
+    if (c.first < 0)
+        EXPECT_EQ(scrollOf(page)->verticalScrollBar()->value(), 0);
+    else
+        EXPECT_TRUE(boxInView(page, c.first));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, ActivityDayOpening,
+    ::testing::Values(OpeningCase{"AnEveningActivity", {{"18:00", "19:00"}}, 0},
+                      OpeningCase{"TheEarliestWhateverItsPlaceInTheList", {{"20:00", "21:00"}, {"07:30", "08:30"}}, 1},
+                      OpeningCase{"TheLastHourOfTheDay", {{"23:00", "23:45"}}, 0},
+                      OpeningCase{"AnEmptyDayOpensAtItsStart", {}, -1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ActivityDayOpening, AnotherDayOpensOnItsFirstActivityAndAReloadStaysPut)
+{
+    std::vector<Json> week = todays({{"18:00", "19:00"}}, kToday);
+    week.push_back(activityJson(9, "Temprano", day(kToday.addDays(1)), "marta", 1, {}, "06:00", "07:00"));
+    server.setDefaultReply({200, weekReply(week)});
+    ActivityList *page = openCalendar(globalCurrentUser);
+    QScrollBar *bar = scrollOf(page)->verticalScrollBar();
+    ASSERT_TRUE(boxInView(page, 0));
+
+    page->selectDay(kToday.addDays(1));
+    EXPECT_TRUE(boxInView(page, 0));
+    EXPECT_EQ(namesOf(page->timeline()->activities()), QStringList({"Temprano"}));
+
+    // Where the user scrolled to holds over a reload of the week.
+    bar->setValue(bar->maximum());
+    const int scrolled = bar->value();
+    page->reloadPosts();
+    waitLoaded(page);
+    settle(20);
+    EXPECT_EQ(bar->value(), scrolled);
+
+    // The next week opens on its selected day's first activity again.
+    page->selectDay(kToday);
+    ASSERT_TRUE(boxInView(page, 0));
+    bar->setValue(0);
+    server.setDefaultReply({200, weekReply(todays({{"19:00", "20:00"}}, kToday.addDays(7)))});
+    page->nextWeek();
+    waitLoaded(page);
+    settle(20);
+    EXPECT_TRUE(boxInView(page, 0));
+}
+
+// ---- the editor from a detail sheet ----
+
+// The editor opens from the sheet's header or from its menu's Open.
+class ActivityEditedFromTheSheet : public ActivityListTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ActivityEditedFromTheSheet, ASavedCapacityShowsInTheSheetAndOnTheDay)
+{
+    const bool viaMenu = GetParam();
+    globalCurrentUser = activityUser(QStringLiteral("marta"), true);
+    Json stored = activityJson(7, "Yoga", day(kToday.addDays(1)), "marta", 1, {}, "18:00", "19:00");
+    stored["descripcion"] = "Estiramientos";
+    stored["ubicacion"] = "Sala 1";
+    server.reply(200, weekReply({stored}));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    ASSERT_TRUE(page->isCoach());
+    page->selectDay(kToday.addDays(1));
+    ASSERT_EQ(page->timeline()->layout().boxes.size(), 1u);
+
+    // A tap on the box opens its sheet.
+    QWidget *dayView = page->timeline()->day();
+    QTest::mouseClick(dayView, Qt::LeftButton, {}, page->timeline()->layout().boxes[0].rect.center().toPoint());
+    DraggableSheet *sheet = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] { return (sheet = navigator.findChild<DraggableSheet *>(QStringLiteral("activitySheet"))) != nullptr; }));
+    QPointer<DraggableSheet> guard(sheet);
+    const auto heading = [&] {
+        const auto found = shownInDetails<SchemeText>(guard.data(), "signUpsHeading");
+        return found.empty() ? QString() : found.front()->text();
+    };
+    const QString enrolled = S::current().activityFieldUsers();
+    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/10)"));
+
+    // The editor opens; the capacity goes from 10 to 12.
+    if (viaMenu)
+        shownInDetails<ActivityPopupMenu>(sheet, "activityMenu").front()->select(ActivityPopupMenu::Open);
+    else
+        tap(shownInDetails(sheet, "activityHeader").front());
+    ActivityPage *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = qobject_cast<ActivityPage *>(navigator.currentPage())); }));
+    editor->editButton()->click();
+    QLineEdit *capacity = editor->form()->capacityField();
+    capacity->selectAll();
+    capacity->del();
+    typeInto(capacity, QStringLiteral("12"));
+    stored["aforo"] = "12";
+    server.reply(200, R"({"success":true})");
+    server.reply(200, weekReply({stored}));
+    const std::size_t asked = server.requests().size();
+    editor->confirmButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == asked + 1 && !editor->isEditing(); }));
+    EXPECT_EQ(Json::parse(server.last().body.toStdString()).at("aforo"), 12);
+
+    // Back to the sheet: the calendar reloads its week.
+    ASSERT_TRUE(runTask(navigator.maybePop()));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == asked + 2 && !page->isLoading(); }));
+    settle(20);
+    ASSERT_TRUE(guard && guard->isVisible());
+    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/12)"));
+    EXPECT_EQ(page->selectedDate().date(), kToday.addDays(1));
+    ASSERT_EQ(page->timeline()->activities().size(), 1u);
+    EXPECT_EQ(page->timeline()->activities().front().aforo, 12);
+
+    // Opened again from the day, the sheet shows the saved value.
+    guard->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return guard.isNull() || !guard->isVisible(); }));
+    QTest::mouseClick(dayView, Qt::LeftButton, {}, page->timeline()->layout().boxes[0].rect.center().toPoint());
+    ASSERT_TRUE(waitUntil([&] {
+        for (DraggableSheet *open : navigator.findChildren<DraggableSheet *>(QStringLiteral("activitySheet")))
+            if (open != guard.data() && open->isVisible())
+                return (guard = open), true;
+        return false;
+    }));
+    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/12)"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Openers, ActivityEditedFromTheSheet, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Menu" : "Header"); });
 
 } // namespace

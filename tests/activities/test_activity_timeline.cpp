@@ -3,9 +3,14 @@
 #include "page/activities/activity_timeline.h"
 
 #include "generated/intl/messages_all.h"
+#include "styles/app_theme.h"
 #include "ui/frame_support.h"
 
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -226,6 +231,123 @@ TEST_F(ActivityTimelineTest, BoxesStayInsideTheDay)
     const QWidget *day = timeline.day();
     for (const TimelineBox &box : timeline.layout().boxes)
         EXPECT_LE(box.rect.right(), day->width() + 1e-9);
+}
+
+// ---- drawn over the grid ----
+
+class TimelineThemeTest : public ActivityTimelineTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override { applyTheme(darkTheme()); }
+};
+
+int colourDistance(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+}
+
+TEST_P(TimelineThemeTest, HourLinesDoNotRunThroughABox)
+{
+    applyTheme(GetParam() ? darkTheme() : lightTheme());
+    // A wide window: the grid runs on right of the box.
+    ActivityTimeline timeline({at("10:00", "12:00", "Yoga")}, false, {}, 1, 60);
+    timeline.resize(900, 1700);
+    timeline.show();
+    ASSERT_EQ(timeline.layout().boxes.size(), 1u);
+    const QRectF box = timeline.layout().boxes.front().rect;
+    ASSERT_LT(box.right() + 50, timeline.day()->width());
+    const QImage day = timeline.day()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    // The 11:00 line, found right of the box where nothing covers it.
+    const int outside = int(box.right()) + 30;
+    const int hour = int(11 * kTimelineHourHeight);
+    const QRgb page = day.pixel(outside, hour + 30);
+    int line = -1;
+    int strongest = 0;
+    for (int y = hour - 4; y <= hour + 16; ++y) {
+        if (const int distance = colourDistance(day.pixel(outside, y), page); distance > strongest) {
+            strongest = distance;
+            line = y;
+        }
+    }
+    ASSERT_GT(strongest, 30) << "no grid line at 11:00";
+
+    // Inside the box, clear of its text, the line's row is the box's own fill.
+    const int inside = int(box.center().x());
+    ASSERT_LT(line + 20, box.bottom());
+    EXPECT_LE(colourDistance(day.pixel(inside, line), day.pixel(inside, line + 20)), 3)
+        << "the line shows through the box at y " << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, TimelineThemeTest, ::testing::Values(false, true),
+                         [](const auto &info) { return std::string(info.param ? "Dark" : "Light"); });
+
+// ---- a box too low for its content ----
+
+// A wheel turn over the day; one the day leaves goes on to the scroll area's
+// viewport, as Qt passes on a wheel event from the system that a widget ignores.
+void wheel(QWidget *day, QScrollArea &area, QPointF at, int notches)
+{
+    const QPoint angle(0, 120 * notches);
+    QWheelEvent event(at, day->mapToGlobal(at), QPoint(), angle, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+    QApplication::sendEvent(day, &event);
+    if (event.isAccepted())
+        return;
+    const QPointF onViewport = day->mapTo(area.viewport(), at);
+    QWheelEvent passed(onViewport, area.viewport()->mapToGlobal(onViewport), QPoint(), angle, Qt::NoButton,
+                       Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area.viewport(), &passed);
+}
+
+TEST_F(ActivityTimelineTest, ABoxThatIsTooLowScrollsItsContentThenThePageScrolls)
+{
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    // 10:00-10:15 is 15.6 high at scale 1; 12:00-14:00 fits its three lines.
+    auto *timeline = new ActivityTimeline({at("10:00", "10:15", "Corto"), at("12:00", "14:00", "Largo")}, false, {}, 1,
+                                          60);
+    area.setWidget(timeline);
+    area.resize(500, 400);
+    area.show();
+    QScrollBar *page = area.verticalScrollBar();
+    page->setValue(500);
+    QWidget *day = timeline->day();
+    const TimelineLayout boxes = timeline->layout();
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    const QPointF shortBox = boxes.boxes[0].rect.center();
+    const QPointF longBox = boxes.boxes[1].rect.center();
+    const qreal range = timeline->boxScrollRange(0);
+    ASSERT_GT(range, 0);
+    EXPECT_EQ(timeline->boxScrollRange(1), 0);
+
+    // Down: the short box's content moves, the page stays, up to its end.
+    wheel(day, area, shortBox, -1);
+    EXPECT_GT(timeline->boxScrollOffset(0), 0);
+    EXPECT_EQ(page->value(), 500);
+    for (int i = 0; i < 10 && timeline->boxScrollOffset(0) < range; ++i)
+        wheel(day, area, shortBox, -1);
+    EXPECT_DOUBLE_EQ(timeline->boxScrollOffset(0), range);
+    EXPECT_EQ(page->value(), 500);
+    day->grab();
+    // At its end the page takes the wheel.
+    wheel(day, area, shortBox, -1);
+    EXPECT_GT(page->value(), 500);
+    EXPECT_DOUBLE_EQ(timeline->boxScrollOffset(0), range);
+
+    // Up brings the content back first.
+    const int pageAt = page->value();
+    wheel(day, area, shortBox, 1);
+    EXPECT_LT(timeline->boxScrollOffset(0), range);
+    EXPECT_EQ(page->value(), pageAt);
+
+    // A box that fits, and the grid, leave the wheel to the page.
+    wheel(day, area, longBox, 1);
+    EXPECT_LT(page->value(), pageAt);
+    EXPECT_EQ(timeline->boxScrollOffset(1), 0);
+
+    // New activities start unscrolled.
+    timeline->setActivities(timeline->activities(), false);
+    EXPECT_EQ(timeline->boxScrollOffset(0), 0);
 }
 
 } // namespace

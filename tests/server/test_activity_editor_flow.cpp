@@ -7,14 +7,21 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_form.h"
+#include "page/activities/activity_info_dialog.h"
+#include "page/activities/activity_list.h"
 #include "page/activities/activity_page.h"
+#include "page/activities/activity_timeline.h"
 #include "page/activities/activity_popup_menu.h"
 #include "support/activity_samples.h"
 #include "support/fake_choosers.h"
 #include "support/post_flow_harness.h"
 #include "widget/choosers.h"
+#include "widget/display_support.h"
+#include "widget/draggable_sheet.h"
 #include "widget/outlined_field.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -211,4 +218,72 @@ TEST_F(ActivityEditorFlowTest, ARemovalTellsEverySignedUpUser)
         user(QStringLiteral("trainer")), QStringLiteral("Crossfit"), activityStartText(stored));
     EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), notice));
     EXPECT_TRUE(receivesNotification(QStringLiteral("prospect"), notice));
+}
+
+TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOnTheDay)
+{
+    signInAs(QStringLiteral("trainer"));
+    const Actividad before = scheduled(QStringLiteral("Estiramientos"), 10);
+    const QDate date = QDate::fromString(before.fecha, QStringLiteral("yyyy-MM-dd"));
+    auto *list = new ActivityList(globalCurrentUser);
+    nav.push(list);
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 10000));
+    while (list->endOfWeek(list->selectedDate().date()) < date) {
+        list->nextWeek();
+        ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 10000));
+    }
+    list->selectDay(date);
+    const auto boxOf = [&]() -> QPoint {
+        for (const TimelineBox &box : list->timeline()->layout().boxes)
+            if (list->timeline()->activities().at(std::size_t(box.index)).idActividad == before.idActividad)
+                return box.rect.center().toPoint();
+        ADD_FAILURE() << "no box";
+        return {};
+    };
+    const auto openSheet = [&]() -> DraggableSheet * {
+        QWidget *day = list->timeline()->day();
+        const QPointF at = boxOf();
+        QMouseEvent press(QEvent::MouseButtonPress, at, day->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(day, &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, day->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+        QApplication::sendEvent(day, &release);
+        DraggableSheet *found = nullptr;
+        waitUntil([&] {
+            for (DraggableSheet *sheet : nav.findChildren<DraggableSheet *>(QStringLiteral("activitySheet")))
+                if (sheet->isVisible())
+                    found = sheet;
+            return found != nullptr;
+        });
+        return found;
+    };
+    const auto heading = [](DraggableSheet *sheet) {
+        const auto found = shownInDetails<SchemeText>(sheet, "signUpsHeading");
+        return found.empty() ? QString() : found.front()->text();
+    };
+    const QString enrolled = S::current().activityFieldUsers();
+
+    QPointer<DraggableSheet> sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/10)"));
+    tap(shownInDetails(sheet, "activityHeader").front());
+    ActivityPage *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = qobject_cast<ActivityPage *>(nav.currentPage())); }));
+    editor->editButton()->click();
+    retype(editor->form()->capacityField(), QStringLiteral("12"));
+    editor->confirmButton()->click();
+    ASSERT_TRUE(waitForSnack(S::current().messageRecordUpdatedSuccess()));
+    ASSERT_TRUE(waitUntil([&] { return !editor->isEditing(); }));
+    ASSERT_TRUE(runTask(nav.maybePop()));
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == list && !list->isLoading(); }, 10000));
+    settle(50);
+
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
+    sheet->dismiss();
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
+    settle(50);
+    sheet = openSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
+    sheet->dismiss();
 }

@@ -98,10 +98,11 @@ SignUpControls signUpControls(const Actividad &actividad, const QString &usernam
     return SignUpControls::None;
 }
 
-bool managesSignUps(const Actividad &actividad, bool isCoachView)
+SheetView sheetView(const Actividad &actividad, bool isCoachView)
 {
-    const QString me = currentUserName();
-    return isCoachView && !me.isEmpty() && me == actividad.authorUsername;
+    if (!isCoachView || !globalCurrentUser.isTrainer())
+        return SheetView::Member;
+    return ActivityPopupMenu::mayManage(actividad) ? SheetView::CoachManages : SheetView::CoachReadOnly;
 }
 
 ActivityInfoDialog::ActivityInfoDialog(Actividad actividad, bool isCoachView, std::function<void()> onReload,
@@ -151,7 +152,9 @@ void ActivityInfoDialog::rebuild()
 {
     const S &s = S::current();
     const Actividad &a = d->actividad;
-    const bool coach = managesSignUps(a, d->isCoachView);
+    const SheetView view = sheetView(a, d->isCoachView);
+    const bool coach = view != SheetView::Member;
+    const bool manages = view == SheetView::CoachManages;
     const QString me = currentUserName();
     const bool enrolled = isSignedUp(a, me);
     const int count = int(a.inscripciones.size());
@@ -183,8 +186,9 @@ void ActivityInfoDialog::rebuild()
     name->setObjectName(QStringLiteral("activityName"));
     headerRow->addWidget(name, 1, Qt::AlignVCenter);
     if (enrolled) {
-        auto *mark = new IconView(themedIcon(QStringLiteral("check"), [] { return currentTheme().scheme.primary; }),
-                                  30, header);
+        // The primary colour is the card's own: the mark takes that of the name.
+        auto *mark = new IconView(
+            themedIcon(QStringLiteral("check"), [] { return currentTheme().scheme.primaryFixed; }), 30, header);
         mark->setObjectName(QStringLiteral("enrolledMark"));
         headerRow->addWidget(mark, 0, Qt::AlignVCenter);
     }
@@ -305,7 +309,7 @@ void ActivityInfoDialog::rebuild()
             if (allPaid) {
                 heading->addWidget(text(s.inscriptionAllPaidTitle(), {.pixelSize = 16, .bold = true}, "allPaidText",
                                         content));
-            } else {
+            } else if (manages) {
                 auto *paid = new QPushButton(themedIcon(QStringLiteral("price_check")), s.inscriptionPaid(), content);
                 paid->setObjectName(QStringLiteral("allPaidButton"));
                 paid->setProperty(style::kVariant, "text");
@@ -324,6 +328,15 @@ void ActivityInfoDialog::rebuild()
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
             line->addWidget(text(signUp.username, {.pixelSize = 16}, "signUpUser", row), 1);
+            if (!manages) {
+                // Another trainer's activity: its states are shown, not changed.
+                const auto known = std::find_if(states.begin(), states.end(),
+                                                [&](const auto &state) { return state.first == signUp.estado; });
+                line->addWidget(text(known == states.end() ? QString() : known->second, {.pixelSize = 16},
+                                     "signUpStateText", row));
+                column->addWidget(row);
+                continue;
+            }
             auto *choice = new QComboBox(row);
             choice->setObjectName(QStringLiteral("signUpState"));
             for (const auto &[stored, label] : states)

@@ -36,14 +36,20 @@ enum class SignUpControls {
 // counts as closed.
 SignUpControls signUpControls(const Actividad &actividad, const QString &username, const QDateTime &now);
 
-// Whether the sheet shows the sign-ups with their controls and the actions
-// menu: the calendar is in coach view and the signed-in user is the
-// activity's responsible trainer. Everyone else gets the member's view.
-bool managesSignUps(const Actividad &actividad, bool isCoachView);
+// What the sheet shows of the sign-ups to the signed-in user.
+enum class SheetView {
+    Member,        // sign-up and leave; no list, no menu
+    CoachReadOnly, // coach view, another trainer's activity: the list and the menu, no changes
+    CoachManages,  // coach view, the author: the list with its controls and the menu
+};
+
+// Coach view counts for a signed-in trainer only; of them, the activity's
+// author manages its sign-ups.
+SheetView sheetView(const Actividad &actividad, bool isCoachView);
 
 // The content of an activity's detail sheet: the activity, its deadline,
-// sign-up and leave for members, the sign-ups with their states for the
-// activity's responsible trainer.
+// sign-up and leave for members; in coach view the sign-ups with their
+// states, which the activity's author manages.
 class ActivityInfoDialog : public QWidget {
     Q_OBJECT
 public:

@@ -18,15 +18,18 @@
 #include "widget/language_follower.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace trevalo {
@@ -35,6 +38,8 @@ namespace {
 
 const QString kSunday = QStringLiteral("Domingo");
 constexpr int kPagerPages = 2 * ActivityList::kPresentWeekPage;
+// Room left above the first activity of a day when it is scrolled into view.
+constexpr int kScrollLead = 24;
 
 } // namespace
 
@@ -89,6 +94,10 @@ struct ActivityList::Private {
     qreal scale = 1.0;
     int intervalMinutes = 60;
     quint64 loadSerial = 0;
+    // A day was opened: once its activities are in, its first one is
+    // scrolled into view.
+    bool scrollPending = true;
+    std::optional<int> scrollTarget;
 
     QToolButton *previous = nullptr;
     QToolButton *next = nullptr;
@@ -359,18 +368,23 @@ void ActivityList::selectDay(QDate day)
     if (!day.isValid())
         return;
     d->selected = QDateTime(day, d->selected.time());
+    d->scrollPending = true;
     applyFilters();
+    if (!d->isLoading)
+        scrollToFirstActivity();
 }
 
 void ActivityList::previousWeek()
 {
     d->selected = d->selected.addDays(-7);
+    d->scrollPending = true;
     startLoad();
 }
 
 void ActivityList::nextWeek()
 {
     d->selected = d->selected.addDays(7);
+    d->scrollPending = true;
     startLoad();
 }
 
@@ -378,7 +392,36 @@ void ActivityList::pagerMovedTo(int page)
 {
     // The pager counts from the present week, whatever the arrows reached.
     d->selected = wallClockNow().addDays(qint64(page - kPresentWeekPage) * 7);
+    d->scrollPending = true;
     startLoad();
+}
+
+void ActivityList::scrollToFirstActivity()
+{
+    d->scrollPending = false;
+    // The day without activities opens at its start.
+    int target = 0;
+    const TimelineLayout boxes = d->timeline->layout();
+    if (!boxes.boxes.empty()) {
+        qreal top = boxes.boxes.front().rect.top();
+        for (const TimelineBox &box : boxes.boxes)
+            top = std::min(top, box.rect.top());
+        if (QLayout *column = static_cast<QWidget *>(d->timeline)->layout())
+            column->activate();
+        target = std::max(0, int(d->timeline->day()->y() + top) - kScrollLead);
+    }
+    d->scrollTarget = target;
+    applyScrollTarget();
+}
+
+void ActivityList::applyScrollTarget()
+{
+    if (!d->scrollTarget)
+        return;
+    d->scroll->verticalScrollBar()->setValue(*d->scrollTarget);
+    // A page not shown yet has no scroll range: it scrolls when shown.
+    if (d->scroll->isVisible())
+        d->scrollTarget.reset();
 }
 
 void ActivityList::reloadPosts()
@@ -416,6 +459,8 @@ QCoro::Task<> ActivityList::loadActivities()
     d->activities = std::move(loaded);
     d->isLoading = false;
     applyFilters();
+    if (d->scrollPending)
+        scrollToFirstActivity();
 }
 
 QCoro::Task<> ActivityList::createActivity()
@@ -479,6 +524,7 @@ void ActivityList::showEvent(QShowEvent *event)
 {
     PageScaffold::showEvent(event);
     updateStripMode();
+    applyScrollTarget();
     if (!hasFocus() && !isAncestorOf(QApplication::focusWidget()))
         setFocus();
 }

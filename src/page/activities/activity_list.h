@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -121,6 +122,9 @@ private:
     void refresh();
     void updateStripMode();
     void pagerMovedTo(int page);
+    // Scrolls the day so its earliest activity is in view, or to its start.
+    void scrollToFirstActivity();
+    void applyScrollTarget();
     void startLoad();
     QCoro::Task<> createActivity();
 

@@ -7,6 +7,7 @@
 #include "widget/display_support.h"
 #include "widget/language_follower.h"
 
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLocale>
@@ -15,9 +16,11 @@
 #include <QPainterPath>
 #include <QTime>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace trevalo {
@@ -30,6 +33,9 @@ constexpr qreal kBoxMargin = 1;
 constexpr qreal kWideWindow = 600;
 constexpr qreal kWideExtra = 250;
 constexpr qreal kTextPadding = 6;
+constexpr qreal kTextInset = 2;
+constexpr qreal kWheelLine = 20;
+constexpr qreal kThumbWidth = 3;
 const QColor kActiveBorder(0x4C, 0xAF, 0x50);
 const QColor kInactiveBorder(0xF4, 0x43, 0x36);
 
@@ -199,8 +205,63 @@ public:
         return -1;
     }
 
+    // The height of a box's three lines with their insets.
+    qreal contentHeight() const
+    {
+        const qreal first = std::max(QFontMetricsF(paintedFont(font(), 14, true)).height(),
+                                     QFontMetricsF(paintedFont(font(), 14, false)).height());
+        return first + 2 * QFontMetricsF(paintedFont(font(), 12, false)).height() + 2 * kTextInset;
+    }
+
+    // How far the content of the activity's box can scroll: 0 when it fits
+    // or the activity has no box.
+    qreal scrollRange(int index) const
+    {
+        for (const TimelineBox &box : currentLayout().boxes) {
+            if (box.index == index)
+                return std::max<qreal>(0, contentHeight() - frameOf(box.rect).height());
+        }
+        return 0;
+    }
+
+    qreal scrollOffset(int index) const
+    {
+        const auto it = scroll_.find(index);
+        return it == scroll_.end() ? 0 : std::clamp<qreal>(it->second, 0, scrollRange(index));
+    }
+
+    void resetScroll()
+    {
+        scroll_.clear();
+    }
+
+    static QRectF frameOf(const QRectF &rect)
+    {
+        return rect.adjusted(kBoxMargin + 0.5, 0.5, -kBoxMargin - 0.5, -0.5);
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override;
+
+    // A box whose content does not fit scrolls it; at either end, and over
+    // any other place, the page scrolls.
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const int index = boxAt(event->position());
+        const qreal range = index >= 0 ? scrollRange(index) : 0;
+        qreal delta = event->pixelDelta().y();
+        if (delta == 0)
+            delta = event->angleDelta().y() / 120.0 * QApplication::wheelScrollLines() * kWheelLine;
+        const qreal current = scrollOffset(index);
+        const qreal next = std::clamp<qreal>(current - delta, 0, range);
+        if (range <= 0 || next == current) {
+            event->ignore();
+            return;
+        }
+        scroll_[index] = next;
+        update();
+        event->accept();
+    }
 
     void mouseMoveEvent(QMouseEvent *event) override
     {
@@ -222,10 +283,11 @@ protected:
     }
 
 private:
-    void paintBox(QPainter &p, const Actividad &activity, const QRectF &rect, const WidgetColors &c) const;
+    void paintBox(QPainter &p, int index, const QRectF &rect, const WidgetColors &c) const;
 
     ActivityTimeline *owner_;
     int pressed_ = -1;
+    std::map<int, qreal> scroll_; // by activity index
 };
 
 void TimelineDay::paintEvent(QPaintEvent *)
@@ -264,15 +326,20 @@ void TimelineDay::paintEvent(QPaintEvent *)
     }
 
     for (const TimelineBox &box : currentLayout().boxes)
-        paintBox(p, owner_->activities_.at(std::size_t(box.index)), box.rect, c);
+        paintBox(p, box.index, box.rect, c);
 }
 
-void TimelineDay::paintBox(QPainter &p, const Actividad &activity, const QRectF &rect, const WidgetColors &c) const
+void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const WidgetColors &c) const
 {
-    const QRectF frame = rect.adjusted(kBoxMargin + 0.5, 0.5, -kBoxMargin - 0.5, -0.5);
+    const Actividad &activity = owner_->activities_.at(std::size_t(index));
+    const QRectF frame = frameOf(rect);
     if (frame.width() <= 0 || frame.height() <= 0)
         return;
     p.save();
+    // The page's own colour first: the grid does not run through the text.
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.surface);
+    p.drawRoundedRect(frame, kBoxRadius, kBoxRadius);
     p.setBrush(colorWithOpacity(c.primary, 0.4));
     p.setPen(QPen(activity.activo == 1 ? kActiveBorder : kInactiveBorder, 1));
     p.drawRoundedRect(frame, kBoxRadius, kBoxRadius);
@@ -280,7 +347,20 @@ void TimelineDay::paintBox(QPainter &p, const Actividad &activity, const QRectF 
     clip.addRoundedRect(frame, kBoxRadius, kBoxRadius);
     p.setClipPath(clip);
 
-    const QRectF inner = frame.adjusted(kTextPadding, 2, -kTextPadding, -2);
+    const qreal range = std::max<qreal>(0, contentHeight() - frame.height());
+    const qreal offset = scrollOffset(index);
+    if (range > 0) {
+        // Where the scrolled content stands.
+        const qreal track = frame.height() - 2 * kTextInset;
+        const qreal thumb = std::max<qreal>(4, track * frame.height() / contentHeight());
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorWithOpacity(c.onSurface, 0.4));
+        const qreal thumbTop = frame.top() + kTextInset + (track - thumb) * offset / range;
+        p.drawRoundedRect(QRectF(frame.right() - kThumbWidth - 2, thumbTop, kThumbWidth, thumb), kThumbWidth / 2,
+                          kThumbWidth / 2);
+    }
+
+    const QRectF inner = frame.adjusted(kTextPadding, kTextInset, -kTextPadding, -kTextInset).translated(0, -offset);
     const QFont nameFont = paintedFont(font(), 14, true);
     const QFont countFont = paintedFont(font(), 14, false);
     const QFont smallFont = paintedFont(font(), 12, false);
@@ -350,6 +430,7 @@ void ActivityTimeline::setActivities(std::vector<Actividad> activities, bool isC
         activities_ = std::move(activities);
     isCoachView_ = isCoachView;
     count_->setText(QString::number(activities_.size()));
+    day_->resetScroll();
     day_->update();
 }
 
@@ -376,6 +457,16 @@ QString ActivityTimeline::countText() const
 TimelineLayout ActivityTimeline::layout() const
 {
     return day_->currentLayout();
+}
+
+qreal ActivityTimeline::boxScrollRange(int index) const
+{
+    return day_->scrollRange(index);
+}
+
+qreal ActivityTimeline::boxScrollOffset(int index) const
+{
+    return day_->scrollOffset(index);
 }
 
 void ActivityTimeline::showActivityDetailsAt(int index)

@@ -56,8 +56,9 @@ TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal sca
                              qreal maxAvailable = std::numeric_limits<qreal>::infinity());
 
 // One day of the calendar: a header with the number of activities, then the
-// day's hours with a grid and one box per activity. Tapping a box opens the
-// activity's detail sheet.
+// day's hours with a grid and one box per activity, drawn over the grid.
+// A box whose content does not fit scrolls it under the wheel. Tapping a
+// box opens the activity's detail sheet.
 class ActivityTimeline : public QWidget {
     Q_OBJECT
 public:
@@ -75,6 +76,10 @@ public:
     QString countText() const;
     // The boxes as they are drawn now, in the day's coordinates.
     TimelineLayout layout() const;
+    // How far the content of an activity's box scrolls (0 when it fits),
+    // and how far it is scrolled now.
+    qreal boxScrollRange(int index) const;
+    qreal boxScrollOffset(int index) const;
 
     // Opens the detail sheet of the activity at index (as a tap on its box).
     void showActivityDetailsAt(int index);
