@@ -7,6 +7,7 @@
 #include "controller/post_services.h"
 #include "page/home/menu_bar_page.h"
 #include "page/home/shell_widgets.h"
+#include "page/users/notification_card.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
@@ -458,7 +459,18 @@ double contrast(QRgb a, QRgb b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-class NotificationMarkContrast : public NotificationsPagingTest, public ::testing::WithParamInterface<bool> {
+struct IconCase {
+    const char *name;
+    bool dark;
+    QToolButton *(NotificationCard::*button)() const;
+};
+
+void PrintTo(const IconCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NotificationMarkContrast : public NotificationsPagingTest, public ::testing::WithParamInterface<IconCase> {
 protected:
     void TearDown() override
     {
@@ -468,16 +480,18 @@ protected:
     AppTheme saved = currentTheme();
 };
 
-// The check stands out from the card by at least 3:1, as icons must.
+// The check and the expand arrow stand out from the card by at least 3:1,
+// as icons must.
 TEST_P(NotificationMarkContrast, TheMarkCheckStandsOutFromItsCard)
 {
-    applyTheme(GetParam() ? darkTheme() : lightTheme());
+    const IconCase &c = GetParam();
+    applyTheme(c.dark ? darkTheme() : lightTheme());
     server.reply(200, notificationsReply(5, 1, 1, 1, 1));
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
     ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 1; }));
     settle(50);
-    QToolButton *mark = page->cardAt(0)->markButton();
+    QToolButton *mark = (page->cardAt(0)->*c.button)();
     ASSERT_TRUE(mark->isVisible());
     const QImage shot = navigator.grab().toImage();
     const QRect area(mark->mapTo(&navigator, QPoint(0, 0)), mark->size());
@@ -488,12 +502,14 @@ TEST_P(NotificationMarkContrast, TheMarkCheckStandsOutFromItsCard)
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             best = std::max(best, contrast(shot.pixel(x, y), ground));
-    EXPECT_GE(best, 3.0) << (GetParam() ? "dark" : "light");
+    EXPECT_GE(best, 3.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "Dark" : "Light");
-                         });
+INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast,
+                         ::testing::Values(IconCase{"LightCheck", false, &NotificationCard::markButton},
+                                           IconCase{"DarkCheck", true, &NotificationCard::markButton},
+                                           IconCase{"LightArrow", false, &NotificationCard::expandButton},
+                                           IconCase{"DarkArrow", true, &NotificationCard::expandButton}),
+                         [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
 
 } // namespace

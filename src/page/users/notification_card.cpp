@@ -142,7 +142,7 @@ void NotificationCard::setExpanded(bool expanded)
     expanded_ = expanded;
     details_->setVisible(expanded);
     arrow_->setIcon(themedIcon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
-                               [] { return currentTheme().scheme.secondary; }));
+                               [] { return currentTheme().scheme.onSurface; }));
 }
 
 void NotificationCard::updateState()

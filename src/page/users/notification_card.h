@@ -46,6 +46,7 @@ public:
     bool isExpanded() const { return expanded_; }
     void setExpanded(bool expanded);
     QToolButton *markButton() const { return mark_; }
+    QToolButton *expandButton() const { return arrow_; }
     // Shows the item's read state again.
     void updateState();
 
