@@ -163,6 +163,13 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     // Fields that float their label onto the top border leave room above it.
     rule("QLineEdit[floating=\"true\"]", "margin-top: 8px; padding-top: 14px; padding-bottom: 10px;");
     rule("QPlainTextEdit[floating=\"true\"]", "margin-top: 8px; padding-top: 12px; padding-bottom: 4px;");
+    // Those fields draw their outline themselves, open under the label: the
+    // border keeps its width here but takes no colour.
+    rule("QLineEdit[floating=\"true\"], QLineEdit[floating=\"true\"]:focus, QLineEdit[floating=\"true\"]:disabled, "
+         "QLineEdit[floating=\"true\"][error=\"true\"], QPlainTextEdit[floating=\"true\"], "
+         "QPlainTextEdit[floating=\"true\"]:focus, QPlainTextEdit[floating=\"true\"]:disabled, "
+         "QPlainTextEdit[floating=\"true\"][error=\"true\"]",
+         "border-color: transparent;");
     rule("QLineEdit[borderless=\"true\"], QLineEdit[borderless=\"true\"]:focus", "border: none;");
     rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
                                             .arg(surface, onSurface, hover));

@@ -88,7 +88,8 @@ bool OutlinedLineEdit::eventFilter(QObject *watched, QEvent *event)
 
 bool OutlinedLineEdit::labelFloats() const
 {
-    return hasFocus() || !text().isEmpty();
+    // A shown placeholder stands where the resting label would.
+    return hasFocus() || !text().isEmpty() || !placeholderText().isEmpty();
 }
 
 void OutlinedLineEdit::focusInEvent(QFocusEvent *event)
@@ -113,21 +114,63 @@ QFont floatingFont(const QFont &font)
     return small;
 }
 
-// The floated label on the border, in a notch of the surrounding colour.
+// Where the floated label stands on the top border: the gap in the outline.
+QRect labelNotch(const QWidget &field, const QString &shown, const QFontMetrics &metrics, int labelRoom)
+{
+    return QStyle::visualRect(
+        field.layoutDirection(), field.rect(),
+        QRect(12, labelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height()));
+}
+
+// The label elided to the room the field has for it.
+QString shownLabel(const QWidget &field, const QString &label, const QFontMetrics &metrics)
+{
+    return metrics.elidedText(label, Qt::ElideRight, field.width() - 40);
+}
+
+// The outline in the colour and width of the field's state, left open where
+// the label floats on it: whatever is behind the field shows through the gap.
+// The style sheet keeps the border's room but draws it in no colour.
+void paintOutline(QPainter &painter, const QWidget &field, const QRect &gap, int labelRoom)
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    QColor color = scheme.secondary;
+    if (field.property("error").toBool())
+        color = scheme.error;
+    else if (!field.isEnabled())
+        color = scheme.primary;
+    const qreal width = field.hasFocus() ? 2 : 1;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!gap.isNull())
+        painter.setClipRegion(QRegion(field.rect()).subtracted(gap));
+    painter.setPen(QPen(color, width));
+    painter.setBrush(Qt::NoBrush);
+    const qreal inset = width / 2;
+    const QRectF box = QRectF(field.rect().adjusted(0, labelRoom, 0, 0)).adjusted(inset, inset, -inset, -inset);
+    painter.drawRoundedRect(box, 8 - inset, 8 - inset);
+    painter.restore();
+}
+
+// The floated label in the gap of the outline.
 void paintLabelOnBorder(QPainter &painter, const QWidget &field, const QString &label, const QColor &color,
                         int labelRoom)
 {
     const QFont small = floatingFont(field.font());
     painter.setFont(small);
     const QFontMetrics metrics(small);
-    const QString shown = metrics.elidedText(label, Qt::ElideRight, field.width() - 40);
-    const QRect notch = QStyle::visualRect(
-        field.layoutDirection(), field.rect(),
-        QRect(12, labelRoom - metrics.height() / 2, metrics.horizontalAdvance(shown) + 8, metrics.height()));
-    const QWidget *behind = field.parentWidget() ? field.parentWidget() : &field;
-    painter.fillRect(notch, behind->palette().color(behind->backgroundRole()));
+    const QString shown = shownLabel(field, label, metrics);
     painter.setPen(color);
-    painter.drawText(notch, Qt::AlignCenter, shown);
+    painter.drawText(labelNotch(field, shown, metrics, labelRoom), Qt::AlignCenter, shown);
+}
+
+// The gap the floated label needs in the outline; none while it rests.
+QRect outlineGap(const QWidget &field, const QString &label, bool floats, int labelRoom)
+{
+    if (label.isEmpty() || !floats)
+        return {};
+    const QFontMetrics metrics(floatingFont(field.font()));
+    return labelNotch(field, shownLabel(field, label, metrics), metrics, labelRoom);
 }
 
 } // namespace
@@ -167,6 +210,10 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
 {
     QLineEdit::paintEvent(event);
     const ColorScheme &scheme = currentTheme().scheme;
+    if (!borderless_) {
+        QPainter painter(this);
+        paintOutline(painter, *this, outlineGap(*this, label_, labelFloats(), kLabelRoom), kLabelRoom);
+    }
     if (!suffix_.isEmpty() && labelFloats()) {
         QPainter painter(this);
         QColor color = scheme.onSurface;
@@ -283,7 +330,7 @@ void OutlinedTextEdit::setText(const QString &text)
 
 bool OutlinedTextEdit::labelFloats() const
 {
-    return hasFocus() || !document()->isEmpty();
+    return hasFocus() || !document()->isEmpty() || !placeholderText().isEmpty();
 }
 
 int OutlinedTextEdit::room() const
@@ -390,8 +437,11 @@ void OutlinedTextEdit::updateHeight()
     shownLines_ = qBound(1, extent.lines, maxLines_);
     ensurePolished();
     // What the frame, the padding, the space above the border and the
-    // counter take, as the style laid them out.
-    const int around = height() - viewport()->height();
+    // counter take: the frame's widths and the viewport's margins, which
+    // hold whether or not the viewport has been laid out at this size yet.
+    const QMargins frame = contentsMargins();
+    const QMargins margins = viewportMargins();
+    const int around = frame.top() + frame.bottom() + margins.top() + margins.bottom();
     const int text = int(std::ceil(extent.height)) + 2 * int(document()->documentMargin()) + 2;
     const int wanted = around + text;
     if (height() != wanted || minimumHeight() != wanted)
@@ -448,6 +498,7 @@ void OutlinedTextEdit::paintDecorations()
     const ColorScheme &scheme = currentTheme().scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    paintOutline(painter, *this, outlineGap(*this, label_, labelFloats(), kLabelRoom), kLabelRoom);
     const QRect inner = viewport()->geometry();
     if (!icon_.isNull())
         icon_.paint(&painter,

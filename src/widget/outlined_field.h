@@ -8,7 +8,8 @@
 namespace trevalo {
 
 // A line edit whose label sits inside it while it is empty and unfocused,
-// and floats onto its top border once it holds focus or text.
+// and floats onto its top border once it holds focus, text or a placeholder;
+// the outline stays open where the floated label stands.
 class OutlinedLineEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -309,6 +309,42 @@ TEST_F(AuthPagesTest, ARefusedSignInLocksTheFormForElevenTicks)
     EXPECT_FALSE(page->countdownRunning());
 }
 
+class LoginLockLayout : public AuthPagesTest, public ::testing::WithParamInterface<int> {};
+
+// The lock message comes and goes without moving the fields or the buttons,
+// so a click aimed at the password field never lands on "Sign In".
+TEST_P(LoginLockLayout, TheFormStaysInPlaceWhileTheLockMessageComesAndGoes)
+{
+    navigator.resize(GetParam(), 720);
+    auto *page = open<LoginPage>(QStringLiteral("/login"));
+    auto placed = [page] {
+        settle(20);
+        std::vector<QRect> rects;
+        for (QWidget *part : std::initializer_list<QWidget *>{page->userField()->edit(),
+                                                              page->passwordField()->edit(),
+                                                              page->keepSessionBox(), page->signInButton()})
+            rects.emplace_back(part->mapTo(page, QPoint()), part->size());
+        return rects;
+    };
+    const std::vector<QRect> ready = placed();
+    page->startCountDown();
+    ASSERT_TRUE(page->lockMessage()->isVisibleTo(page));
+    EXPECT_EQ(placed(), ready) << "message shown";
+    EXPECT_GE(page->lockMessage()->mapTo(page, QPoint()).y() + page->lockMessage()->height(), 0);
+    EXPECT_LE(page->lockMessage()->mapTo(page, QPoint()).y() + page->lockMessage()->height(),
+              ready.front().y()) << "the message stands above the fields";
+    for (int tick = 0; tick < 9; ++tick) {
+        page->countdownTick();
+        EXPECT_EQ(placed(), ready) << "count " << page->countdown();
+    }
+    page->countdownTick();
+    ASSERT_FALSE(page->lockMessage()->isVisibleTo(page));
+    EXPECT_EQ(placed(), ready) << "message gone";
+    page->countdownTick();
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, LoginLockLayout, ::testing::Values(1280, 700, 420));
+
 TEST_F(AuthPagesTest, SignInWithoutAnAnswerLeavesTheBusyState)
 {
     setAppConfig(AppConfig{QStringLiteral("http://127.0.0.1:%1").arg(RecordingServer::closedPort()), {}});

@@ -22,6 +22,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace trevalo {
 
 namespace authcheck {
@@ -242,9 +244,40 @@ AuthFrame *AuthFrame::fillPage(QWidget *page)
     return frame;
 }
 
-QLabel *AuthFrame::addMessageLine(const QString &objectName, const QString &text)
+MessageLine::MessageLine(QWidget *parent) : QLabel(parent) {}
+
+void MessageLine::setReservedText(const QString &text)
 {
-    auto *line = new QLabel(text, column_);
+    if (text == reserved_)
+        return;
+    reserved_ = text;
+    QSizePolicy policy = sizePolicy();
+    policy.setRetainSizeWhenHidden(!reserved_.isEmpty());
+    setSizePolicy(policy);
+    updateGeometry();
+}
+
+int MessageLine::reservedHeight(int width) const
+{
+    if (reserved_.isEmpty())
+        return 0;
+    // Laid out as the label lays out its own text.
+    const QMargins margins = contentsMargins();
+    const int room = std::max(1, width - margins.left() - margins.right());
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, room, 2000),
+                                                  Qt::AlignLeft | Qt::TextWordWrap, reserved_);
+    return text.height() + margins.top() + margins.bottom();
+}
+
+int MessageLine::heightForWidth(int width) const
+{
+    return std::max(QLabel::heightForWidth(width), reservedHeight(width));
+}
+
+MessageLine *AuthFrame::addMessageLine(const QString &objectName, const QString &text)
+{
+    auto *line = new MessageLine(column_);
+    line->setText(text);
     line->setObjectName(objectName);
     line->setTextFormat(Qt::PlainText);
     line->setWordWrap(true);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class QLabel;
 class QVBoxLayout;
 
 namespace trevalo {
@@ -68,6 +68,22 @@ private:
     std::function<QString(const QString &)> check_;
 };
 
+// A line for a message that comes and goes. With a reserved text it keeps
+// that text's room while it is hidden or shows a shorter one, so that what
+// stands under it never moves; a hidden line should hold a text as long.
+class MessageLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit MessageLine(QWidget *parent = nullptr);
+    void setReservedText(const QString &text);
+    int heightForWidth(int width) const override;
+
+private:
+    int reservedHeight(int width) const;
+
+    QString reserved_;
+};
+
 // A button that shows a progress circle instead of its text while busy.
 class BusyButton : public QPushButton {
     Q_OBJECT
@@ -103,7 +119,7 @@ public:
     // Adds the logo at the top of the form.
     void addLogo();
     // Adds a line for error messages, in the error colour.
-    QLabel *addMessageLine(const QString &objectName, const QString &text = {});
+    MessageLine *addMessageLine(const QString &objectName, const QString &text = {});
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -79,12 +79,20 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
     followLanguage(this, [this] { refresh(); });
 }
 
+QLabel *LoginPage::lockMessage() const
+{
+    return lockMessage_;
+}
+
 void LoginPage::refresh()
 {
+    // The message's room stays kept, so the fields and buttons under it
+    // never move when it comes or goes.
+    const S &s = S::current();
+    lockMessage_->setReservedText(s.messageLoginPart1Error() + QStringLiteral("10") + s.messageLoginPart2Error());
+    lockMessage_->setText(s.messageLoginPart1Error() + QString::number(countdown_ > 0 ? countdown_ : 10)
+                          + s.messageLoginPart2Error());
     lockMessage_->setVisible(countdown_ > 0);
-    if (countdown_ > 0)
-        lockMessage_->setText(S::current().messageLoginPart1Error() + QString::number(countdown_)
-                              + S::current().messageLoginPart2Error());
     signIn_->setBusy(isLoading_);
     signIn_->setEnabled(!isLocked_);
 }

@@ -15,6 +15,7 @@ namespace trevalo {
 class AuthFrame;
 class BusyButton;
 class CheckedField;
+class MessageLine;
 
 // Sign-in with a user name or e-mail address and a password. A refused
 // sign-in locks the button for a ten-second countdown.
@@ -29,7 +30,7 @@ public:
     BusyButton *signInButton() const { return signIn_; }
     QPushButton *signUpButton() const { return signUp_; }
     QPushButton *forgotButton() const { return forgot_; }
-    QLabel *lockMessage() const { return lockMessage_; }
+    QLabel *lockMessage() const;
     AuthFrame *frame() const { return frame_; }
 
     bool isLoading() const { return isLoading_; }
@@ -47,7 +48,7 @@ private:
     void refresh();
 
     AuthFrame *frame_;
-    QLabel *lockMessage_;
+    MessageLine *lockMessage_;
     CheckedField *user_;
     CheckedField *password_;
     QAction *eye_;
