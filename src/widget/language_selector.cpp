@@ -7,11 +7,13 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "providers/language_provider.h"
+#include "styles/app_fonts.h"
 #include "styles/app_theme.h"
 #include "widget/display_support.h"
 #include "widget/elided_label.h"
 #include "widget/reading_margins.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -105,6 +107,9 @@ QMenu *LanguageSelector::buildMenu()
     menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     const QString current = currentCode();
     const QColor onSurface = WidgetColors::current().onSurface;
+    QStringList baseFamilies = QGuiApplication::font().families();
+    for (const QString &family : languageFontFamilies(current))
+        baseFamilies.removeAll(family);
     for (const QString &code : languageKeys) {
         auto *row = new QWidget(menu);
         row->setFixedHeight(48);
@@ -120,6 +125,11 @@ QMenu *LanguageSelector::buildMenu()
         auto *name = new QLabel(getLanguageName(code), row);
         name->setTextFormat(Qt::PlainText);
         setTextStyle(name, onSurface);
+        // Each name in its own language's fonts, not in those of the
+        // interface: a Han font asked to draw Devanagari draws it badly.
+        QFont nameFont = name->font();
+        nameFont.setFamilies(languageFontFamilies(code) + baseFamilies);
+        name->setFont(nameFont);
         layout->addWidget(mark);
         layout->addWidget(name, 1);
 

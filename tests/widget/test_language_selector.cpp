@@ -2,6 +2,7 @@
 
 #include "providers/language_provider.h"
 #include "ui/frame_fixture.h"
+#include "styles/app_fonts.h"
 #include "styles/app_theme.h"
 #include "widget/elided_label.h"
 
@@ -106,6 +107,50 @@ TEST_F(LanguageSelectorTest, MenuListsTheLanguagesAndMarksTheCurrentOne)
     EXPECT_EQ(selector.findChild<ElidedLabel *>()->text(), getLanguageName(QStringLiteral("de")));
     std::unique_ptr<QMenu> after(selector.buildMenu());
     EXPECT_EQ(entries(after.get()).second, QStringList{"de"});
+}
+
+// In a Chinese, Japanese or Korean interface each language's name is drawn
+// in its own fonts: Hindi is never asked of a Han font (Qt warns of missing
+// shaping for it), Japanese takes its own variant.
+TEST_F(LanguageSelectorTest, EachNameTakesItsOwnLanguagesFonts)
+{
+    for (const char *ui : {"ja", "zh", "ko"}) {
+        SCOPED_TRACE(ui);
+        changeElsewhere(QString::fromLatin1(ui));
+        applyLanguageFonts(QString::fromLatin1(ui));
+        LanguageSelector selector(true, holder.get());
+        std::unique_ptr<QMenu> menu(selector.buildMenu());
+        QStringList warnings;
+        static QStringList *sink = nullptr;
+        sink = &warnings;
+        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                                                   const QString &message) {
+            if (message.contains(QStringLiteral("OpenType support missing")))
+                sink->append(message);
+        });
+        menu->popup(QPoint(0, 0));
+        QCoreApplication::processEvents();
+        menu->grab();
+        qInstallMessageHandler(before);
+        menu->hide();
+        EXPECT_EQ(warnings, QStringList());
+        for (QAction *action : menu->actions()) {
+            const QString code = action->data().toString();
+            QWidget *row = static_cast<QWidgetAction *>(action)->defaultWidget();
+            QLabel *name = nullptr;
+            for (QLabel *label : row->findChildren<QLabel *>())
+                if (label->text() == action->text())
+                    name = label;
+            ASSERT_NE(name, nullptr) << code.toStdString();
+            const QStringList families = name->font().families();
+            const QStringList own = languageFontFamilies(code);
+            EXPECT_EQ(families.mid(0, own.size()), own) << code.toStdString();
+            for (const QString &family : families)
+                if (own.isEmpty())
+                    EXPECT_FALSE(family.startsWith(QStringLiteral("Noto Sans CJK"))) << code.toStdString();
+        }
+    }
+    applyLanguageFonts(QStringLiteral("en"));
 }
 
 TEST_F(LanguageSelectorTest, AnUnknownCodeIsShownAsItIsAndNotMarked)
