@@ -17,6 +17,7 @@
 #include "ui/frame_fixture.h"
 #include "widget/display_support.h"
 #include "widget/draggable_sheet.h"
+#include "support/pixel_measures.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -289,18 +290,6 @@ protected:
         applyTheme(darkTheme());
     }
 };
-
-// WCAG contrast ratio of two opaque colours.
-double contrast(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 TEST_P(EnrolledMarkTheme, TheMarkHasAtLeastThreeToOneAgainstTheHeaderBehindIt)
 {

@@ -15,6 +15,7 @@
 #include "ui/frame_support.h"
 #include "styles/app_theme.h"
 #include "widget/app_dialog.h"
+#include "support/pixel_measures.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -440,23 +441,6 @@ TEST_F(NotificationsPagingTest, TheTrailingSpinnerShowsOnlyWhileANextPageLoads)
     ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 40; }, 5000));
     EXPECT_TRUE(page->list()->hasMore());
     EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
-}
-
-// WCAG relative luminance and contrast ratio.
-double luminance(QRgb rgb)
-{
-    const auto channel = [](int value) {
-        const double c = value / 255.0;
-        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb)) + 0.0722 * channel(qBlue(rgb));
-}
-
-double contrast(QRgb a, QRgb b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 struct IconCase {

@@ -12,6 +12,7 @@
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/app_dialog.h"
+#include "support/pixel_measures.h"
 
 #include <QKeyEvent>
 #include <QPushButton>
@@ -413,18 +414,6 @@ TEST_F(ShellTest, AnIncompleteProfileOpensTheAssistantOverTheShell)
 }
 
 namespace {
-
-// WCAG contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
-double contrast(const QColor &a, const QColor &b)
-{
-    auto luminance = [](const QColor &c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 class ShellGridThemeTest : public ShellTest, public ::testing::WithParamInterface<bool> {
 protected:

@@ -3,6 +3,7 @@
 #include "page/diets/diet_meal_widgets.h"
 #include "styles/app_theme.h"
 #include "widget/outlined_field.h"
+#include "support/pixel_measures.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 using namespace trevalo;
+using namespace trevalo::testing;
 
 namespace {
 
@@ -138,19 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       CardCase{"TextLight", false, true, false}, CardCase{"TextDark", true, true, false},
                       CardCase{"LineLightFocused", false, false, true}, CardCase{"TextDarkFocused", true, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
-
-// The bounding box of the pixels that differ between two images.
-QRect changedArea(const QImage &before, const QImage &after)
-{
-    QRect area;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
 
 struct PlaceholderCase {
     const char *name;

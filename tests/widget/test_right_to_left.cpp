@@ -19,6 +19,7 @@
 #include "widget/post_content_strips.h"
 #include "widget/unit_field.h"
 #include "widget/widget_test_support.h"
+#include "support/pixel_measures.h"
 
 #include <QDate>
 #include <QApplication>
@@ -44,19 +45,6 @@ using namespace trevalo;
 using namespace trevalo::testing;
 
 namespace {
-
-// The smallest rectangle holding every pixel where the two images differ.
-QRect changedArea(const QImage &before, const QImage &after)
-{
-    QRect area;
-    for (int y = 0; y < before.height(); ++y) {
-        for (int x = 0; x < before.width(); ++x) {
-            if (before.pixel(x, y) != after.pixel(x, y))
-                area |= QRect(x, y, 1, 1);
-        }
-    }
-    return area;
-}
 
 // How far apart two images of one size are: the summed differences of
 // their alpha channels.
