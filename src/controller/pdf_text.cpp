@@ -382,12 +382,9 @@ Paragraph shapeParagraph(std::vector<char32_t> cps, bool bold)
         } else {
             fribidi_get_joining_types(str, n, joining.data());
             fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
+            // Joins Arabic letters and mirrors brackets in right-to-left runs
+            // (the default flags hold the mirroring).
             fribidi_shape(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, levels.data(), n, joining.data(), str);
-            for (int i = 0; i < n; ++i) {
-                FriBidiChar mirrored;
-                if ((levels[size_t(i)] & 1) && fribidi_get_mirror_char(str[i], &mirrored))
-                    str[i] = mirrored;
-            }
         }
     }
     bool prevIdeo = false;

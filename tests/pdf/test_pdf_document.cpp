@@ -1,4 +1,5 @@
 #include "controller/pdf_document.h"
+#include "controller/pdf_text.h"
 #include "pdf/pdf_tools.h"
 
 #include <QBuffer>
@@ -132,6 +133,34 @@ TEST(PdfText, UncoveredCharacterStillWritesTheRestOfTheText)
     EXPECT_TRUE(t.contains(QStringLiteral("before")));
     EXPECT_TRUE(t.contains(QStringLiteral("after")));
     EXPECT_TRUE(t.contains(QStringLiteral("\u041c\u0438\u0440")));
+}
+
+// A bracket in right-to-left text is drawn as its mirror image once (the
+// shaping step mirrors it), so "(...)" reads as "(...)" and not ")...(".
+TEST(PdfText, BracketsTurnOnceInRightToLeftText)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        char32_t first;
+        char32_t last;
+    } cases[] = {
+        {"Arabic", QStringLiteral("(\u0627\u0628\u062C)"), U')', U'('},
+        {"ArabicWithNumber", QStringLiteral("\u0627\u0628 (4)"), U')', U'('},
+        {"Latin", QStringLiteral("(abc)"), U'(', U')'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto shaped = textlayout::shape(c.text, false);
+        ASSERT_EQ(shaped->paragraphs.size(), 1u);
+        std::vector<char32_t> brackets;
+        for (const textlayout::Glyph &g : shaped->paragraphs.front().glyphs)
+            if (g.cp == U'(' || g.cp == U')')
+                brackets.push_back(g.cp);
+        ASSERT_EQ(brackets.size(), 2u);
+        EXPECT_EQ(brackets.front(), c.first);
+        EXPECT_EQ(brackets.back(), c.last);
+    }
 }
 
 TEST(PdfText, MixedScriptsSwitchFontsInsideOneLine)
