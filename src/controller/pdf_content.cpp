@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <utility>
 
 namespace trevalo {
 
@@ -34,6 +35,12 @@ BlockPtr headRow(const QString &picture, const QString &data, double dataWidth, 
                               pdf::bar(1, 10), cell(headLabel(info), infoWidth)},
                              {.cross = pdf::Align::Center}),
                     {.border = true});
+}
+
+// A table's head row and its first row, kept on one page.
+BlockPtr headWithFirstRow(BlockPtr head, BlockPtr first)
+{
+    return pdf::box(pdf::column({std::move(head), std::move(first)}), {});
 }
 
 // A table row: the picture cropped into its square, full-height bars between the cells.
@@ -167,8 +174,10 @@ QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int 
     std::vector<BlockPtr> items{
         pdf::text(dayTitle, {.size = 16, .bold = true}),
         pdf::space(20),
-        headRow(s.pdfImageLabel(), s.pdfDataExerciseLabel(), 150, s.pdfInfoExerciseLabel(), 290),
     };
+    BlockPtr head = headRow(s.pdfImageLabel(), s.pdfDataExerciseLabel(), 150, s.pdfInfoExerciseLabel(), 290);
+    if (lines.empty())
+        items.push_back(std::move(head));
     for (const ExerciseLine &line : lines) {
         QCoro::Task<QByteArray> fetching = getImageBytesFromUrl(line.picture);
         const QByteArray picture = co_await std::move(fetching);
@@ -183,7 +192,8 @@ QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int 
             dot(equipmentLabel, line.equipment),
             dot(repsLabel, line.repetitions),
         });
-        items.push_back(tableRow(picture, std::move(data), 150, pdf::text(line.description, {.justify = true}), 290));
+        BlockPtr row = tableRow(picture, std::move(data), 150, pdf::text(line.description, {.justify = true}), 290);
+        items.push_back(head ? headWithFirstRow(std::exchange(head, nullptr), std::move(row)) : std::move(row));
     }
     std::vector<BlockPtr> blocks{pdf::column(std::move(items))};
     co_return blocks;
@@ -238,7 +248,9 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
             sums.push_back(pdf::text(labels[i] + QStringLiteral(": ") + gramsText(totals[i]) + u' ' + grams));
         sums.push_back(pdf::space(10));
         blocks.push_back(pdf::column(std::move(sums)));
-        blocks.push_back(headRow(imageLabel, dataLabel, 200, infoLabel, 240));
+        BlockPtr head = headRow(imageLabel, dataLabel, 200, infoLabel, 240);
+        if (foods.empty())
+            blocks.push_back(std::move(head));
 
         for (const FoodLine &food : foods) {
             QCoro::Task<QByteArray> fetching = getImageBytesFromUrl(food.picture);
@@ -253,7 +265,8 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
             const std::array<double, 5> values = nutrients(food);
             for (std::size_t i = 0; i < values.size(); ++i)
                 lines.push_back(valueLine(labels[i], gramsText(values[i]) + u' ' + grams));
-            blocks.push_back(tableRow(picture, std::move(data), 200, pdf::column(std::move(lines)), 240));
+            BlockPtr row = tableRow(picture, std::move(data), 200, pdf::column(std::move(lines)), 240);
+            blocks.push_back(head ? headWithFirstRow(std::exchange(head, nullptr), std::move(row)) : std::move(row));
         }
         blocks.push_back(pdf::space(10));
     }

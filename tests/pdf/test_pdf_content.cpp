@@ -137,6 +137,32 @@ INSTANTIATE_TEST_SUITE_P(
                   2, {QStringLiteral("Day 1: Push (1 Exercises)"), QStringLiteral("Day 2: Legs (5 Exercises)")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// A table's head row never stands last on a page: wherever the menus fall,
+// a page that shows a head also shows a food after it.
+TEST_F(PdfExportTest, ATableHeadIsNeverTheLastThingOnAPage)
+{
+    useCatalogues();
+    for (int menus = 3; menus <= 9; ++menus) {
+        SCOPED_TRACE(menus);
+        std::vector<DietMealOption> options;
+        for (int m = 0; m < menus; ++m)
+            options.emplace_back(std::vector<DietFood>{DietFood(1 + m % 3, QStringLiteral("100"))});
+        const QString title = QStringLiteral("Menus %1").arg(menus);
+        const auto diet = dietOf(title, {DietMeal(QStringLiteral("Breakfast"), std::move(options))});
+        ASSERT_TRUE(exportAndWait(diet));
+        for (const QString &page : pagesOf(title)) {
+            const QString text = flat(page);
+            const qsizetype head = text.lastIndexOf(QStringLiteral("Food Data"));
+            if (head < 0)
+                continue;
+            const QString after = text.mid(head);
+            EXPECT_TRUE(after.contains(QStringLiteral("Apple")) || after.contains(QStringLiteral("Mint")) ||
+                        after.contains(QStringLiteral("Whey")))
+                << text.toStdString();
+        }
+    }
+}
+
 namespace {
 
 // ---- texts ----
