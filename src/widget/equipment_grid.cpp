@@ -55,9 +55,11 @@ EquipmentTile::EquipmentTile(EquipmentOption option, QWidget *parent)
     : QAbstractButton(parent), option_(std::move(option))
 {
     setObjectName(QStringLiteral("equipmentTile"));
-    // The name in the language of the moment; one the program does not
-    // know keeps the name it came with.
-    followLanguage(this, [this] {
+    setAccessibleName(option_.second);
+    setToolTip(option_.second);
+    // Named anew in another language; a name the program does not know
+    // stays as it came.
+    whenLanguageChanges(this, [this] {
         option_.second = mapGlobalExerciseEquipment().labelOr(option_.first, option_.second);
         setAccessibleName(option_.second);
         setToolTip(option_.second);

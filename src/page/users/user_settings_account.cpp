@@ -210,7 +210,9 @@ QWidget *UserSettingsAccount::formAccount()
     registered_->setBorderless(true);
     translate(registered_, &OutlinedLineEdit::setLabel, &S::userRegistrationDate);
     // The date's digits follow the language.
-    followLanguage(registered_, [this] { registered_->setText(formatDate(globalCurrentUser.userRegistered.value_or(QString()))); });
+    whenLanguageChanges(registered_, [this] {
+        registered_->setText(formatDate(globalCurrentUser.userRegistered.value_or(QString())));
+    });
     registered_->setLeadingIcon(QStringLiteral("calendar"));
     registered_->setEnabled(false);
     cardColumn->addWidget(registered_);
