@@ -152,6 +152,7 @@ QString gramsText(double grams)
 
 QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int number)
 {
+    usePdfTextLanguage();
     const S &s = S::current();
     const QString dayTitle = s.textfieldTrainingDayLabel() + u' ' + QString::number(number) + QStringLiteral(": ") +
         day.trainingDayName.value_or(QString()) + QStringLiteral(" (") +
@@ -201,6 +202,7 @@ QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int 
 
 QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
 {
+    usePdfTextLanguage();
     const S &s = S::current();
     const QString mealTitle = s.dietMealLabel() + u' ' + QString::number(number) + QStringLiteral(": ") +
         meal.mealName.value_or(QString());

@@ -133,8 +133,14 @@ AppDialog *showGeneratingPDF(QWidget *context)
     return dialog;
 }
 
+void usePdfTextLanguage()
+{
+    pdf::setTextLanguage(intl::defaultLocaleName());
+}
+
 QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post)
 {
+    usePdfTextLanguage();
     const S &s = S::current();
     const QString appName = s.appName();
     const QString kind = post->kind() == PostKind::Training ? s.trainingSectionLabel() : s.dietSectionLabel();
@@ -182,6 +188,7 @@ QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post)
 
 pdf::BlockPtr buildFooter()
 {
+    usePdfTextLanguage();
     const QString date = formatDate(pdfExportDate().toString(QStringLiteral("dd-MM-yyyy")));
     return pdf::column({
         pdf::space(10),

@@ -34,6 +34,9 @@ QCoro::Task<void> runPdfExport(QWidget *context, std::shared_ptr<const Post> pos
 // Cancel button closes it with QDialog::Rejected.
 AppDialog *showGeneratingPDF(QWidget *context);
 
+// Shapes the document's texts for the interface language; each builder calls it first.
+void usePdfTextLanguage();
+
 // The blocks repeated on every page: logo, author (and recipient), kind,
 // title and summary; the application's name and the export date.
 QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post);

@@ -3,16 +3,23 @@
 #include "controller/pdf_text.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QHash>
 #include <QImage>
 
 #include <hpdf.h>
+#include <hpdf_doc.h>
+#include <hpdf_objects.h>
+#include <hpdf_pages.h>
+#include <hpdf_streams.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <set>
+#include <unordered_map>
 
 namespace pdf {
 
@@ -290,6 +297,11 @@ BlockPtr text(const QString &t, TextStyle style)
     b->textStyle = style;
     b->shaped = tl::shape(t, style.bold);
     return b;
+}
+
+void setTextLanguage(const QString &code)
+{
+    tl::setLanguage(code);
 }
 
 BlockPtr image(const QByteArray &bytes, double width, double height, Fit fit, bool circle)
@@ -585,6 +597,7 @@ public:
         for (const Page &p : pages)
             if (!drawPage(p))
                 return fail(error);
+        finishFonts();
         if (HPDF_SaveToStream(m_doc) != HPDF_OK)
             return fail(error);
         QByteArray out;
@@ -629,7 +642,7 @@ private:
             return false;
         HPDF_Page_SetWidth(m_page, HPDF_REAL(kPageWidth));
         HPDF_Page_SetHeight(m_page, HPDF_REAL(kPageHeight));
-        m_currentFont = nullptr;
+        m_pageFontNames.clear();
         // Nothing reaches into the margins.
         HPDF_Page_GSave(m_page);
         m_visible = {kMargin, kMargin, kContentWidth, kContentHeight};
@@ -667,7 +680,6 @@ private:
         f();
         m_visible = saved;
         HPDF_Page_GRestore(m_page);
-        m_currentFont = nullptr;
     }
 
     static HPDF_REAL py(double top) { return HPDF_REAL(kPageHeight - top); }
@@ -731,73 +743,349 @@ private:
         }
     }
 
-    HPDF_Font font(int id)
+    // ---- Text: written as content operators of our own, since libharu can neither place glyph ids nor
+    // say what a glyph reads as.
+
+    struct EmbeddedFace {
+        HPDF_Dict font = nullptr;                       // the Type0 font, filled in when the document ends
+        std::set<unsigned> gids;
+        std::unordered_map<unsigned, QString> reads;    // ToUnicode: what a glyph alone reads as
+    };
+
+    static void appendNumber(QByteArray &out, double v)
     {
-        if (auto it = m_fonts.find(id); it != m_fonts.end())
+        if (std::abs(v) < 0.0005)
+            v = 0;
+        QByteArray n = QByteArray::number(v, 'f', 3);
+        while (n.contains('.') && (n.endsWith('0') || n.endsWith('.')))
+            n.chop(1);
+        out += n;
+    }
+
+    static void appendUtf16Hex(QByteArray &out, const QString &text)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        for (QChar c : text) {
+            const ushort u = c.unicode();
+            out += hex[(u >> 12) & 15];
+            out += hex[(u >> 8) & 15];
+            out += hex[(u >> 4) & 15];
+            out += hex[u & 15];
+        }
+    }
+
+    static void appendHexByte(QByteArray &out, unsigned char b)
+    {
+        static const char hex[] = "0123456789ABCDEF";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+
+    void beginActualText(QByteArray &ops, const QString &text)
+    {
+        ops += "/Span<</ActualText<FEFF";
+        appendUtf16Hex(ops, text);
+        ops += ">>>BDC\n";
+        m_markedContent = true;
+    }
+
+    // Local resource name of a font on the current page.
+    QByteArray fontName(int id)
+    {
+        if (auto it = m_pageFontNames.find(id); it != m_pageFontNames.end())
             return it->second;
         HPDF_Font f = nullptr;
-        if (id == tl::kHelvetica || id == tl::kHelveticaBold) {
+        if (tl::isStandardFont(id)) {
             f = HPDF_GetFont(m_doc, id == tl::kHelvetica ? "Helvetica" : "Helvetica-Bold", "WinAnsiEncoding");
         } else {
-            const tl::FontFile file = tl::fontFile(id);
-            if (!m_utf && HPDF_UseUTFEncodings(m_doc) == HPDF_OK)
-                m_utf = true;
-            const char *name = tl::loadTrueType(m_doc, file.path, file.index);
-            if (name && m_utf)
-                f = HPDF_GetFont(m_doc, name, "UTF-8");
+            EmbeddedFace &face = m_faces[tl::fontFile(id).face];
+            if (!face.font) {
+                face.font = HPDF_Dict_New(m_doc->mmgr);
+                if (face.font && HPDF_Xref_Add(m_doc->xref, face.font) != HPDF_OK)
+                    face.font = nullptr;
+            }
+            f = face.font;
         }
-        if (!f)
+        const char *name = f ? HPDF_Page_GetLocalFontName(m_page, f) : nullptr;
+        QByteArray out = name ? QByteArray(name) : QByteArray();
+        if (out.isEmpty())
             recover();
-        m_fonts.emplace(id, f);
-        return f;
+        m_pageFontNames.emplace(id, out);
+        return out;
+    }
+
+    void writeStandardRun(QByteArray &ops, const tl::Run &run, const QByteArray &name, double size)
+    {
+        ops += '/' + name + ' ';
+        appendNumber(ops, size);
+        ops += " Tf\n";
+        auto show = [&](int from, int to) {
+            if (to <= from)
+                return;
+            ops += '<';
+            for (int i = from; i < to; ++i)
+                appendHexByte(ops, uchar(run.bytes[i]));
+            ops += "> Tj\n";
+        };
+        int at = 0;
+        for (const tl::TextSpan &span : run.spans) {
+            show(at, span.first);
+            beginActualText(ops, span.text);
+            show(span.first, span.first + span.count);
+            ops += "EMC\n";
+            at = span.first + span.count;
+        }
+        show(at, int(run.bytes.size()));
+    }
+
+    void writeEmbeddedRun(QByteArray &ops, const tl::Run &run, const QByteArray &name, double size)
+    {
+        const tl::FontFile file = tl::fontFile(run.font);
+        EmbeddedFace &face = m_faces[file.face];
+        ops += '/' + name + ' ';
+        appendNumber(ops, size);
+        ops += " Tf\n";
+        if (file.syntheticBold) {
+            // No bold face: the outlines are stroked as well as filled.
+            appendNumber(ops, size * 0.035);
+            ops += " w 2 Tr\n";
+        }
+        bool open = false;
+        double pen = 0, rise = 0;
+        auto close = [&] {
+            if (open)
+                ops += "] TJ\n";
+            open = false;
+        };
+        for (const tl::TextSpan &span : run.spans) {
+            bool actual = !span.alone;
+            if (span.alone && !span.text.isEmpty()) {
+                const unsigned gid = run.glyphs[size_t(span.first)].gid;
+                const auto [it, added] = face.reads.emplace(gid, span.text);
+                actual = !added && it->second != span.text;
+            }
+            if (actual) {
+                close();
+                beginActualText(ops, span.text);
+            }
+            for (int g = span.first; g < span.first + span.count; ++g) {
+                const tl::PlacedGlyph &glyph = run.glyphs[size_t(g)];
+                if (std::abs(glyph.y - rise) > 0.0005) {
+                    close();
+                    rise = glyph.y;
+                    appendNumber(ops, rise);
+                    ops += " Ts\n";
+                }
+                if (!open) {
+                    ops += '[';
+                    open = true;
+                }
+                const double shift = (pen - glyph.x) * 1000 / size;
+                if (std::abs(shift) > 0.05) {
+                    appendNumber(ops, shift);
+                    ops += ' ';
+                }
+                ops += '<';
+                appendHexByte(ops, uchar(glyph.gid >> 8));
+                appendHexByte(ops, uchar(glyph.gid & 0xFF));
+                ops += '>';
+                face.gids.insert(glyph.gid);
+                pen = glyph.x + tl::glyphWidth(file.face, glyph.gid) * size / 1000;
+            }
+            if (actual) {
+                close();
+                ops += "EMC\n";
+            }
+        }
+        close();
+        if (std::abs(rise) > 0.0005)
+            ops += "0 Ts\n";
+        if (file.syntheticBold)
+            ops += "0 Tr\n";
     }
 
     void drawText(const Node &n, double x, double y)
     {
         const Block &b = *n.block;
         const double size = b.textStyle.size;
-        bool begun = false;
+        QByteArray ops;
         double top = y;
         for (const tl::Line &line : n.lines->lines) {
             double lx = x;
             if (b.textStyle.align == Align::Center)
                 lx += (n.w - line.width) / 2;
-            else if (b.textStyle.align == Align::End)
-                lx += n.w - line.width;
+            else if (b.textStyle.align == Align::End || line.rightToLeft)
+                lx += n.w - line.width;   // right-to-left lines start at the right
             const double baseline = top + line.ascent;
             const bool whole = top >= m_visible.y - kEps
                 && top + line.ascent + line.descent <= m_visible.y + m_visible.h + kEps;
-            if (!whole) {   // a line cut by a clip is left out rather than half drawn
-                top += line.ascent + line.descent;
+            top += line.ascent + line.descent;
+            if (!whole)   // a line cut by a clip is left out rather than half drawn
+                continue;
+            for (const tl::Run &run : line.runs) {
+                if (run.bytes.isEmpty() && run.glyphs.empty())
+                    continue;
+                QByteArray name = fontName(run.font);
+                const bool standard = tl::isStandardFont(run.font);
+                if (name.isEmpty() && !standard) {
+                    // The face could not be used after all: a visible mark for each character.
+                    tl::Run marks;
+                    marks.font = b.textStyle.bold ? tl::kHelveticaBold : tl::kHelvetica;
+                    marks.x = run.x;
+                    for (const tl::TextSpan &span : run.spans)
+                        marks.bytes += QByteArray(span.text.toUcs4().size(), '?');
+                    name = fontName(marks.font);
+                    if (name.isEmpty())
+                        continue;
+                    ops += "1 0 0 1 ";
+                    appendNumber(ops, lx + marks.x);
+                    ops += ' ';
+                    appendNumber(ops, py(baseline));
+                    ops += " Tm\n";
+                    writeStandardRun(ops, marks, name, size);
+                    continue;
+                }
+                if (name.isEmpty())
+                    continue;
+                ops += "1 0 0 1 ";
+                appendNumber(ops, lx + run.x);
+                ops += ' ';
+                appendNumber(ops, py(baseline));
+                ops += " Tm\n";
+                if (standard)
+                    writeStandardRun(ops, run, name, size);
+                else
+                    writeEmbeddedRun(ops, run, name, size);
+            }
+        }
+        if (ops.isEmpty())
+            return;
+        // Our own text object, in a saved state: libharu's idea of the graphics state stays true.
+        ops.prepend("q BT\n");
+        ops += "ET Q\n";
+        auto *attr = static_cast<HPDF_PageAttr>(m_page->attr);
+        if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE *>(ops.constData()),
+                              HPDF_UINT(ops.size()))
+            != HPDF_OK)
+            recover();
+    }
+
+    // Fills in each embedded font: the subset, its widths, what its glyphs read as.
+    void finishFonts()
+    {
+        for (auto &[faceId, face] : m_faces) {
+            if (!face.font)
+                continue;
+            const tl::FaceInfo info = tl::faceInfo(faceId);
+            const std::vector<unsigned> gids(face.gids.begin(), face.gids.end());
+            QByteArray program = tl::subsetFace(faceId, gids);
+            // Subset tag: six capitals that tell this subset from others of the face.
+            QCryptographicHash hash(QCryptographicHash::Sha1);
+            hash.addData(info.postScriptName);
+            for (unsigned g : gids)
+                hash.addData(QByteArray::number(g) + ',');
+            const QByteArray digest = hash.result();
+            QByteArray baseFont;
+            for (int i = 0; i < 6; ++i)
+                baseFont += char('A' + uchar(digest[i]) % 26);
+            baseFont += '+' + info.postScriptName;
+
+            HPDF_MMgr mm = m_doc->mmgr;
+            HPDF_Dict file = HPDF_DictStream_New(mm, m_doc->xref);
+            if (!file) {
+                recover();
                 continue;
             }
-            for (const tl::Run &run : line.runs) {
-                if (run.bytes.isEmpty())
-                    continue;
-                HPDF_Font f = font(run.font);
-                QByteArray bytes = run.bytes;
-                if (!f) {
-                    // The font could not be loaded after all: a visible mark for each character.
-                    f = font(b.textStyle.bold ? tl::kHelveticaBold : tl::kHelvetica);
-                    bytes = QByteArray(QString::fromUtf8(run.bytes).toUcs4().size(), '?');
-                    if (!f)
-                        continue;
-                }
-                if (!begun) {
-                    HPDF_Page_BeginText(m_page);
-                    begun = true;
-                }
-                if (f != m_currentFont || m_currentSize != size) {
-                    HPDF_Page_SetFontAndSize(m_page, f, HPDF_REAL(size));
-                    m_currentFont = f;
-                    m_currentSize = size;
-                }
-                HPDF_Page_TextOut(m_page, HPDF_REAL(lx + run.x), py(baseline), bytes.constData());
+            file->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+            HPDF_Stream_Write(file->stream, reinterpret_cast<const HPDF_BYTE *>(program.constData()),
+                              HPDF_UINT(program.size()));
+            HPDF_Dict_AddNumber(file, "Length1", HPDF_INT32(program.size()));
+
+            HPDF_Dict descriptor = HPDF_Dict_New(mm);
+            HPDF_Xref_Add(m_doc->xref, descriptor);
+            HPDF_Dict_AddName(descriptor, "Type", "FontDescriptor");
+            HPDF_Dict_AddName(descriptor, "FontName", baseFont.constData());
+            HPDF_Dict_AddNumber(descriptor, "Flags", 4);   // symbolic: glyphs by id
+            HPDF_Array bbox = HPDF_Array_New(mm);
+            for (double v : info.bbox)
+                HPDF_Array_AddNumber(bbox, HPDF_INT32(std::lround(v)));
+            HPDF_Dict_Add(descriptor, "FontBBox", bbox);
+            HPDF_Dict_AddNumber(descriptor, "ItalicAngle", 0);
+            HPDF_Dict_AddNumber(descriptor, "Ascent", HPDF_INT32(std::lround(info.ascent)));
+            HPDF_Dict_AddNumber(descriptor, "Descent", HPDF_INT32(std::lround(info.descent)));
+            HPDF_Dict_AddNumber(descriptor, "CapHeight", HPDF_INT32(std::lround(info.capHeight)));
+            HPDF_Dict_AddNumber(descriptor, "StemV", info.bold ? 140 : 80);
+            HPDF_Dict_Add(descriptor, "FontFile2", file);
+
+            HPDF_Dict cid = HPDF_Dict_New(mm);
+            HPDF_Xref_Add(m_doc->xref, cid);
+            HPDF_Dict_AddName(cid, "Type", "Font");
+            HPDF_Dict_AddName(cid, "Subtype", "CIDFontType2");
+            HPDF_Dict_AddName(cid, "BaseFont", baseFont.constData());
+            HPDF_Dict system = HPDF_Dict_New(mm);
+            HPDF_Dict_Add(system, "Registry", HPDF_String_New(mm, "Adobe", nullptr));
+            HPDF_Dict_Add(system, "Ordering", HPDF_String_New(mm, "Identity", nullptr));
+            HPDF_Dict_AddNumber(system, "Supplement", 0);
+            HPDF_Dict_Add(cid, "CIDSystemInfo", system);
+            HPDF_Dict_Add(cid, "FontDescriptor", descriptor);
+            HPDF_Dict_AddName(cid, "CIDToGIDMap", "Identity");
+            HPDF_Dict_AddNumber(cid, "DW", 1000);
+            HPDF_Array widths = HPDF_Array_New(mm);
+            for (size_t i = 0; i < gids.size();) {
+                size_t j = i + 1;
+                while (j < gids.size() && gids[j] == gids[j - 1] + 1)
+                    ++j;
+                HPDF_Array_AddNumber(widths, HPDF_INT32(gids[i]));
+                HPDF_Array list = HPDF_Array_New(mm);
+                for (size_t k = i; k < j; ++k)
+                    HPDF_Array_AddNumber(list, tl::glyphWidth(faceId, gids[k]));
+                HPDF_Array_Add(widths, list);
+                i = j;
             }
-            top += line.ascent + line.descent;
+            HPDF_Dict_Add(cid, "W", widths);
+
+            HPDF_Dict toUnicode = HPDF_DictStream_New(mm, m_doc->xref);
+            toUnicode->filter = HPDF_STREAM_FILTER_FLATE_DECODE;
+            const QByteArray cmap = toUnicodeCMap(face.reads);
+            HPDF_Stream_Write(toUnicode->stream, reinterpret_cast<const HPDF_BYTE *>(cmap.constData()),
+                              HPDF_UINT(cmap.size()));
+
+            HPDF_Dict_AddName(face.font, "Type", "Font");
+            HPDF_Dict_AddName(face.font, "Subtype", "Type0");
+            HPDF_Dict_AddName(face.font, "BaseFont", baseFont.constData());
+            HPDF_Dict_AddName(face.font, "Encoding", "Identity-H");
+            HPDF_Array descendants = HPDF_Array_New(mm);
+            HPDF_Array_Add(descendants, cid);
+            HPDF_Dict_Add(face.font, "DescendantFonts", descendants);
+            HPDF_Dict_Add(face.font, "ToUnicode", toUnicode);
         }
-        if (begun)
-            HPDF_Page_EndText(m_page);
+        if (m_markedContent && m_doc->pdf_version < HPDF_VER_15)
+            m_doc->pdf_version = HPDF_VER_15;   // ActualText spans
+    }
+
+    static QByteArray toUnicodeCMap(const std::unordered_map<unsigned, QString> &reads)
+    {
+        std::vector<std::pair<unsigned, QString>> sorted(reads.begin(), reads.end());
+        std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        QByteArray out = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                         "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                         "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                         "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+        for (size_t i = 0; i < sorted.size(); i += 100) {
+            const size_t end = std::min(sorted.size(), i + 100);
+            out += QByteArray::number(qulonglong(end - i)) + " beginbfchar\n";
+            for (size_t k = i; k < end; ++k) {
+                out += '<';
+                appendHexByte(out, uchar(sorted[k].first >> 8));
+                appendHexByte(out, uchar(sorted[k].first & 0xFF));
+                out += "> <";
+                appendUtf16Hex(out, sorted[k].second);
+                out += ">\n";
+            }
+            out += "endbfchar\n";
+        }
+        out += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+        return out;
     }
 
     HPDF_Image loadImage(const QByteArray &bytes)
@@ -861,7 +1149,6 @@ private:
         HPDF_Page_DrawImage(m_page, img, HPDF_REAL(dx), py(dy + dh), HPDF_REAL(dw), HPDF_REAL(dh));
         if (needClip) {
             HPDF_Page_GRestore(m_page);
-            m_currentFont = nullptr;
         }
     }
 
@@ -869,10 +1156,9 @@ private:
     ClipRect m_visible;
     HPDF_Doc m_doc = nullptr;
     HPDF_Page m_page = nullptr;
-    HPDF_Font m_currentFont = nullptr;
-    double m_currentSize = 0;
-    bool m_utf = false;
-    std::map<int, HPDF_Font> m_fonts;
+    std::map<int, QByteArray> m_pageFontNames;   // font id -> resource name on the current page
+    std::map<int, EmbeddedFace> m_faces;          // by face
+    bool m_markedContent = false;
     QHash<QByteArray, HPDF_Image> m_images;
 };
 

@@ -27,6 +27,9 @@ struct TextStyle {
     Align align = Align::Start;
 };
 BlockPtr text(const QString &text, TextStyle style = {});
+// The language of the texts made from now on ("ja", "ar_EG", ...): picks the face for Han characters and
+// the shaping rules.
+void setTextLanguage(const QString &code);
 // Empty or undecodable bytes: the box keeps its size and shows nothing.
 BlockPtr image(const QByteArray &bytes, double width, double height, Fit fit = Fit::Contain, bool circle = false);
 BlockPtr rule();                     // horizontal 1-point black line over the available width

@@ -1,15 +1,19 @@
 #include "controller/pdf_text.h"
 
 #include <QChar>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <fribidi.h>
+#include <harfbuzz/hb-ot.h>
+#include <harfbuzz/hb-subset.h>
+#include <harfbuzz/hb.h>
 #include <hpdf.h>
 
 #include <algorithm>
-#include <array>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -59,219 +63,203 @@ const StdWidths &stdWidths()
     return widths;
 }
 
-quint16 be16(const uchar *p) { return quint16((p[0] << 8) | p[1]); }
-quint32 be32(const uchar *p) { return (quint32(p[0]) << 24) | (quint32(p[1]) << 16) | (quint32(p[2]) << 8) | p[3]; }
+double stdAdvance(int font, unsigned char code)
+{
+    return stdWidths().w[size_t(font)][code] / 1000.0;
+}
 
-// What the layout needs of a TrueType face: which characters it has, their widths, its line box.
-struct TrueTypeFace {
+// ---- Faces ---------------------------------------------------------------------------------------------
+
+// One face of a TrueType file, opened once for shaping and subsetting. HarfBuzz objects are immutable
+// once made, so shaping needs no lock.
+struct Face {
+    QString path;
+    int index = 0;
     bool ok = false;
-    std::unordered_map<char32_t, qint16> widths;   // 1000 units, as libharu writes them
-    double ascent = 0, descent = 0;
+    hb_face_t *face = nullptr;
+    hb_font_t *font = nullptr;   // scaled to the face's units per em
+    int upem = 1000;
+    double ascent = 0, descent = 0;   // em
+    FaceInfo info;
+
+    ~Face()
+    {
+        if (font)
+            hb_font_destroy(font);
+        if (face)
+            hb_face_destroy(face);
+    }
+
+    bool has(char32_t cp) const
+    {
+        hb_codepoint_t g = 0;
+        return ok && hb_font_get_nominal_glyph(font, cp, &g) && g != 0;
+    }
 };
 
-TrueTypeFace readFace(const QString &path, int index)
-{
-    TrueTypeFace face;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return face;
-    const qint64 size = file.size();
-    const uchar *data = file.map(0, size);
-    if (!data || size < 12)
-        return face;
-    auto inRange = [&](quint64 off, quint64 len) { return off + len <= quint64(size); };
-    quint32 base = 0;
-    if (std::memcmp(data, "ttcf", 4) == 0) {
-        const quint32 count = be32(data + 8);
-        if (index < 0 || quint32(index) >= count || !inRange(12 + 4 * quint64(index), 4))
-            return face;
-        base = be32(data + 12 + 4 * index);
-    }
-    if (!inRange(base, 12))
-        return face;
-    const quint16 numTables = be16(data + base + 4);
-    std::unordered_map<std::string, std::pair<quint32, quint32>> tables;
-    for (int i = 0; i < numTables; ++i) {
-        const quint64 rec = base + 12 + 16 * quint64(i);
-        if (!inRange(rec, 16))
-            return face;
-        const std::string tag(reinterpret_cast<const char *>(data + rec), 4);
-        const quint32 off = be32(data + rec + 8), len = be32(data + rec + 12);
-        if (!inRange(off, len))
-            return face;
-        tables[tag] = {off, len};
-    }
-    for (const char *need : {"cmap", "hmtx", "hhea", "head", "glyf", "loca"})
-        if (!tables.count(need))
-            return face;   // CFF outlines or a broken file: libharu embeds TrueType outlines only
-    const auto [headOff, headLen] = tables["head"];
-    const auto [hheaOff, hheaLen] = tables["hhea"];
-    const auto [hmtxOff, hmtxLen] = tables["hmtx"];
-    const auto [cmapOff, cmapLen] = tables["cmap"];
-    if (headLen < 54 || hheaLen < 36)
-        return face;
-    const int upem = be16(data + headOff + 18);
-    if (upem <= 0)
-        return face;
-    face.ascent = qint16(be16(data + hheaOff + 4)) / double(upem);
-    face.descent = -qint16(be16(data + hheaOff + 6)) / double(upem);
-    const quint16 numMetrics = be16(data + hheaOff + 34);
-    if (numMetrics == 0 || hmtxLen < 4u * numMetrics)
-        return face;
-    auto width = [&](quint32 gid) -> qint16 {
-        const quint32 m = std::min<quint32>(gid, numMetrics - 1);
-        return qint16(qint32(be16(data + hmtxOff + 4 * m)) * 1000 / upem);
-    };
+quint16 be16(const char *p) { return quint16((uchar(p[0]) << 8) | uchar(p[1])); }
 
-    // Pick the best Unicode subtable: full repertoire (format 12) before the BMP one (format 4).
-    quint32 best = 0;
-    int bestRank = 0;
-    const quint16 numSub = be16(data + cmapOff + 2);
-    for (int i = 0; i < numSub; ++i) {
-        const quint64 rec = cmapOff + 4 + 8 * quint64(i);
-        if (!inRange(rec, 8))
-            return face;
-        const quint16 platform = be16(data + rec), encoding = be16(data + rec + 2);
-        const quint32 off = cmapOff + be32(data + rec + 4);
-        if (!inRange(off, 4))
-            continue;
-        const quint16 format = be16(data + off);
-        const bool unicode = platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10));
-        if (!unicode)
-            continue;
-        const int rank = format == 12 ? 2 : format == 4 ? 1 : 0;
-        if (rank > bestRank) {
-            bestRank = rank;
-            best = off;
-        }
+std::unique_ptr<Face> openFace(const QString &path, int index)
+{
+    auto f = std::make_unique<Face>();
+    f->path = path;
+    f->index = index;
+    hb_blob_t *blob = hb_blob_create_from_file_or_fail(QFile::encodeName(path).constData());
+    if (!blob)
+        return f;
+    f->face = hb_face_create(blob, unsigned(index));
+    hb_blob_destroy(blob);
+    f->upem = int(hb_face_get_upem(f->face));
+    // TrueType outlines only, and a licence that allows embedding.
+    hb_blob_t *glyf = hb_face_reference_table(f->face, HB_TAG('g', 'l', 'y', 'f'));
+    const bool outlines = hb_blob_get_length(glyf) > 0;
+    hb_blob_destroy(glyf);
+    bool embeddable = true;
+    hb_blob_t *os2 = hb_face_reference_table(f->face, HB_TAG('O', 'S', '/', '2'));
+    unsigned os2Len = 0;
+    const char *os2Data = hb_blob_get_data(os2, &os2Len);
+    if (os2Len >= 10)
+        embeddable = (be16(os2Data + 8) & 0x000F) != 0x0002;   // restricted licence
+    hb_blob_destroy(os2);
+    if (!outlines || !embeddable || f->upem <= 0 || hb_face_get_glyph_count(f->face) == 0)
+        return f;
+    f->font = hb_font_create(f->face);
+    hb_font_set_scale(f->font, f->upem, f->upem);
+    hb_font_make_immutable(f->font);
+
+    hb_font_extents_t ext{};
+    hb_font_get_h_extents(f->font, &ext);
+    f->ascent = ext.ascender / double(f->upem);
+    f->descent = -ext.descender / double(f->upem);
+
+    FaceInfo &info = f->info;
+    info.path = path;
+    info.index = index;
+    char name[128] = {};
+    unsigned len = sizeof(name) - 1;
+    hb_ot_name_get_utf8(f->face, HB_OT_NAME_ID_POSTSCRIPT_NAME, HB_LANGUAGE_INVALID, &len, name);
+    QByteArray ps(name);
+    ps.replace(' ', "");
+    if (ps.isEmpty())
+        ps = QFileInfo(path).completeBaseName().toLatin1();
+    info.postScriptName = ps;
+    const double k = 1000.0 / f->upem;
+    info.ascent = ext.ascender * k;
+    info.descent = ext.descender * k;
+    hb_position_t cap = 0;
+    info.capHeight = hb_ot_metrics_get_position(f->font, HB_OT_METRICS_TAG_CAP_HEIGHT, &cap) ? cap * k
+                                                                                          : info.ascent * 0.7;
+    hb_blob_t *head = hb_face_reference_table(f->face, HB_TAG('h', 'e', 'a', 'd'));
+    unsigned headLen = 0;
+    const char *headData = hb_blob_get_data(head, &headLen);
+    if (headLen >= 54) {
+        for (int i = 0; i < 4; ++i)
+            info.bbox[size_t(i)] = qint16(be16(headData + 36 + 2 * i)) * k;
+        info.bold = (be16(headData + 44) & 1) != 0;   // macStyle
     }
-    if (bestRank == 0)
-        return face;
-    if (bestRank == 2) {
-        if (!inRange(best, 16))
-            return face;
-        const quint32 groups = be32(data + best + 12);
-        if (!inRange(best + 16, quint64(groups) * 12))
-            return face;
-        for (quint32 g = 0; g < groups; ++g) {
-            const uchar *p = data + best + 16 + 12 * g;
-            const quint32 start = be32(p), end = std::min<quint32>(be32(p + 4), 0x10FFFF), gid = be32(p + 8);
-            for (quint32 c = start; c <= end && end - start < 0x20000; ++c)
-                if (gid + (c - start) != 0)
-                    face.widths.emplace(char32_t(c), width(gid + (c - start)));
-        }
-    } else {
-        if (!inRange(best, 14))
-            return face;
-        const quint16 segX2 = be16(data + best + 6);
-        const quint32 ends = best + 14, starts = ends + segX2 + 2, deltas = starts + segX2, ranges = deltas + segX2;
-        if (!inRange(ranges, segX2))
-            return face;
-        for (quint32 s = 0; s < segX2 / 2u; ++s) {
-            const quint16 end = be16(data + ends + 2 * s), start = be16(data + starts + 2 * s);
-            const quint16 delta = be16(data + deltas + 2 * s), rangeOff = be16(data + ranges + 2 * s);
-            for (quint32 c = start; c <= end && c != 0xFFFF; ++c) {
-                quint32 gid;
-                if (rangeOff == 0) {
-                    gid = quint16(c + delta);
-                } else {
-                    const quint64 at = ranges + 2 * s + rangeOff + 2 * quint64(c - start);
-                    if (!inRange(at, 2))
-                        break;
-                    gid = be16(data + at);
-                    if (gid != 0)
-                        gid = quint16(gid + delta);
-                }
-                if (gid != 0)
-                    face.widths.emplace(char32_t(c), width(gid));
-            }
-        }
-    }
-    face.ok = !face.widths.empty();
-    return face;
+    hb_blob_destroy(head);
+    f->ok = true;
+    return f;
 }
 
-// libharu must accept the file for embedding (permissions, tables): checked once per file.
-bool haruAccepts(const QString &path, int index)
-{
-    HPDF_Doc doc = HPDF_New(ignoreError, nullptr);
-    if (!doc)
-        return false;
-    bool ok = false;
-    if (HPDF_UseUTFEncodings(doc) == HPDF_OK) {
-        const char *name = loadTrueType(doc, path, index);
-        ok = name && HPDF_GetFont(doc, name, "UTF-8");
-    }
-    HPDF_Free(doc);
-    return ok;
-}
+// Where a family's faces are looked for first.
+enum class Role { Latin, Arabic, Devanagari, Japanese, Korean, Chinese, Other };
 
 struct Family {
-    QString regular, bold;
+    Role role = Role::Other;
+    QString regular, bold;   // bold empty: drawn with a stroked regular
     int index = 0;
 };
 
 struct Registry {
     std::mutex mutex;
     std::vector<Family> families;
-    struct Entry {
-        QString path;
-        int index = 0;
-        std::optional<TrueTypeFace> face;   // read on first use
-        std::optional<bool> accepted;
-    };
-    std::vector<Entry> entries;
-    std::unordered_map<quint64, int> lookups;   // (cp, bold) -> font id or -1
+    std::vector<std::unique_ptr<Face>> faces;
+    std::unordered_map<quint64, int> lookups;   // (cp, bold, Han language) -> font id or -1
+    QString language = QStringLiteral("en");
 
     Registry()
     {
         const QString noto = QStringLiteral("/usr/share/fonts/truetype/noto/");
-        auto add = [this](const QString &regular, const QString &bold, int index = 0) {
+        auto add = [this](Role role, const QString &regular, const QString &bold, int index = 0) {
             if (QFileInfo::exists(regular))
-                families.push_back({regular, QFileInfo::exists(bold) ? bold : regular, index});
+                families.push_back({role, regular, QFileInfo::exists(bold) ? bold : QString(), index});
         };
-        add(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
+        // The interface's own choices, with TrueType faces where the interface's are CFF outlines.
+        add(Role::Latin, noto + QStringLiteral("NotoSans-Regular.ttf"), noto + QStringLiteral("NotoSans-Bold.ttf"));
+        add(Role::Latin, QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"),
             QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"));
-        add(noto + QStringLiteral("NotoSans-Regular.ttf"), noto + QStringLiteral("NotoSans-Bold.ttf"));
-        add(QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"), QString());
+        add(Role::Arabic, noto + QStringLiteral("NotoSansArabic-Regular.ttf"),
+            noto + QStringLiteral("NotoSansArabic-Bold.ttf"));
+        add(Role::Devanagari, noto + QStringLiteral("NotoSansDevanagari-Regular.ttf"),
+            noto + QStringLiteral("NotoSansDevanagari-Bold.ttf"));
+        add(Role::Japanese, QStringLiteral("/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf"), QString());
+        add(Role::Korean, QStringLiteral("/usr/share/fonts/truetype/nanum/NanumGothic.ttf"),
+            QStringLiteral("/usr/share/fonts/truetype/nanum/NanumGothicBold.ttf"));
+        add(Role::Chinese, QStringLiteral("/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc"), QString());
         const QStringList more = QDir(noto).entryList({QStringLiteral("NotoSans*-Regular.ttf")}, QDir::Files,
                                                       QDir::Name);
         for (const QString &f : more) {
-            if (f == QLatin1String("NotoSans-Regular.ttf"))
+            if (f == QLatin1String("NotoSans-Regular.ttf") || f.startsWith(QLatin1String("NotoSansArabic-"))
+                || f.startsWith(QLatin1String("NotoSansDevanagari-")))
                 continue;
             QString bold = f;
             bold.replace(QLatin1String("-Regular."), QLatin1String("-Bold."));
-            add(noto + f, noto + bold);
+            add(Role::Other, noto + f, noto + bold);
         }
     }
 
-    int entryFor(const QString &path, int index)
+    // Index of an opened face (opened on first use), or -1.
+    int faceFor(const QString &path, int index)
     {
-        for (size_t i = 0; i < entries.size(); ++i)
-            if (entries[i].path == path && entries[i].index == index)
-                return int(i);
-        entries.push_back({path, index, std::nullopt, std::nullopt});
-        return int(entries.size() - 1);
+        for (size_t i = 0; i < faces.size(); ++i)
+            if (faces[i]->path == path && faces[i]->index == index)
+                return faces[i]->ok ? int(i) : -1;
+        faces.push_back(openFace(path, index));
+        return faces.back()->ok ? int(faces.size() - 1) : -1;
+    }
+
+    static Role roleOf(char32_t cp, const QString &lang)
+    {
+        const hb_script_t s = hb_unicode_script(hb_unicode_funcs_get_default(), cp);
+        switch (s) {
+        case HB_SCRIPT_ARABIC:
+            return Role::Arabic;
+        case HB_SCRIPT_DEVANAGARI:
+            return Role::Devanagari;
+        case HB_SCRIPT_HIRAGANA:
+        case HB_SCRIPT_KATAKANA:
+            return Role::Japanese;
+        case HB_SCRIPT_HANGUL:
+            return Role::Korean;
+        default:
+            break;
+        }
+        const bool han = s == HB_SCRIPT_HAN || s == HB_SCRIPT_BOPOMOFO || (cp >= 0x3000 && cp <= 0x303F)
+            || (cp >= 0xFF00 && cp <= 0xFFEF);
+        if (han)
+            return lang == u"ja" ? Role::Japanese : lang == u"ko" ? Role::Korean : Role::Chinese;
+        return Role::Latin;
     }
 
     int lookup(char32_t cp, bool bold)
     {
-        const quint64 key = (quint64(cp) << 1) | (bold ? 1 : 0);
         std::lock_guard lock(mutex);
+        const Role preferred = roleOf(cp, language);
+        const quint64 key = (quint64(cp) << 4) | (quint64(preferred) << 1) | (bold ? 1 : 0);
         if (auto it = lookups.find(key); it != lookups.end())
             return it->second;
         int found = -1;
-        for (const Family &fam : families) {
-            const int e = entryFor(bold ? fam.bold : fam.regular, fam.index);
-            Entry &entry = entries[size_t(e)];
-            if (!entry.face)
-                entry.face = readFace(entry.path, entry.index);
-            if (!entry.face->ok || !entry.face->widths.count(cp))
-                continue;
-            if (!entry.accepted)
-                entry.accepted = haruAccepts(entry.path, entry.index);
-            if (*entry.accepted) {
-                found = e + 2;
+        // The preferred role's families first, then every family in order.
+        for (int pass = 0; pass < 2 && found < 0; ++pass) {
+            for (const Family &fam : families) {
+                if ((pass == 0) != (fam.role == preferred))
+                    continue;
+                const bool synthetic = bold && fam.bold.isEmpty();
+                const int f = faceFor(bold && !synthetic ? fam.bold : fam.regular, fam.index);
+                if (f < 0 || !faces[size_t(f)]->has(cp))
+                    continue;
+                found = 2 + 2 * f + (synthetic ? 1 : 0);
                 break;
             }
         }
@@ -279,21 +267,17 @@ struct Registry {
         return found;
     }
 
-    double width(int font, char32_t cp)
+    const Face *face(int fontId)
     {
         std::lock_guard lock(mutex);
-        const auto &w = entries[size_t(font - 2)].face->widths;
-        const auto it = w.find(cp);
-        return it == w.end() ? 0 : it->second / 1000.0;
+        const int f = (fontId - 2) / 2;
+        return fontId >= 2 && size_t(f) < faces.size() ? faces[size_t(f)].get() : nullptr;
     }
 
-    FontFile file(int font)
+    const Face *faceAt(int face)
     {
         std::lock_guard lock(mutex);
-        if (font < 2 || size_t(font - 2) >= entries.size())
-            return {};
-        const Entry &e = entries[size_t(font - 2)];
-        return {e.path, e.index, e.face ? e.face->ascent : 0, e.face ? e.face->descent : 0};
+        return face >= 0 && size_t(face) < faces.size() ? faces[size_t(face)].get() : nullptr;
     }
 };
 
@@ -303,11 +287,28 @@ Registry &registry()
     return r;
 }
 
+// ---- Shaping -------------------------------------------------------------------------------------------
+
+// Left out of the text altogether.
+bool control(char32_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+}
+
+// Invisible: shaped along (joiners, bidi marks) but never drawn on their own.
 bool ignorable(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || (c >= 0x200B && c <= 0x200F)
-        || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF
-        || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF;
+    return (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F)
+        || c == 0xFEFF || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x034F || (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+// Belongs to the character before it.
+bool extends(char32_t c)
+{
+    if (ignorable(c))
+        return true;
+    const QChar::Category cat = QChar::category(c);
+    return cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing;
 }
 
 bool ideographic(char32_t c)
@@ -325,42 +326,140 @@ bool breakingSpace(char32_t c)
     return QChar::category(c) == QChar::Separator_Space;
 }
 
-Glyph makeGlyph(char32_t cp, bool bold)
+struct GlyphPos {
+    unsigned gid = 0;
+    float advance = 0, xOffset = 0, yOffset = 0;   // em
+};
+
+// The smallest unit of a line: one character of a standard face, or one HarfBuzz cluster.
+struct Cluster {
+    int font = kHelvetica;
+    int textStart = 0, textLength = 0;     // logical characters it stands for
+    int glyphStart = 0, glyphCount = 0;    // embedded faces: its glyphs, in visual order
+    unsigned char code = 0;                // standard faces: the WinAnsi code drawn
+    bool mirrored = false;                 // standard faces: drawn as its mirror image
+    float advance = 0;                     // em
+    unsigned char level = 0;               // bidi embedding level
+    bool space = false;                    // a break opportunity that is dropped at line ends
+    bool breakBefore = false;              // a line may break before it (ideographs)
+};
+
+struct Paragraph {
+    std::u32string text;
+    std::vector<Cluster> clusters;
+    std::vector<GlyphPos> glyphs;
+    bool bidi = false;
+    bool rightToLeft = false;
+};
+
+Cluster stdCluster(unsigned char code, bool bold)
 {
-    Glyph g;
-    const int std = bold ? kHelveticaBold : kHelvetica;
-    if (breakingSpace(cp))
-        cp = 0x20;
-    if (const unsigned char code = winAnsi(cp)) {
-        g.cp = cp;
-        g.font = std;
-        g.advance = stdWidths().w[size_t(std)][code] / 1000.0;
-        return g;
-    }
-    int font = registry().lookup(cp, bold);
-    if (font < 0) {
-        // Nothing covers it: a visible replacement mark instead.
-        cp = 0xFFFD;
-        font = registry().lookup(cp, bold);
-    }
-    if (font < 0) {
-        g.cp = U'?';
-        g.font = std;
-        g.advance = stdWidths().w[size_t(std)]['?'] / 1000.0;
-        return g;
-    }
-    g.cp = cp;
-    g.font = font;
-    g.advance = registry().width(font, cp);
-    return g;
+    Cluster c;
+    c.font = bold ? kHelveticaBold : kHelvetica;
+    c.code = code;
+    c.advance = float(stdAdvance(c.font, code));
+    c.space = code == 0x20;
+    return c;
 }
 
-Paragraph shapeParagraph(std::vector<char32_t> cps, bool bold)
+// A visible mark for what no face can draw.
+void appendReplacement(Paragraph &p, int textStart, int textLength, unsigned char level, bool bold)
+{
+    const int font = registry().lookup(0xFFFD, bold);
+    if (const Face *face = font >= 0 ? registry().face(font) : nullptr) {
+        hb_codepoint_t gid = 0;
+        hb_font_get_nominal_glyph(face->font, 0xFFFD, &gid);
+        Cluster c;
+        c.font = font;
+        c.glyphStart = int(p.glyphs.size());
+        c.glyphCount = 1;
+        c.advance = float(hb_font_get_glyph_h_advance(face->font, gid) / double(face->upem));
+        p.glyphs.push_back({gid, c.advance, 0, 0});
+        c.textStart = textStart;
+        c.textLength = textLength;
+        c.level = level;
+        p.clusters.push_back(c);
+        return;
+    }
+    Cluster c = stdCluster('?', bold);
+    c.textStart = textStart;
+    c.textLength = textLength;
+    c.level = level;
+    p.clusters.push_back(c);
+}
+
+void shapeItem(Paragraph &p, int font, int start, int end, const std::vector<FriBidiLevel> &levels,
+               const QByteArray &language)
+{
+    const Face *face = registry().face(font);
+    if (!face) {
+        appendReplacement(p, start, end - start, levels[size_t(start)], false);
+        return;
+    }
+    const bool rtl = levels[size_t(start)] & 1;
+    hb_buffer_t *buf = hb_buffer_create();
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t *>(p.text.data()), int(p.text.size()),
+                        unsigned(start), end - start);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_script_t script = HB_SCRIPT_COMMON;
+    for (int i = start; i < end && (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED); ++i)
+        script = hb_unicode_script(hb_unicode_funcs_get_default(), p.text[size_t(i)]);
+    hb_buffer_set_script(buf, script);
+    hb_buffer_set_language(buf, hb_language_from_string(language.constData(), int(language.size())));
+    hb_buffer_set_flags(buf, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES
+                                               | (start == 0 ? HB_BUFFER_FLAG_BOT : 0)
+                                               | (end == int(p.text.size()) ? HB_BUFFER_FLAG_EOT : 0)));
+    hb_shape(face->font, buf, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &n);
+    const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &n);
+
+    // Clusters in logical order, each with its glyphs in visual order.
+    std::vector<unsigned> starts;
+    starts.reserve(n);
+    for (unsigned i = 0; i < n; ++i)
+        starts.push_back(info[i].cluster);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const double em = face->upem;
+    for (size_t k = 0; k < starts.size(); ++k) {
+        const unsigned cs = starts[k];
+        const unsigned ce = k + 1 < starts.size() ? starts[k + 1] : unsigned(end);
+        Cluster c;
+        c.font = font;
+        c.textStart = int(cs);
+        c.textLength = int(ce - cs);
+        c.level = levels[cs];
+        c.glyphStart = int(p.glyphs.size());
+        double advance = 0;
+        for (unsigned i = 0; i < n; ++i) {
+            if (info[i].cluster != cs)
+                continue;
+            GlyphPos g;
+            g.gid = info[i].codepoint;
+            g.advance = float(pos[i].x_advance / em);
+            g.xOffset = float(pos[i].x_offset / em);
+            g.yOffset = float(pos[i].y_offset / em);
+            advance += g.advance;
+            p.glyphs.push_back(g);
+        }
+        c.glyphCount = int(p.glyphs.size()) - c.glyphStart;
+        c.advance = float(advance);
+        const char32_t first = p.text[cs];
+        const char32_t before = cs > 0 ? p.text[cs - 1] : 0;
+        c.breakBefore = !p.clusters.empty() && (ideographic(first) || ideographic(before));
+        p.clusters.push_back(c);
+    }
+    hb_buffer_destroy(buf);
+}
+
+Paragraph shapeParagraph(std::u32string text, bool bold, const QByteArray &language)
 {
     Paragraph para;
-    const int n = int(cps.size());
+    para.text = std::move(text);
+    const int n = int(para.text.size());
     std::vector<FriBidiLevel> levels(size_t(n), 0);
-    for (char32_t c : cps) {
+    for (char32_t c : para.text) {
         const FriBidiCharType t = fribidi_get_bidi_type(c);
         if (FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t)) {
             para.bidi = true;
@@ -370,9 +469,8 @@ Paragraph shapeParagraph(std::vector<char32_t> cps, bool bold)
     if (para.bidi && n > 0) {
         std::vector<FriBidiCharType> types(static_cast<size_t>(n));
         std::vector<FriBidiBracketType> brackets(static_cast<size_t>(n));
-        std::vector<FriBidiArabicProp> joining(static_cast<size_t>(n));
         static_assert(sizeof(FriBidiChar) == sizeof(char32_t));
-        auto *str = reinterpret_cast<FriBidiChar *>(cps.data());
+        const auto *str = reinterpret_cast<const FriBidiChar *>(para.text.data());
         fribidi_get_bidi_types(str, n, types.data());
         fribidi_get_bracket_types(str, n, types.data(), brackets.data());
         FriBidiParType base = FRIBIDI_PAR_ON;
@@ -380,28 +478,92 @@ Paragraph shapeParagraph(std::vector<char32_t> cps, bool bold)
             std::fill(levels.begin(), levels.end(), 0);
             para.bidi = false;
         } else {
-            fribidi_get_joining_types(str, n, joining.data());
-            fribidi_join_arabic(types.data(), n, levels.data(), joining.data());
-            // Joins Arabic letters and mirrors brackets in right-to-left runs
-            // (the default flags hold the mirroring).
-            fribidi_shape(FRIBIDI_FLAGS_DEFAULT | FRIBIDI_FLAGS_ARABIC, levels.data(), n, joining.data(), str);
+            para.rightToLeft = FRIBIDI_IS_RTL(base);
         }
     }
-    bool prevIdeo = false;
-    for (int i = 0; i < n; ++i) {
-        const char32_t c = cps[size_t(i)];
-        if (ignorable(c))
-            continue;   // also the fill left behind by a ligature
-        Glyph g = makeGlyph(c, bold);
-        g.level = levels[size_t(i)];
-        g.space = g.cp == 0x20;
-        const bool ideo = ideographic(c);
-        g.breakBefore = !para.glyphs.empty() && !g.space && (ideo || prevIdeo);
-        prevIdeo = ideo;
-        para.glyphs.push_back(g);
+
+    // Graphemes (a character with its marks and joiners), each given a face; runs of one face and one
+    // level are shaped together.
+    int itemFont = -1, itemStart = 0;
+    auto flush = [&](int upTo) {
+        if (itemFont >= 0 && upTo > itemStart)
+            shapeItem(para, itemFont, itemStart, upTo, levels, language);
+        itemFont = -1;
+    };
+    int i = 0;
+    while (i < n) {
+        int j = i + 1;
+        while (j < n && extends(para.text[size_t(j)]))
+            ++j;
+        const char32_t base = para.text[size_t(i)];
+        const unsigned char level = levels[size_t(i)];
+        // A standard face draws it when WinAnsi has every visible character.
+        bool standard = true;
+        unsigned char code = 0;
+        bool mirrored = false;
+        for (int k = i; k < j && standard; ++k) {
+            char32_t c = para.text[size_t(k)];
+            if (ignorable(c))
+                continue;
+            if (code) {
+                standard = false;   // a mark that WinAnsi has alone cannot join its base
+                break;
+            }
+            if (breakingSpace(c))
+                c = 0x20;
+            if (level & 1) {
+                FriBidiChar m = 0;
+                if (fribidi_get_mirror_char(c, &m) && winAnsi(m)) {
+                    c = m;
+                    mirrored = true;
+                }
+            }
+            code = winAnsi(c);
+            standard = code != 0;
+        }
+        if (ignorable(base) && j == i + 1) {
+            // A lone invisible character: shaped with the run around it, never a cluster of its own.
+            i = j;
+            continue;
+        }
+        if (standard && code) {
+            flush(i);
+            Cluster c = stdCluster(code, bold);
+            c.textStart = i;
+            c.textLength = j - i;
+            c.mirrored = mirrored;
+            c.level = level;
+            const char32_t before = i > 0 ? para.text[size_t(i - 1)] : 0;
+            c.breakBefore = !para.clusters.empty() && !c.space && (ideographic(base) || ideographic(before));
+            para.clusters.push_back(c);
+            i = j;
+            continue;
+        }
+        char32_t key = base;
+        for (int k = i; k < j; ++k)
+            if (!winAnsi(para.text[size_t(k)]) && !ignorable(para.text[size_t(k)])) {
+                key = para.text[size_t(k)];
+                break;
+            }
+        const int font = registry().lookup(key, bold);
+        if (font < 0) {
+            flush(i);
+            appendReplacement(para, i, j - i, level, bold);
+            i = j;
+            continue;
+        }
+        if (font != itemFont || level != levels[size_t(itemStart)]) {
+            flush(i);
+            itemFont = font;
+            itemStart = i;
+        }
+        i = j;
     }
+    flush(n);
     return para;
 }
+
+// ---- Lines ---------------------------------------------------------------------------------------------
 
 void stdLineBox(Line &line, double size)
 {
@@ -409,38 +571,34 @@ void stdLineBox(Line &line, double size)
     line.descent = std::max(line.descent, kStdDescent * size);
 }
 
-void appendUtf8(QByteArray &out, char32_t c)
+// The text a cluster reads as, in the order its glyphs stand on the line: right-to-left clusters of
+// several characters (a lam-alef, a letter with its vowel marks) read from the left like every glyph.
+QString spanText(const Paragraph &p, const Cluster &c)
 {
-    if (c < 0x80) {
-        out.append(char(c));
-    } else if (c < 0x800) {
-        out.append(char(0xC0 | (c >> 6)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.append(char(0xE0 | (c >> 12)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    } else {
-        out.append(char(0xF0 | (c >> 18)));
-        out.append(char(0x80 | ((c >> 12) & 0x3F)));
-        out.append(char(0x80 | ((c >> 6) & 0x3F)));
-        out.append(char(0x80 | (c & 0x3F)));
-    }
+    std::u32string t;
+    for (int k = c.textStart; k < c.textStart + c.textLength; ++k)
+        if (!ignorable(p.text[size_t(k)]))
+            t.push_back(p.text[size_t(k)]);
+    if (c.level & 1)
+        std::reverse(t.begin(), t.end());
+    return QString::fromStdU32String(t);
 }
 
-// Builds one drawn line from glyphs [a, b) of a paragraph.
+// Builds one drawn line from clusters [a, b) of a paragraph.
 Line makeLine(const Paragraph &p, int a, int b, double size, double extraPerSpace)
 {
     Line line;
+    line.rightToLeft = p.rightToLeft;
     stdLineBox(line, size);
     std::vector<int> order;
+    order.reserve(size_t(std::max(0, b - a)));
     for (int i = a; i < b; ++i)
         order.push_back(i);
     if (p.bidi && !order.empty()) {
         // Reverse runs from the highest level down to the lowest odd one.
         unsigned char maxLevel = 0, minOdd = 255;
         for (int i : order) {
-            const unsigned char l = p.glyphs[size_t(i)].level;
+            const unsigned char l = p.clusters[size_t(i)].level;
             maxLevel = std::max(maxLevel, l);
             if (l & 1)
                 minOdd = std::min(minOdd, l);
@@ -448,12 +606,12 @@ Line makeLine(const Paragraph &p, int a, int b, double size, double extraPerSpac
         for (int lvl = maxLevel; lvl >= int(minOdd) && lvl > 0; --lvl) {
             size_t i = 0;
             while (i < order.size()) {
-                if (p.glyphs[size_t(order[i])].level < lvl) {
+                if (p.clusters[size_t(order[i])].level < lvl) {
                     ++i;
                     continue;
                 }
                 size_t j = i;
-                while (j < order.size() && p.glyphs[size_t(order[j])].level >= lvl)
+                while (j < order.size() && p.clusters[size_t(order[j])].level >= lvl)
                     ++j;
                 std::reverse(order.begin() + long(i), order.begin() + long(j));
                 i = j;
@@ -462,27 +620,40 @@ Line makeLine(const Paragraph &p, int a, int b, double size, double extraPerSpac
     }
     double x = 0;
     Run *run = nullptr;
+    int lastFace = -1;
     for (int i : order) {
-        const Glyph &g = p.glyphs[size_t(i)];
-        const double adv = g.advance * size + (g.space ? extraPerSpace : 0);
-        if (g.space && extraPerSpace > 0) {
+        const Cluster &c = p.clusters[size_t(i)];
+        const double adv = c.advance * size + (c.space ? extraPerSpace : 0);
+        if (c.space && extraPerSpace > 0) {
             run = nullptr;   // a stretched space is a gap between runs
             x += adv;
             continue;
         }
-        if (!run || run->font != g.font) {
-            line.runs.push_back({g.font, {}, x, 0});
+        if (!run || run->font != c.font) {
+            line.runs.push_back({c.font, {}, {}, {}, x, 0});
             run = &line.runs.back();
-            if (!isStandardFont(g.font)) {
-                const FontFile f = fontFile(g.font);
+            if (!isStandardFont(c.font) && c.font != lastFace) {
+                const FontFile f = fontFile(c.font);
                 line.ascent = std::max(line.ascent, f.ascent * size);
                 line.descent = std::max(line.descent, f.descent * size);
+                lastFace = c.font;
             }
         }
-        if (isStandardFont(g.font))
-            run->bytes.append(char(winAnsi(g.cp)));
-        else
-            appendUtf8(run->bytes, g.cp);
+        if (isStandardFont(c.font)) {
+            if (c.mirrored)
+                run->spans.push_back({int(run->bytes.size()), 1, spanText(p, c), false});
+            run->bytes.append(char(c.code));
+        } else {
+            TextSpan span{int(run->glyphs.size()), c.glyphCount, spanText(p, c), c.glyphCount == 1};
+            double pen = x - run->x;
+            for (int g = c.glyphStart; g < c.glyphStart + c.glyphCount; ++g) {
+                const GlyphPos &gp = p.glyphs[size_t(g)];
+                run->glyphs.push_back({gp.gid, pen + gp.xOffset * size, gp.yOffset * size});
+                pen += gp.advance * size;
+            }
+            if (span.count > 0)
+                run->spans.push_back(std::move(span));
+        }
         run->width += adv;
         x += adv;
     }
@@ -494,7 +665,7 @@ double span(const Paragraph &p, int a, int b, double size)
 {
     double w = 0;
     for (int i = a; i < b; ++i)
-        w += p.glyphs[size_t(i)].advance * size;
+        w += p.clusters[size_t(i)].advance * size;
     return w;
 }
 
@@ -507,14 +678,15 @@ void addLine(Lines &out, Line line)
 
 void wrapParagraph(const Paragraph &p, double size, double maxWidth, bool justify, Lines &out)
 {
-    const int n = int(p.glyphs.size());
+    const auto &cl = p.clusters;
+    const int n = int(cl.size());
     int i = 0;
     if (n == 0) {
         addLine(out, makeLine(p, 0, 0, size, 0));
         return;
     }
     while (i < n) {
-        while (i < n && p.glyphs[size_t(i)].space)
+        while (i < n && cl[size_t(i)].space)
             ++i;   // a wrapped line starts at its first word
         if (i >= n)
             break;
@@ -525,22 +697,22 @@ void wrapParagraph(const Paragraph &p, double size, double maxWidth, bool justif
         while (j < n) {
             // Next word: up to a space or a break point.
             int k = j;
-            while (k < n && p.glyphs[size_t(k)].space)
+            while (k < n && cl[size_t(k)].space)
                 ++k;
             int w = k;
             if (w < n)
                 ++w;
-            while (w < n && !p.glyphs[size_t(w)].space && !p.glyphs[size_t(w)].breakBefore)
+            while (w < n && !cl[size_t(w)].space && !cl[size_t(w)].breakBefore)
                 ++w;
             const double withWord = width + span(p, end, w, size);
             if (w > k && withWord > maxWidth + 1e-6 && end > start)
                 break;
             if (w > k && withWord > maxWidth + 1e-6) {
-                // A word wider than the line: as many characters as fit, at least one.
+                // A word wider than the line: as many clusters as fit, at least one.
                 int c = k;
                 double cw = span(p, end, k, size);
-                while (c < w && (c == k || cw + p.glyphs[size_t(c)].advance * size <= maxWidth + 1e-6)) {
-                    cw += p.glyphs[size_t(c)].advance * size;
+                while (c < w && (c == k || cw + cl[size_t(c)].advance * size <= maxWidth + 1e-6)) {
+                    cw += cl[size_t(c)].advance * size;
                     ++c;
                 }
                 end = c;
@@ -555,11 +727,11 @@ void wrapParagraph(const Paragraph &p, double size, double maxWidth, bool justif
                 break;
         }
         int last = end;
-        while (last > start && p.glyphs[size_t(last - 1)].space)
+        while (last > start && cl[size_t(last - 1)].space)
             --last;
         const bool lastLine = [&] {
             int r = end;
-            while (r < n && p.glyphs[size_t(r)].space)
+            while (r < n && cl[size_t(r)].space)
                 ++r;
             return r >= n;
         }();
@@ -567,7 +739,7 @@ void wrapParagraph(const Paragraph &p, double size, double maxWidth, bool justif
         if (justify && !lastLine) {
             int spaces = 0;
             for (int s = start; s < last; ++s)
-                spaces += p.glyphs[size_t(s)].space ? 1 : 0;
+                spaces += cl[size_t(s)].space ? 1 : 0;
             const double lineWidth = span(p, start, last, size);
             if (spaces > 0 && maxWidth > lineWidth)
                 extra = (maxWidth - lineWidth) / spaces;
@@ -577,7 +749,41 @@ void wrapParagraph(const Paragraph &p, double size, double maxWidth, bool justif
     }
 }
 
+// Appends a paragraph's clusters to another, with a space between.
+void join(Paragraph &into, const Paragraph &p, bool bold)
+{
+    if (!into.clusters.empty()) {
+        Cluster blank = stdCluster(0x20, bold);
+        blank.textStart = int(into.text.size());
+        blank.textLength = 1;
+        into.text.push_back(U' ');
+        into.clusters.push_back(blank);
+    }
+    const int textOffset = int(into.text.size()), glyphOffset = int(into.glyphs.size());
+    into.text += p.text;
+    into.glyphs.insert(into.glyphs.end(), p.glyphs.begin(), p.glyphs.end());
+    for (Cluster c : p.clusters) {
+        c.textStart += textOffset;
+        c.glyphStart += glyphOffset;
+        into.clusters.push_back(c);
+    }
+    into.bidi = into.bidi || p.bidi;
+    if (into.clusters.size() == p.clusters.size())
+        into.rightToLeft = p.rightToLeft;
+}
+
+QByteArray languageTag()
+{
+    std::lock_guard lock(registry().mutex);
+    return registry().language.toLatin1();
+}
+
 } // namespace
+
+struct Shaped {
+    std::vector<Paragraph> paragraphs;
+    bool bold = false;
+};
 
 unsigned char winAnsi(char32_t cp)
 {
@@ -596,42 +802,99 @@ bool isStandardFont(int fontId)
     return fontId == kHelvetica || fontId == kHelveticaBold;
 }
 
-const char *loadTrueType(HPDF_Doc doc, const QString &path, int index)
+void setLanguage(const QString &code)
 {
-    const QByteArray file = QFile::encodeName(path);
-    return path.endsWith(QLatin1String(".ttc"), Qt::CaseInsensitive)
-        ? HPDF_LoadTTFontFromFile2(doc, file.constData(), HPDF_UINT(index), HPDF_TRUE)
-        : HPDF_LoadTTFontFromFile(doc, file.constData(), HPDF_TRUE);
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    const QString lang = code.isEmpty() ? QStringLiteral("en") : code.section(u'_', 0, 0).toLower();
+    if (lang == r.language)
+        return;
+    r.language = lang;
+    r.lookups.clear();   // the Han face depends on it
 }
 
 FontFile fontFile(int fontId)
 {
-    return registry().file(fontId);
+    const Face *face = registry().face(fontId);
+    if (!face)
+        return {};
+    return {(fontId - 2) / 2, (fontId - 2) % 2 == 1, face->ascent, face->descent};
+}
+
+FaceInfo faceInfo(int face)
+{
+    const Face *f = registry().faceAt(face);
+    return f ? f->info : FaceInfo{};
+}
+
+int glyphWidth(int face, unsigned gid)
+{
+    const Face *f = registry().faceAt(face);
+    if (!f)
+        return 0;
+    return int(std::lround(hb_font_get_glyph_h_advance(f->font, gid) * 1000.0 / f->upem));
+}
+
+QByteArray subsetFace(int face, const std::vector<unsigned> &gids)
+{
+    const Face *f = registry().faceAt(face);
+    if (!f)
+        return {};
+    hb_subset_input_t *input = hb_subset_input_create_or_fail();
+    if (!input)
+        return {};
+    hb_set_t *glyphs = hb_subset_input_glyph_set(input);
+    for (unsigned g : gids)
+        hb_set_add(glyphs, g);
+    // Glyph ids stay as shaped (the content refers to them); composite glyphs bring their parts along.
+    hb_subset_input_set_flags(input, HB_SUBSET_FLAGS_RETAIN_GIDS);
+    // Tables a PDF viewer never reads.
+    hb_set_t *drop = hb_subset_input_set(input, HB_SUBSET_SETS_DROP_TABLE_TAG);
+    for (hb_tag_t t : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+                       HB_TAG('D', 'S', 'I', 'G'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F'),
+                       HB_TAG('k', 'e', 'r', 'n'), HB_TAG('m', 'o', 'r', 'x'), HB_TAG('v', 'h', 'e', 'a'),
+                       HB_TAG('v', 'm', 't', 'x'), HB_TAG('V', 'O', 'R', 'G'), HB_TAG('E', 'B', 'D', 'T'),
+                       HB_TAG('E', 'B', 'L', 'C'), HB_TAG('E', 'B', 'S', 'C'), HB_TAG('g', 'a', 's', 'p')})
+        hb_set_add(drop, t);
+    hb_face_t *sub = hb_subset_or_fail(f->face, input);
+    hb_subset_input_destroy(input);
+    if (!sub)
+        return {};
+    hb_blob_t *blob = hb_face_reference_blob(sub);
+    unsigned len = 0;
+    const char *data = hb_blob_get_data(blob, &len);
+    QByteArray out(data, qsizetype(len));
+    hb_blob_destroy(blob);
+    hb_face_destroy(sub);
+    return out;
 }
 
 std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
 {
     auto shaped = std::make_shared<Shaped>();
     shaped->bold = bold;
-    std::vector<char32_t> cps;
+    const QByteArray language = languageTag();
+    std::u32string cps;
     const QList<uint> all = text.toUcs4();
-    for (size_t i = 0; i < size_t(all.size()); ++i) {
-        char32_t c = all[qsizetype(i)];
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        char32_t c = all[i];
         if (c == U'\r') {
-            if (i + 1 < size_t(all.size()) && all[qsizetype(i + 1)] == U'\n')
+            if (i + 1 < all.size() && all[i + 1] == U'\n')
                 continue;
             c = U'\n';
         }
         if (c == U'\n' || c == 0x2028 || c == 0x2029) {
-            shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold));
+            shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language));
             cps.clear();
             continue;
         }
         if (c == U'\t')
             c = U' ';
+        if (control(c))
+            continue;
         cps.push_back(c);
     }
-    shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold));
+    shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language));
     return shaped;
 }
 
@@ -646,35 +909,30 @@ Lines layout(const Shaped &shaped, double size, double maxWidth, bool justify, b
     }
     // One line: paragraphs joined by spaces, an ellipsis where it is cut.
     Paragraph joined;
-    const Glyph blank = makeGlyph(U' ', shaped.bold);
-    for (const Paragraph &p : shaped.paragraphs) {
-        if (!joined.glyphs.empty()) {
-            Glyph g = blank;
-            g.space = true;
-            joined.glyphs.push_back(g);
-        }
-        joined.glyphs.insert(joined.glyphs.end(), p.glyphs.begin(), p.glyphs.end());
-        joined.bidi = joined.bidi || p.bidi;
-    }
-    const int n = int(joined.glyphs.size());
+    for (const Paragraph &p : shaped.paragraphs)
+        join(joined, p, shaped.bold);
+    const int n = int(joined.clusters.size());
     if (span(joined, 0, n, size) <= maxWidth + 1e-6) {
         addLine(out, makeLine(joined, 0, n, size, 0));
         return out;
     }
-    Glyph ellipsis = makeGlyph(0x2026, shaped.bold);
+    Cluster ellipsis = stdCluster(winAnsi(0x2026), shaped.bold);
     const double room = maxWidth - ellipsis.advance * size;
     int end = 0;
     double w = 0;
-    while (end < n && room >= 0 && w + joined.glyphs[size_t(end)].advance * size <= room + 1e-6)
-        w += joined.glyphs[size_t(end++)].advance * size;
-    while (end > 0 && joined.glyphs[size_t(end - 1)].space)
+    while (end < n && room >= 0 && w + joined.clusters[size_t(end)].advance * size <= room + 1e-6)
+        w += joined.clusters[size_t(end++)].advance * size;
+    while (end > 0 && joined.clusters[size_t(end - 1)].space)
         --end;
-    joined.glyphs.resize(size_t(end));
+    joined.clusters.resize(size_t(end));
     if (room >= 0) {
-        ellipsis.level = joined.glyphs.empty() ? 0 : joined.glyphs.back().level;
-        joined.glyphs.push_back(ellipsis);
+        ellipsis.level = joined.clusters.empty() ? 0 : joined.clusters.back().level;
+        ellipsis.textStart = int(joined.text.size());
+        ellipsis.textLength = 1;
+        joined.text.push_back(0x2026);
+        joined.clusters.push_back(ellipsis);
     }
-    addLine(out, makeLine(joined, 0, int(joined.glyphs.size()), size, 0));
+    addLine(out, makeLine(joined, 0, int(joined.clusters.size()), size, 0));
     return out;
 }
 

@@ -3,58 +3,74 @@
 #include <QByteArray>
 #include <QString>
 
-#include <hpdf.h>
-
+#include <array>
 #include <memory>
 #include <vector>
 
-// Text for the PDF writer: font choice per character (the two standard Helvetica faces for what WinAnsi
-// covers, embedded TrueType fonts for the rest), Arabic joining and right-to-left order, and line breaking
-// with exact advance widths.
+// Text for the PDF writer. Characters that WinAnsi covers are set in the two standard Helvetica faces (not
+// embedded); everything else in TrueType faces chosen per script and language, shaped with HarfBuzz as the
+// interface shapes it (joining, conjuncts, vowel reordering, marks, mirroring), and embedded as subsets.
+// Lines are broken with exact advance widths and put in visual order (bidi).
+//
+// Each drawn glyph group carries the logical text it stands for, so the writer can make the document read
+// back as the text the interface shows (a ToUnicode entry where one glyph stands for its text alone, an
+// ActualText span elsewhere).
 namespace pdf::textlayout {
 
 inline constexpr int kHelvetica = 0;
 inline constexpr int kHelveticaBold = 1;
+bool isStandardFont(int fontId);
 
-// An embedded fallback font (ids from 2 on).
+// The language of the texts shaped from now on ("ja", "ar", ...): it picks the face for Han characters
+// (Japanese, Korean or Chinese) and the shaping rules. English when never set.
+void setLanguage(const QString &code);
+
+// An embedded font id (from 2 on) draws with one face; a face without a bold of its own is drawn bold by
+// stroking its outlines as well as filling them.
 struct FontFile {
-    QString path;
-    int index = 0;          // face index in a collection
+    int face = -1;
+    bool syntheticBold = false;
     double ascent = 0;      // em units, positive
     double descent = 0;     // em units, positive
 };
 FontFile fontFile(int fontId);
-// Loads a TrueType file (or one face of a collection) into the document for
-// embedding; its font name, or null.
-const char *loadTrueType(HPDF_Doc doc, const QString &path, int index);
-bool isStandardFont(int fontId);
 
-// One character ready to draw, in logical order.
-struct Glyph {
-    char32_t cp = 0;        // after shaping; drawn in this font
-    int font = kHelvetica;
-    double advance = 0;     // at size 1
-    unsigned char level = 0;  // bidi embedding level
-    bool space = false;     // a break opportunity that is dropped at line ends
-    bool breakBefore = false; // a line may break before this character (ideographs)
-};
-
-struct Paragraph {
-    std::vector<Glyph> glyphs;
-    bool bidi = false;
-};
-
-// A text shaped once, laid out for any width.
-struct Shaped {
-    std::vector<Paragraph> paragraphs;
+// What the writer needs of an embedded face (1000 units per em).
+struct FaceInfo {
+    QByteArray postScriptName;
+    QString path;
+    int index = 0;          // face index in a collection
     bool bold = false;
+    double ascent = 0, descent = 0, capHeight = 0;
+    std::array<double, 4> bbox{};
 };
-std::shared_ptr<const Shaped> shape(const QString &text, bool bold);
+FaceInfo faceInfo(int face);
+// Advance width of a glyph, 1000 units per em, rounded as the writer writes it.
+int glyphWidth(int face, unsigned gid);
+// The face cut down to these glyphs (and every glyph their composites use), glyph ids kept; empty on failure.
+QByteArray subsetFace(int face, const std::vector<unsigned> &gids);
+
+struct PlacedGlyph {
+    unsigned gid = 0;
+    double x = 0;           // points from the run's start
+    double y = 0;           // points above the baseline
+};
+
+// Elements [first, first + count) of a run (glyphs, or bytes of a standard run) read as `text`.
+// `alone`: one glyph that stands for exactly this text.
+struct TextSpan {
+    int first = 0;
+    int count = 0;
+    QString text;
+    bool alone = false;
+};
 
 struct Run {
     int font = kHelvetica;
-    QByteArray bytes;       // WinAnsi for the standard faces, UTF-8 otherwise
-    double x = 0;           // from the line's start
+    QByteArray bytes;                  // standard faces: WinAnsi codes
+    std::vector<PlacedGlyph> glyphs;   // embedded faces
+    std::vector<TextSpan> spans;       // embedded: every glyph; standard: characters drawn mirrored
+    double x = 0;                      // from the line's start
     double width = 0;
 };
 struct Line {
@@ -62,12 +78,18 @@ struct Line {
     double width = 0;
     double ascent = 0;      // points
     double descent = 0;
+    bool rightToLeft = false;   // its paragraph reads from the right
 };
 struct Lines {
     std::vector<Line> lines;
     double width = 0;       // widest line
     double height = 0;
 };
+
+// A text shaped once, laid out for any width.
+struct Shaped;
+std::shared_ptr<const Shaped> shape(const QString &text, bool bold);
+
 // Breaks into lines no wider than maxWidth (one line with an ellipsis when singleLine). Justified lines
 // (all but a paragraph's last) are stretched to maxWidth.
 Lines layout(const Shaped &shaped, double size, double maxWidth, bool justify, bool singleLine);

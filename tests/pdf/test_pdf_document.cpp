@@ -118,9 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral("\u041f\u0440\u0438\u0432\u0435\u0442")}},
         FontCase{"Chinese", QStringLiteral("\u4f60\u597d\u4e16\u754c"), 1, {QStringLiteral("\u4f60\u597d\u4e16\u754c")}},
         FontCase{"Arabic", kArabic, 2, {kArabic, reversed(kArabic)}},
-        // A replacement mark from the fallback font (both weights), or a plain question mark.
-        FontCase{"NoFontCoversIt", QStringLiteral("a\U0010FFFDb"), 2,
-                 {QStringLiteral("a\uFFFDb"), QStringLiteral("a?b")}}),
+        // Drawn as a replacement mark from the fallback font (both weights); reads as what was written.
+        FontCase{"NoFontCoversIt", QStringLiteral("a\U0010FFFDb"), 2, {QStringLiteral("a\U0010FFFDb")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(PdfText, UncoveredCharacterStillWritesTheRestOfTheText)
@@ -135,31 +134,30 @@ TEST(PdfText, UncoveredCharacterStillWritesTheRestOfTheText)
     EXPECT_TRUE(t.contains(QStringLiteral("\u041c\u0438\u0440")));
 }
 
-// A bracket in right-to-left text is drawn as its mirror image once (the
-// shaping step mirrors it), so "(...)" reads as "(...)" and not ")...(".
+// A bracket in right-to-left text is drawn as its mirror image once, so that
+// on the line, read from the left, "(...)" shows as "(" ... ")" and never ")...(".
 TEST(PdfText, BracketsTurnOnceInRightToLeftText)
 {
     struct Case {
         const char *name;
         QString text;
-        char32_t first;
-        char32_t last;
     } cases[] = {
-        {"Arabic", QStringLiteral("(\u0627\u0628\u062C)"), U')', U'('},
-        {"ArabicWithNumber", QStringLiteral("\u0627\u0628 (4)"), U')', U'('},
-        {"Latin", QStringLiteral("(abc)"), U'(', U')'},
+        {"Arabic", QStringLiteral("(\u0627\u0628\u062C)")},
+        {"ArabicWithNumber", QStringLiteral("\u0627\u0628 (4)")},
+        {"LatinInArabic", QStringLiteral("\u0627\u0628 (abc) \u062C")},
+        {"Latin", QStringLiteral("(abc)")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const auto shaped = textlayout::shape(c.text, false);
-        ASSERT_EQ(shaped->paragraphs.size(), 1u);
-        std::vector<char32_t> brackets;
-        for (const textlayout::Glyph &g : shaped->paragraphs.front().glyphs)
-            if (g.cp == U'(' || g.cp == U')')
-                brackets.push_back(g.cp);
-        ASSERT_EQ(brackets.size(), 2u);
-        EXPECT_EQ(brackets.front(), c.first);
-        EXPECT_EQ(brackets.back(), c.last);
+        const textlayout::Lines lines = textlayout::layout(*shaped, 12, 500, false, false);
+        ASSERT_EQ(lines.lines.size(), 1u);
+        QByteArray drawn;   // brackets as they stand on the line, from the left
+        for (const textlayout::Run &run : lines.lines.front().runs)
+            for (char b : run.bytes)
+                if (b == '(' || b == ')')
+                    drawn += b;
+        EXPECT_EQ(drawn, QByteArray("()"));
     }
 }
 
