@@ -4,11 +4,15 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+
+#include <harfbuzz/hb.h>
 
 using namespace pdf;
 
@@ -502,3 +506,50 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+// ---- embedded subsets ----
+
+// Every glyph drawn keeps its whole outline in the embedded subset: composite
+// glyphs (the dots and hamzas of Arabic letters, Devanagari conjuncts) bring
+// the glyphs they are built from along.
+TEST(PdfSubsets, EveryDrawnGlyphKeepsItsWholeOutline)
+{
+    const QString words[] = {QStringLiteral("قوة الأرجل الرئيسية إجمالي لا"),
+                             QStringLiteral("दिन प्रशिक्षण निर्देश"), QStringLiteral("Łódź Ş ğ ı Привет")};
+    for (const QString &word : words) {
+        SCOPED_TRACE(word.toStdString());
+        const auto lines = textlayout::layout(*textlayout::shape(word, false), 12, 1000, false, false);
+        std::map<int, std::vector<unsigned>> byFace;
+        for (const auto &line : lines.lines)
+            for (const auto &run : line.runs)
+                for (const auto &g : run.glyphs)
+                    byFace[textlayout::fontFile(run.font).face].push_back(g.gid);
+        ASSERT_FALSE(byFace.empty());
+        for (const auto &[face, gids] : byFace) {
+            const QByteArray subset = textlayout::subsetFace(face, gids);
+            ASSERT_FALSE(subset.isEmpty());
+            const textlayout::FaceInfo info = textlayout::faceInfo(face);
+            hb_blob_t *wholeBlob = hb_blob_create_from_file(QFile::encodeName(info.path).constData());
+            hb_face_t *wholeFace = hb_face_create(wholeBlob, unsigned(info.index));
+            hb_font_t *whole = hb_font_create(wholeFace);
+            hb_blob_t *cutBlob = hb_blob_create(subset.constData(), unsigned(subset.size()),
+                                                HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+            hb_face_t *cutFace = hb_face_create(cutBlob, 0);
+            hb_font_t *cut = hb_font_create(cutFace);
+            for (unsigned gid : gids) {
+                hb_glyph_extents_t a{}, b{};
+                hb_font_get_glyph_extents(whole, gid, &a);
+                hb_font_get_glyph_extents(cut, gid, &b);
+                EXPECT_TRUE(a.x_bearing == b.x_bearing && a.y_bearing == b.y_bearing && a.width == b.width
+                            && a.height == b.height)
+                    << info.postScriptName.constData() << " glyph " << gid;
+            }
+            for (hb_font_t *f : {whole, cut})
+                hb_font_destroy(f);
+            for (hb_face_t *f : {wholeFace, cutFace})
+                hb_face_destroy(f);
+            for (hb_blob_t *b : {wholeBlob, cutBlob})
+                hb_blob_destroy(b);
+        }
+    }
+}
