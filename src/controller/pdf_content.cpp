@@ -28,11 +28,11 @@ BlockPtr headLabel(const QString &label)
     return pdf::text(label, {.size = 14, .bold = true});
 }
 
-// The head row of a table: bordered cells centred vertically, 10-point bars between.
+// The head row of a table: bordered cells centred vertically, dividers between.
 BlockPtr headRow(const QString &picture, const QString &data, double dataWidth, const QString &info, double infoWidth)
 {
-    return pdf::box(pdf::row({cell(headLabel(picture), kPictureCell), pdf::bar(1, 10), cell(headLabel(data), dataWidth),
-                              pdf::bar(1, 10), cell(headLabel(info), infoWidth)},
+    return pdf::box(pdf::row({cell(headLabel(picture), kPictureCell), pdf::divider(1), cell(headLabel(data), dataWidth),
+                              pdf::divider(1), cell(headLabel(info), infoWidth)},
                              {.cross = pdf::Align::Center}),
                     {.border = true});
 }
@@ -43,15 +43,15 @@ BlockPtr headWithFirstRow(BlockPtr head, BlockPtr first)
     return pdf::box(pdf::column({std::move(head), std::move(first)}), {});
 }
 
-// A table row: the picture cropped into its square, full-height bars between the cells.
+// A table row: the picture cropped into its square, dividers between the cells.
 BlockPtr tableRow(const QByteArray &picture, BlockPtr data, double dataWidth, BlockPtr info, double infoWidth)
 {
     const double inside = kPictureCell - 2 * kCellPadding;
     BlockPtr pictureCell = pdf::box(pdf::image(picture, inside, inside, pdf::Fit::Cover),
                                     {.width = kPictureCell, .height = kPictureCell, .padding = kCellPadding,
                                      .align = pdf::Align::Center});
-    return pdf::box(pdf::row({std::move(pictureCell), pdf::bar(1, kPictureCell), cell(std::move(data), dataWidth),
-                              pdf::bar(1, kPictureCell), cell(std::move(info), infoWidth)},
+    return pdf::box(pdf::row({std::move(pictureCell), pdf::divider(1), cell(std::move(data), dataWidth),
+                              pdf::divider(1), cell(std::move(info), infoWidth)},
                              {.cross = pdf::Align::Center}),
                     {.border = true});
 }

@@ -26,7 +26,7 @@ namespace pdf {
 namespace tl = textlayout;
 
 struct Block {
-    enum class Kind { Text, Image, Rule, Space, Gap, Spacer, Bar, Column, Row, Box };
+    enum class Kind { Text, Image, Rule, Space, Gap, Spacer, Bar, Divider, Column, Row, Box };
     Kind kind = Kind::Space;
     double width = 0, height = 0;
     // text
@@ -97,6 +97,7 @@ double fixedWidth(const Block &b)
     case Kind::Image:
     case Kind::Gap:
     case Kind::Bar:
+    case Kind::Divider:
         return b.width;
     case Kind::Box:
         return b.boxStyle.width ? nonNegative(*b.boxStyle.width) : 0;
@@ -180,6 +181,8 @@ Node layoutRow(const Block &b, double maxWidth)
     }
     n.h = h;
     for (Node &c : n.children) {
+        if (c.block->kind == Kind::Divider)
+            c.h = h;   // laid out with no height, so h is the other items' tallest
         if (b.stack.cross == Align::Center)
             c.y = (h - c.h) / 2;
         else if (b.stack.cross == Align::End)
@@ -253,6 +256,7 @@ Node layout(const Block &b, double maxWidth)
         n.h = b.height;
         return n;
     case Kind::Gap:
+    case Kind::Divider:
         n.w = std::min(b.width, maxWidth);
         return n;
     case Kind::Spacer:
@@ -344,6 +348,13 @@ BlockPtr bar(double width, double height)
     auto b = make(Kind::Bar);
     b->width = nonNegative(width);
     b->height = nonNegative(height);
+    return b;
+}
+
+BlockPtr divider(double width)
+{
+    auto b = make(Kind::Divider);
+    b->width = nonNegative(width);
     return b;
 }
 
@@ -717,6 +728,7 @@ private:
             fillRect(x, y, n.w, 1);
             break;
         case Kind::Bar:
+        case Kind::Divider:
             fillRect(x, y, n.w, n.h);
             break;
         case Kind::Box:

@@ -37,6 +37,9 @@ BlockPtr space(double height);       // vertical gap (in a row: use gap())
 BlockPtr gap(double width);          // horizontal gap
 BlockPtr spacer();                   // flexible: takes the remaining main-axis space
 BlockPtr bar(double width, double height);  // solid black bar
+// Solid black vertical line as tall as the tallest other item of the row it stands in (it never makes
+// the row taller); anywhere else it has no height and draws nothing.
+BlockPtr divider(double width);
 
 struct StackStyle {
     Align main = Align::Start;

@@ -229,4 +229,27 @@ Images images(const QString &path)
     return im;
 }
 
+QImage render(const QString &path, int page, int dpi, ToolResult *result)
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/pdftools-XXXXXX"));
+    ToolResult r;
+    QImage image;
+    if (dir.isValid()) {
+        const QString prefix = dir.filePath(QStringLiteral("page"));
+        r = run(QStringLiteral("pdftoppm"),
+                {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"),
+                 QString::number(page), QStringLiteral("-l"), QString::number(page), QStringLiteral("-singlefile"),
+                 path, prefix});
+        if (r.ok && !image.load(prefix + QStringLiteral(".png"))) {
+            r.ok = false;
+            r.err += QStringLiteral("no page %1 written").arg(page);
+        }
+    } else {
+        r.err = QStringLiteral("no temporary folder");
+    }
+    if (result)
+        *result = r;
+    return r.ok ? image : QImage();
+}
+
 } // namespace pdftools

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 
@@ -88,5 +89,9 @@ struct Images {
     QString raw;
 };
 Images images(const QString &path);
+
+// One page (from 1) as pixels at that resolution; a null image when pdftoppm fails, with what it said
+// in *result.
+QImage render(const QString &path, int page, int dpi, ToolResult *result = nullptr);
 
 } // namespace pdftools

@@ -270,6 +270,100 @@ INSTANTIATE_TEST_SUITE_P(
                  {QStringLiteral(">"), QStringLiteral("ana")}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+namespace {
+
+// ---- table lines ----
+
+QString longParagraph()
+{
+    QStringList sentences;
+    for (int i = 0; i < 16; ++i)
+        sentences << QStringLiteral("Keep the back straight and lower the hips slowly, step %1.").arg(i);
+    return sentences.join(u' ');
+}
+
+struct TallRowCase {
+    const char *name;
+    std::function<std::shared_ptr<const Post>()> post;
+    std::vector<double> dividers;   // a point inside each separator, from the page's left edge
+};
+
+void PrintTo(const TallRowCase &c, std::ostream *out) { *out << c.name; }
+
+class TallRows : public PdfExportTest, public ::testing::WithParamInterface<TallRowCase> {};
+
+} // namespace
+
+// Rows far taller than their picture, over more than one page: wherever the
+// table's left border runs, every separator runs beside it.
+TEST_P(TallRows, SeparatorsRunTheWholeHeightOfEveryRow)
+{
+    const TallRowCase &c = GetParam();
+    const std::shared_ptr<const Post> post = c.post();
+    ASSERT_TRUE(exportAndWait(post));
+    const QString path = pathOf(post->postTitle.value_or(QString()));
+    const pdftools::Info info = pdftools::info(path);
+    ASSERT_GE(info.pages, 2) << info.raw.toStdString();
+
+    constexpr int kDpi = 144;
+    constexpr double kPx = kDpi / 72.0;
+    const int border = int((pdf::kMargin + 0.5) * kPx);
+    auto dark = [](const QImage &page, int x, int y) { return qGray(page.pixel(x, y)) < 128; };
+    double tallest = 0;
+    for (int p = 1; p <= info.pages; ++p) {
+        pdftools::ToolResult result;
+        const QImage page = pdftools::render(path, p, kDpi, &result);
+        ASSERT_FALSE(page.isNull()) << result.err.toStdString();
+        for (int y = 0; y < page.height();) {
+            if (!dark(page, border, y)) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < page.height() && dark(page, border, y))
+                ++y;
+            if ((y - top) / kPx < 100)
+                continue;   // a table is at least as tall as a picture
+            tallest = std::max(tallest, (y - top) / kPx);
+            for (double x : c.dividers) {
+                int gaps = 0;
+                for (int i = top; i < y; ++i)
+                    gaps += dark(page, int(x * kPx), i) ? 0 : 1;
+                EXPECT_EQ(gaps, 0) << "page " << p << " at " << x << " from " << top / kPx << " to " << y / kPx;
+            }
+        }
+    }
+    EXPECT_GT(tallest, 250);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PdfContent, TallRows,
+    ::testing::Values(
+        TallRowCase{"ExerciseDescription",
+                    [] {
+                        for (int id : {1, 2}) {
+                            Exercise exercise = catalogueExercise(id, QStringLiteral("Squat"), QStringLiteral("Fuerza"),
+                                                                  QStringLiteral("Cuadriceps"), {});
+                            exercise.description = longParagraph();
+                            globalListExercises.push_back(exercise);
+                        }
+                        return trainingOf(QStringLiteral("Tall exercises"),
+                                          {TrainingDay(QStringLiteral("Legs"), exercises(4))});
+                    },
+                    // picture 100, separator 1, data 150, separator 1
+                    {pdf::kMargin + 100.5, pdf::kMargin + 251.5}},
+        TallRowCase{"FoodDescription",
+                    [] {
+                        Food food = catalogueFood(1, QStringLiteral("Oats"), 380);
+                        food.content = longParagraph();
+                        globalListFoods = {food};
+                        return dietOfFoods({DietFood(1, QStringLiteral("100")), DietFood(1, QStringLiteral("50")),
+                                            DietFood(1, QStringLiteral("20"))});
+                    },
+                    // picture 100, separator 1, data 200, separator 1
+                    {pdf::kMargin + 100.5, pdf::kMargin + 301.5}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(PdfNumbers, KilojoulesRoundToTheNearestWholeNumber)
 {
     EXPECT_EQ(kilojoulesOf(78), 326);   // 326.352

@@ -448,6 +448,91 @@ TEST(PdfFlow, RowsAreNeverDividedAcrossPages)
         }
 }
 
+// ---- dividers ----
+
+struct DividerCase {
+    const char *name;
+    std::function<std::vector<BlockPtr>()> blocks;   // followed by the text "Below"
+    double x;                // a point inside the divider's width
+    double top, bottom;      // its dark span in points (equal: nothing drawn)
+    double below;            // where the text after it starts
+};
+
+class PdfDivider : public testing::TestWithParam<DividerCase> {};
+
+TEST_P(PdfDivider, RunsTheHeightOfItsRowAndNeverMakesItTaller)
+{
+    const DividerCase &c = GetParam();
+    std::vector<BlockPtr> blocks = c.blocks();
+    blocks.push_back(text(QStringLiteral("Below")));
+    Document doc;
+    doc.addGroup(blocks);
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+
+    constexpr int kDpi = 144;
+    constexpr double kPx = kDpi / 72.0;
+    pdftools::ToolResult result;
+    const QImage page = pdftools::render(s.path(), 1, kDpi, &result);
+    ASSERT_FALSE(page.isNull()) << result.err.toStdString();
+    const int column = int(c.x * kPx);
+    int first = -1, last = -1, dark = 0;
+    // Above the text after it, which starts at the same left edge.
+    for (int y = 0; y < int(c.below * kPx) - 1; ++y)
+        if (qGray(page.pixel(column, y)) < 128) {
+            if (first < 0)
+                first = y;
+            last = y;
+            ++dark;
+        }
+    if (c.bottom <= c.top) {
+        EXPECT_EQ(dark, 0) << "from " << first / kPx << " to " << (last + 1) / kPx;
+    } else {
+        EXPECT_NEAR(first / kPx, c.top, 1);
+        EXPECT_NEAR((last + 1) / kPx, c.bottom, 1);
+        EXPECT_EQ(dark, last - first + 1) << "gaps in the line";
+    }
+
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    const auto *below = findWord(b, QStringLiteral("Below"));
+    ASSERT_TRUE(below) << b.raw.toStdString();
+    EXPECT_NEAR(below->yMin, c.below, 3);
+}
+
+BlockPtr sized(double width, double height)
+{
+    return box(text(QStringLiteral("x")), {.width = width, .height = height, .border = true});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layout, PdfDivider,
+    testing::Values(
+        DividerCase{"AsTallAsTheTallestItem",
+                    [] { return std::vector{row({sized(100, 40), divider(2), sized(100, 180), sized(50, 20)},
+                                                {.cross = Align::Center})}; },
+                    kMargin + 101, kMargin, kMargin + 180, kMargin + 180},
+        DividerCase{"TopOfTheRowWhateverTheCrossAlignment",
+                    [] { return std::vector{space(30), row({sized(50, 60), divider(2), sized(50, 20)},
+                                                          {.cross = Align::End})}; },
+                    kMargin + 51, kMargin + 30, kMargin + 90, kMargin + 90},
+        DividerCase{"TallTextInABox",
+                    [] {
+                        QStringList lines;
+                        for (int i = 0; i < 20; ++i)
+                            lines << QStringLiteral("line %1").arg(i);
+                        // 20 lines of 14.4 points.
+                        return std::vector{box(row({divider(1), text(lines.join(QLatin1Char('\n')))}),
+                                               {.padding = 10})};
+                    },
+                    kMargin + 10.5, kMargin + 10, kMargin + 298, kMargin + 308},
+        DividerCase{"OutsideARowNothing",
+                    [] { return std::vector{column({space(30), divider(2), space(30)})}; },
+                    kMargin + 1, 0, 0, kMargin + 60},
+        DividerCase{"RowOfOnlyDividersHasNoHeight",
+                    [] { return std::vector{row({divider(2), gap(10), divider(2)})}; },
+                    kMargin + 1, 0, 0, kMargin}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // ---- pictures ----
 
 struct ImageCase {
