@@ -106,15 +106,16 @@ double fixedWidth(const Block &b)
     }
 }
 
-Node layout(const Block &b, double maxWidth);
+// `shrink`: the block shares its width with others in a row, so a text takes only the width it needs.
+Node layout(const Block &b, double maxWidth, bool shrink = false);
 
-Node layoutColumn(const Block &b, double maxWidth)
+Node layoutColumn(const Block &b, double maxWidth, bool shrink)
 {
     Node n;
     n.block = &b;
     double y = 0, w = 0;
     for (size_t i = 0; i < b.items.size(); ++i) {
-        Node c = layout(*b.items[i], maxWidth);
+        Node c = layout(*b.items[i], maxWidth, shrink);
         if (i > 0)
             y += b.stack.spacing;
         c.y = y;
@@ -154,7 +155,7 @@ Node layoutRow(const Block &b, double maxWidth)
             continue;
         }
         const double room = std::max(0.0, maxWidth - used - laterFixed[i + 1]);
-        Node c = layout(item, room);
+        Node c = layout(item, room, true);
         used += c.w;
         n.children.push_back(std::move(c));
     }
@@ -200,7 +201,7 @@ double clampTo(double v, const std::optional<double> &lo, const std::optional<do
     return v;
 }
 
-Node layoutBox(const Block &b, double maxWidth)
+Node layoutBox(const Block &b, double maxWidth, bool shrink)
 {
     const BoxStyle &s = b.boxStyle;
     const double pad = nonNegative(s.padding);
@@ -209,7 +210,8 @@ Node layoutBox(const Block &b, double maxWidth)
     double outer = s.width ? clampTo(nonNegative(*s.width), s.minWidth, s.maxWidth)
                            : clampTo(maxWidth, std::nullopt, s.maxWidth);
     outer = std::min(outer, maxWidth);
-    Node c = b.child ? layout(*b.child, std::max(0.0, outer - 2 * pad)) : Node{};
+    // A box of a given width gives its content that width to fill.
+    Node c = b.child ? layout(*b.child, std::max(0.0, outer - 2 * pad), shrink && !s.width) : Node{};
     n.w = s.width ? outer : std::min(maxWidth, clampTo(c.w + 2 * pad, s.minWidth, s.maxWidth));
     n.h = s.height ? clampTo(nonNegative(*s.height), s.minHeight, s.maxHeight)
                    : clampTo(c.h + 2 * pad, s.minHeight, s.maxHeight);
@@ -230,7 +232,7 @@ Node layoutBox(const Block &b, double maxWidth)
     return n;
 }
 
-Node layout(const Block &b, double maxWidth)
+Node layout(const Block &b, double maxWidth, bool shrink)
 {
     maxWidth = std::max(0.0, maxWidth);
     Node n;
@@ -238,7 +240,10 @@ Node layout(const Block &b, double maxWidth)
     switch (b.kind) {
     case Kind::Text: {
         n.lines = textLines(b, maxWidth);
-        const bool full = b.textStyle.align != Align::Start || b.textStyle.justify;
+        // Right-to-left text starts at the right edge of the width it has, unless it shares that width.
+        const bool rightToLeft = std::any_of(n.lines->lines.begin(), n.lines->lines.end(),
+                                             [](const tl::Line &l) { return l.rightToLeft; });
+        const bool full = b.textStyle.align != Align::Start || b.textStyle.justify || (rightToLeft && !shrink);
         n.w = full ? maxWidth : std::min(n.lines->width, maxWidth);
         n.h = n.lines->height;
         return n;
@@ -262,11 +267,11 @@ Node layout(const Block &b, double maxWidth)
     case Kind::Spacer:
         return n;
     case Kind::Column:
-        return layoutColumn(b, maxWidth);
+        return layoutColumn(b, maxWidth, shrink);
     case Kind::Row:
         return layoutRow(b, maxWidth);
     case Kind::Box:
-        return layoutBox(b, maxWidth);
+        return layoutBox(b, maxWidth, shrink);
     }
     return n;
 }

@@ -257,6 +257,55 @@ TEST(PdfLayout, WrappingJustifyingAndSingleLineStayInsideTheirBox)
     EXPECT_NEAR(justifiedEdge, kMargin + 150, 0.05);
 }
 
+// Right-to-left lines start at the right: of the box they fill, of a wrapped
+// paragraph's width, and of their own width where they share a row.
+TEST(PdfLayout, RightToLeftLinesStartAtTheRight)
+{
+    const QString arabic = QStringLiteral("قوة الأرجل");
+    const QString paragraph = QStringLiteral("الرئيسية إجمالي قوة الأرجل الرئيسية إجمالي قوة الأرجل الرئيسية "
+                                             "إجمالي قوة الأرجل الرئيسية إجمالي النهاية");
+    Document doc;
+    doc.addGroup({
+        box(column({text(QStringLiteral("مرحبا"))}), {.width = 300}),
+        space(20),
+        box(text(paragraph), {.width = 200}),
+        space(20),
+        box(text(paragraph, {.justify = true}), {.width = 200}),
+        space(20),
+        row({text(arabic), gap(10), text(QStringLiteral("Latin"))}),
+        space(20),
+        box(text(QStringLiteral("Left")), {.width = 300}),
+    });
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    ASSERT_TRUE(b.ok) << b.raw.toStdString();
+    // Poppler's word boxes hold right-to-left words in the order their glyphs stand.
+    const auto *hello = findWord(b, reversed(QStringLiteral("مرحبا")));
+    ASSERT_TRUE(hello) << b.raw.toStdString();
+    EXPECT_NEAR(hello->xMax, kMargin + 300, 0.5);
+    // Both paragraphs end on a short line (the last word at its left end) that starts at the right edge.
+    std::vector<const pdftools::Word *> ends;
+    for (const auto &w : b.words)
+        if (w.text == reversed(QStringLiteral("النهاية")))
+            ends.push_back(&w);
+    ASSERT_EQ(ends.size(), 2u) << b.raw.toStdString();
+    for (const auto *end : ends) {
+        double lineStart = 0;
+        for (const auto &w : b.words)
+            if (std::abs(w.yMin - end->yMin) < 0.5)
+                lineStart = std::max(lineStart, w.xMax);
+        EXPECT_NEAR(lineStart, kMargin + 200, 0.5);
+        EXPECT_GT(end->xMin, kMargin + 20) << "a short line";
+    }
+    // In a row the text keeps its own width: the Latin word follows it closely.
+    const auto *latin = findWord(b, QStringLiteral("Latin"));
+    ASSERT_TRUE(latin);
+    EXPECT_LT(latin->xMin, kMargin + 100);
+    const auto *left = findWord(b, QStringLiteral("Left"));
+    ASSERT_TRUE(left);
+    EXPECT_NEAR(left->xMin, kMargin, 0.5);
+}
+
 TEST(PdfLayout, NothingIsDrawnInTheMargins)
 {
     QString long_;

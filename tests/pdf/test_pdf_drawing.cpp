@@ -8,7 +8,6 @@
 #include <QFontDatabase>
 #include <QImage>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QTextLayout>
 
 #include <gtest/gtest.h>
@@ -94,17 +93,11 @@ QImage renderedByPoppler(const QString &word, QString *warnings)
     if (bytes.isEmpty())
         return {};
     pdftools::TempPdf pdf(bytes);
-    QTemporaryDir dir;
-    const QString prefix = dir.filePath(QStringLiteral("page"));
-    // The top of the first page only: where the word stands.
-    const pdftools::ToolResult r = pdftools::run(
-        QStringLiteral("pdftoppm"),
-        {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(kDpi), QStringLiteral("-f"),
-         QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-singlefile"),
-         QStringLiteral("-y"), QStringLiteral("0"), QStringLiteral("-H"), QString::number(kDpi * 2),
-         pdf.path(), prefix});
-    *warnings = r.err;
-    return r.ok ? QImage(prefix + QStringLiteral(".png")) : QImage();
+    pdftools::ToolResult result;
+    const QImage page = pdftools::render(pdf.path(), 1, kDpi, &result);
+    *warnings = result.err;
+    // The top of the page: where the word stands, clear of the page's other marks.
+    return page.isNull() ? page : page.copy(0, 0, page.width(), kDpi * 2);
 }
 
 QImage renderedByQt(const QString &word, const QString &facePath)
