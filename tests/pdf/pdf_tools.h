@@ -55,11 +55,14 @@ struct Fonts {
     bool ok = false;
     std::vector<FontInfo> fonts;
     QString raw;
+    QString err;            // what pdffonts printed on stderr
 };
 Fonts fonts(const QString &path);
 
 // Plain text, pages separated by form feeds ("\f").
 QString text(const QString &path, bool layout = false);
+// The same run of pdftotext, with its exit code and stderr.
+ToolResult textRun(const QString &path, bool layout = false);
 QStringList pageTexts(const QString &path);
 
 struct Word {
@@ -88,5 +91,12 @@ struct Images {
     QString raw;
 };
 Images images(const QString &path);
+
+// Renders pages first..last with pdftoppm as PNG files "page-N.png" into dir.
+ToolResult render(const QString &path, const QString &dir, int dpi, int first = 1, int last = 1);
+
+// The text without the bidi formatting marks (LRM, RLM, embeddings,
+// overrides and isolates).
+QString withoutBidiMarks(QString text);
 
 } // namespace pdftools
