@@ -92,6 +92,7 @@ Fonts fonts(const QString &path)
     Fonts f;
     const ToolResult r = run(QStringLiteral("pdffonts"), {path});
     f.raw = r.out;
+    f.err = r.err;
     if (!r.ok)
         return f;
     const QStringList lines = r.out.split(QLatin1Char('\n'));
@@ -138,13 +139,18 @@ Fonts fonts(const QString &path)
     return f;
 }
 
-QString text(const QString &path, bool layout)
+ToolResult textRun(const QString &path, bool layout)
 {
     QStringList args;
     if (layout)
         args << QStringLiteral("-layout");
     args << QStringLiteral("-enc") << QStringLiteral("UTF-8") << path << QStringLiteral("-");
-    return run(QStringLiteral("pdftotext"), args).out;
+    return run(QStringLiteral("pdftotext"), args);
+}
+
+QString text(const QString &path, bool layout)
+{
+    return textRun(path, layout).out;
 }
 
 QStringList pageTexts(const QString &path)
@@ -250,6 +256,15 @@ QImage render(const QString &path, int page, int dpi, ToolResult *result)
     if (result)
         *result = r;
     return r.ok ? image : QImage();
+}
+
+QString withoutBidiMarks(QString text)
+{
+    text.removeIf([](QChar c) {
+        const char16_t u = c.unicode();
+        return u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069);
+    });
+    return text;
 }
 
 } // namespace pdftools

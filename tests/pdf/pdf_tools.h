@@ -56,11 +56,14 @@ struct Fonts {
     bool ok = false;
     std::vector<FontInfo> fonts;
     QString raw;
+    QString err;            // what pdffonts printed on stderr
 };
 Fonts fonts(const QString &path);
 
 // Plain text, pages separated by form feeds ("\f").
 QString text(const QString &path, bool layout = false);
+// The same run of pdftotext, with its exit code and stderr.
+ToolResult textRun(const QString &path, bool layout = false);
 QStringList pageTexts(const QString &path);
 
 struct Word {
@@ -93,5 +96,9 @@ Images images(const QString &path);
 // One page (from 1) as pixels at that resolution; a null image when pdftoppm fails, with what it said
 // in *result.
 QImage render(const QString &path, int page, int dpi, ToolResult *result = nullptr);
+
+// The text without the bidi formatting marks (LRM, RLM, embeddings,
+// overrides and isolates).
+QString withoutBidiMarks(QString text);
 
 } // namespace pdftools
