@@ -869,12 +869,24 @@ private:
         }
         bool open = false;
         double pen = 0, rise = 0;
+        std::vector<int> order;
         auto close = [&] {
             if (open)
                 ops += "] TJ\n";
             open = false;
         };
-        for (const tl::TextSpan &span : run.spans) {
+        // A run with a cluster that no glyph stands for alone (a conjunct, a vowel sign drawn before its
+        // consonant, a lam-alef) reads as one span: readers split spans into words by the gaps between them.
+        std::vector<tl::TextSpan> merged;
+        const std::vector<tl::TextSpan> *spans = &run.spans;
+        if (std::any_of(run.spans.begin(), run.spans.end(), [](const tl::TextSpan &sp) { return !sp.alone; })) {
+            tl::TextSpan all{0, int(run.glyphs.size()), QString(), false};
+            for (const tl::TextSpan &sp : run.spans)
+                all.text += sp.text;
+            merged.push_back(std::move(all));
+            spans = &merged;
+        }
+        for (const tl::TextSpan &span : *spans) {
             bool actual = !span.alone;
             if (span.alone && !span.text.isEmpty()) {
                 const unsigned gid = run.glyphs[size_t(span.first)].gid;
@@ -885,7 +897,24 @@ private:
                 close();
                 beginActualText(ops, span.text);
             }
-            for (int g = span.first; g < span.first + span.count; ++g) {
+            // A reader takes a span to run from its first glyph's start to its last glyph's end: the
+            // leftmost glyph goes out first and the one reaching furthest right last.
+            order.clear();
+            for (int g = span.first; g < span.first + span.count; ++g)
+                order.push_back(g);
+            if (order.size() > 1) {
+                auto left = [&](int g) { return run.glyphs[size_t(g)].x; };
+                auto right = [&](int g) {
+                    return left(g) + tl::glyphWidth(file.face, run.glyphs[size_t(g)].gid) * size / 1000;
+                };
+                auto first = std::min_element(order.begin(), order.end(),
+                                              [&](int a, int b) { return left(a) < left(b) - 0.001; });
+                std::rotate(order.begin(), first, first + 1);
+                auto last = std::max_element(order.begin() + 1, order.end(),
+                                             [&](int a, int b) { return right(a) < right(b) - 0.001; });
+                std::rotate(last, last + 1, order.end());
+            }
+            for (int g : order) {
                 const tl::PlacedGlyph &glyph = run.glyphs[size_t(g)];
                 if (std::abs(glyph.y - rise) > 0.0005) {
                     close();

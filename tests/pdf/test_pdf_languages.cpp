@@ -40,7 +40,10 @@ struct LanguageCase {
     // The faces the two files use besides Helvetica, which every one uses
     // and which may come with Helvetica-Bold.
     std::vector<Face> faces;
-    // Lines may break between any two characters, so blanks carry no meaning.
+    // Blanks carry no meaning: lines may break between any two characters
+    // (Chinese, Japanese, Korean), or poppler sets the blanks beside the
+    // neutral characters of a right-to-left line (/, brackets, digits) by
+    // rules of its own (Arabic).
     bool breaksAnywhere = false;
 };
 
@@ -62,7 +65,8 @@ const LanguageCase kLanguages[] = {
     {"ar",
      phrases("خطة الأرجل", "حمية متوازنة", "يوم الأرجل", "الوجبة الرئيسية", "قوة الأرجل", "لا تحني الظهر",
              "خبز أسمر", "إجمالي الألياف مرتفع"),
-     {{"NotoSansArabic-Regular", true}, {"NotoSansArabic-Bold", true}}},
+     {{"NotoSansArabic-Regular", true}, {"NotoSansArabic-Bold", true}},
+     true},
     {"ca",
      phrases("Pla de cames", "Dieta lleugera", "Dia de cames", "Esmorzar", "Esquat", "Mantingues l'esquena recta",
              "Flocs de civada", "Rica en fibra"),
