@@ -4,7 +4,7 @@
 // written with libharu alone at fixed places (the floor of the writer).
 // The same document in English, in Hindi and in Arabic; the bare Hindi and
 // Arabic pages use libharu's own TrueType embedding, without shaping.
-// Goal: the layout run within 3x the bare one.
+// Goal: the layout run within 2x the bare one (CPU time).
 #include "controller/pdf_document.h"
 
 #include <QBuffer>

@@ -14,6 +14,8 @@
 #include <hpdf_streams.h>
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -765,21 +767,32 @@ private:
 
     struct EmbeddedFace {
         HPDF_Dict font = nullptr;                       // the Type0 font, filled in when the document ends
-        std::set<unsigned> gids;
+        const std::vector<int> *widths = nullptr;       // by glyph id
+        std::vector<bool> used;                         // by glyph id
         std::unordered_map<unsigned, QString> reads;    // ToUnicode: what a glyph alone reads as
     };
 
-    static void appendNumber(QByteArray &out, double v)
+    static void appendNumber(std::string &out, double v)
     {
-        if (std::abs(v) < 0.0005)
-            v = 0;
-        QByteArray n = QByteArray::number(v, 'f', 3);
-        while (n.contains('.') && (n.endsWith('0') || n.endsWith('.')))
-            n.chop(1);
-        out += n;
+        // Two decimals: a hundredth of a point, or of a thousandth of the font size.
+        long long hundredths = std::llround(v * 100);
+        if (hundredths < 0) {
+            out += '-';
+            hundredths = -hundredths;
+        }
+        char buf[32];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof(buf), hundredths / 100);
+        out.append(buf, end);
+        if (const int frac = int(hundredths % 100)) {
+            out += '.';
+            out += char('0' + frac / 10);
+            if (frac % 10)
+                out += char('0' + frac % 10);
+        }
     }
 
-    static void appendUtf16Hex(QByteArray &out, const QString &text)
+    template<class S>
+    static void appendUtf16Hex(S &out, const QString &text)
     {
         static const char hex[] = "0123456789ABCDEF";
         for (QChar c : text) {
@@ -791,14 +804,47 @@ private:
         }
     }
 
-    static void appendHexByte(QByteArray &out, unsigned char b)
+    template<class S>
+    static void appendHexByte(S &out, unsigned char b)
     {
         static const char hex[] = "0123456789ABCDEF";
         out += hex[b >> 4];
         out += hex[b & 15];
     }
 
-    void beginActualText(QByteArray &ops, const QString &text)
+    // Text state inside one of our text objects: font and size, and where the current line starts.
+    struct TextState {
+        std::string font;
+        double size = 0;
+        double lineX = 0, lineY = 0;
+    };
+
+    static void setFont(std::string &ops, TextState &state, const std::string &name, double size)
+    {
+        if (state.font == name && state.size == size)
+            return;
+        state.font = name;
+        state.size = size;
+        ops += '/';
+        ops += name;
+        ops += ' ';
+        appendNumber(ops, size);
+        ops += " Tf\n";
+    }
+
+    // Moves are relative: each is taken from where the last one really went, so rounding never adds up.
+    static void moveTo(std::string &ops, TextState &state, double x, double y)
+    {
+        const double dx = std::round((x - state.lineX) * 100) / 100, dy = std::round((y - state.lineY) * 100) / 100;
+        appendNumber(ops, dx);
+        ops += ' ';
+        appendNumber(ops, dy);
+        ops += " Td\n";
+        state.lineX += dx;
+        state.lineY += dy;
+    }
+
+    void beginActualText(std::string &ops, const QString &text)
     {
         ops += "/Span<</ActualText<FEFF";
         appendUtf16Hex(ops, text);
@@ -807,7 +853,7 @@ private:
     }
 
     // Local resource name of a font on the current page.
-    QByteArray fontName(int id)
+    std::string fontName(int id)
     {
         if (auto it = m_pageFontNames.find(id); it != m_pageFontNames.end())
             return it->second;
@@ -824,25 +870,28 @@ private:
             f = face.font;
         }
         const char *name = f ? HPDF_Page_GetLocalFontName(m_page, f) : nullptr;
-        QByteArray out = name ? QByteArray(name) : QByteArray();
-        if (out.isEmpty())
+        std::string out = name ? std::string(name) : std::string();
+        if (out.empty())
             recover();
         m_pageFontNames.emplace(id, out);
         return out;
     }
 
-    void writeStandardRun(QByteArray &ops, const tl::Run &run, const QByteArray &name, double size)
+    void writeStandardRun(std::string &ops, TextState &state, const tl::Run &run, const std::string &name,
+                          double size)
     {
-        ops += '/' + name + ' ';
-        appendNumber(ops, size);
-        ops += " Tf\n";
+        setFont(ops, state, name, size);
         auto show = [&](int from, int to) {
             if (to <= from)
                 return;
-            ops += '<';
-            for (int i = from; i < to; ++i)
-                appendHexByte(ops, uchar(run.bytes[i]));
-            ops += "> Tj\n";
+            ops += '(';
+            for (int i = from; i < to; ++i) {
+                const char c = run.bytes[i];
+                if (c == '(' || c == ')' || c == '\\')
+                    ops += '\\';
+                ops += c;
+            }
+            ops += ") Tj\n";
         };
         int at = 0;
         for (const tl::TextSpan &span : run.spans) {
@@ -855,13 +904,17 @@ private:
         show(at, int(run.bytes.size()));
     }
 
-    void writeEmbeddedRun(QByteArray &ops, const tl::Run &run, const QByteArray &name, double size)
+    void writeEmbeddedRun(std::string &ops, TextState &state, const tl::Run &run, const std::string &name,
+                          double size)
     {
         const tl::FontFile file = tl::fontFile(run.font);
         EmbeddedFace &face = m_faces[file.face];
-        ops += '/' + name + ' ';
-        appendNumber(ops, size);
-        ops += " Tf\n";
+        if (!face.widths) {
+            face.widths = &tl::glyphWidths(file.face);
+            face.used.assign(face.widths->size(), false);
+        }
+        auto advance = [&](unsigned gid) { return gid < face.widths->size() ? (*face.widths)[gid] : 0; };
+        setFont(ops, state, name, size);
         if (file.syntheticBold) {
             // No bold face: the outlines are stroked as well as filled.
             appendNumber(ops, size * 0.035);
@@ -905,7 +958,7 @@ private:
             if (order.size() > 1) {
                 auto left = [&](int g) { return run.glyphs[size_t(g)].x; };
                 auto right = [&](int g) {
-                    return left(g) + tl::glyphWidth(file.face, run.glyphs[size_t(g)].gid) * size / 1000;
+                    return left(g) + advance(run.glyphs[size_t(g)].gid) * size / 1000;
                 };
                 auto first = std::min_element(order.begin(), order.end(),
                                               [&](int a, int b) { return left(a) < left(b) - 0.001; });
@@ -935,8 +988,9 @@ private:
                 appendHexByte(ops, uchar(glyph.gid >> 8));
                 appendHexByte(ops, uchar(glyph.gid & 0xFF));
                 ops += '>';
-                face.gids.insert(glyph.gid);
-                pen = glyph.x + tl::glyphWidth(file.face, glyph.gid) * size / 1000;
+                if (glyph.gid < face.used.size())
+                    face.used[glyph.gid] = true;
+                pen = glyph.x + advance(glyph.gid) * size / 1000;
             }
             if (actual) {
                 close();
@@ -954,7 +1008,12 @@ private:
     {
         const Block &b = *n.block;
         const double size = b.textStyle.size;
-        QByteArray ops;
+        std::string &ops = m_ops;
+        ops.clear();
+        // Our own text object, in a saved state: libharu's idea of the graphics state stays true.
+        ops += "q BT\n";
+        TextState state;
+        bool any = false;
         double top = y;
         for (const tl::Line &line : n.lines->lines) {
             double lx = x;
@@ -971,47 +1030,36 @@ private:
             for (const tl::Run &run : line.runs) {
                 if (run.bytes.isEmpty() && run.glyphs.empty())
                     continue;
-                QByteArray name = fontName(run.font);
-                const bool standard = tl::isStandardFont(run.font);
-                if (name.isEmpty() && !standard) {
-                    // The face could not be used after all: a visible mark for each character.
-                    tl::Run marks;
-                    marks.font = b.textStyle.bold ? tl::kHelveticaBold : tl::kHelvetica;
-                    marks.x = run.x;
-                    for (const tl::TextSpan &span : run.spans)
-                        marks.bytes += QByteArray(span.text.toUcs4().size(), '?');
-                    name = fontName(marks.font);
-                    if (name.isEmpty())
-                        continue;
-                    ops += "1 0 0 1 ";
-                    appendNumber(ops, lx + marks.x);
-                    ops += ' ';
-                    appendNumber(ops, py(baseline));
-                    ops += " Tm\n";
-                    writeStandardRun(ops, marks, name, size);
+                std::string name = fontName(run.font);
+                if (!name.empty()) {
+                    moveTo(ops, state, lx + run.x, py(baseline));
+                    if (tl::isStandardFont(run.font))
+                        writeStandardRun(ops, state, run, name, size);
+                    else
+                        writeEmbeddedRun(ops, state, run, name, size);
+                    any = true;
                     continue;
                 }
-                if (name.isEmpty())
+                if (tl::isStandardFont(run.font))
                     continue;
-                ops += "1 0 0 1 ";
-                appendNumber(ops, lx + run.x);
-                ops += ' ';
-                appendNumber(ops, py(baseline));
-                ops += " Tm\n";
-                if (standard)
-                    writeStandardRun(ops, run, name, size);
-                else
-                    writeEmbeddedRun(ops, run, name, size);
+                // The face could not be used after all: a visible mark for each character.
+                tl::Run marks;
+                marks.font = b.textStyle.bold ? tl::kHelveticaBold : tl::kHelvetica;
+                for (const tl::TextSpan &span : run.spans)
+                    marks.bytes += QByteArray(span.text.toUcs4().size(), '?');
+                name = fontName(marks.font);
+                if (name.empty())
+                    continue;
+                moveTo(ops, state, lx + run.x, py(baseline));
+                writeStandardRun(ops, state, marks, name, size);
+                any = true;
             }
         }
-        if (ops.isEmpty())
+        if (!any)
             return;
-        // Our own text object, in a saved state: libharu's idea of the graphics state stays true.
-        ops.prepend("q BT\n");
         ops += "ET Q\n";
         auto *attr = static_cast<HPDF_PageAttr>(m_page->attr);
-        if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE *>(ops.constData()),
-                              HPDF_UINT(ops.size()))
+        if (HPDF_Stream_Write(attr->stream, reinterpret_cast<const HPDF_BYTE *>(ops.data()), HPDF_UINT(ops.size()))
             != HPDF_OK)
             recover();
     }
@@ -1023,7 +1071,10 @@ private:
             if (!face.font)
                 continue;
             const tl::FaceInfo info = tl::faceInfo(faceId);
-            const std::vector<unsigned> gids(face.gids.begin(), face.gids.end());
+            std::vector<unsigned> gids;
+            for (unsigned g = 0; g < face.used.size(); ++g)
+                if (face.used[g])
+                    gids.push_back(g);
             QByteArray program = tl::subsetFace(faceId, gids);
             // Subset tag: six capitals that tell this subset from others of the face.
             QCryptographicHash hash(QCryptographicHash::Sha1);
@@ -1084,7 +1135,7 @@ private:
                 HPDF_Array_AddNumber(widths, HPDF_INT32(gids[i]));
                 HPDF_Array list = HPDF_Array_New(mm);
                 for (size_t k = i; k < j; ++k)
-                    HPDF_Array_AddNumber(list, tl::glyphWidth(faceId, gids[k]));
+                    HPDF_Array_AddNumber(list, (*face.widths)[gids[k]]);
                 HPDF_Array_Add(widths, list);
                 i = j;
             }
@@ -1202,7 +1253,8 @@ private:
     ClipRect m_visible;
     HPDF_Doc m_doc = nullptr;
     HPDF_Page m_page = nullptr;
-    std::map<int, QByteArray> m_pageFontNames;   // font id -> resource name on the current page
+    std::map<int, std::string> m_pageFontNames;
+    std::string m_ops;   // the text object being written, reused   // font id -> resource name on the current page
     std::map<int, EmbeddedFace> m_faces;          // by face
     bool m_markedContent = false;
     QHash<QByteArray, HPDF_Image> m_images;

@@ -81,6 +81,7 @@ struct Face {
     int upem = 1000;
     double ascent = 0, descent = 0;   // em
     FaceInfo info;
+    std::vector<int> widths;          // every glyph's advance, 1000 units, as the writer writes it
 
     ~Face()
     {
@@ -126,6 +127,10 @@ std::unique_ptr<Face> openFace(const QString &path, int index)
     f->font = hb_font_create(f->face);
     hb_font_set_scale(f->font, f->upem, f->upem);
     hb_font_make_immutable(f->font);
+    const unsigned glyphs = hb_face_get_glyph_count(f->face);
+    f->widths.resize(glyphs);
+    for (unsigned g = 0; g < glyphs; ++g)
+        f->widths[g] = int(std::lround(hb_font_get_glyph_h_advance(f->font, g) * 1000.0 / f->upem));
 
     hb_font_extents_t ext{};
     hb_font_get_h_extents(f->font, &ext);
@@ -388,49 +393,65 @@ void appendReplacement(Paragraph &p, int textStart, int textLength, unsigned cha
     p.clusters.push_back(c);
 }
 
-void shapeItem(Paragraph &p, int font, int start, int end, const std::vector<FriBidiLevel> &levels,
-               const QByteArray &language)
+// One item as HarfBuzz shaped it: clusters in logical order (text and glyph positions from the item's
+// start), their glyphs in visual order.
+struct ShapedItem {
+    std::vector<Cluster> clusters;
+    std::vector<GlyphPos> glyphs;
+};
+
+// Documents repeat their words (labels, units, names): each item is shaped once per face, direction,
+// language and neighbouring characters.
+struct ShapeCache {
+    std::mutex mutex;
+    std::unordered_map<std::u32string, std::shared_ptr<const ShapedItem>> items;
+};
+
+ShapeCache &shapeCache()
 {
-    const Face *face = registry().face(font);
-    if (!face) {
-        appendReplacement(p, start, end - start, levels[size_t(start)], false);
-        return;
-    }
-    const bool rtl = levels[size_t(start)] & 1;
-    hb_buffer_t *buf = hb_buffer_create();
-    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t *>(p.text.data()), int(p.text.size()),
-                        unsigned(start), end - start);
+    static ShapeCache cache;
+    return cache;
+}
+
+std::shared_ptr<const ShapedItem> shapeFresh(const Face &face, int font, const std::u32string &context, int offset,
+                                             int length, bool rtl, const QByteArray &language)
+{
+    thread_local hb_buffer_t *buf = hb_buffer_create();
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t *>(context.data()), int(context.size()),
+                        unsigned(offset), length);
     hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
     hb_script_t script = HB_SCRIPT_COMMON;
-    for (int i = start; i < end && (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED); ++i)
-        script = hb_unicode_script(hb_unicode_funcs_get_default(), p.text[size_t(i)]);
+    for (int i = offset; i < offset + length && (script == HB_SCRIPT_COMMON || script == HB_SCRIPT_INHERITED); ++i)
+        script = hb_unicode_script(hb_unicode_funcs_get_default(), context[size_t(i)]);
     hb_buffer_set_script(buf, script);
     hb_buffer_set_language(buf, hb_language_from_string(language.constData(), int(language.size())));
     hb_buffer_set_flags(buf, hb_buffer_flags_t(HB_BUFFER_FLAG_REMOVE_DEFAULT_IGNORABLES
-                                               | (start == 0 ? HB_BUFFER_FLAG_BOT : 0)
-                                               | (end == int(p.text.size()) ? HB_BUFFER_FLAG_EOT : 0)));
-    hb_shape(face->font, buf, nullptr, 0);
+                                               | (offset == 0 ? HB_BUFFER_FLAG_BOT : 0)
+                                               | (offset + length == int(context.size()) ? HB_BUFFER_FLAG_EOT : 0)));
+    hb_shape(face.font, buf, nullptr, 0);
     unsigned n = 0;
     const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &n);
     const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &n);
 
-    // Clusters in logical order, each with its glyphs in visual order.
+    auto item = std::make_shared<ShapedItem>();
     std::vector<unsigned> starts;
     starts.reserve(n);
     for (unsigned i = 0; i < n; ++i)
         starts.push_back(info[i].cluster);
     std::sort(starts.begin(), starts.end());
     starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
-    const double em = face->upem;
+    const double em = face.upem;
+    item->glyphs.reserve(n);
+    item->clusters.reserve(starts.size());
     for (size_t k = 0; k < starts.size(); ++k) {
         const unsigned cs = starts[k];
-        const unsigned ce = k + 1 < starts.size() ? starts[k + 1] : unsigned(end);
+        const unsigned ce = k + 1 < starts.size() ? starts[k + 1] : unsigned(offset + length);
         Cluster c;
         c.font = font;
-        c.textStart = int(cs);
+        c.textStart = int(cs) - offset;
         c.textLength = int(ce - cs);
-        c.level = levels[cs];
-        c.glyphStart = int(p.glyphs.size());
+        c.glyphStart = int(item->glyphs.size());
         double advance = 0;
         for (unsigned i = 0; i < n; ++i) {
             if (info[i].cluster != cs)
@@ -441,16 +462,62 @@ void shapeItem(Paragraph &p, int font, int start, int end, const std::vector<Fri
             g.xOffset = float(pos[i].x_offset / em);
             g.yOffset = float(pos[i].y_offset / em);
             advance += g.advance;
-            p.glyphs.push_back(g);
+            item->glyphs.push_back(g);
         }
-        c.glyphCount = int(p.glyphs.size()) - c.glyphStart;
+        c.glyphCount = int(item->glyphs.size()) - c.glyphStart;
         c.advance = float(advance);
-        const char32_t first = p.text[cs];
-        const char32_t before = cs > 0 ? p.text[cs - 1] : 0;
-        c.breakBefore = !p.clusters.empty() && (ideographic(first) || ideographic(before));
+        item->clusters.push_back(c);
+    }
+    return item;
+}
+
+void shapeItem(Paragraph &p, int font, int start, int end, const std::vector<FriBidiLevel> &levels,
+               const QByteArray &language)
+{
+    const Face *face = registry().face(font);
+    if (!face) {
+        appendReplacement(p, start, end - start, levels[size_t(start)], false);
+        return;
+    }
+    const bool rtl = levels[size_t(start)] & 1;
+    // The item with the characters on either side, which decide how its ends join.
+    const char32_t before = start > 0 ? p.text[size_t(start - 1)] : 0;
+    const char32_t after = end < int(p.text.size()) ? p.text[size_t(end)] : 0;
+    std::u32string key{char32_t(font), char32_t(rtl), before, after};
+    key.append(p.text, size_t(start), size_t(end - start));
+
+    std::shared_ptr<const ShapedItem> item;
+    ShapeCache &cache = shapeCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.items.find(key); it != cache.items.end())
+            item = it->second;
+    }
+    if (!item) {
+        std::u32string context;
+        if (before)
+            context.push_back(before);
+        context.append(p.text, size_t(start), size_t(end - start));
+        if (after)
+            context.push_back(after);
+        item = shapeFresh(*face, font, context, before ? 1 : 0, end - start, rtl, language);
+        std::lock_guard lock(cache.mutex);
+        if (cache.items.size() > 20000)
+            cache.items.clear();
+        cache.items.emplace(std::move(key), item);
+    }
+
+    const int glyphOffset = int(p.glyphs.size());
+    p.glyphs.insert(p.glyphs.end(), item->glyphs.begin(), item->glyphs.end());
+    for (Cluster c : item->clusters) {
+        c.textStart += start;
+        c.glyphStart += glyphOffset;
+        c.level = levels[size_t(c.textStart)];
+        const char32_t first = p.text[size_t(c.textStart)];
+        const char32_t previous = c.textStart > 0 ? p.text[size_t(c.textStart - 1)] : 0;
+        c.breakBefore = !p.clusters.empty() && (ideographic(first) || ideographic(previous));
         p.clusters.push_back(c);
     }
-    hb_buffer_destroy(buf);
 }
 
 Paragraph shapeParagraph(std::u32string text, bool bold, const QByteArray &language)
@@ -811,6 +878,8 @@ void setLanguage(const QString &code)
         return;
     r.language = lang;
     r.lookups.clear();   // the Han face depends on it
+    std::lock_guard shapes(shapeCache().mutex);
+    shapeCache().items.clear();   // so do the shaping rules
 }
 
 FontFile fontFile(int fontId)
@@ -827,12 +896,11 @@ FaceInfo faceInfo(int face)
     return f ? f->info : FaceInfo{};
 }
 
-int glyphWidth(int face, unsigned gid)
+const std::vector<int> &glyphWidths(int face)
 {
+    static const std::vector<int> none;
     const Face *f = registry().faceAt(face);
-    if (!f)
-        return 0;
-    return int(std::lround(hb_font_get_glyph_h_advance(f->font, gid) * 1000.0 / f->upem));
+    return f ? f->widths : none;
 }
 
 QByteArray subsetFace(int face, const std::vector<unsigned> &gids)

@@ -45,8 +45,9 @@ struct FaceInfo {
     std::array<double, 4> bbox{};
 };
 FaceInfo faceInfo(int face);
-// Advance width of a glyph, 1000 units per em, rounded as the writer writes it.
-int glyphWidth(int face, unsigned gid);
+// Advance widths of a face's glyphs by id, 1000 units per em, rounded as the writer writes them. Lives as
+// long as the program.
+const std::vector<int> &glyphWidths(int face);
 // The face cut down to these glyphs (and every glyph their composites use), glyph ids kept; empty on failure.
 QByteArray subsetFace(int face, const std::vector<unsigned> &gids);
 
