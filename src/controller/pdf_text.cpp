@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -416,7 +417,10 @@ ShapeCache &shapeCache()
 std::shared_ptr<const ShapedItem> shapeFresh(const Face &face, int font, const std::u32string &context, int offset,
                                              int length, bool rtl, const QByteArray &language)
 {
-    thread_local hb_buffer_t *buf = hb_buffer_create();
+    // One buffer per thread, reused.
+    thread_local const std::unique_ptr<hb_buffer_t, decltype(&hb_buffer_destroy)> buffer(hb_buffer_create(),
+                                                                                         &hb_buffer_destroy);
+    hb_buffer_t *buf = buffer.get();
     hb_buffer_clear_contents(buf);
     hb_buffer_add_utf32(buf, reinterpret_cast<const uint32_t *>(context.data()), int(context.size()),
                         unsigned(offset), length);
