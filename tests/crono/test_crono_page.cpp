@@ -286,6 +286,11 @@ TEST_P(CronoPictureTest, TheWarmUpPictureShowsWholeInsideThePanel)
     auto *picture = qobject_cast<CustomImageWidget *>(panel->picture());
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(waitUntil([picture] { return picture->shows() == CustomImageWidget::Shows::Fetched; }));
+    // Layouts settle in more than one pass on a busy machine.
+    waitUntil([&] {
+        return picture->geometry() == panel->pictureRect()
+            && panel->rect().contains(QRect(picture->mapTo(panel, QPoint()), picture->size()));
+    });
     settle(20);
 
     // The picture's own proportions, inside the panel.
