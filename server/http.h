@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -119,6 +120,9 @@ enum class BodyLimit {
     Upload, // multipart with files
 };
 
+class ReplyQueue;
+struct PendingReply;
+
 // Routes of the form "/wp-json/trevalo/v2/getUser/<>" where each "<>" takes
 // one path segment, percent-decoded; a value with "/", "\", ".." or a control
 // character is refused with 400 before any handler runs.
@@ -174,9 +178,8 @@ private:
     // The route of a request with the request built for it; nullptr when the
     // request is answered at once (reply).
     const Route *prepare(const QHttpServerRequest &request, Request &out, Reply &reply) const;
-    QCoro::Task<> replyLater(AsyncHandler handler, Request request, QPointer<QTcpSocket> socket,
-                             QHttpServerResponder responder);
-    static void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply);
+    QCoro::Task<> replyLater(AsyncHandler handler, Request request, QPointer<ReplyQueue> queue,
+                             std::weak_ptr<PendingReply> pending);
 
     std::vector<Route> routes_;
     Authenticator authenticate_;
