@@ -24,6 +24,13 @@ void tooManyRequests(qint64 retryAfterSeconds)
                     retryAfterSeconds);
 }
 
+void serverBusy(qint64 retryAfterSeconds)
+{
+    throw HttpError(503, "server_busy",
+                    QStringLiteral("the server is busy; try again in %1 seconds").arg(retryAfterSeconds),
+                    retryAfterSeconds);
+}
+
 Reply jsonReply(const Json &body, int status)
 {
     Reply reply;

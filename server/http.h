@@ -53,6 +53,8 @@ private:
 [[noreturn]] void tooLarge(const QString &message);
 // 429 with the seconds to wait in Retry-After.
 [[noreturn]] void tooManyRequests(qint64 retryAfterSeconds);
+// 503: more work waits than the server takes; Retry-After as above.
+[[noreturn]] void serverBusy(qint64 retryAfterSeconds);
 
 struct Reply {
     int status = 200;

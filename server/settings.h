@@ -16,6 +16,9 @@ struct ServerSettings {
     QString publicUrl; // base of upload URLs; empty: the listening address
     qint64 idleTimeoutSeconds = 30;     // a connection that sends nothing is closed
     qint64 requestTimeoutSeconds = 120; // a request must have arrived by then
+    // Password checks and pictures that may wait for their turn, in all.
+    qint64 passwordChecksWaiting = 256;
+    qint64 picturesWaiting = 64;
 
     // Limits per time window ([limits]). Sign-in: failed attempts.
     RateRule signInPerAccount{10, 900};
