@@ -59,6 +59,7 @@ void Backend::applySettings()
     settings_ = loadSettings(settingsPath());
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
+    http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
     passwords_.setMaxWaiting(int(settings_.passwordChecksWaiting));
     pictures_.setMaxWaiting(int(settings_.picturesWaiting));
     limits_ = Limiters{

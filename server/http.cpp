@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
 #include <deque>
 
 namespace trevalo::server {
@@ -240,11 +241,16 @@ MultipartBody Request::multipart() const
     return parseMultipart(header("Content-Type"), body);
 }
 
-QString Request::client() const
+QString clientOf(const QHostAddress &peer)
 {
     bool mapped = false;
     const quint32 v4 = peer.toIPv4Address(&mapped);
     return mapped ? QHostAddress(v4).toString() : peer.toString();
+}
+
+QString Request::client() const
+{
+    return clientOf(peer);
 }
 
 // A reply slot in a connection's order of requests.
@@ -313,6 +319,11 @@ quint16 Router::start(const QHostAddress &address, quint16 port)
 {
     ConnectionLimits limits;
     limits.bodyLimit = [this](const QByteArray &path) { return bodyLimitFor(path); };
+    limits.admits = [this](const QByteArray &method, const QByteArray &path, const QByteArray &authorization) {
+        return admits(method, path, authorization);
+    };
+    limits.maxBufferedBytes = bufferLimit_;
+    limits.maxBufferedBytesPerClient = bufferLimitPerClient_;
     limits.idleMs = idleMs_;
     limits.requestMs = requestMs_;
     auto *server = new GuardedTcpServer(std::move(limits), this);
@@ -343,6 +354,27 @@ qint64 Router::bodyLimitFor(const QByteArray &path) const
             return uploadLimit_;
     }
     return smallBodyLimit_;
+}
+
+bool Router::admits(const QByteArray &method, const QByteArray &path, const QByteArray &authorization) const
+{
+    static const std::pair<const char *, QHttpServerRequest::Method> methods[] = {
+        {"GET", QHttpServerRequest::Method::Get},       {"PUT", QHttpServerRequest::Method::Put},
+        {"DELETE", QHttpServerRequest::Method::Delete}, {"POST", QHttpServerRequest::Method::Post},
+        {"HEAD", QHttpServerRequest::Method::Head},     {"OPTIONS", QHttpServerRequest::Method::Options},
+        {"PATCH", QHttpServerRequest::Method::Patch},
+    };
+    const auto known = std::find_if(std::begin(methods), std::end(methods),
+                                    [&method](const auto &m) { return method == m.first; });
+    if (known == std::end(methods) || !authenticate_)
+        return true;
+    const QList<QByteArray> rawSegments = path.split('/');
+    for (const Route &route : routes_) {
+        if (route.method != known->second || !matches(route, rawSegments))
+            continue;
+        return route.access != Access::SignedIn || (!authorization.isEmpty() && authenticate_(authorization));
+    }
+    return true;
 }
 
 const Router::Route *Router::prepare(const QHttpServerRequest &request, Request &req, Reply &reply) const

@@ -86,6 +86,10 @@ std::vector<std::pair<QString, QString>> parseUrlEncoded(const QByteArray &text)
 // 400 when it cannot be read.
 MultipartBody parseMultipart(const QByteArray &contentType, const QByteArray &body);
 
+// A client's address as limits per client key it (an IPv4 address mapped
+// into IPv6 as the IPv4 one).
+QString clientOf(const QHostAddress &peer);
+
 // One request as the handlers see it.
 class Request {
 public:
@@ -148,6 +152,12 @@ public:
         smallBodyLimit_ = smallBody;
         uploadLimit_ = upload;
     }
+    // Request bodies held in memory at once, in all and per client address.
+    void setBufferLimits(qint64 total, qint64 perClient)
+    {
+        bufferLimit_ = total;
+        bufferLimitPerClient_ = perClient;
+    }
     // Connections that send nothing for idleMs, or take longer than
     // requestMs over one request, are closed.
     void setTimeouts(int idleMs, int requestMs)
@@ -161,6 +171,9 @@ public:
 
     // The largest body a request to this (encoded) path may carry.
     qint64 bodyLimitFor(const QByteArray &path) const;
+    // False when the route of this head needs a token and the authorization
+    // given is not a valid one.
+    bool admits(const QByteArray &method, const QByteArray &path, const QByteArray &authorization) const;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -187,6 +200,8 @@ private:
     Authenticator authenticate_;
     qint64 smallBodyLimit_ = 1 << 20;
     qint64 uploadLimit_ = 10 << 20;
+    qint64 bufferLimit_ = qint64(128) << 20;
+    qint64 bufferLimitPerClient_ = qint64(24) << 20;
     int idleMs_ = 30000;
     int requestMs_ = 120000;
 };
