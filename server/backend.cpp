@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
+#include <QThread>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace trevalo::server {
@@ -30,7 +32,9 @@ void ownerOnly(const QString &path, bool folder)
 } // namespace
 
 Backend::Backend(BackendOptions options)
-    : options_(std::move(options)), connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
+    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
+      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+      connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
@@ -55,6 +59,9 @@ void Backend::applySettings()
     settings_ = loadSettings(settingsPath());
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
+    http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
+    passwords_.setMaxWaiting(int(settings_.passwordChecksWaiting));
+    pictures_.setMaxWaiting(int(settings_.picturesWaiting));
     limits_ = Limiters{
         RateLimiter(settings_.signInPerAccount),        RateLimiter(settings_.signInPerClient),
         RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),
@@ -70,20 +77,35 @@ void Backend::throttle(RateLimiter &limiter, const QString &key)
         tooManyRequests(wait);
 }
 
-QCoro::Task<std::vector<Picture>> Backend::reencode(std::vector<QByteArray> uploads)
+QCoro::Task<> Backend::passwordTurn(QString client)
 {
-    if (uploads.empty())
-        co_return std::vector<Picture>();
-    // The future is made before co_await (see signIn).
-    QFuture<std::vector<std::optional<Picture>>> work = QtConcurrent::run(&pool_, [uploads = std::move(uploads)] {
-        std::vector<std::optional<Picture>> out;
-        for (const QByteArray &upload : uploads)
-            out.push_back(reencodePicture(upload));
-        return out;
-    });
-    const std::vector<std::optional<Picture>> pictures = co_await work;
+    const auto turn = passwords_.wait(client);
+    if (!turn)
+        serverBusy(5);
+    co_await *turn;
+}
+
+QCoro::Task<QString> Backend::hashed(QString password)
+{
+    // (The future is made before co_await: GCC 12 destroys a lambda made
+    // inside the co_await expression twice.)
+    QFuture<QString> hashing = QtConcurrent::run(passwords_.pool(), [password] { return hashPassword(password); });
+    co_return co_await hashing;
+}
+
+QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, std::vector<QByteArray> uploads)
+{
     std::vector<Picture> out;
-    for (const auto &picture : pictures) {
+    // One picture per turn, so that clients take turns between pictures.
+    for (QByteArray &upload : uploads) {
+        const auto waiting = pictures_.wait(client);
+        if (!waiting)
+            serverBusy(5);
+        co_await *waiting;
+        FairQueue::Turn turn(pictures_, client);
+        QFuture<std::optional<Picture>> work =
+            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload)] { return reencodePicture(upload); });
+        const std::optional<Picture> picture = co_await work;
         if (!picture)
             throw HttpError(415, "unsupported_media_type",
                             QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));

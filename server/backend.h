@@ -2,6 +2,7 @@
 
 #include "auth.h"
 #include "catalogue.h"
+#include "fair_queue.h"
 #include "http.h"
 #include "rate_limit.h"
 #include "settings.h"
@@ -12,7 +13,6 @@
 #include <QHostAddress>
 #include <QSqlDatabase>
 #include <QString>
-#include <QThreadPool>
 
 #include <memory>
 #include <optional>
@@ -63,9 +63,13 @@ private:
 
     // 429 while the key is at the limiter's limit.
     static void throttle(RateLimiter &limiter, const QString &key);
-    // Pictures decoded and encoded anew off the event loop; 415 for one
-    // that is not a picture.
-    QCoro::Task<std::vector<Picture>> reencode(std::vector<QByteArray> uploads);
+    // Pictures decoded and encoded anew off the event loop, one at a time
+    // per client; 415 for one that is not a picture.
+    QCoro::Task<std::vector<Picture>> reencode(QString client, std::vector<QByteArray> uploads);
+    // Waits for the client's turn at password work; 503 when too many wait.
+    QCoro::Task<> passwordTurn(QString client);
+    // A new password's hash, worked out on the password threads (in a turn).
+    QCoro::Task<QString> hashed(QString password);
 
     // Sign-in, registration and password reset (backend_access.cpp).
     QCoro::Task<Reply> signIn(Request request);
@@ -124,8 +128,10 @@ private:
 
     BackendOptions options_;
     ServerSettings settings_;
-    // Password hashes and pictures are worked out here, off the event loop.
-    QThreadPool pool_;
+    // Password hashes and pictures are worked out off the event loop, each
+    // on threads of their own, so that one never waits for the other.
+    FairQueue passwords_;
+    FairQueue pictures_;
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;

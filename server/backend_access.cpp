@@ -47,6 +47,11 @@ QCoro::Task<Reply> Backend::signIn(Request request)
     const QString password = passwordFrom(form);
     const QString client = request.client();
     throttle(limits_.signInClient, client);
+    // A client's sign-ins are checked one after the other, so that the
+    // failures counted are those that happened, never those in flight.
+    co_await passwordTurn(client);
+    FairQueue::Turn turn(passwords_, client);
+    throttle(limits_.signInClient, client);
     bool found = false;
     qint64 id = 0, version = 0;
     QString name, stored, stamp;
@@ -67,14 +72,16 @@ QCoro::Task<Reply> Backend::signIn(Request request)
     const QString account = found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower();
     throttle(limits_.signInAccount, account);
 
-    // Counted before the check, so that attempts sent at once are counted
-    // too; a right password takes its attempt back.
+    // Counted before the check, so that attempts on one account sent at
+    // once by several clients are counted too; a right password takes its
+    // attempt back.
     limits_.signInClient.record(client);
     limits_.signInAccount.record(account);
     // The same work and the same answer for an unknown name and a wrong password.
     // (The future is made before co_await: GCC 12 destroys a lambda made
     // inside the co_await expression twice.)
-    QFuture<bool> check = QtConcurrent::run(&pool_, [password, stored] { return verifyPassword(password, stored); });
+    QFuture<bool> check =
+        QtConcurrent::run(passwords_.pool(), [password, stored] { return verifyPassword(password, stored); });
     const bool matches = co_await check;
     if (!matches || !found)
         throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
@@ -117,9 +124,11 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     // Every attempt that reaches the hash counts.
     const QString client = request.client();
     throttle(limits_.registrationClient, client);
+    co_await passwordTurn(client);
+    FairQueue::Turn turn(passwords_, client);
+    throttle(limits_.registrationClient, client);
     limits_.registrationClient.record(client);
-    QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
-    const QString hash = co_await hashing;
+    const QString hash = co_await hashed(password);
 
     Transaction tx(db_);
     checkFree(); // again: another registration may have come first
@@ -202,6 +211,12 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString address = email.toLower();
     throttle(limits_.resetFailureClient, client);
     throttle(limits_.resetFailureAddress, address);
+    // The turn comes before the code is used up, so that a busy server
+    // does not cost the code.
+    co_await passwordTurn(client);
+    FairQueue::Turn turn(passwords_, client);
+    throttle(limits_.resetFailureClient, client);
+    throttle(limits_.resetFailureAddress, address);
     auto refuse = [&] {
         limits_.resetFailureClient.record(client);
         limits_.resetFailureAddress.record(address);
@@ -233,8 +248,7 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
     }
-    QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
-    const QString hash = co_await hashing;
+    const QString hash = co_await hashed(password);
     Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})
         .exec();
     co_return jsonReply(Json{{"message", "The password has been changed."}});

@@ -17,20 +17,24 @@ constexpr int kLingerMs = 1000; // a refused request's rest is read and dropped 
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
+    case 401: return "Unauthorized";
     case 408: return "Request Timeout";
     case 411: return "Length Required";
     case 413: return "Payload Too Large";
+    case 429: return "Too Many Requests";
     case 431: return "Request Header Fields Too Large";
+    case 503: return "Service Unavailable";
     default: return "Error";
     }
 }
 
 // A JSON error on a connection that closes after it.
-QByteArray closingResponse(int status, const QByteArray &code, const QString &message)
+QByteArray closingResponse(int status, const QByteArray &code, const QString &message, qint64 retryAfter)
 {
     const Reply reply = errorReply(status, code, message);
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reasonPhrase(status) +
            "\r\nContent-Type: " + reply.contentType + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) +
+           (retryAfter > 0 ? "\r\nRetry-After: " + QByteArray::number(retryAfter) : QByteArray()) +
            "\r\nX-Content-Type-Options: nosniff\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + reply.body;
 }
 
@@ -44,8 +48,10 @@ bool isToken(const QByteArray &name)
 
 } // namespace
 
-ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ConnectionLimits &limits, QObject *http)
-    : QObject(socket), socket_(socket), limits_(limits), http_(http)
+ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ConnectionLimits &limits,
+                                 std::shared_ptr<BodyBudget> budget, QObject *http)
+    : QObject(socket), socket_(socket), limits_(limits), http_(http), budget_(std::move(budget)),
+      client_(clientOf(socket->peerAddress()))
 {
     clock_.start();
     timer_.setSingleShot(true);
@@ -59,9 +65,49 @@ ConnectionGuard *ConnectionGuard::of(QTcpSocket *socket)
     return socket ? socket->findChild<ConnectionGuard *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
+ConnectionGuard::~ConnectionGuard()
+{
+    for (const qint64 bytes : reserved_)
+        release(bytes);
+}
+
+bool ConnectionGuard::reserve(qint64 bytes)
+{
+    qint64 &mine = budget_->perClient[client_];
+    if (mine + bytes > limits_.maxBufferedBytesPerClient) {
+        if (mine == 0)
+            budget_->perClient.remove(client_);
+        refuse(429, "too_many_requests", QStringLiteral("this address has too many bodies in flight; try again soon"), 5);
+        return false;
+    }
+    if (budget_->total + bytes > limits_.maxBufferedBytes) {
+        if (mine == 0)
+            budget_->perClient.remove(client_);
+        refuse(503, "server_busy", QStringLiteral("the server is busy; try again in 5 seconds"), 5);
+        return false;
+    }
+    mine += bytes;
+    budget_->total += bytes;
+    return true;
+}
+
+void ConnectionGuard::release(qint64 bytes)
+{
+    if (bytes == 0)
+        return;
+    budget_->total -= bytes;
+    auto found = budget_->perClient.find(client_);
+    if (found != budget_->perClient.end() && (*found -= bytes) <= 0)
+        budget_->perClient.erase(found);
+}
+
 void ConnectionGuard::replied()
 {
     inFlight_ = std::max(0, inFlight_ - 1);
+    if (!reserved_.empty()) {
+        release(reserved_.front());
+        reserved_.pop_front();
+    }
     lastByte_ = clock_.elapsed();
     arm();
 }
@@ -127,6 +173,7 @@ bool ConnectionGuard::startBody()
         return false;
     }
     qint64 length = -1;
+    QByteArray authorization;
     for (const QByteArray &raw : lines) {
         if (!raw.endsWith('\r') || raw.count('\r') != 1) {
             drop();
@@ -146,6 +193,8 @@ bool ConnectionGuard::startBody()
             refuse(411, "length_required", QStringLiteral("a request body needs a Content-Length"));
             return false;
         }
+        if (name == "authorization")
+            authorization = value;
         if (name != "content-length")
             continue;
         bool ok = value.size() <= 15 && !value.isEmpty() &&
@@ -164,6 +213,17 @@ bool ConnectionGuard::startBody()
         refuse(413, "too_large", QStringLiteral("the body is larger than %1 bytes").arg(limit));
         return false;
     }
+    if (length > 0) {
+        // The token is looked at before the body is read, and the body
+        // must fit in what the server holds at once.
+        if (limits_.admits && !limits_.admits(requestLine[0], target, authorization)) {
+            refuse(401, "not_signed_in", QStringLiteral("a valid bearer token is needed"));
+            return false;
+        }
+        if (!reserve(length))
+            return false;
+    }
+    reserved_.push_back(std::max<qint64>(0, length));
     bodyLeft_ = std::max<qint64>(0, length);
     if (bodyLeft_ > 0) {
         state_ = State::Body;
@@ -174,13 +234,13 @@ bool ConnectionGuard::startBody()
     return true;
 }
 
-void ConnectionGuard::refuse(int status, const QByteArray &code, const QString &message)
+void ConnectionGuard::refuse(int status, const QByteArray &code, const QString &message, qint64 retryAfter)
 {
     stopReading();
     if (socket_->isTransactionStarted())
         socket_->commitTransaction();
     socket_->readAll();
-    socket_->write(closingResponse(status, code, message));
+    socket_->write(closingResponse(status, code, message, retryAfter));
     // The answer goes out and the sending side closes; what the client still
     // sends is read and dropped for a moment, so that it reads the answer
     // before the connection goes.
@@ -251,7 +311,7 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         return;
     }
     // Connected to readyRead before the HTTP server is, so it reads first.
-    new ConnectionGuard(socket, limits_, http_);
+    new ConnectionGuard(socket, limits_, budget_, http_);
     addPendingConnection(socket);
 }
 

@@ -7,6 +7,9 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <algorithm>
+#include <deque>
+
 namespace trevalo::server {
 
 void badRequest(const QString &message) { throw HttpError(400, "bad_request", message); }
@@ -19,6 +22,13 @@ void tooManyRequests(qint64 retryAfterSeconds)
 {
     throw HttpError(429, "too_many_requests",
                     QStringLiteral("too many attempts; try again in %1 seconds").arg(retryAfterSeconds),
+                    retryAfterSeconds);
+}
+
+void serverBusy(qint64 retryAfterSeconds)
+{
+    throw HttpError(503, "server_busy",
+                    QStringLiteral("the server is busy; try again in %1 seconds").arg(retryAfterSeconds),
                     retryAfterSeconds);
 }
 
@@ -231,12 +241,65 @@ MultipartBody Request::multipart() const
     return parseMultipart(header("Content-Type"), body);
 }
 
-QString Request::client() const
+QString clientOf(const QHostAddress &peer)
 {
     bool mapped = false;
     const quint32 v4 = peer.toIPv4Address(&mapped);
     return mapped ? QHostAddress(v4).toString() : peer.toString();
 }
+
+QString Request::client() const
+{
+    return clientOf(peer);
+}
+
+// A reply slot in a connection's order of requests.
+struct PendingReply {
+    explicit PendingReply(QHttpServerResponder &&r) : responder(std::move(r)) {}
+    QHttpServerResponder responder;
+    std::optional<Reply> reply;
+};
+
+// The replies of one connection, sent in the order of its requests: a reply
+// that is ready waits for those before it.
+class ReplyQueue : public QObject {
+public:
+    explicit ReplyQueue(QTcpSocket *socket) : QObject(socket), socket_(socket)
+    {
+        setObjectName(QLatin1String(kName));
+    }
+
+    static ReplyQueue *of(QTcpSocket *socket)
+    {
+        auto *queue = socket->findChild<QObject *>(QLatin1String(kName), Qt::FindDirectChildrenOnly);
+        return queue ? static_cast<ReplyQueue *>(queue) : new ReplyQueue(socket);
+    }
+
+    std::shared_ptr<PendingReply> open(QHttpServerResponder &&responder)
+    {
+        pending_.push_back(std::make_shared<PendingReply>(std::move(responder)));
+        return pending_.back();
+    }
+
+    void fill(const std::shared_ptr<PendingReply> &slot, Reply reply)
+    {
+        slot->reply = std::move(reply);
+        while (!pending_.empty() && pending_.front()->reply) {
+            const std::shared_ptr<PendingReply> first = std::move(pending_.front());
+            pending_.pop_front();
+            // The client may have gone meanwhile.
+            if (socket_->state() == QAbstractSocket::ConnectedState)
+                send(first->responder, socket_, *first->reply);
+        }
+    }
+
+private:
+    static constexpr const char *kName = "trevalo-reply-queue";
+    static void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply);
+
+    QTcpSocket *socket_;
+    std::deque<std::shared_ptr<PendingReply>> pending_;
+};
 
 Router::Router() = default;
 
@@ -256,6 +319,11 @@ quint16 Router::start(const QHostAddress &address, quint16 port)
 {
     ConnectionLimits limits;
     limits.bodyLimit = [this](const QByteArray &path) { return bodyLimitFor(path); };
+    limits.admits = [this](const QByteArray &method, const QByteArray &path, const QByteArray &authorization) {
+        return admits(method, path, authorization);
+    };
+    limits.maxBufferedBytes = bufferLimit_;
+    limits.maxBufferedBytesPerClient = bufferLimitPerClient_;
     limits.idleMs = idleMs_;
     limits.requestMs = requestMs_;
     auto *server = new GuardedTcpServer(std::move(limits), this);
@@ -286,6 +354,27 @@ qint64 Router::bodyLimitFor(const QByteArray &path) const
             return uploadLimit_;
     }
     return smallBodyLimit_;
+}
+
+bool Router::admits(const QByteArray &method, const QByteArray &path, const QByteArray &authorization) const
+{
+    static const std::pair<const char *, QHttpServerRequest::Method> methods[] = {
+        {"GET", QHttpServerRequest::Method::Get},       {"PUT", QHttpServerRequest::Method::Put},
+        {"DELETE", QHttpServerRequest::Method::Delete}, {"POST", QHttpServerRequest::Method::Post},
+        {"HEAD", QHttpServerRequest::Method::Head},     {"OPTIONS", QHttpServerRequest::Method::Options},
+        {"PATCH", QHttpServerRequest::Method::Patch},
+    };
+    const auto known = std::find_if(std::begin(methods), std::end(methods),
+                                    [&method](const auto &m) { return method == m.first; });
+    if (known == std::end(methods) || !authenticate_)
+        return true;
+    const QList<QByteArray> rawSegments = path.split('/');
+    for (const Route &route : routes_) {
+        if (route.method != known->second || !matches(route, rawSegments))
+            continue;
+        return route.access != Access::SignedIn || (!authorization.isEmpty() && authenticate_(authorization));
+    }
+    return true;
 }
 
 const Router::Route *Router::prepare(const QHttpServerRequest &request, Request &req, Reply &reply) const
@@ -344,12 +433,13 @@ const Router::Route *Router::prepare(const QHttpServerRequest &request, Request 
 
 bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
+    ReplyQueue *queue = ReplyQueue::of(socket);
+    const std::shared_ptr<PendingReply> pending = queue->open(makeResponder(request, socket));
     Request req;
     Reply reply;
     const Route *route = prepare(request, req, reply);
     if (route && route->asyncHandler) {
-        replyLater(route->asyncHandler, std::move(req), socket, std::move(responder));
+        replyLater(route->asyncHandler, std::move(req), queue, pending);
         return true;
     }
     if (route) {
@@ -359,12 +449,12 @@ bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
             reply = failureReply();
         }
     }
-    send(responder, socket, reply);
+    queue->fill(pending, std::move(reply));
     return true;
 }
 
-QCoro::Task<> Router::replyLater(AsyncHandler handler, Request request, QPointer<QTcpSocket> socket,
-                                 QHttpServerResponder responder)
+QCoro::Task<> Router::replyLater(AsyncHandler handler, Request request, QPointer<ReplyQueue> queue,
+                                 std::weak_ptr<PendingReply> pending)
 {
     Reply reply;
     try {
@@ -372,12 +462,12 @@ QCoro::Task<> Router::replyLater(AsyncHandler handler, Request request, QPointer
     } catch (...) {
         reply = failureReply();
     }
-    // The client may have gone meanwhile.
-    if (socket && socket->state() == QAbstractSocket::ConnectedState)
-        send(responder, socket, reply);
+    // The connection may have gone meanwhile.
+    if (const auto slot = pending.lock(); slot && queue)
+        queue->fill(slot, std::move(reply));
 }
 
-void Router::send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply)
+void ReplyQueue::send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply)
 {
     const auto status = QHttpServerResponder::StatusCode(reply.status);
     if (reply.retryAfter > 0) {
@@ -400,8 +490,9 @@ void Router::send(QHttpServerResponder &responder, QTcpSocket *socket, const Rep
 
 void Router::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket)
 {
-    QHttpServerResponder responder = makeResponder(request, socket);
-    send(responder, socket, errorReply(404, "no_route", QStringLiteral("no route matches the URL")));
+    ReplyQueue *queue = ReplyQueue::of(socket);
+    queue->fill(queue->open(makeResponder(request, socket)),
+                errorReply(404, "no_route", QStringLiteral("no route matches the URL")));
 }
 
 } // namespace trevalo::server

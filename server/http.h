@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -52,6 +53,8 @@ private:
 [[noreturn]] void tooLarge(const QString &message);
 // 429 with the seconds to wait in Retry-After.
 [[noreturn]] void tooManyRequests(qint64 retryAfterSeconds);
+// 503: more work waits than the server takes; Retry-After as above.
+[[noreturn]] void serverBusy(qint64 retryAfterSeconds);
 
 struct Reply {
     int status = 200;
@@ -82,6 +85,10 @@ std::vector<std::pair<QString, QString>> parseUrlEncoded(const QByteArray &text)
 // A multipart/form-data body with the boundary of its content type; throws
 // 400 when it cannot be read.
 MultipartBody parseMultipart(const QByteArray &contentType, const QByteArray &body);
+
+// A client's address as limits per client key it (an IPv4 address mapped
+// into IPv6 as the IPv4 one).
+QString clientOf(const QHostAddress &peer);
 
 // One request as the handlers see it.
 class Request {
@@ -119,6 +126,9 @@ enum class BodyLimit {
     Upload, // multipart with files
 };
 
+class ReplyQueue;
+struct PendingReply;
+
 // Routes of the form "/wp-json/trevalo/v2/getUser/<>" where each "<>" takes
 // one path segment, percent-decoded; a value with "/", "\", ".." or a control
 // character is refused with 400 before any handler runs.
@@ -142,6 +152,12 @@ public:
         smallBodyLimit_ = smallBody;
         uploadLimit_ = upload;
     }
+    // Request bodies held in memory at once, in all and per client address.
+    void setBufferLimits(qint64 total, qint64 perClient)
+    {
+        bufferLimit_ = total;
+        bufferLimitPerClient_ = perClient;
+    }
     // Connections that send nothing for idleMs, or take longer than
     // requestMs over one request, are closed.
     void setTimeouts(int idleMs, int requestMs)
@@ -155,6 +171,9 @@ public:
 
     // The largest body a request to this (encoded) path may carry.
     qint64 bodyLimitFor(const QByteArray &path) const;
+    // False when the route of this head needs a token and the authorization
+    // given is not a valid one.
+    bool admits(const QByteArray &method, const QByteArray &path, const QByteArray &authorization) const;
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -174,14 +193,15 @@ private:
     // The route of a request with the request built for it; nullptr when the
     // request is answered at once (reply).
     const Route *prepare(const QHttpServerRequest &request, Request &out, Reply &reply) const;
-    QCoro::Task<> replyLater(AsyncHandler handler, Request request, QPointer<QTcpSocket> socket,
-                             QHttpServerResponder responder);
-    static void send(QHttpServerResponder &responder, QTcpSocket *socket, const Reply &reply);
+    QCoro::Task<> replyLater(AsyncHandler handler, Request request, QPointer<ReplyQueue> queue,
+                             std::weak_ptr<PendingReply> pending);
 
     std::vector<Route> routes_;
     Authenticator authenticate_;
     qint64 smallBodyLimit_ = 1 << 20;
     qint64 uploadLimit_ = 10 << 20;
+    qint64 bufferLimit_ = qint64(128) << 20;
+    qint64 bufferLimitPerClient_ = qint64(24) << 20;
     int idleMs_ = 30000;
     int requestMs_ = 120000;
 };

@@ -34,6 +34,12 @@ ServerSettings loadSettings(const QString &path)
     settings.resetCodeMinutes = number("server/reset_code_minutes", settings.resetCodeMinutes, 1, 24 * 60);
     settings.idleTimeoutSeconds = number("server/idle_timeout_seconds", settings.idleTimeoutSeconds, 1, 3600);
     settings.requestTimeoutSeconds = number("server/request_timeout_seconds", settings.requestTimeoutSeconds, 1, 3600);
+    settings.maxBufferedBodyBytes =
+        number("server/max_buffered_body_bytes", settings.maxBufferedBodyBytes, 1024, qint64(1) << 40);
+    settings.maxBufferedBodyBytesPerClient = number("server/max_buffered_body_bytes_per_client",
+                                                    settings.maxBufferedBodyBytesPerClient, 1024, qint64(1) << 40);
+    settings.passwordChecksWaiting = number("server/password_checks_waiting", settings.passwordChecksWaiting, 1, 100000);
+    settings.picturesWaiting = number("server/pictures_waiting", settings.picturesWaiting, 1, 100000);
     if (!ini.contains(QStringLiteral("server/public_url")))
         ini.setValue(QStringLiteral("server/public_url"), QString());
     settings.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();

@@ -16,6 +16,12 @@ struct ServerSettings {
     QString publicUrl; // base of upload URLs; empty: the listening address
     qint64 idleTimeoutSeconds = 30;     // a connection that sends nothing is closed
     qint64 requestTimeoutSeconds = 120; // a request must have arrived by then
+    // Request bodies held in memory at once, in all and per client address.
+    qint64 maxBufferedBodyBytes = qint64(128) << 20;
+    qint64 maxBufferedBodyBytesPerClient = qint64(24) << 20;
+    // Password checks and pictures that may wait for their turn, in all.
+    qint64 passwordChecksWaiting = 256;
+    qint64 picturesWaiting = 64;
 
     // Limits per time window ([limits]). Sign-in: failed attempts.
     RateRule signInPerAccount{10, 900};

@@ -1,0 +1,356 @@
+// Load from many requests at once: answers keep the order of a connection's
+// requests, bodies held in memory are bounded before they are read, and
+// neither pictures nor a client's own sign-ins hold up other sign-ins.
+#include "server/server_fixture.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpSocket>
+#include <QThread>
+#include <QUrl>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+struct Answer {
+    int status = 0;
+    QByteArray head;
+    QByteArray body;
+};
+
+// One connection from a chosen loopback address, with the answers it got.
+struct Connection {
+    std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+    QByteArray buffer;
+    std::vector<Answer> answers;
+    int firstArrived = -1; // when its first answer came, among all connections
+    bool closed = false;
+};
+
+class ServerLoad : public ServerTest {
+protected:
+    void restartWith(const std::vector<std::pair<const char *, qint64>> &values)
+    {
+        {
+            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+            for (const auto &[key, value] : values)
+                ini.setValue(QLatin1String(key), value);
+        }
+        restartServer();
+        forgetTokens();
+    }
+
+    std::unique_ptr<Connection> open(const char *from = "127.0.0.1")
+    {
+        auto c = std::make_unique<Connection>();
+        const QUrl base(server_->baseUrl());
+        EXPECT_TRUE(c->socket->bind(QHostAddress(QLatin1String(from)), 0)) << from;
+        c->socket->connectToHost(base.host(), quint16(base.port()));
+        EXPECT_TRUE(c->socket->waitForConnected(5000)) << from;
+        return c;
+    }
+
+    static void send(Connection &c, const QByteArray &bytes)
+    {
+        c.socket->write(bytes);
+        c.socket->flush();
+    }
+
+    // Reads until every connection has `want` answers or is closed, or
+    // timeoutMs pass.
+    void pump(const std::vector<Connection *> &connections, std::size_t want = 1, int timeoutMs = 15000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto done = [want](const Connection *c) { return c->closed || c->answers.size() >= want; };
+        while (timer.elapsed() < timeoutMs && !std::all_of(connections.begin(), connections.end(), done)) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            for (Connection *c : connections) {
+                c->buffer += c->socket->readAll();
+                while (true) {
+                    const qsizetype headEnd = c->buffer.indexOf("\r\n\r\n");
+                    if (headEnd < 0)
+                        break;
+                    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
+                    const auto match = length.match(QString::fromLatin1(c->buffer.left(headEnd)));
+                    const qsizetype size = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+                    if (c->buffer.size() < headEnd + 4 + size)
+                        break;
+                    Answer a{c->buffer.split(' ').value(1).toInt(), c->buffer.left(headEnd), c->buffer.mid(headEnd + 4, size)};
+                    c->buffer.remove(0, headEnd + 4 + size);
+                    c->answers.push_back(std::move(a));
+                    if (c->firstArrived < 0)
+                        c->firstArrived = arrived_++;
+                }
+                if (c->socket->state() == QAbstractSocket::UnconnectedState)
+                    c->closed = true;
+            }
+        }
+    }
+
+    // Waits for an answer on a connection of its own: the server has read
+    // what was written before.
+    void barrier()
+    {
+        auto c = open();
+        send(*c, "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n");
+        pump({c.get()});
+        ASSERT_EQ(c->answers.size(), 1u);
+    }
+
+    QByteArray signInRequest(const QString &role, const QString &password) const
+    {
+        const QByteArray body = "username=" + http::encode(user(role)) + "&password=" + http::encode(password);
+        return "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
+               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    QByteArray signInRequest(const QString &role) const { return signInRequest(role, password(role)); }
+
+    static QByteArray post(const QByteArray &path, const QByteArray &token, const QByteArray &type, const QByteArray &body)
+    {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\n" +
+               (token.isEmpty() ? QByteArray() : "Authorization: Bearer " + token + "\r\n") + "Content-Type: " + type +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
+    // The head of a request whose body is `length` bytes; the body is sent apart.
+    static QByteArray head(const QByteArray &path, const QByteArray &token, qint64 length)
+    {
+        return post(path, token, kMultipartType, QByteArray()).replace("Content-Length: 0",
+                                                                       "Content-Length: " + QByteArray::number(length));
+    }
+
+    int arrived_ = 0;
+};
+
+TEST_F(ServerLoad, AnswersOnOneConnectionFollowTheOrderOfItsRequests)
+{
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const QByteArray status = "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n";
+    struct Case {
+        QByteArray request;
+        int status;
+        QByteArray bodyHas;
+    };
+    // Answers that take work off the event loop between those that do not.
+    const std::vector<Case> cases = {
+        {signInRequest(QStringLiteral("trainer")), 200, "\"token\""},
+        {status, 200, "\"status\""},
+        {signInRequest(QStringLiteral("customer"), QStringLiteral("adivina1")), 403, "incorrect_password"},
+        {"GET /wp-json/wp/v2/users/me HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + token + "\r\n\r\n", 200,
+         "\"username\""},
+        {"GET /wp-json/no/such/route HTTP/1.1\r\nHost: x\r\n\r\n", 404, "no_route"},
+        {post("/wp-json/custom/v1/check", token, kMultipartType,
+              multipartBody({{"post_title", "en orden"}}, {{"check_photos[]", pngBytes()}})),
+         200, "\"post_id\""},
+        {status, 200, "\"status\""},
+    };
+    QByteArray pipelined;
+    for (const Case &c : cases)
+        pipelined += c.request;
+    auto c = open();
+    send(*c, pipelined);
+    pump({c.get()}, cases.size());
+    ASSERT_EQ(c->answers.size(), cases.size());
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(c->answers[i].status, cases[i].status) << i << ": " << c->answers[i].body.left(200).toStdString();
+        EXPECT_TRUE(c->answers[i].body.contains(cases[i].bodyHas)) << i << ": " << c->answers[i].body.left(200).toStdString();
+    }
+}
+
+TEST_F(ServerLoad, BodiesWithoutAValidTokenAreRefusedBeforeTheyAreRead)
+{
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const qint64 upload = (qint64(10) << 20) - 1;
+    struct Case {
+        QByteArray path;
+        QByteArray token;
+        qint64 length;
+    };
+    // Each declares its body and sends only the start of it.
+    const std::vector<Case> cases = {
+        {"/wp-json/custom/v1/check", "", upload},
+        {"/wp-json/custom/v1/check", "not.a.token", upload},
+        {"/wp-json/custom/v1/check", token + "x", upload},
+        {"/wp-json/trevalo/v2/updateUser/" + user(QStringLiteral("customer")).toUtf8(), "", upload},
+        {"/wp-json/custom/v1/training", "", 500000},
+    };
+    std::vector<std::unique_ptr<Connection>> connections;
+    for (const Case &c : cases) {
+        connections.push_back(open());
+        send(*connections.back(), head(c.path, c.token, c.length) + "--XyZ\r\n" + QByteArray(1000, 'a'));
+    }
+    std::vector<Connection *> all;
+    for (auto &c : connections)
+        all.push_back(c.get());
+    pump(all);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(connections[i]->answers.size(), 1u) << i;
+        EXPECT_EQ(connections[i]->answers[0].status, 401) << i;
+        EXPECT_TRUE(connections[i]->answers[0].body.contains("not_signed_in")) << i;
+    }
+    // With the token the same head waits for its body, and a public route
+    // takes a body without one.
+    auto withToken = open();
+    send(*withToken, head("/wp-json/custom/v1/check", token, 100000) + "--XyZ\r\n");
+    auto publicRoute = open();
+    send(*publicRoute, signInRequest(QStringLiteral("trainer")));
+    pump({publicRoute.get()});
+    ASSERT_EQ(publicRoute->answers.size(), 1u);
+    EXPECT_EQ(publicRoute->answers[0].status, 200);
+    pump({withToken.get()}, 1, 300);
+    EXPECT_TRUE(withToken->answers.empty());
+}
+
+TEST_F(ServerLoad, BodiesHeldAtOnceAreBoundedInAllAndPerClient)
+{
+    restartWith({{"server/max_buffered_body_bytes", 3 << 20}, {"server/max_buffered_body_bytes_per_client", 2 << 20}});
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const QByteArray path = "/wp-json/custom/v1/check";
+    // A title too long to take: answered 400 once the whole body is read.
+    auto body = [](qint64 size) {
+        const QByteArray frame = multipartBody({{"post_title", ""}});
+        return multipartBody({{"post_title", QByteArray(size - frame.size(), 'a')}});
+    };
+    const QByteArray a = body(3 << 19), c = body(1 << 20), e = body(1 << 20);
+
+    // 1.5 MiB from one address, held half sent.
+    auto first = open("127.0.0.2");
+    send(*first, head(path, token, a.size()) + a.left(1000));
+    barrier();
+    // Past the address's share: 429, whatever is left in all.
+    auto second = open("127.0.0.2");
+    send(*second, head(path, token, c.size()) + c.left(1000));
+    // Another address fits, half sent.
+    auto third = open("127.0.0.3");
+    send(*third, head(path, token, c.size()) + c.left(1000));
+    pump({second.get()});
+    barrier();
+    // Past what the server holds in all: 503.
+    auto fourth = open("127.0.0.4");
+    send(*fourth, head(path, token, e.size()) + e.left(1000));
+    pump({fourth.get()});
+    ASSERT_EQ(second->answers.size(), 1u);
+    EXPECT_EQ(second->answers[0].status, 429);
+    EXPECT_TRUE(second->answers[0].head.contains("Retry-After: "));
+    ASSERT_EQ(fourth->answers.size(), 1u);
+    EXPECT_EQ(fourth->answers[0].status, 503);
+    EXPECT_TRUE(fourth->answers[0].head.contains("Retry-After: "));
+    // Requests without a body still go through.
+    auto plain = open("127.0.0.4");
+    send(*plain, "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n");
+    pump({plain.get()});
+    ASSERT_EQ(plain->answers.size(), 1u);
+    EXPECT_EQ(plain->answers[0].status, 200);
+
+    // Once a held body is answered, its room is free again.
+    send(*first, a.mid(1000));
+    pump({first.get()});
+    ASSERT_EQ(first->answers.size(), 1u);
+    EXPECT_EQ(first->answers[0].status, 400);
+    auto fifth = open("127.0.0.4");
+    send(*fifth, head(path, token, e.size()) + e);
+    send(*third, c.mid(1000));
+    pump({fifth.get(), third.get()});
+    for (Connection *done : {fifth.get(), third.get()}) {
+        ASSERT_EQ(done->answers.size(), 1u);
+        EXPECT_EQ(done->answers[0].status, 400) << done->answers[0].body.toStdString();
+    }
+}
+
+TEST_F(ServerLoad, RightPasswordsAreNotRefusedForSignInsInFlightFromTheSameClient)
+{
+    restartWith({{"limits/sign_in_failures_per_client", 3}, {"limits/sign_in_window_seconds", 3600}});
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Connection *> all;
+    for (int i = 0; i < 10; ++i) {
+        connections.push_back(open());
+        all.push_back(connections.back().get());
+        send(*connections.back(), signInRequest(i % 2 ? QStringLiteral("trainer") : QStringLiteral("customer")));
+    }
+    pump(all, 1, 60000);
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        ASSERT_EQ(connections[i]->answers.size(), 1u) << i;
+        EXPECT_EQ(connections[i]->answers[0].status, 200) << i << ": " << connections[i]->answers[0].body.toStdString();
+    }
+}
+
+TEST_F(ServerLoad, PastTheWaitingBoundSignInsAreAnsweredBusyAndNeverLimited)
+{
+    restartWith({{"limits/sign_in_failures_per_client", 3},
+                 {"limits/sign_in_window_seconds", 3600},
+                 {"server/password_checks_waiting", 1}});
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Connection *> all;
+    for (int i = 0; i < 20; ++i) {
+        connections.push_back(open());
+        all.push_back(connections.back().get());
+        send(*connections.back(), signInRequest(QStringLiteral("customer")));
+    }
+    pump(all, 1, 60000);
+    int signedIn = 0, busy = 0;
+    for (std::size_t i = 0; i < connections.size(); ++i) {
+        ASSERT_EQ(connections[i]->answers.size(), 1u) << i;
+        const Answer &answer = connections[i]->answers[0];
+        signedIn += answer.status == 200;
+        if (answer.status == 503) {
+            ++busy;
+            EXPECT_TRUE(answer.head.contains("Retry-After: ")) << i;
+        }
+        EXPECT_TRUE(answer.status == 200 || answer.status == 503) << i << ": " << answer.status;
+    }
+    // One checked and one waiting at least; twenty sent at once do not all fit.
+    EXPECT_GE(signedIn, 2);
+    EXPECT_GE(busy, 1);
+    auto after = open();
+    send(*after, signInRequest(QStringLiteral("customer")));
+    pump({after.get()});
+    ASSERT_EQ(after->answers.size(), 1u);
+    EXPECT_EQ(after->answers[0].status, 200);
+}
+
+TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)
+{
+    // As many pictures at the largest size taken as the machine has
+    // threads, and one more, each from its own address.
+    QImage big(5000, 5000, QImage::Format_RGB32);
+    big.fill(QColor(30, 120, 200));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(big.save(&buffer, "PNG"));
+    big = QImage();
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    const QByteArray check =
+        post("/wp-json/custom/v1/check", token, kMultipartType,
+             multipartBody({{"post_title", "grande"}}, {{"check_photos[]", picture}}));
+    std::vector<std::unique_ptr<Connection>> checks;
+    std::vector<Connection *> all;
+    for (int i = 0; i <= QThread::idealThreadCount(); ++i) {
+        checks.push_back(open(QByteArray("127.0.0." + QByteArray::number(10 + i)).constData()));
+        all.push_back(checks.back().get());
+        send(*checks.back(), check);
+    }
+    barrier();
+    auto signIn = open("127.0.0.2");
+    send(*signIn, signInRequest(QStringLiteral("trainer")));
+    all.push_back(signIn.get());
+    pump(all, 1, 180000);
+    ASSERT_EQ(signIn->answers.size(), 1u);
+    EXPECT_EQ(signIn->answers[0].status, 200);
+    for (std::size_t i = 0; i < checks.size(); ++i) {
+        ASSERT_EQ(checks[i]->answers.size(), 1u) << i;
+        EXPECT_EQ(checks[i]->answers[0].status, 200) << i;
+        // The sign-in came before any picture was done.
+        EXPECT_LT(signIn->firstArrived, checks[i]->firstArrived) << i;
+    }
+}
+
+} // namespace
