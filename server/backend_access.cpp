@@ -107,27 +107,44 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
         title = requiredJsonText(body, "notification_title", 200);
         message = requiredJsonText(body, "notification_message", 2000, true);
     }
-    auto checkFree = [this, &username, &email] {
-        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
-            conflict(QStringLiteral("the user name is taken"));
-        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}).isValid())
-            conflict(QStringLiteral("the e-mail address is taken"));
-    };
-    checkFree();
-    // Every attempt that reaches the hash counts.
+    // Limited before anything is looked up, and every such attempt counts.
     const QString client = request.client();
     throttle(limits_.registrationClient, client);
     limits_.registrationClient.record(client);
+    // User names are public; addresses are not: a taken one gets the answer
+    // of a new account (and the same work), and its owner a message.
+    auto checkName = [this, &username] {
+        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
+            conflict(QStringLiteral("the user name is taken"));
+    };
+    checkName();
     QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
     const QString hash = co_await hashing;
 
     Transaction tx(db_);
-    checkFree(); // again: another registration may have come first
+    checkName(); // again: another registration may have come first
     std::optional<qint64> trainerId;
     if (!trainer.isEmpty()) {
         trainerId = userIdByName(trainer);
         if (!trainerId || !isTrainer(*trainerId))
             badRequest(QStringLiteral("no trainer is called \"%1\"").arg(trainer));
+    }
+    Sql owner(db_, QStringLiteral("SELECT username, email FROM users WHERE email = ?"), {email});
+    owner.exec();
+    if (owner.next()) {
+        // A committed write as for a new account, so that the time tells nothing.
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('registration_taken', ?)"), {timestamp()})
+            .exec();
+        tx.commit();
+        sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                 QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
+                                "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
+                                "sign-in page. If it was not you, nothing has changed.\n\n"
+                                "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
+                                "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
+                                "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
+                     .arg(owner.text(0)));
+        co_return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
     }
     const QString now = timestamp();
     Sql insert(db_, QStringLiteral("INSERT INTO users (username, email, password, token_stamp, registered, trainer_id, "

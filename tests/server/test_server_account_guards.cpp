@@ -1,0 +1,164 @@
+// What one user can learn or do about another's account: whether an
+// address has an account, the profile of someone else, a lock-out by
+// somebody else's failures, and a takeover through a changed address.
+#include "server/server_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QUrl>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+struct Mail {
+    QString to, text;
+};
+
+class AccountGuards : public ServerTest {
+protected:
+    void restartWith(const std::vector<std::pair<const char *, int>> &values)
+    {
+        {
+            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+            for (const auto &[key, value] : values)
+                ini.setValue(QLatin1String(key), value);
+        }
+        restartServer();
+        forgetTokens();
+    }
+
+    // A form POST from another loopback address: another client.
+    RawReply formFrom(const char *source, const QByteArray &path, const QByteArray &body)
+    {
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QLatin1String(source)))) << source;
+        const QUrl base(server_->baseUrl());
+        socket.connectToHost(base.host(), quint16(base.port()));
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: x\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        // Read until the head and as much body as it announces have come.
+        static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
+        QByteArray answer;
+        qsizetype headEnd = -1, total = -1;
+        while ((total < 0 || answer.size() < total) && socket.waitForReadyRead(10000)) {
+            answer += socket.readAll();
+            headEnd = answer.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && total < 0)
+                total = headEnd + 4 + length.match(QString::fromLatin1(answer.left(headEnd))).captured(1).toLongLong();
+        }
+        RawReply reply;
+        reply.status = answer.split(' ').value(1).toInt();
+        reply.body = answer.mid(headEnd + 4);
+        return reply;
+    }
+    RawReply form(const QByteArray &path, const QByteArray &body)
+    {
+        return rawBytes("POST", path, std::nullopt, "application/x-www-form-urlencoded", body);
+    }
+    static QByteArray signInBody(const QString &name, const QString &password)
+    {
+        return "username=" + http::encode(name) + "&password=" + http::encode(password);
+    }
+    static QByteArray setPasswordBody(const QByteArray &email, const QString &code, const QByteArray &password)
+    {
+        return "email=" + email + "&code=" + code.toLatin1() + "&password=" + password;
+    }
+
+    RawReply registerUser(const char *name, const char *email)
+    {
+        return raw(http::Verb::Post, "/wp-json/trevalo/v2/user/register", std::nullopt,
+                   Json{{"username", name}, {"email", email}, {"password", "secreto1"}});
+    }
+
+    RawReply changeEmail(const QString &role, const QByteArray &email)
+    {
+        return rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + user(role).toUtf8(), tokenOf(role), kMultipartType,
+                        multipartBody({{"user_email", email}, {"user_weight", "64"}}));
+    }
+
+    std::vector<Mail> mails() const
+    {
+        QFile file(QDir(server_->dataDir()).filePath(QStringLiteral("mail.log")));
+        std::vector<Mail> out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.startsWith(QLatin1String("To: ")))
+                out.push_back({line.mid(4), {}});
+            else if (!out.empty())
+                out.back().text += line + u'\n';
+        }
+        return out;
+    }
+    std::vector<Mail> mailsTo(const QString &address) const
+    {
+        std::vector<Mail> out;
+        for (const Mail &mail : mails()) {
+            if (mail.to == address)
+                out.push_back(mail);
+        }
+        return out;
+    }
+
+    // Statements run on the stopped server's database, then it starts again.
+    void changeDatabase(const QStringList &statements)
+    {
+        server_->stop();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("guards"));
+            db.setDatabaseName(QDir(server_->dataDir()).filePath(QStringLiteral("trevalo.sqlite")));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("guards"));
+        ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+        forgetTokens();
+    }
+};
+
+TEST_F(AccountGuards, ATakenAddressIsAnsweredLikeANewOneAndItsOwnerIsTold)
+{
+    restartWith({{"limits/registrations_per_client", 2}, {"limits/registration_window_seconds", 3600}});
+    const QString before = snapshot().section(QStringLiteral("== users\n"), 1).section(QStringLiteral("== "), 0, 0);
+    const RawReply taken = registerUser("recien_llegada", "cliente@example.org");
+    EXPECT_EQ(snapshot().section(QStringLiteral("== users\n"), 1).section(QStringLiteral("== "), 0, 0), before);
+    // The same name with a free address: the same answer, and now an account.
+    const RawReply free = registerUser("recien_llegada", "libre@example.org");
+    EXPECT_EQ(taken.status, 200) << taken.body.toStdString();
+    EXPECT_EQ(taken.status, free.status);
+    EXPECT_EQ(taken.body, free.body);
+    EXPECT_EQ(rawBytes("POST", "/wp-json/jwt-auth/v1/token", std::nullopt, "application/x-www-form-urlencoded",
+                       signInBody(QStringLiteral("recien_llegada"), QStringLiteral("secreto1")))
+                  .status,
+              200);
+
+    // The owner of the taken address learns of it, with the account's name.
+    const std::vector<Mail> told = mailsTo(QStringLiteral("cliente@example.org"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("\"%1\"").arg(user(QStringLiteral("customer"))))) << told[0].text.toStdString();
+    EXPECT_TRUE(mailsTo(QStringLiteral("libre@example.org")).empty());
+
+    // The limit comes before any look-up: taken, free and taken names alike.
+    for (const auto &[name, email] : {std::pair{"otra_mas", "cliente@example.org"}, std::pair{"otra_mas", "nadie@example.org"},
+                                      std::pair{"ana_demo", "nadie@example.org"}}) {
+        const RawReply limited = registerUser(name, email);
+        EXPECT_EQ(limited.status, 429) << name << " " << email << ": " << limited.body.toStdString();
+    }
+    EXPECT_EQ(mailsTo(QStringLiteral("cliente@example.org")).size(), 1u);
+}
+
+} // namespace
