@@ -64,7 +64,10 @@ QCoro::Task<Reply> Backend::signIn(Request request)
         }
     }
     // An unknown name is limited like an account, with the same answers.
-    const QString account = found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower();
+    // Failures count per client and account: a stranger's wrong passwords
+    // never hold back the owner's own client.
+    const QString account =
+        client + u' ' + (found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower());
     throttle(limits_.signInAccount, account);
 
     // Counted before the check, so that attempts sent at once are counted
@@ -170,8 +173,10 @@ Reply Backend::resetPassword(Request &request)
     if (!isValidEmail(email))
         badRequest(QStringLiteral("\"email\" is not an e-mail address"));
     // Limited by address whether or not it has an account: the same answers.
+    // Requests count per client and address, so that nobody else uses up the
+    // owner's requests.
     const QString client = request.client();
-    const QString address = email.toLower();
+    const QString address = client + u' ' + email.toLower();
     throttle(limits_.resetRequestClient, client);
     throttle(limits_.resetRequestAddress, address);
     limits_.resetRequestClient.record(client);
@@ -198,6 +203,8 @@ Reply Backend::resetPassword(Request &request)
             .exec();
     }
     tx.commit();
+    if (known)
+        resetRequests_.insert(id, ResetRequest{client, 0});
     const QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
                              .arg(code)
                              .arg(settings_.resetCodeMinutes);
@@ -213,10 +220,11 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
     const QString password = passwordFrom(form);
     checkNewPassword(password);
-    // Wrong codes are limited per address and per client, so that a code
-    // cannot be guessed however many are asked for.
+    // Wrong codes are limited per client and address and per client, so that
+    // a code cannot be guessed however many are asked for, and a stranger's
+    // wrong codes never hold back the owner's client.
     const QString client = request.client();
-    const QString address = email.toLower();
+    const QString address = client + u' ' + email.toLower();
     throttle(limits_.resetFailureClient, client);
     throttle(limits_.resetFailureAddress, address);
     auto refuse = [&] {
@@ -235,20 +243,36 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
         if (!sql.next())
             refuse();
         id = sql.integer(0);
-        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch() || sql.integer(3) >= kMaxResetAttempts) {
+        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch()) {
             Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
             tx.commit();
             refuse();
         }
+        // Wrong codes end a code only when they come from the client that
+        // asked for it; after enough wrong codes from anywhere, only that
+        // client may still try it. So nobody can guess a code by trying
+        // them all, nor spoil the owner's.
+        const auto requester = resetRequests_.find(id);
+        const bool asker = requester != resetRequests_.end() && requester->client == client;
+        if (asker && requester->misses >= kMaxResetAttempts) {
+            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+            tx.commit();
+            resetRequests_.erase(requester);
+            refuse();
+        }
+        if (!asker && sql.integer(3) >= kMaxResetAttempts)
+            refuse();
         if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
-            // Counted, so that one code cannot be guessed by trying them all.
             Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
             tx.commit();
+            if (asker)
+                ++requester->misses;
             refuse();
         }
         // Used up before the new password is worked out.
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
+        resetRequests_.remove(id);
     }
     QFuture<QString> hashing = QtConcurrent::run(&pool_, [password] { return hashPassword(password); });
     const QString hash = co_await hashing;

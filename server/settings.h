@@ -17,7 +17,8 @@ struct ServerSettings {
     qint64 idleTimeoutSeconds = 30;     // a connection that sends nothing is closed
     qint64 requestTimeoutSeconds = 120; // a request must have arrived by then
 
-    // Limits per time window ([limits]). Sign-in: failed attempts.
+    // Limits per time window ([limits]). Sign-in: failed attempts. The
+    // "per account" and "per address" limits count one client's attempts.
     RateRule signInPerAccount{10, 900};
     RateRule signInPerClient{30, 900};
     // Password reset: code requests, and wrong codes.

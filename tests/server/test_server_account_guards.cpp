@@ -161,4 +161,58 @@ TEST_F(AccountGuards, ATakenAddressIsAnsweredLikeANewOneAndItsOwnerIsTold)
     EXPECT_EQ(mailsTo(QStringLiteral("cliente@example.org")).size(), 1u);
 }
 
+TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
+{
+    restartWith({{"limits/sign_in_failures_per_account", 3},
+                 {"limits/sign_in_failures_per_client", 5},
+                 {"limits/sign_in_window_seconds", 3600},
+                 {"limits/reset_requests_per_address", 2},
+                 {"limits/reset_requests_per_client", 6},
+                 {"limits/reset_failures_per_address", 3},
+                 {"limits/reset_failures_per_client", 5},
+                 {"limits/reset_window_seconds", 3600}});
+    const QString owner = user(QStringLiteral("customer"));
+    const QString ownerPassword = password(QStringLiteral("customer"));
+    const QByteArray address = "cliente@example.org";
+    const QByteArray token = "/wp-json/jwt-auth/v1/token";
+    const QByteArray resetPath = "/wp-json/bdpwr/v1/reset-password";
+    const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
+    const char *stranger = "127.0.0.2";
+
+    // Wrong passwords: the stranger's own client is held back, the owner's is not.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(formFrom(stranger, token, signInBody(owner, QStringLiteral("adivina%1").arg(i))).status, 403);
+    EXPECT_EQ(formFrom(stranger, token, signInBody(owner, ownerPassword)).status, 429);
+    EXPECT_EQ(form(token, signInBody(owner, ownerPassword)).status, 200);
+
+    // Wrong codes before any code was asked for, then the stranger's requests.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(formFrom(stranger, setPath, setPasswordBody(address, QStringLiteral("00000%1").arg(i), "robada123")).status,
+                  400);
+    EXPECT_EQ(formFrom(stranger, setPath, setPasswordBody(address, QStringLiteral("000009"), "robada123")).status, 429);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(formFrom(stranger, resetPath, "email=" + address).status, 200);
+    EXPECT_EQ(formFrom(stranger, resetPath, "email=" + address).status, 429);
+
+    // The owner still gets a code.
+    const std::size_t mailed = mailsTo(QString::fromLatin1(address)).size();
+    ASSERT_EQ(form(resetPath, "email=" + address).status, 200);
+    ASSERT_EQ(mailsTo(QString::fromLatin1(address)).size(), mailed + 1);
+    const QString code = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+
+    // Strangers on several addresses use up the code's tries; then even the
+    // right code counts only from the client that asked for it.
+    for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(formFrom(source, setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << source;
+    }
+    EXPECT_EQ(formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123")).status, 400);
+    const RawReply changed = form(setPath, setPasswordBody(address, code, "propia123"));
+    EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("propia123"))).status, 200);
+    EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
+}
+
 } // namespace
