@@ -215,4 +215,64 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
 }
 
+TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
+{
+    // Shown to the owner and the confirmed trainer only.
+    const char *const privateKeys[] = {"user_email",           "user_registered",          "user_body",
+                                       "user_goal_weight",     "user_goals",               "user_training_level",
+                                       "user_current_training", "user_current_training_day", "user_current_diet",
+                                       "user_current_diet_meal", "user_unit_system",         "user_date_format",
+                                       "user_start_day_week"};
+    const char *const trainerKeys[] = {"user_personal_trainer_name", "user_status_personal_trainer"};
+    const char *const publicKeys[] = {"user_username",  "user_avatar", "user_description",         "user_suscription",
+                                      "user_birthdate", "user_sex",    "user_height",              "user_weight",
+                                      "user_equipment", "user_visibility_training", "user_visibility_diets",
+                                      "user_visibility_checks"};
+    const struct Case {
+        const char *viewer, *viewed;
+        bool whole;       // the private keys (the address: the owner only)
+        bool relation;    // the trainer keys
+        int trainings, diets, checks;
+    } cases[] = {
+        {"customer", "customer", true, true, 2, 1, 2},
+        {"trainer", "customer", true, true, 2, 1, 2},   // the confirmed trainer
+        {"prospect", "customer", false, false, 0, 0, 0}, // nothing of hers is open to him
+        {"trainer", "prospect", false, true, 1, 0, 0},   // asked, not confirmed
+        {"customer", "trainer", false, false, 2, 1, 0},  // her own plans from the trainer count
+        {"official", "prospect", false, false, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QString what = QStringLiteral("%1 views %2").arg(QLatin1String(c.viewer), QLatin1String(c.viewed));
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user(QLatin1String(c.viewed)).toUtf8(),
+                                   tokenOf(QLatin1String(c.viewer)));
+        ASSERT_EQ(reply.status, 200) << what.toStdString();
+        const Json profile = reply.json();
+        for (const char *key : publicKeys)
+            EXPECT_TRUE(profile.contains(key)) << what.toStdString() << ": " << key;
+        for (const char *key : privateKeys) {
+            const bool expected = c.whole && (std::string_view(key) != "user_email" || c.viewer == std::string_view(c.viewed));
+            EXPECT_EQ(profile.contains(key), expected) << what.toStdString() << ": " << key;
+        }
+        for (const char *key : trainerKeys)
+            EXPECT_EQ(profile.contains(key), c.relation) << what.toStdString() << ": " << key;
+        EXPECT_EQ(profile["user_equipment"].empty(), !c.whole) << what.toStdString();
+        EXPECT_EQ(profile["user_trainings_count"], c.trainings) << what.toStdString();
+        EXPECT_EQ(profile["user_diets_count"], c.diets) << what.toStdString();
+        EXPECT_EQ(profile["user_checks_count"], c.checks) << what.toStdString();
+    }
+
+    // Member cards are the same answers; the client reads them as before.
+    const Json list = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUserList?search=ana", tokenOf(QStringLiteral("prospect")))
+                          .json()["users"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].contains("user_goal_weight"));
+    EXPECT_EQ(list[0]["user_weight"], "66.5");
+    signInAs(QStringLiteral("prospect"));
+    const User ana = runTask(client().wpGetUser(user(QStringLiteral("customer"))));
+    EXPECT_EQ(ana.userUsername, user(QStringLiteral("customer")));
+    EXPECT_EQ(ana.userSex, QStringLiteral("Mujer"));
+    EXPECT_FALSE(ana.userGoalWeight.has_value());
+    EXPECT_FALSE(ana.userPersonalTrainerName.has_value());
+}
+
 } // namespace
