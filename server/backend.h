@@ -19,6 +19,10 @@
 
 namespace trevalo::server {
 
+// For this long after an address change, reset codes go to the address
+// before it.
+constexpr qint64 kAddressChangeHoldSeconds = 3600;
+
 struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0; // 0: any free port

@@ -202,14 +202,35 @@ Reply Backend::resetPassword(Request &request)
             {QString::fromLatin1(mac.toHex())})
             .exec();
     }
+    // Within the hold after an address change, the code goes to the address
+    // before it: a new address alone never resets the password.
+    QString former;
+    if (known) {
+        former = scalar(db_, QStringLiteral("SELECT previous_email FROM email_changes WHERE user_id = ? AND changed > ?"),
+                        {id, QDateTime::currentSecsSinceEpoch() - kAddressChangeHoldSeconds})
+                     .toString();
+        if (former.compare(user.text(1), Qt::CaseInsensitive) == 0)
+            former.clear();
+    }
     tx.commit();
     if (known)
         resetRequests_.insert(id, ResetRequest{client, 0});
-    const QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
-                             .arg(code)
-                             .arg(settings_.resetCodeMinutes);
+    QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
+                       .arg(code)
+                       .arg(settings_.resetCodeMinutes);
+    if (!former.isEmpty()) {
+        text = QStringLiteral("A new password was asked for the account \"%1\", whose address was changed to %2 less "
+                              "than an hour ago. If it was you, this code confirms it. If not, ignore it, sign in "
+                              "with your password and put your address back.\n"
+                              "Se ha pedido una contraseña nueva para la cuenta \"%1\", cuya dirección cambió a %2 "
+                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo, inicia "
+                              "sesión con tu contraseña y vuelve a poner tu dirección.\n")
+                   .arg(usernameOf(id), user.text(1)) +
+               text;
+    }
     if (known)
-        sendMail(user.text(1), QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
+        sendMail(former.isEmpty() ? user.text(1) : former,
+                 QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
     return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
 }
 

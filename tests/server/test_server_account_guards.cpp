@@ -275,4 +275,63 @@ TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
     EXPECT_FALSE(ana.userPersonalTrainerName.has_value());
 }
 
+TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
+{
+    const QString old = QStringLiteral("cliente@example.org");
+    ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
+    std::vector<Mail> notices = mailsTo(old);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("nueva@example.org"))) << notices[0].text.toStdString();
+    EXPECT_FALSE(notices[0].text.contains(QStringLiteral("Code: ")));
+    // Saving the account page again with the same address tells nobody.
+    ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
+    EXPECT_EQ(mailsTo(old).size(), 1u);
+
+    // A reset for the new address: the usual answer, the code to the old one.
+    const RawReply asked = form("/wp-json/bdpwr/v1/reset-password", "email=nueva@example.org");
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_EQ(asked.body, form("/wp-json/bdpwr/v1/reset-password", "email=nadie@example.org").body);
+    EXPECT_TRUE(mailsTo(QStringLiteral("nueva@example.org")).empty());
+    const QString code = mailedCode(old);
+    ASSERT_EQ(code.size(), 6);
+    EXPECT_TRUE(mailsTo(old).back().text.contains(QStringLiteral("nueva@example.org")));
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody("nueva@example.org", code, "confirmada1")).status, 200);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(QStringLiteral("nueva@example.org"), QStringLiteral("confirmada1")))
+                  .status,
+              200);
+
+    // Changed twice within the hour: the address before the first change
+    // confirms; changed back, the codes come home; past the hour, the new
+    // address gets them.
+    const QString first = QStringLiteral("entrenadora@example.org");
+    ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "a@example.org").status, 200);
+    ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "b@example.org").status, 200);
+    EXPECT_EQ(mailsTo(first).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 1u);
+    const struct {
+        const char *step;
+        QByteArray current;
+        QString mailedTo;
+    } steps[] = {
+        {"twice", "b@example.org", first},
+        {"back", "entrenadora@example.org", first},
+        {"past the hour", "c@example.org", QStringLiteral("c@example.org")},
+    };
+    for (const auto &s : steps) {
+        if (QByteArray(s.step) == "back") {
+            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+        } else if (QByteArray(s.step) == "past the hour") {
+            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+            changeDatabase({QStringLiteral("UPDATE email_changes SET changed = %1")
+                                .arg(QDateTime::currentSecsSinceEpoch() - 3601)});
+        }
+        const std::size_t before = mails().size();
+        ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + s.current).status, 200) << s.step;
+        const std::vector<Mail> all = mails();
+        ASSERT_EQ(all.size(), before + 1) << s.step;
+        EXPECT_EQ(all.back().to, s.mailedTo) << s.step;
+        EXPECT_TRUE(all.back().text.contains(QStringLiteral("Code: "))) << s.step;
+    }
+}
+
 } // namespace
