@@ -319,56 +319,77 @@ QString Backend::photoUrl(const QString &file) const
 
 Json Backend::userJson(qint64 userId, qint64 viewerId) const
 {
+    // Counts are of the posts the viewer may open (see userPosts).
     Sql row(db_, QStringLiteral(R"(
         SELECT u.username, u.avatar, u.email, u.description, u.registered, u.subscription, u.birthdate, u.sex,
                u.height, u.weight, u.body, u.goal_weight, u.goals, u.training_level, u.equipment,
                u.visibility_training, u.visibility_diets, u.visibility_checks, u.trainer_status,
                COALESCE(t.username, ''), u.current_training, u.current_training_day, u.current_diet,
                u.current_diet_meal, u.unit_system, u.date_format, u.start_day_week,
-               (SELECT COUNT(*) FROM posts p WHERE p.type = 'training' AND (p.author_id = u.id OR p.recipient_id = u.id)),
-               (SELECT COUNT(*) FROM posts p WHERE p.type = 'diet' AND (p.author_id = u.id OR p.recipient_id = u.id)),
-               (SELECT COUNT(*) FROM posts p WHERE p.type = 'check' AND p.recipient_id = u.id)
+               (SELECT COUNT(*) FROM posts p JOIN users r ON r.id = p.recipient_id
+                WHERE p.type = 'training' AND (p.author_id = u.id OR p.recipient_id = u.id) AND %1),
+               (SELECT COUNT(*) FROM posts p JOIN users r ON r.id = p.recipient_id
+                WHERE p.type = 'diet' AND (p.author_id = u.id OR p.recipient_id = u.id) AND %1),
+               (SELECT COUNT(*) FROM posts p JOIN users r ON r.id = p.recipient_id
+                WHERE p.type = 'check' AND p.recipient_id = u.id AND %1),
+               u.trainer_id
         FROM users u LEFT JOIN users t ON t.id = u.trainer_id
-        WHERE u.id = ?)"),
-            {userId});
+        WHERE u.id = ?)")
+                     .arg(visibleTo()),
+            {viewerId, viewerId, viewerId, viewerId, viewerId, viewerId, viewerId, viewerId, viewerId, userId});
     row.exec();
     if (!row.next())
         notFound(QStringLiteral("no such user"));
     auto s = [&row](int column) { return row.text(column).toStdString(); };
+    const bool own = userId == viewerId;
+    const bool viewerIsTrainer = !row.isNull(30) && row.integer(30) == viewerId;
+    // The owner and their confirmed trainer see the whole profile; everyone
+    // else what a profile header and a member card show.
+    const bool full = own || (viewerIsTrainer && row.text(18) == QLatin1String("confirmed"));
     Json equipment = Json::array();
-    for (const QString &item : row.text(14).split(u',', Qt::SkipEmptyParts))
-        equipment.push_back(item.toStdString());
+    if (full) {
+        for (const QString &item : row.text(14).split(u',', Qt::SkipEmptyParts))
+            equipment.push_back(item.toStdString());
+    }
     Json user{
         {"user_username", s(0)},
         {"user_avatar", avatarUrl(row.text(1)).toStdString()},
     };
     // The address is the owner's own business.
-    if (userId == viewerId)
+    if (own)
         user["user_email"] = s(2);
     user["user_description"] = s(3);
-    user["user_registered"] = s(4);
+    if (full)
+        user["user_registered"] = s(4);
     user["user_suscription"] = s(5);
     user["user_birthdate"] = s(6);
     user["user_sex"] = s(7);
     user["user_height"] = s(8);
     user["user_weight"] = s(9);
-    user["user_body"] = s(10);
-    user["user_goal_weight"] = s(11);
-    user["user_goals"] = s(12);
-    user["user_training_level"] = s(13);
-    user["user_equipment"] = equipment;
+    if (full) {
+        user["user_body"] = s(10);
+        user["user_goal_weight"] = s(11);
+        user["user_goals"] = s(12);
+        user["user_training_level"] = s(13);
+    }
+    user["user_equipment"] = equipment; // the client needs the key
     user["user_visibility_training"] = s(15);
     user["user_visibility_diets"] = s(16);
     user["user_visibility_checks"] = s(17);
-    user["user_status_personal_trainer"] = s(18);
-    user["user_personal_trainer_name"] = s(19);
-    user["user_current_training"] = row.isNull(20) ? std::string() : s(20);
-    user["user_current_training_day"] = s(21);
-    user["user_current_diet"] = row.isNull(22) ? std::string() : s(22);
-    user["user_current_diet_meal"] = s(23);
-    user["user_unit_system"] = s(24);
-    user["user_date_format"] = s(25);
-    user["user_start_day_week"] = s(26);
+    // A trainer sees who asked for them, pending or confirmed.
+    if (full || viewerIsTrainer) {
+        user["user_status_personal_trainer"] = s(18);
+        user["user_personal_trainer_name"] = s(19);
+    }
+    if (full) {
+        user["user_current_training"] = row.isNull(20) ? std::string() : s(20);
+        user["user_current_training_day"] = s(21);
+        user["user_current_diet"] = row.isNull(22) ? std::string() : s(22);
+        user["user_current_diet_meal"] = s(23);
+        user["user_unit_system"] = s(24);
+        user["user_date_format"] = s(25);
+        user["user_start_day_week"] = s(26);
+    }
     user["user_trainings_count"] = row.integer(27);
     user["user_diets_count"] = row.integer(28);
     user["user_checks_count"] = row.integer(29);

@@ -19,6 +19,10 @@
 
 namespace trevalo::server {
 
+// For this long after an address change, reset codes go to the address
+// before it.
+constexpr qint64 kAddressChangeHoldSeconds = 3600;
+
 struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
     quint16 port = 0; // 0: any free port
@@ -138,6 +142,13 @@ private:
         RateLimiter notifications;
         RateLimiter registrationClient;
     } limits_;
+    // Per account, the client that asked for the current reset code and its
+    // wrong codes.
+    struct ResetRequest {
+        QString client;
+        int misses = 0;
+    };
+    QHash<qint64, ResetRequest> resetRequests_;
     Router http_;
     QSqlDatabase db_;
     QString connectionName_;

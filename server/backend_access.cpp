@@ -69,7 +69,10 @@ QCoro::Task<Reply> Backend::signIn(Request request)
         }
     }
     // An unknown name is limited like an account, with the same answers.
-    const QString account = found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower();
+    // Failures count per client and account: a stranger's wrong passwords
+    // never hold back the owner's own client.
+    const QString account =
+        client + u' ' + (found ? QStringLiteral("id:%1").arg(id) : QStringLiteral("name:") + login.toLower());
     throttle(limits_.signInAccount, account);
 
     // Counted before the check, so that attempts on one account sent at
@@ -114,29 +117,46 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
         title = requiredJsonText(body, "notification_title", 200);
         message = requiredJsonText(body, "notification_message", 2000, true);
     }
-    auto checkFree = [this, &username, &email] {
-        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
-            conflict(QStringLiteral("the user name is taken"));
-        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ?"), {email}).isValid())
-            conflict(QStringLiteral("the e-mail address is taken"));
-    };
-    checkFree();
-    // Every attempt that reaches the hash counts.
+    // Limited before anything is looked up, and every such attempt counts.
     const QString client = request.client();
     throttle(limits_.registrationClient, client);
     co_await passwordTurn(client);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.registrationClient, client);
     limits_.registrationClient.record(client);
+    // User names are public; addresses are not: a taken one gets the answer
+    // of a new account (and the same work), and its owner a message.
+    auto checkName = [this, &username] {
+        if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE username = ?"), {username}).isValid())
+            conflict(QStringLiteral("the user name is taken"));
+    };
+    checkName();
     const QString hash = co_await hashed(password);
 
     Transaction tx(db_);
-    checkFree(); // again: another registration may have come first
+    checkName(); // again: another registration may have come first
     std::optional<qint64> trainerId;
     if (!trainer.isEmpty()) {
         trainerId = userIdByName(trainer);
         if (!trainerId || !isTrainer(*trainerId))
             badRequest(QStringLiteral("no trainer is called \"%1\"").arg(trainer));
+    }
+    Sql owner(db_, QStringLiteral("SELECT username, email FROM users WHERE email = ?"), {email});
+    owner.exec();
+    if (owner.next()) {
+        // A committed write as for a new account, so that the time tells nothing.
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('registration_taken', ?)"), {timestamp()})
+            .exec();
+        tx.commit();
+        sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                 QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
+                                "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
+                                "sign-in page. If it was not you, nothing has changed.\n\n"
+                                "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
+                                "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
+                                "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
+                     .arg(owner.text(0)));
+        co_return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
     }
     const QString now = timestamp();
     Sql insert(db_, QStringLiteral("INSERT INTO users (username, email, password, token_stamp, registered, trainer_id, "
@@ -162,8 +182,10 @@ Reply Backend::resetPassword(Request &request)
     if (!isValidEmail(email))
         badRequest(QStringLiteral("\"email\" is not an e-mail address"));
     // Limited by address whether or not it has an account: the same answers.
+    // Requests count per client and address, so that nobody else uses up the
+    // owner's requests.
     const QString client = request.client();
-    const QString address = email.toLower();
+    const QString address = client + u' ' + email.toLower();
     throttle(limits_.resetRequestClient, client);
     throttle(limits_.resetRequestAddress, address);
     limits_.resetRequestClient.record(client);
@@ -189,12 +211,35 @@ Reply Backend::resetPassword(Request &request)
             {QString::fromLatin1(mac.toHex())})
             .exec();
     }
+    // Within the hold after an address change, the code goes to the address
+    // before it: a new address alone never resets the password.
+    QString former;
+    if (known) {
+        former = scalar(db_, QStringLiteral("SELECT previous_email FROM email_changes WHERE user_id = ? AND changed > ?"),
+                        {id, QDateTime::currentSecsSinceEpoch() - kAddressChangeHoldSeconds})
+                     .toString();
+        if (former.compare(user.text(1), Qt::CaseInsensitive) == 0)
+            former.clear();
+    }
     tx.commit();
-    const QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
-                             .arg(code)
-                             .arg(settings_.resetCodeMinutes);
     if (known)
-        sendMail(user.text(1), QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
+        resetRequests_.insert(id, ResetRequest{client, 0});
+    QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
+                       .arg(code)
+                       .arg(settings_.resetCodeMinutes);
+    if (!former.isEmpty()) {
+        text = QStringLiteral("A new password was asked for the account \"%1\", whose address was changed to %2 less "
+                              "than an hour ago. If it was you, this code confirms it. If not, ignore it, sign in "
+                              "with your password and put your address back.\n"
+                              "Se ha pedido una contraseña nueva para la cuenta \"%1\", cuya dirección cambió a %2 "
+                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo, inicia "
+                              "sesión con tu contraseña y vuelve a poner tu dirección.\n")
+                   .arg(usernameOf(id), user.text(1)) +
+               text;
+    }
+    if (known)
+        sendMail(former.isEmpty() ? user.text(1) : former,
+                 QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
     return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
 }
 
@@ -205,10 +250,11 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
     const QString password = passwordFrom(form);
     checkNewPassword(password);
-    // Wrong codes are limited per address and per client, so that a code
-    // cannot be guessed however many are asked for.
+    // Wrong codes are limited per client and address and per client, so that
+    // a code cannot be guessed however many are asked for, and a stranger's
+    // wrong codes never hold back the owner's client.
     const QString client = request.client();
-    const QString address = email.toLower();
+    const QString address = client + u' ' + email.toLower();
     throttle(limits_.resetFailureClient, client);
     throttle(limits_.resetFailureAddress, address);
     // The turn comes before the code is used up, so that a busy server
@@ -233,20 +279,36 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
         if (!sql.next())
             refuse();
         id = sql.integer(0);
-        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch() || sql.integer(3) >= kMaxResetAttempts) {
+        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch()) {
             Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
             tx.commit();
             refuse();
         }
+        // Wrong codes end a code only when they come from the client that
+        // asked for it; after enough wrong codes from anywhere, only that
+        // client may still try it. So nobody can guess a code by trying
+        // them all, nor spoil the owner's.
+        const auto requester = resetRequests_.find(id);
+        const bool asker = requester != resetRequests_.end() && requester->client == client;
+        if (asker && requester->misses >= kMaxResetAttempts) {
+            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+            tx.commit();
+            resetRequests_.erase(requester);
+            refuse();
+        }
+        if (!asker && sql.integer(3) >= kMaxResetAttempts)
+            refuse();
         if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
-            // Counted, so that one code cannot be guessed by trying them all.
             Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
             tx.commit();
+            if (asker)
+                ++requester->misses;
             refuse();
         }
         // Used up before the new password is worked out.
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
+        resetRequests_.remove(id);
     }
     const QString hash = co_await hashed(password);
     Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})

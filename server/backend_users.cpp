@@ -7,6 +7,7 @@
 #include "uploads.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QRegularExpression>
 
 namespace trevalo::server {
@@ -126,10 +127,23 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
     }
 
     Transaction tx(db_);
+    QString formerEmail; // set when the address changes
     for (const auto &[column, value] : changes) {
-        if (QLatin1String(column) == QLatin1String("email") &&
-            scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {value, target}).isValid())
-            conflict(QStringLiteral("the e-mail address is taken"));
+        if (QLatin1String(column) == QLatin1String("email")) {
+            if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {value, target}).isValid())
+                conflict(QStringLiteral("the e-mail address is taken"));
+            const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {target}).toString();
+            if (current.compare(value, Qt::CaseInsensitive) != 0) {
+                formerEmail = current;
+                // Within the hold, the address before the first change stays the one to ask.
+                const qint64 now = QDateTime::currentSecsSinceEpoch();
+                Sql(db_, QStringLiteral("INSERT INTO email_changes (user_id, previous_email, changed) VALUES (?, ?, ?) "
+                                        "ON CONFLICT (user_id) DO UPDATE SET previous_email = CASE WHEN changed > ? "
+                                        "THEN previous_email ELSE excluded.previous_email END, changed = excluded.changed"),
+                    {target, current, now, now - kAddressChangeHoldSeconds})
+                    .exec();
+            }
+        }
         // The column name comes from the fixed table above, never from the request.
         Sql(db_, QStringLiteral("UPDATE users SET %1 = ? WHERE id = ?").arg(QLatin1String(column)), {value, target})
             .exec();
@@ -145,6 +159,18 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
     files.keep();
     if (!oldAvatar.isEmpty())
         removeStoredFiles(uploadsDir("avatars"), {oldAvatar});
+    if (!formerEmail.isEmpty()) {
+        const QString name = usernameOf(target);
+        const QString email = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {target}).toString();
+        sendMail(formerEmail, QStringLiteral("Your address has been changed / Tu dirección ha cambiado"),
+                 QStringLiteral("The address of the account \"%1\" has been changed to %2. For the next hour, password "
+                                "reset codes for the account come to this address. If you did not change it, sign in "
+                                "with your password, put your address back and ask for a new password on the sign-in page.\n\n"
+                                "La dirección de la cuenta \"%1\" ha cambiado a %2. Durante la próxima hora, los "
+                                "códigos para restablecer la contraseña llegan a esta dirección. Si no la cambiaste tú, "
+                                "inicia sesión con tu contraseña, vuelve a poner tu dirección y pide una contraseña nueva en la página de inicio de sesión.")
+                     .arg(name, email));
+    }
     co_return jsonReply(userJson(target, target));
 }
 

@@ -247,6 +247,10 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     } else if (version == 1) {
         upgradeFrom1(db);
     }
+    // Each account's latest address change, with the address it had before.
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
+                           "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
+                           "previous_email TEXT NOT NULL, changed INTEGER NOT NULL)"));
     return db;
 }
 

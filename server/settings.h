@@ -23,7 +23,8 @@ struct ServerSettings {
     qint64 passwordChecksWaiting = 256;
     qint64 picturesWaiting = 64;
 
-    // Limits per time window ([limits]). Sign-in: failed attempts.
+    // Limits per time window ([limits]). Sign-in: failed attempts. The
+    // "per account" and "per address" limits count one client's attempts.
     RateRule signInPerAccount{10, 900};
     RateRule signInPerClient{30, 900};
     // Password reset: code requests, and wrong codes.

@@ -212,7 +212,6 @@ TEST_F(ServerAccounts, RegistrationCarriesTheTrainerRequest)
         const char *username, *email, *password, *trainer;
     } refused[] = {
         {"NUEVA_1", "otra@example.org", "secreto1", ""},        // name taken, whatever the case
-        {"otra_mas", "Nueva@Example.org", "secreto1", ""},      // address taken
         {"abc", "abc@example.org", "secreto1", ""},             // name too short
         {"con espacio", "esp@example.org", "secreto1", ""},     // only letters, digits and "_"
         {"x' OR '1'='1", "sql@example.org", "secreto1", ""},

@@ -341,7 +341,8 @@ TEST_F(ServerPosts, TrainerAndCustomerRelationWithItsNotifications)
     EXPECT_EQ(runTask(client().wpGetUser(prospect)).userStatusPersonalTrainer, QStringLiteral("confirmed"));
     ASSERT_TRUE(runTask(client().wpRemoveCustomer(customer)));
     EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), QStringLiteral("Trainer 'marta_coach' removed you as a customer")));
-    EXPECT_EQ(runTask(client().wpGetUser(customer)).userPersonalTrainerName, QString());
+    // No longer her trainer: her relation is not shown to the trainer at all.
+    EXPECT_EQ(runTask(client().wpGetUser(customer)).userPersonalTrainerName.value_or(QString()), QString());
     // Only one's own customers, and only trainers confirm.
     EXPECT_FALSE(runTask(client().wpConfirmCustomer(user(QStringLiteral("official")))));
     EXPECT_FALSE(runTask(client().wpRemoveCustomer(customer)));

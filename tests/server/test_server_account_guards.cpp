@@ -1,0 +1,337 @@
+// What one user can learn or do about another's account: whether an
+// address has an account, the profile of someone else, a lock-out by
+// somebody else's failures, and a takeover through a changed address.
+#include "server/server_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpSocket>
+#include <QUrl>
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+struct Mail {
+    QString to, text;
+};
+
+class AccountGuards : public ServerTest {
+protected:
+    void restartWith(const std::vector<std::pair<const char *, int>> &values)
+    {
+        {
+            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+            for (const auto &[key, value] : values)
+                ini.setValue(QLatin1String(key), value);
+        }
+        restartServer();
+        forgetTokens();
+    }
+
+    // A form POST from another loopback address: another client.
+    RawReply formFrom(const char *source, const QByteArray &path, const QByteArray &body)
+    {
+        QTcpSocket socket;
+        EXPECT_TRUE(socket.bind(QHostAddress(QLatin1String(source)))) << source;
+        const QUrl base(server_->baseUrl());
+        socket.connectToHost(base.host(), quint16(base.port()));
+        EXPECT_TRUE(socket.waitForConnected(5000));
+        socket.write("POST " + path + " HTTP/1.1\r\nHost: x\r\n"
+                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                     QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        // Read until the head and as much body as it announces have come.
+        static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
+        QByteArray answer;
+        qsizetype headEnd = -1, total = -1;
+        while ((total < 0 || answer.size() < total) && socket.waitForReadyRead(10000)) {
+            answer += socket.readAll();
+            headEnd = answer.indexOf("\r\n\r\n");
+            if (headEnd >= 0 && total < 0)
+                total = headEnd + 4 + length.match(QString::fromLatin1(answer.left(headEnd))).captured(1).toLongLong();
+        }
+        RawReply reply;
+        reply.status = answer.split(' ').value(1).toInt();
+        reply.body = answer.mid(headEnd + 4);
+        return reply;
+    }
+    RawReply form(const QByteArray &path, const QByteArray &body)
+    {
+        return rawBytes("POST", path, std::nullopt, "application/x-www-form-urlencoded", body);
+    }
+    static QByteArray signInBody(const QString &name, const QString &password)
+    {
+        return "username=" + http::encode(name) + "&password=" + http::encode(password);
+    }
+    static QByteArray setPasswordBody(const QByteArray &email, const QString &code, const QByteArray &password)
+    {
+        return "email=" + email + "&code=" + code.toLatin1() + "&password=" + password;
+    }
+
+    RawReply registerUser(const char *name, const char *email)
+    {
+        return raw(http::Verb::Post, "/wp-json/trevalo/v2/user/register", std::nullopt,
+                   Json{{"username", name}, {"email", email}, {"password", "secreto1"}});
+    }
+
+    RawReply changeEmail(const QString &role, const QByteArray &email)
+    {
+        return rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + user(role).toUtf8(), tokenOf(role), kMultipartType,
+                        multipartBody({{"user_email", email}, {"user_weight", "64"}}));
+    }
+
+    std::vector<Mail> mails() const
+    {
+        QFile file(QDir(server_->dataDir()).filePath(QStringLiteral("mail.log")));
+        std::vector<Mail> out;
+        if (!file.open(QIODevice::ReadOnly))
+            return out;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n')) {
+            if (line.startsWith(QLatin1String("To: ")))
+                out.push_back({line.mid(4), {}});
+            else if (!out.empty())
+                out.back().text += line + u'\n';
+        }
+        return out;
+    }
+    std::vector<Mail> mailsTo(const QString &address) const
+    {
+        std::vector<Mail> out;
+        for (const Mail &mail : mails()) {
+            if (mail.to == address)
+                out.push_back(mail);
+        }
+        return out;
+    }
+
+    // Statements run on the stopped server's database, then it starts again.
+    void changeDatabase(const QStringList &statements)
+    {
+        server_->stop();
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("guards"));
+            db.setDatabaseName(QDir(server_->dataDir()).filePath(QStringLiteral("trevalo.sqlite")));
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            for (const QString &statement : statements)
+                ASSERT_TRUE(q.exec(statement)) << statement.toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("guards"));
+        ASSERT_TRUE(server_->start()) << server_->output().toStdString();
+        forgetTokens();
+    }
+};
+
+TEST_F(AccountGuards, ATakenAddressIsAnsweredLikeANewOneAndItsOwnerIsTold)
+{
+    restartWith({{"limits/registrations_per_client", 2}, {"limits/registration_window_seconds", 3600}});
+    const QString before = snapshot().section(QStringLiteral("== users\n"), 1).section(QStringLiteral("== "), 0, 0);
+    const RawReply taken = registerUser("recien_llegada", "cliente@example.org");
+    EXPECT_EQ(snapshot().section(QStringLiteral("== users\n"), 1).section(QStringLiteral("== "), 0, 0), before);
+    // The same name with a free address: the same answer, and now an account.
+    const RawReply free = registerUser("recien_llegada", "libre@example.org");
+    EXPECT_EQ(taken.status, 200) << taken.body.toStdString();
+    EXPECT_EQ(taken.status, free.status);
+    EXPECT_EQ(taken.body, free.body);
+    EXPECT_EQ(rawBytes("POST", "/wp-json/jwt-auth/v1/token", std::nullopt, "application/x-www-form-urlencoded",
+                       signInBody(QStringLiteral("recien_llegada"), QStringLiteral("secreto1")))
+                  .status,
+              200);
+
+    // The owner of the taken address learns of it, with the account's name.
+    const std::vector<Mail> told = mailsTo(QStringLiteral("cliente@example.org"));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("\"%1\"").arg(user(QStringLiteral("customer"))))) << told[0].text.toStdString();
+    EXPECT_TRUE(mailsTo(QStringLiteral("libre@example.org")).empty());
+
+    // The limit comes before any look-up: taken, free and taken names alike.
+    for (const auto &[name, email] : {std::pair{"otra_mas", "cliente@example.org"}, std::pair{"otra_mas", "nadie@example.org"},
+                                      std::pair{"ana_demo", "nadie@example.org"}}) {
+        const RawReply limited = registerUser(name, email);
+        EXPECT_EQ(limited.status, 429) << name << " " << email << ": " << limited.body.toStdString();
+    }
+    EXPECT_EQ(mailsTo(QStringLiteral("cliente@example.org")).size(), 1u);
+}
+
+TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
+{
+    restartWith({{"limits/sign_in_failures_per_account", 3},
+                 {"limits/sign_in_failures_per_client", 5},
+                 {"limits/sign_in_window_seconds", 3600},
+                 {"limits/reset_requests_per_address", 2},
+                 {"limits/reset_requests_per_client", 6},
+                 {"limits/reset_failures_per_address", 3},
+                 {"limits/reset_failures_per_client", 5},
+                 {"limits/reset_window_seconds", 3600}});
+    const QString owner = user(QStringLiteral("customer"));
+    const QString ownerPassword = password(QStringLiteral("customer"));
+    const QByteArray address = "cliente@example.org";
+    const QByteArray token = "/wp-json/jwt-auth/v1/token";
+    const QByteArray resetPath = "/wp-json/bdpwr/v1/reset-password";
+    const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
+    const char *stranger = "127.0.0.2";
+
+    // Wrong passwords: the stranger's own client is held back, the owner's is not.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(formFrom(stranger, token, signInBody(owner, QStringLiteral("adivina%1").arg(i))).status, 403);
+    EXPECT_EQ(formFrom(stranger, token, signInBody(owner, ownerPassword)).status, 429);
+    EXPECT_EQ(form(token, signInBody(owner, ownerPassword)).status, 200);
+
+    // Wrong codes before any code was asked for, then the stranger's requests.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(formFrom(stranger, setPath, setPasswordBody(address, QStringLiteral("00000%1").arg(i), "robada123")).status,
+                  400);
+    EXPECT_EQ(formFrom(stranger, setPath, setPasswordBody(address, QStringLiteral("000009"), "robada123")).status, 429);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(formFrom(stranger, resetPath, "email=" + address).status, 200);
+    EXPECT_EQ(formFrom(stranger, resetPath, "email=" + address).status, 429);
+
+    // The owner still gets a code.
+    const std::size_t mailed = mailsTo(QString::fromLatin1(address)).size();
+    ASSERT_EQ(form(resetPath, "email=" + address).status, 200);
+    ASSERT_EQ(mailsTo(QString::fromLatin1(address)).size(), mailed + 1);
+    const QString code = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+
+    // Strangers on several addresses use up the code's tries; then even the
+    // right code counts only from the client that asked for it.
+    for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(formFrom(source, setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << source;
+    }
+    EXPECT_EQ(formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123")).status, 400);
+    const RawReply changed = form(setPath, setPasswordBody(address, code, "propia123"));
+    EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("propia123"))).status, 200);
+    EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
+}
+
+TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
+{
+    // Shown to the owner and the confirmed trainer only.
+    const char *const privateKeys[] = {"user_email",           "user_registered",          "user_body",
+                                       "user_goal_weight",     "user_goals",               "user_training_level",
+                                       "user_current_training", "user_current_training_day", "user_current_diet",
+                                       "user_current_diet_meal", "user_unit_system",         "user_date_format",
+                                       "user_start_day_week"};
+    const char *const trainerKeys[] = {"user_personal_trainer_name", "user_status_personal_trainer"};
+    const char *const publicKeys[] = {"user_username",  "user_avatar", "user_description",         "user_suscription",
+                                      "user_birthdate", "user_sex",    "user_height",              "user_weight",
+                                      "user_equipment", "user_visibility_training", "user_visibility_diets",
+                                      "user_visibility_checks"};
+    const struct Case {
+        const char *viewer, *viewed;
+        bool whole;       // the private keys (the address: the owner only)
+        bool relation;    // the trainer keys
+        int trainings, diets, checks;
+    } cases[] = {
+        {"customer", "customer", true, true, 2, 1, 2},
+        {"trainer", "customer", true, true, 2, 1, 2},   // the confirmed trainer
+        {"prospect", "customer", false, false, 0, 0, 0}, // nothing of hers is open to him
+        {"trainer", "prospect", false, true, 1, 0, 0},   // asked, not confirmed
+        {"customer", "trainer", false, false, 2, 1, 0},  // her own plans from the trainer count
+        {"official", "prospect", false, false, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QString what = QStringLiteral("%1 views %2").arg(QLatin1String(c.viewer), QLatin1String(c.viewed));
+        const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user(QLatin1String(c.viewed)).toUtf8(),
+                                   tokenOf(QLatin1String(c.viewer)));
+        ASSERT_EQ(reply.status, 200) << what.toStdString();
+        const Json profile = reply.json();
+        for (const char *key : publicKeys)
+            EXPECT_TRUE(profile.contains(key)) << what.toStdString() << ": " << key;
+        for (const char *key : privateKeys) {
+            const bool expected = c.whole && (std::string_view(key) != "user_email" || c.viewer == std::string_view(c.viewed));
+            EXPECT_EQ(profile.contains(key), expected) << what.toStdString() << ": " << key;
+        }
+        for (const char *key : trainerKeys)
+            EXPECT_EQ(profile.contains(key), c.relation) << what.toStdString() << ": " << key;
+        EXPECT_EQ(profile["user_equipment"].empty(), !c.whole) << what.toStdString();
+        EXPECT_EQ(profile["user_trainings_count"], c.trainings) << what.toStdString();
+        EXPECT_EQ(profile["user_diets_count"], c.diets) << what.toStdString();
+        EXPECT_EQ(profile["user_checks_count"], c.checks) << what.toStdString();
+    }
+
+    // Member cards are the same answers; the client reads them as before.
+    const Json list = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUserList?search=ana", tokenOf(QStringLiteral("prospect")))
+                          .json()["users"];
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_FALSE(list[0].contains("user_goal_weight"));
+    EXPECT_EQ(list[0]["user_weight"], "66.5");
+    signInAs(QStringLiteral("prospect"));
+    const User ana = runTask(client().wpGetUser(user(QStringLiteral("customer"))));
+    EXPECT_EQ(ana.userUsername, user(QStringLiteral("customer")));
+    EXPECT_EQ(ana.userSex, QStringLiteral("Mujer"));
+    EXPECT_FALSE(ana.userGoalWeight.has_value());
+    EXPECT_FALSE(ana.userPersonalTrainerName.has_value());
+}
+
+TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
+{
+    const QString old = QStringLiteral("cliente@example.org");
+    ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
+    std::vector<Mail> notices = mailsTo(old);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_TRUE(notices[0].text.contains(QStringLiteral("nueva@example.org"))) << notices[0].text.toStdString();
+    EXPECT_FALSE(notices[0].text.contains(QStringLiteral("Code: ")));
+    // Saving the account page again with the same address tells nobody.
+    ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
+    EXPECT_EQ(mailsTo(old).size(), 1u);
+
+    // A reset for the new address: the usual answer, the code to the old one.
+    const RawReply asked = form("/wp-json/bdpwr/v1/reset-password", "email=nueva@example.org");
+    EXPECT_EQ(asked.status, 200);
+    EXPECT_EQ(asked.body, form("/wp-json/bdpwr/v1/reset-password", "email=nadie@example.org").body);
+    EXPECT_TRUE(mailsTo(QStringLiteral("nueva@example.org")).empty());
+    const QString code = mailedCode(old);
+    ASSERT_EQ(code.size(), 6);
+    EXPECT_TRUE(mailsTo(old).back().text.contains(QStringLiteral("nueva@example.org")));
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody("nueva@example.org", code, "confirmada1")).status, 200);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(QStringLiteral("nueva@example.org"), QStringLiteral("confirmada1")))
+                  .status,
+              200);
+
+    // Changed twice within the hour: the address before the first change
+    // confirms; changed back, the codes come home; past the hour, the new
+    // address gets them.
+    const QString first = QStringLiteral("entrenadora@example.org");
+    ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "a@example.org").status, 200);
+    ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "b@example.org").status, 200);
+    EXPECT_EQ(mailsTo(first).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 1u);
+    const struct {
+        const char *step;
+        QByteArray current;
+        QString mailedTo;
+    } steps[] = {
+        {"twice", "b@example.org", first},
+        {"back", "entrenadora@example.org", first},
+        {"past the hour", "c@example.org", QStringLiteral("c@example.org")},
+    };
+    for (const auto &s : steps) {
+        if (QByteArray(s.step) == "back") {
+            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+        } else if (QByteArray(s.step) == "past the hour") {
+            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+            changeDatabase({QStringLiteral("UPDATE email_changes SET changed = %1")
+                                .arg(QDateTime::currentSecsSinceEpoch() - 3601)});
+        }
+        const std::size_t before = mails().size();
+        ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + s.current).status, 200) << s.step;
+        const std::vector<Mail> all = mails();
+        ASSERT_EQ(all.size(), before + 1) << s.step;
+        EXPECT_EQ(all.back().to, s.mailedTo) << s.step;
+        EXPECT_TRUE(all.back().text.contains(QStringLiteral("Code: "))) << s.step;
+    }
+}
+
+} // namespace
