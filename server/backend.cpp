@@ -4,6 +4,7 @@
 #include "fields.h"
 
 #include <QDateTime>
+#include <QSqlDatabase>
 #include <QFile>
 #include <QSettings>
 #include <QTextStream>
@@ -13,6 +14,7 @@
 #include <QCoro/QCoroFuture>
 
 #include <algorithm>
+#include <atomic>
 #include <stdexcept>
 
 namespace trevalo::server {
@@ -36,12 +38,14 @@ Backend::Backend(BackendOptions options)
       pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
+    reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
 }
 
 Backend::~Backend()
 {
+    reads_.waitForDone();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -68,6 +72,8 @@ void Backend::applySettings()
         RateLimiter(settings_.resetFailuresPerAddress), RateLimiter(settings_.resetFailuresPerClient),
         RateLimiter(settings_.notificationsPerSender),
         RateLimiter(settings_.registrationsPerClient),
+        RateLimiter(settings_.notificationsPerRecipient),
+        RateLimiter(settings_.postWritesPerUser),
     };
 }
 
@@ -204,10 +210,11 @@ void Backend::addRoutes()
     route(Method::Post, "/wp-json/trevalo/v2/add_notification", in, &Backend::addNotification);
 
     // Feed, lists, plans, post writes.
-    route(Method::Get, "/wp-json/trevalo/v2/social", in, &Backend::feed);
-    routeWith(Method::Get, "/wp-json/trevalo/v2/trainings/<>", in, [this](Request &r) { return userPosts(r, "training"); });
-    routeWith(Method::Get, "/wp-json/trevalo/v2/diets/<>", in, [this](Request &r) { return userPosts(r, "diet"); });
-    routeWith(Method::Get, "/wp-json/trevalo/v2/checks/<>", in, [this](Request &r) { return userPosts(r, "check"); });
+    routeAsync(Method::Get, "/wp-json/trevalo/v2/social", in, &Backend::feed);
+    for (const char *type : {"training", "diet", "check"}) {
+        http_.addAsync(Method::Get, QStringLiteral("/wp-json/trevalo/v2/%1s/<>").arg(QLatin1String(type)), in,
+                       [this, type](Request r) { return userPosts(std::move(r), type); });
+    }
     route(Method::Get, "/wp-json/trevalo/v2/today", in, &Backend::today);
     route(Method::Put, "/wp-json/trevalo/v2/set-fixed-training-diet", in, &Backend::setFixedTrainingDiet);
     route(Method::Put, "/wp-json/trevalo/v2/set-current-day-meal", in, &Backend::setCurrentDayMeal);
@@ -254,7 +261,7 @@ void Backend::addRoutes()
     // Translation and stored pictures.
     route(Method::Post, "/translate", Access::Public, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
-    routeWith(Method::Get, "/uploads/checks/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "checks"); });
+    route(Method::Get, "/uploads/checks/<>", Access::Optional, &Backend::checkPhoto);
     route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);
 }
 
@@ -310,11 +317,6 @@ QString Backend::uploadsDir(const char *kind) const
 QString Backend::avatarUrl(const QString &file) const
 {
     return file.isEmpty() ? QString() : publicBase_ + QStringLiteral("/uploads/avatars/") + file;
-}
-
-QString Backend::photoUrl(const QString &file) const
-{
-    return publicBase_ + QStringLiteral("/uploads/checks/") + file;
 }
 
 Json Backend::userJson(qint64 userId, qint64 viewerId) const
@@ -404,7 +406,7 @@ static const char *const kOwnerVisibility =
 QString Backend::postSelect()
 {
     return QStringLiteral(
-               "SELECT p.id, p.type, p.title, p.description, p.kind, p.content, p.created, p.modified, "
+               "SELECT p.id, p.type, p.title, p.description, p.kind, CAST(p.content AS BLOB), p.created, p.modified, "
                "a.username, a.avatar, r.username, r.avatar, "
                "(p.author_id = p.recipient_id AND %1 = 'Cualquiera') "
                "FROM posts p JOIN users a ON a.id = p.author_id JOIN users r ON r.id = p.recipient_id ")
@@ -424,46 +426,145 @@ QString Backend::visibleTo()
         .arg(QLatin1String(kOwnerVisibility));
 }
 
-Json Backend::checkPhotos(qint64 postId) const
+Backend::PostRow Backend::postRow(const QSqlDatabase &db, const Sql &row)
 {
-    Json photos = Json::array();
-    Sql sql(db_, QStringLiteral("SELECT file FROM check_photos WHERE post_id = ? ORDER BY position, id"), {postId});
-    sql.exec();
-    while (sql.next())
-        photos.push_back(photoUrl(sql.text(0)).toStdString());
-    return photos;
+    PostRow post;
+    post.id = row.integer(0);
+    post.type = row.text(1);
+    post.title = row.text(2);
+    post.description = row.text(3);
+    post.kind = row.text(4);
+    post.content = row.value(5).toByteArray();
+    post.created = row.text(6);
+    post.modified = row.text(7);
+    post.authorName = row.text(8);
+    post.authorAvatar = row.text(9);
+    post.recipientName = row.text(10);
+    post.recipientAvatar = row.text(11);
+    post.isPublic = row.integer(12) != 0;
+    if (post.type == QLatin1String("check")) {
+        Sql sql(db, QStringLiteral("SELECT file FROM check_photos WHERE post_id = ? ORDER BY position, id"), {post.id});
+        sql.exec();
+        while (sql.next())
+            post.photos.append(sql.text(0));
+    }
+    return post;
+}
+
+QByteArray Backend::postText(const PostRow &row, const QString &publicBase)
+{
+    auto avatar = [&publicBase](const QString &file) {
+        return file.isEmpty() ? std::string() : (publicBase + QStringLiteral("/uploads/avatars/") + file).toStdString();
+    };
+    Json post{
+        {"post_id", row.id},
+        {"post_type", row.type.toStdString()},
+        {"post_title", row.title.toStdString()},
+        {"created_date", row.created.toStdString()},
+        {"modified_date", row.modified.toStdString()},
+        {"author_name", row.authorName.toStdString()},
+        {"author_avatar", avatar(row.authorAvatar)},
+        {"user_recipient_name", row.recipientName.toStdString()},
+        {"user_recipient_avatar", avatar(row.recipientAvatar)},
+        {"post_description", row.description.toStdString()},
+        {"is_private", !row.isPublic},
+    };
+    const char *list = nullptr;
+    if (row.type == QLatin1String("training")) {
+        post["training_type"] = row.kind.toStdString();
+        list = "training_days";
+    } else if (row.type == QLatin1String("diet")) {
+        post["diet_type"] = row.kind.toStdString();
+        list = "diet_meals";
+    } else {
+        const Json measures = Json::parse(row.content.toStdString());
+        for (const auto &[key, value] : measures.items())
+            post[key] = value;
+        Json photos = Json::array();
+        for (const QString &file : row.photos)
+            photos.push_back((publicBase + QStringLiteral("/uploads/checks/") + file).toStdString());
+        post["check_photos"] = photos;
+    }
+    QByteArray text = QByteArray::fromStdString(post.dump(-1, ' ', false, Json::error_handler_t::replace));
+    if (list) {
+        // A plan's content is this server's own dump of {"<list>": [...]}:
+        // the list goes out as it is stored, never parsed and written again.
+        const QByteArray head = "{\"" + QByteArray(list) + "\":";
+        QByteArray value;
+        if (row.content.startsWith(head) && row.content.endsWith('}'))
+            value = row.content.mid(head.size(), row.content.size() - head.size() - 1);
+        else
+            value = QByteArray::fromStdString(Json::parse(row.content.toStdString()).at(list).dump());
+        text.chop(1);
+        text += ",\"" + QByteArray(list) + "\":" + value + '}';
+    }
+    return text;
 }
 
 Json Backend::postJson(const Sql &row) const
 {
-    const qint64 id = row.integer(0);
-    const QString type = row.text(1);
-    Json post{
-        {"post_id", id},
-        {"post_type", type.toStdString()},
-        {"post_title", row.text(2).toStdString()},
-        {"created_date", row.text(6).toStdString()},
-        {"modified_date", row.text(7).toStdString()},
-        {"author_name", row.text(8).toStdString()},
-        {"author_avatar", avatarUrl(row.text(9)).toStdString()},
-        {"user_recipient_name", row.text(10).toStdString()},
-        {"user_recipient_avatar", avatarUrl(row.text(11)).toStdString()},
-        {"post_description", row.text(3).toStdString()},
-        {"is_private", row.integer(12) == 0},
+    return Json::parse(postText(postRow(db_, row), publicBase_).toStdString());
+}
+
+namespace {
+
+// A read-only connection of the calling thread to the database file, opened
+// on first use and removed when the thread ends.
+QSqlDatabase readConnection(const QString &path)
+{
+    struct Connection {
+        QString name, path;
+        ~Connection()
+        {
+            if (!name.isEmpty())
+                QSqlDatabase::removeDatabase(name);
+        }
     };
-    const Json content = Json::parse(row.text(5).toStdString());
-    if (type == QLatin1String("training")) {
-        post["training_type"] = row.text(4).toStdString();
-        post["training_days"] = content.at("training_days");
-    } else if (type == QLatin1String("diet")) {
-        post["diet_type"] = row.text(4).toStdString();
-        post["diet_meals"] = content.at("diet_meals");
-    } else {
-        for (const auto &[key, value] : content.items())
-            post[key] = value;
-        post["check_photos"] = checkPhotos(id);
+    thread_local Connection connection;
+    if (connection.path != path) {
+        static std::atomic<int> counter{0};
+        if (!connection.name.isEmpty())
+            QSqlDatabase::removeDatabase(connection.name);
+        connection.name = QStringLiteral("trevalo-read-%1").arg(++counter);
+        connection.path = path;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            connection.path.clear();
+            throw std::runtime_error("cannot open the database for reading");
+        }
     }
-    return post;
+    return QSqlDatabase::database(connection.name, false);
+}
+
+} // namespace
+
+QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint64 limit, qint64 offset,
+                                       QByteArray before, QByteArray after)
+{
+    // Large posts cost time to read and write: a pool thread does both with
+    // a connection of its own, and other requests go on meanwhile. The
+    // future is made before co_await (see signIn).
+    const QString path = db_.databaseName();
+    QFuture<QByteArray> work = QtConcurrent::run(&reads_, [=, base = publicBase_] {
+        const QSqlDatabase db = readConnection(path);
+        Sql sql(db, postSelect() + QStringLiteral("WHERE ") + where +
+                        QStringLiteral(" ORDER BY p.created DESC, p.id DESC LIMIT ? OFFSET ?"));
+        for (const QVariant &value : values)
+            sql.bind(value);
+        sql.bind(limit).bind(offset).exec();
+        QByteArray text = before + '[';
+        for (bool first = true; sql.next(); first = false) {
+            if (!first)
+                text += ',';
+            text += postText(postRow(db, sql), base);
+        }
+        return text + ']' + after;
+    });
+    Reply reply;
+    reply.body = co_await work;
+    co_return reply;
 }
 
 void Backend::sendMail(const QString &to, const QString &subject, const QString &text)

@@ -13,9 +13,13 @@
 #include <QHostAddress>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace trevalo::server {
 
@@ -56,13 +60,28 @@ private:
     bool isTrainer(qint64 userId) const;
     QString usernameOf(qint64 userId) const;
     QString avatarUrl(const QString &file) const;
-    QString photoUrl(const QString &file) const;
     Json userJson(qint64 userId, qint64 viewerId) const;
     // Post objects as the client reads them; the row comes from postSelect().
     static QString postSelect();
     static QString visibleTo();
+    struct PostRow {
+        qint64 id = 0;
+        QString type, title, description, kind, created, modified;
+        QString authorName, authorAvatar, recipientName, recipientAvatar;
+        bool isPublic = false;
+        QByteArray content;  // the stored JSON text
+        QStringList photos;  // a check's photo files
+    };
+    static PostRow postRow(const QSqlDatabase &db, const class Sql &row);
+    // The JSON text of a post; safe on any thread.
+    static QByteArray postText(const PostRow &row, const QString &publicBase);
     Json postJson(const class Sql &row) const;
-    Json checkPhotos(qint64 postId) const;
+    // before + [one page of the posts postSelect() finds with `where`, newest
+    // first] + after: read and written off the event loop.
+    QCoro::Task<Reply> postsReply(QString where, QVariantList values, qint64 limit, qint64 offset,
+                                  QByteArray before = {}, QByteArray after = {});
+    // 429 while the user is at the post write limit; counts the write.
+    void countPostWrite(qint64 userId);
     QString uploadsDir(const char *kind) const;
 
     // 429 while the key is at the limiter's limit.
@@ -93,8 +112,8 @@ private:
     Reply addNotification(Request &request);
 
     // Feed, lists, plans and post writes (backend_posts.cpp).
-    Reply feed(Request &request);
-    Reply userPosts(Request &request, const char *type);
+    QCoro::Task<Reply> feed(Request request);
+    QCoro::Task<Reply> userPosts(Request request, const char *type);
     Reply today(Request &request);
     Reply setFixedTrainingDiet(Request &request);
     Reply setCurrentDayMeal(Request &request);
@@ -125,6 +144,7 @@ private:
     Reply status(Request &request);
     Reply translate(Request &request);
     Reply uploadedFile(Request &request, const char *kind);
+    Reply checkPhoto(Request &request);
     Reply cataloguePicture(Request &request);
 
     // Appends one message to the mail sink.
@@ -136,11 +156,15 @@ private:
     // on threads of their own, so that one never waits for the other.
     FairQueue passwords_;
     FairQueue pictures_;
+    // Post lists are read and written out on threads of their own too.
+    QThreadPool reads_;
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
         RateLimiter notifications;
         RateLimiter registrationClient;
+        RateLimiter notificationRecipients;
+        RateLimiter postWrites;
     } limits_;
     // Per account, the client that asked for the current reset code and its
     // wrong codes.

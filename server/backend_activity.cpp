@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QTime>
 
 #include <cmath>
@@ -264,10 +265,11 @@ Reply Backend::signUp(Request &request)
     Transaction tx(db_);
     const ActivityRow activity = loadActivity(db_, id);
     const qint64 user = existingUser(username);
-    const bool byTrainer = activity.author == request.user();
-    // Users sign themselves up; the activity's trainer may sign up anyone.
-    if (user != request.user() && !byTrainer)
+    // Users sign themselves up, nobody else; the activity's trainer is held
+    // to neither its deadline nor its being active.
+    if (user != request.user())
         forbidden(QStringLiteral("you may only sign yourself up"));
+    const bool byTrainer = activity.author == request.user();
     if (scalar(db_, QStringLiteral("SELECT 1 FROM signups WHERE activity_id = ? AND user_id = ?"), {id, user}).isValid())
         conflict(QStringLiteral("\"%1\" is already signed up").arg(username));
     if (!byTrainer && !activity.active)
@@ -308,10 +310,15 @@ Reply Backend::setSignUpStates(Request &request)
 {
     const Json body = request.jsonObject();
     const qint64 id = requiredJsonInteger(body, "id_actividad", 1, std::numeric_limits<qint64>::max());
+    // Who may act first: nobody else gets the list looked at.
+    Transaction tx(db_);
+    if (loadActivity(db_, id).author != request.user())
+        forbidden(QStringLiteral("only the activity's trainer manages it"));
     const auto list = body.find("inscripciones");
     if (list == body.end() || !list->is_array() || list->size() > 10000)
         badRequest(QStringLiteral("\"inscripciones\" must be a list"));
     std::vector<std::pair<QString, QString>> states;
+    QSet<QString> listed;
     for (const Json &entry : *list) {
         if (!entry.is_object())
             badRequest(QStringLiteral("\"inscripciones\" must hold objects"));
@@ -319,15 +326,12 @@ Reply Backend::setSignUpStates(Request &request)
         const QString state = requiredJsonText(entry, "estado", 20);
         if (!kSignUpStates.contains(state))
             badRequest(QStringLiteral("\"estado\" is Apuntado, Pagado or Cancelado"));
-        for (const auto &[name, _] : states) {
-            if (name == username)
-                badRequest(QStringLiteral("\"%1\" is listed twice").arg(username));
-        }
+        if (listed.contains(username))
+            badRequest(QStringLiteral("\"%1\" is listed twice").arg(username));
+        listed.insert(username);
         states.emplace_back(username, state);
     }
-    Transaction tx(db_);
-    if (loadActivity(db_, id).author != request.user())
-        forbidden(QStringLiteral("only the activity's trainer manages it"));
+    // Only sign-ups, which users make themselves, change state.
     for (const auto &[username, state] : states) {
         Sql update(db_, QStringLiteral("UPDATE signups SET state = ? WHERE activity_id = ? AND "
                                        "user_id = (SELECT id FROM users WHERE username = ?)"),

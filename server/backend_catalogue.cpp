@@ -1,6 +1,7 @@
 // Catalogues, server status, the translation route and stored pictures.
 #include "backend.h"
 
+#include "database.h"
 #include "fields.h"
 #include "uploads.h"
 
@@ -80,6 +81,25 @@ Reply Backend::uploadedFile(Request &request, const char *kind)
     reply.contentType = mediaTypeOf(name);
     // Stored files never change under their generated names.
     reply.cacheControl = "private, max-age=604800";
+    return reply;
+}
+
+Reply Backend::checkPhoto(Request &request)
+{
+    // Only for whoever may see the check now; its address alone is not enough.
+    if (!request.userId)
+        unauthorized(QStringLiteral("check photos are for signed-in users"));
+    const qint64 me = request.user();
+    Sql sql(db_, QStringLiteral("SELECT 1 FROM check_photos f JOIN posts p ON p.id = f.post_id "
+                                "JOIN users r ON r.id = p.recipient_id WHERE f.file = ? AND ") +
+                     visibleTo(),
+            {request.args[0], me, me, me});
+    sql.exec();
+    if (!sql.next())
+        notFound(QStringLiteral("no such file"));
+    Reply reply = uploadedFile(request, "checks");
+    // Whoever may see it can change: never kept by caches.
+    reply.cacheControl = "no-store";
     return reply;
 }
 

@@ -117,7 +117,7 @@ qint64 positiveNumber(const Json &body, const char *key)
 
 } // namespace
 
-Reply Backend::feed(Request &request)
+QCoro::Task<Reply> Backend::feed(Request request)
 {
     const qint64 me = request.user();
     const qint64 page = queryNumber(request, QStringLiteral("page"), 1, 1, 1000000);
@@ -154,17 +154,10 @@ Reply Backend::feed(Request &request)
         values.append(user);
     }
 
-    Sql sql(db_, postSelect() + QStringLiteral("WHERE ") + where +
-                     QStringLiteral(" ORDER BY p.created DESC, p.id DESC LIMIT ? OFFSET ?"));
-    bindAll(sql, values);
-    sql.bind(kFeedPage).bind((page - 1) * kFeedPage).exec();
-    Json posts = Json::array();
-    while (sql.next())
-        posts.push_back(postJson(sql));
-    return jsonReply(posts);
+    co_return co_await postsReply(where, values, kFeedPage, (page - 1) * kFeedPage);
 }
 
-Reply Backend::userPosts(Request &request, const char *type)
+QCoro::Task<Reply> Backend::userPosts(Request request, const char *type)
 {
     const qint64 me = request.user();
     const qint64 owner = existingUser(request.args[0]);
@@ -180,24 +173,19 @@ Reply Backend::userPosts(Request &request, const char *type)
         values.append(containsPattern(search));
         values.append(containsPattern(search));
     }
-    Sql count(db_, QStringLiteral("SELECT COUNT(*) FROM posts p JOIN users r ON r.id = p.recipient_id WHERE ") + where);
-    bindAll(count, values);
-    count.exec();
-    count.next();
-    const qint64 total = count.integer(0);
-
-    Sql sql(db_, postSelect() + QStringLiteral("WHERE ") + where +
-                     QStringLiteral(" ORDER BY p.created DESC, p.id DESC LIMIT ? OFFSET ?"));
-    bindAll(sql, values);
-    sql.bind(perPage).bind((page - 1) * perPage).exec();
-    Json posts = Json::array();
-    while (sql.next())
-        posts.push_back(postJson(sql));
-    return jsonReply(Json{
-        {"posts", posts},
-        {"pagination",
-         Json{{"total", total}, {"page", page}, {"per_page", perPage}, {"total_pages", (total + perPage - 1) / perPage}}},
-    });
+    qint64 total = 0;
+    {
+        Sql count(db_, QStringLiteral("SELECT COUNT(*) FROM posts p JOIN users r ON r.id = p.recipient_id WHERE ") +
+                           where);
+        bindAll(count, values);
+        count.exec();
+        count.next();
+        total = count.integer(0);
+    }
+    const Json pagination{
+        {"total", total}, {"page", page}, {"per_page", perPage}, {"total_pages", (total + perPage - 1) / perPage}};
+    co_return co_await postsReply(where, values, perPage, (page - 1) * perPage, "{\"posts\":",
+                                  ",\"pagination\":" + QByteArray::fromStdString(pagination.dump()) + '}');
 }
 
 Reply Backend::today(Request &request)
@@ -327,9 +315,17 @@ qint64 authorOf(const QSqlDatabase &db, qint64 postId, const char *type)
 
 } // namespace
 
+void Backend::countPostWrite(qint64 userId)
+{
+    const QString key = QString::number(userId);
+    throttle(limits_.postWrites, key);
+    limits_.postWrites.record(key);
+}
+
 Reply Backend::savePlan(Request &request, const char *type, std::optional<qint64> postId)
 {
     const qint64 me = request.user();
+    countPostWrite(me);
     const bool training = QLatin1String(type) == QLatin1String("training");
     const Json body = request.jsonObject();
     jsonInteger(body, "post_id", 0, std::numeric_limits<qint64>::max()); // checked, never used
@@ -387,6 +383,7 @@ Reply Backend::deletePost(Request &request, const char *type)
 QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> postId)
 {
     const qint64 me = request.user();
+    countPostWrite(me);
     const MultipartBody body = request.multipart();
 
     // The write shape's keys; dates, author and recipient are the server's own.
@@ -438,7 +435,7 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
         forbidden(QStringLiteral("only the author may change this check"));
 
     // Photos: those kept, in their order, then the new ones. A kept photo of
-    // another check that the user may see (a copied check) is copied.
+    // another check of the same author is copied; nobody else's is taken.
     QStringList before;
     if (postId) {
         Sql sql(db_, QStringLiteral("SELECT file FROM check_photos WHERE post_id = ? ORDER BY position, id"), {*postId});
@@ -457,9 +454,8 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
             continue;
         }
         Sql sql(db_, QStringLiteral("SELECT 1 FROM check_photos f JOIN posts p ON p.id = f.post_id "
-                                    "JOIN users r ON r.id = p.recipient_id WHERE f.file = ? AND ") +
-                         visibleTo(),
-                {name, me, me, me});
+                                    "WHERE f.file = ? AND p.author_id = ? AND p.recipient_id = ?"),
+                {name, me, me});
         sql.exec();
         if (!sql.next())
             badRequest(QStringLiteral("\"check_photos\" names a photo that is not yours to keep"));

@@ -325,12 +325,15 @@ Reply Backend::addNotification(Request &request)
     throttle(limits_.notifications, sender);
     Transaction tx(db_);
     const qint64 target = existingUser(username);
+    const QString recipient = QString::number(target);
+    throttle(limits_.notificationRecipients, recipient);
     Sql insert(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
                                    "VALUES (?, ?, ?, ?, ?)"),
                {target, request.user(), title, message, timestamp()});
     insert.exec();
     tx.commit();
     limits_.notifications.record(sender);
+    limits_.notificationRecipients.record(recipient);
     return jsonReply(Json{{"success", true}, {"id", QString::number(insert.lastId()).toStdString()}});
 }
 

@@ -68,6 +68,11 @@ ServerSettings loadSettings(const QString &path)
                                            settings.registrationsPerClient);
     settings.notificationsPerSender =
         rule("limits/notifications_per_sender", "limits/notification_window_seconds", settings.notificationsPerSender);
+    settings.notificationsPerRecipient = {
+        number("limits/notifications_per_recipient", settings.notificationsPerRecipient.limit, 1, 1000000),
+        settings.notificationsPerSender.windowSeconds};
+    settings.postWritesPerUser =
+        rule("limits/post_writes_per_user", "limits/post_write_window_seconds", settings.postWritesPerUser);
 
     ini.sync();
     if (ini.status() != QSettings::NoError)

@@ -34,8 +34,12 @@ struct ServerSettings {
     RateRule resetFailuresPerClient{30, 86400};
     // New accounts: each one costs a password hash.
     RateRule registrationsPerClient{20, 3600};
-    // Notifications sent through the notification route.
+    // Notifications sent through the notification route, per sender and
+    // per recipient (one window for both).
     RateRule notificationsPerSender{60, 600};
+    RateRule notificationsPerRecipient{40, 600};
+    // Writes of trainings, diets and checks.
+    RateRule postWritesPerUser{30, 600};
 };
 
 // Reads server.ini, adding the missing keys with their defaults; throws

@@ -3,6 +3,7 @@
 #include "auth.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -43,9 +44,23 @@ std::optional<Picture> reencodePicture(const QByteArray &content)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
         return std::nullopt;
-    QImage image = reader.read();
+    QImage decoded = reader.read();
+    if (decoded.isNull())
+        return std::nullopt;
+    // The pixels only: text chunks and comments the reader kept, and the
+    // sender's own colour profile (once applied), are not written again.
+    if (decoded.colorSpace().isValid() && decoded.colorSpace() != QColorSpace(QColorSpace::SRgb))
+        decoded.convertToColorSpace(QColorSpace::SRgb);
+    QImage image = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
+                          decoded.format())
+                       .copy();
     if (image.isNull())
         return std::nullopt;
+    image.setColorTable(decoded.colorTable());
+    if (decoded.colorSpace().isValid())
+        image.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    image.setDotsPerMeterX(decoded.dotsPerMeterX());
+    image.setDotsPerMeterY(decoded.dotsPerMeterY());
 
     Picture picture;
     picture.extension = extension == QLatin1String("jpg") ? QStringLiteral("jpg") : QStringLiteral("png");

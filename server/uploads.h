@@ -20,8 +20,9 @@ struct Picture {
 
 // Decodes an upload (PNG, JPEG, GIF or WebP by its first bytes, at most
 // kMaxPicturePixels) and encodes it anew: a JPEG as JPEG, the others as PNG
-// (a GIF's first frame). nullopt for anything that does not decode as such.
-// Safe on any thread.
+// (a GIF's first frame), pixels only: no text chunks, comments or colour
+// profile. nullopt for anything that does not decode as such. Safe on any
+// thread.
 inline constexpr qint64 kMaxPicturePixels = 25'000'000;
 std::optional<Picture> reencodePicture(const QByteArray &content);
 

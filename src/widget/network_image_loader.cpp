@@ -1,5 +1,8 @@
 #include "widget/network_image_loader.h"
 
+#include "controller/app_config.h"
+#include "controller/global_variables.h"
+
 #include <QAbstractNetworkCache>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,6 +33,25 @@ bool isWebScheme(const QUrl &url)
 bool isFetchableUrl(const QUrl &url)
 {
     return url.isValid() && isWebScheme(url) && !url.host().isEmpty();
+}
+
+int portOf(const QUrl &url)
+{
+    return url.port(url.scheme().toLower() == u"https" ? 443 : 80);
+}
+
+// Same scheme, host and port.
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().toLower() == b.scheme().toLower() && a.host().toLower() == b.host().toLower() &&
+           portOf(a) == portOf(b);
+}
+
+// Our own backend serves some pictures (check photos) only to who may see
+// them: the session token goes to its address, and never anywhere else.
+bool isBackend(const QUrl &url)
+{
+    return sameOrigin(url, QUrl(backendBaseUrl()));
 }
 
 } // namespace
@@ -111,6 +133,10 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
     // A picture that stops arriving is given up.
     request.setTransferTimeout(kTransferTimeoutMs);
 
+    const bool withToken = !globalToken.isEmpty() && isBackend(address);
+    if (withToken)
+        request.setRawHeader("Authorization", "Bearer " + globalToken.toUtf8());
+
     QNetworkReply *raw = manager_->get(request);
     // The manager goes with the application and takes its replies along.
     QPointer<QNetworkReply> reply(raw);
@@ -119,11 +145,13 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
             reply->deleteLater();
     });
     // Redirects stay on http and https and never leave https.
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw](const QUrl &target) {
+    // A request with the token is never redirected away from the backend.
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, withToken](const QUrl &target) {
         const QUrl from = raw->url();
         const QUrl to = from.resolved(target);
         const bool downgrade = from.scheme().toLower() == u"https" && to.scheme().toLower() != u"https";
-        if (isFetchableUrl(to) && !downgrade)
+        const bool leavesBackend = withToken && !isBackend(to);
+        if (isFetchableUrl(to) && !downgrade && !leavesBackend)
             Q_EMIT raw->redirectAllowed();
         else
             raw->abort();

@@ -16,7 +16,9 @@ namespace trevalo {
 // the size limit or bytes that are no image give a null image. Nothing is
 // thrown. With the disk cache, a stored picture is served without asking
 // the server while it is fresh: for the lifetime its server gave, else for
-// kDefaultLifetimeDays.
+// kDefaultLifetimeDays. While signed in, requests to the backend's own
+// address (scheme, host and port of backendBaseUrl) carry the session token
+// and may not be redirected elsewhere; no other address ever gets it.
 class NetworkImageLoader {
 public:
     enum class Caching {

@@ -173,7 +173,9 @@ QImage ServerTest::downloadPicture(const QString &address)
 {
     const QUrl url(address);
     EXPECT_EQ(url.port(), QUrl(server_->baseUrl()).port()) << address.toStdString();
-    const RawReply reply = raw(http::Verb::Get, url.path(QUrl::FullyEncoded).toUtf8());
+    // As the client asks: with the session token, when signed in.
+    const RawReply reply = raw(http::Verb::Get, url.path(QUrl::FullyEncoded).toUtf8(),
+                               globalToken.isEmpty() ? std::nullopt : std::optional(globalToken.toUtf8()));
     EXPECT_EQ(reply.status, 200) << address.toStdString();
     return QImage::fromData(reply.body).convertToFormat(QImage::Format_RGB32);
 }

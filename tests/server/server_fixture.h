@@ -92,7 +92,8 @@ protected:
     int rawTarget(const QByteArray &method, const QByteArray &target, std::optional<QByteArray> token);
 
     // A stored picture (a photo, an avatar) as the server serves it at its
-    // address, in 32-bit RGB; null when it is not served.
+    // address to the signed-in user, in 32-bit RGB; null when it is not
+    // served.
     QImage downloadPicture(const QString &address);
 
     // Every row of every table, and the stored files: for "nothing changed".

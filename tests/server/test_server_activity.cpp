@@ -118,8 +118,11 @@ TEST_F(ServerActivity, ActivitiesAreManagedByTheirTrainerAndTakeSignUps)
     spinning.aforo = 2;
     spinning.nombreActividad = QStringLiteral("Spinning suave");
     ASSERT_TRUE(runTask(client().actualizarActividad(spinning)));
-    // The trainer signs others up and off.
+    // The trainer signs nobody else up, but may sign others off.
+    EXPECT_FALSE(runTask(client().inscribirUsuario(spinning.idActividad, prospect)));
+    signInAs(QStringLiteral("prospect"));
     ASSERT_TRUE(runTask(client().inscribirUsuario(spinning.idActividad, prospect)));
+    signInAs(QStringLiteral("trainer"));
     spinning = *find(QStringLiteral("Spinning suave"));
     ASSERT_EQ(spinning.inscripciones.size(), 2u);
     EXPECT_EQ(spinning.inscripciones[0].username, customer);
@@ -129,7 +132,7 @@ TEST_F(ServerActivity, ActivitiesAreManagedByTheirTrainerAndTakeSignUps)
     EXPECT_FALSE(runTask(client().desapuntarUsuario(spinning.idActividad, prospect)));
 
     // Closed (deadline passed) and inactive activities take no sign-ups but
-    // their trainer's.
+    // their trainer's own.
     ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Cerrada"), QDate::currentDate().addDays(1), 5, 48))));
     ASSERT_TRUE(runTask(client().crearActividad(activity(QStringLiteral("Inactiva"), inTwoDays, 5, 1, 0))));
     const qint64 closed = find(QStringLiteral("Cerrada"))->idActividad;
@@ -139,7 +142,8 @@ TEST_F(ServerActivity, ActivitiesAreManagedByTheirTrainerAndTakeSignUps)
     EXPECT_FALSE(runTask(client().inscribirUsuario(inactive, customer)));
     ASSERT_TRUE(runTask(client().desapuntarUsuario(spinning.idActividad, customer)));
     signInAs(QStringLiteral("trainer"));
-    EXPECT_TRUE(runTask(client().inscribirUsuario(closed, customer)));
+    EXPECT_FALSE(runTask(client().inscribirUsuario(closed, customer)));
+    EXPECT_TRUE(runTask(client().inscribirUsuario(closed, user(QStringLiteral("trainer")))));
 
     ASSERT_TRUE(runTask(client().borrarActividad(spinning.idActividad)));
     EXPECT_FALSE(find(QStringLiteral("Spinning suave")).has_value());

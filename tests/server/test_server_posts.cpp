@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSettings>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -62,10 +63,13 @@ protected:
         return path;
     }
 
+    // As the signed-in user's client asks for it.
     RawReply fetch(const QString &url)
     {
         http::Request r;
         r.url = url.toUtf8();
+        if (!globalToken.isEmpty())
+            r.headers.emplace_back("Authorization", "Bearer " + globalToken.toUtf8());
         return rawRequest(r);
     }
 
@@ -169,23 +173,17 @@ TEST_F(ServerPosts, ChecksKeepTheirPhotosServedByUrl)
     EXPECT_EQ(fetch(dropped).status, 404);
     EXPECT_EQ(storedPhotos().size(), 2);
 
-    // The trainer may see the check ("Entrenador") and so save a copy of it;
-    // the copy gets photo files of its own.
+    // The trainer may see the check ("Entrenador") and its photos, but not
+    // put its photos into a check of the trainer's own; nor may someone who
+    // cannot see it.
     signInAs(QStringLiteral("trainer"));
+    EXPECT_EQ(fetch(stored->checkPhotos()[1]).body, pngBytes(3));
     Check copy = Check::copyCheck(*stored);
     copy.postId = 0;
     copy.postTitle = QStringLiteral("Copia de la revisión");
-    ASSERT_TRUE(runTask(client().wpCreateCheck(copy, {})));
-    const auto copied = findInFeed<Check>(QStringLiteral("Copia de la revisión"));
-    ASSERT_TRUE(copied.has_value());
-    ASSERT_EQ(copied->checkPhotos().size(), 2);
-    EXPECT_NE(copied->checkPhotos()[0], stored->checkPhotos()[0]);
-    EXPECT_EQ(fetch(copied->checkPhotos()[1]).body, pngBytes(3));
-    EXPECT_EQ(storedPhotos().size(), 4);
-
-    // Someone who cannot see the check cannot claim its photos.
-    signInAs(QStringLiteral("prospect"));
     const QString before = snapshot();
+    EXPECT_FALSE(runTask(client().wpCreateCheck(copy, {})));
+    signInAs(QStringLiteral("prospect"));
     EXPECT_FALSE(runTask(client().wpCreateCheck(copy, {})));
     EXPECT_FALSE(runTask(client().wpDeleteCheck(*stored)));
     EXPECT_EQ(snapshot(), before);
@@ -193,7 +191,7 @@ TEST_F(ServerPosts, ChecksKeepTheirPhotosServedByUrl)
     signInAs(QStringLiteral("customer"));
     ASSERT_TRUE(runTask(client().wpDeleteCheck(*stored)));
     EXPECT_EQ(fetch(stored->checkPhotos()[0]).status, 404);
-    EXPECT_EQ(storedPhotos().size(), 2); // the trainer's copy keeps its own
+    EXPECT_TRUE(storedPhotos().isEmpty());
 }
 
 TEST_F(ServerPosts, VisibilitySettingsDecideWhoSeesAUsersOwnPosts)
@@ -236,6 +234,10 @@ TEST_F(ServerPosts, VisibilitySettingsDecideWhoSeesAUsersOwnPosts)
 
 TEST_F(ServerPosts, FeedFiltersByKindSearchAndUserAndPagesByFifty)
 {
+    // More writes in a row than one user may make by default.
+    QSettings(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("limits/post_writes_per_user"), 100);
+    restartServer();
     signInAs(QStringLiteral("official"));
     for (int i = 1; i <= 55; ++i)
         ASSERT_TRUE(runTask(client().wpCreateTraining(training(QStringLiteral("Serie %1").arg(i)))));
@@ -450,6 +452,7 @@ TEST_P(PictureUploads, OnlyDecodedPicturesAreStoredAndServed)
     for (const QString &url : {photo, QString::fromStdString(avatar.json()["user_avatar"])}) {
         http::Request get;
         get.url = url.toUtf8();
+        get.headers.emplace_back("Authorization", "Bearer " + token);
         const RawReply served = rawRequest(get);
         ASSERT_EQ(served.status, 200) << url.toStdString();
         EXPECT_EQ(served.contentType, upload.mediaType) << url.toStdString();

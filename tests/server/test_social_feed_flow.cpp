@@ -8,6 +8,7 @@
 #include "ui/frame_support.h"
 
 #include <QAbstractHttpServer>
+#include <QDir>
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTimer>
@@ -257,6 +259,10 @@ INSTANTIATE_TEST_SUITE_P(
 // ends with the refresh's pages only, each post once.
 TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
 {
+    // More writes in a row than one user may make by default.
+    QSettings(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat)
+        .setValue(QStringLiteral("limits/post_writes_per_user"), 100);
+    restartServer();
     signInAs(QStringLiteral("official"));
     for (int i = 1; i <= 55; ++i)
         ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = QStringLiteral("Serie %1").arg(i)}}))));

@@ -1,10 +1,14 @@
 #include "widget/network_image_loader.h"
 
+#include "controller/app_config.h"
+#include "controller/global_variables.h"
+
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "widget/widget_test_support.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -182,4 +186,48 @@ TEST_F(NetworkImageLoaderTest, RedirectsStayOnWebAddresses)
     EXPECT_TRUE(load(raw.url("/to-ftp"), NetworkImageLoader::Caching::None).isNull());
     const std::vector<QByteArray> expected{"/to-http", "/final.png", "/to-relative", "/final.png", "/to-file", "/to-ftp"};
     EXPECT_EQ(raw.hits, expected);
+}
+
+TEST_F(NetworkImageLoaderTest, TheTokenGoesToTheBackendOnly)
+{
+    RecordingServer other;
+    RawServer raw;
+    raw.responses["/elsewhere"] = RawServer::redirectTo(other.baseUrl() + QStringLiteral("/b.png"));
+    server.setDefaultReply({.body = pngBytes(4, 4), .contentType = "image/png"});
+    other.setDefaultReply({.body = pngBytes(4, 4), .contentType = "image/png"});
+    const AppConfig saved = appConfig();
+    const QString savedToken = globalToken;
+    AppConfig config = saved;
+    config.backendBaseUrl = server.baseUrl();
+    setAppConfig(config);
+    globalToken = QStringLiteral("tok-123");
+    const auto restore = qScopeGuard([&] {
+        globalToken = savedToken;
+        setAppConfig(saved);
+    });
+
+    // The backend's own address.
+    EXPECT_FALSE(load(url("/uploads/checks/a.png"), NetworkImageLoader::Caching::None).isNull());
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.last().header("Authorization"), "Bearer tok-123");
+    // Other hosts and ports never see it.
+    EXPECT_FALSE(load(other.baseUrl() + QStringLiteral("/a.png"), NetworkImageLoader::Caching::None).isNull());
+    ASSERT_EQ(other.requests().size(), 1u);
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+    EXPECT_FALSE(load(raw.url("/elsewhere"), NetworkImageLoader::Caching::None).isNull());
+    ASSERT_EQ(other.requests().size(), 2u);
+    EXPECT_FALSE(other.last().hasHeader("Authorization"));
+
+    // A backend redirect that would carry it to another host is not followed.
+    config.backendBaseUrl = raw.url("");
+    setAppConfig(config);
+    EXPECT_TRUE(load(raw.url("/elsewhere"), NetworkImageLoader::Caching::None).isNull());
+    EXPECT_EQ(other.requests().size(), 2u);
+
+    // Signed out: no token anywhere.
+    config.backendBaseUrl = server.baseUrl();
+    setAppConfig(config);
+    globalToken.clear();
+    EXPECT_FALSE(load(url("/uploads/checks/a.png"), NetworkImageLoader::Caching::None).isNull());
+    EXPECT_FALSE(server.last().hasHeader("Authorization"));
 }
