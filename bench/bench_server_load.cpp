@@ -78,7 +78,8 @@ Server *server()
             // Limits well above what the runs below send.
             QDir().mkpath(s->dir.filePath(QStringLiteral("data")));
             QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
-            for (const char *key : {"limits/reset_requests_per_address", "limits/reset_requests_per_client"})
+            for (const char *key : {"limits/reset_requests_per_address", "limits/reset_requests_per_client",
+                                    "limits/post_writes_per_user"})
                 ini.setValue(QLatin1String(key), 1000000);
         }
         s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
