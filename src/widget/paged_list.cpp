@@ -285,7 +285,11 @@ void PagedListCore::layOut()
             const int left = int(std::lround(column * (cellWidth + spacing)));
             const int right = int(std::lround(column * (cellWidth + spacing) + cellWidth));
             QWidget *card = cards_.at(std::size_t(i));
-            card->setGeometry(left, y, right - left, rowHeight);
+            // Rows fill from the leading side: the right in a right-to-left layout.
+            if (scroll_->viewport()->isRightToLeft())
+                card->setGeometry(width - right, y, right - left, rowHeight);
+            else
+                card->setGeometry(left, y, right - left, rowHeight);
             card->show();
         }
         y += rowHeight + spacing;
@@ -365,6 +369,8 @@ bool PagedListCore::eventFilter(QObject *watched, QEvent *event)
         relayout();
         scheduleFillCheck();
     } else if (event->type() == QEvent::LayoutRequest && watched == content_ && !laying_) {
+        relayout();
+    } else if (event->type() == QEvent::LayoutDirectionChange && watched == scroll_->viewport()) {
         relayout();
     }
     return QWidget::eventFilter(watched, event);

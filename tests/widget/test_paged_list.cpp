@@ -368,3 +368,41 @@ TEST_F(PagedListTest, CardThatChangesItsHeightMovesTheCardsBelow)
 }
 
 } // namespace
+
+namespace {
+
+// A grid's rows fill from the leading side: from the left, or from the right
+// in a right-to-left layout, also when the direction turns.
+TEST_F(PagedListTest, GridRowsStartAtTheLeadingSide)
+{
+    auto fetch = [requests = requests](int number) {
+        auto pending = std::make_shared<Pending>();
+        pending->page = number;
+        requests->push_back(pending);
+        return waitForAnswer(pending);
+    };
+    auto card = [](const QString &item, QWidget *parent) -> QWidget * { return new QLabel(item, parent); };
+    list = std::make_unique<List>(fetch, card, PagedListLayout{[](int) { return 4; }, 1.0, 8}, PagedListCore::Options{});
+    list->resize(800, 600);
+    list->show();
+    list->startReload();
+    answer(next(), page(QStringLiteral("n"), 3, false));
+    ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }));
+    settle(30);
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft, Qt::LeftToRight}) {
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        list->setLayoutDirection(direction);
+        settle(30);
+        const QWidget *area = list->card(0)->parentWidget();
+        const QRect first = list->card(0)->geometry(), second = list->card(1)->geometry();
+        if (direction == Qt::RightToLeft) {
+            EXPECT_NEAR(first.right(), area->width() - 1, 1);
+            EXPECT_LT(second.right(), first.left());
+        } else {
+            EXPECT_EQ(first.left(), 0);
+            EXPECT_GT(second.left(), first.right());
+        }
+    }
+}
+
+} // namespace
