@@ -326,4 +326,15 @@ QByteArray pngBytes(int variant)
     return bytes;
 }
 
+void ServerTest::restartWith(const std::vector<std::pair<const char *, qint64>> &values)
+{
+    {
+        QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            ini.setValue(QLatin1String(key), value);
+    }
+    restartServer();
+    forgetTokens();
+}
+
 } // namespace trevalo::testing

@@ -70,6 +70,8 @@ protected:
     // A token of the role, fetched once without touching the client's state.
     QByteArray tokenOf(const QString &role);
     void forgetTokens() { tokens_.clear(); }
+    // Writes these values to server.ini and restarts the server with them, signed out.
+    void restartWith(const std::vector<std::pair<const char *, qint64>> &values);
     // Waits (up to 5 s, the event loop running) until the role has a
     // notification with this text; the notifications the client sends
     // without waiting arrive this way.

@@ -25,17 +25,6 @@ struct Mail {
 
 class AccountGuards : public ServerTest {
 protected:
-    void restartWith(const std::vector<std::pair<const char *, int>> &values)
-    {
-        {
-            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
-            for (const auto &[key, value] : values)
-                ini.setValue(QLatin1String(key), value);
-        }
-        restartServer();
-        forgetTokens();
-    }
-
     // A form POST from another loopback address: another client.
     RawReply formFrom(const char *source, const QByteArray &path, const QByteArray &body)
     {

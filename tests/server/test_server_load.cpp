@@ -36,17 +36,6 @@ struct Connection {
 
 class ServerLoad : public ServerTest {
 protected:
-    void restartWith(const std::vector<std::pair<const char *, qint64>> &values)
-    {
-        {
-            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
-            for (const auto &[key, value] : values)
-                ini.setValue(QLatin1String(key), value);
-        }
-        restartServer();
-        forgetTokens();
-    }
-
     std::unique_ptr<Connection> open(const char *from = "127.0.0.1")
     {
         auto c = std::make_unique<Connection>();

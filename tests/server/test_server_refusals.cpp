@@ -220,18 +220,6 @@ struct Exchange {
 
 class ServerAttacks : public ServerTest {
 protected:
-    // Writes settings to server.ini and restarts the server with them.
-    void restartWith(const std::vector<std::pair<const char *, int>> &values)
-    {
-        {
-            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
-            for (const auto &[key, value] : values)
-                ini.setValue(QLatin1String(key), value);
-        }
-        restartServer();
-        forgetTokens();
-    }
-
     RawReply form(const QByteArray &path, const QByteArray &body, std::optional<QByteArray> token = std::nullopt)
     {
         return rawBytes("POST", path, token, "application/x-www-form-urlencoded", body);

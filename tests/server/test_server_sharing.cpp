@@ -32,17 +32,6 @@ struct Exchange {
 
 class ServerSharing : public ServerTest {
 protected:
-    void restartWith(const std::vector<std::pair<const char *, int>> &values)
-    {
-        {
-            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
-            for (const auto &[key, value] : values)
-                ini.setValue(QLatin1String(key), value);
-        }
-        restartServer();
-        forgetTokens();
-    }
-
     // Sends every request on its own connection at once, then reads until
     // each answer is complete or timeoutMs passes. Answers are counted, not
     // kept.

@@ -67,14 +67,20 @@ protected:
         settle(20);
     }
 
-    List &make(PagedListCore::Options options, QSize size = {400, 300}, qreal aspect = 4.0)
+    // Pages are asked for here and answered by the test.
+    auto fetcher()
     {
-        auto fetch = [requests = requests](int number) {
+        return [requests = requests](int number) {
             auto pending = std::make_shared<Pending>();
             pending->page = number;
             requests->push_back(pending);
             return waitForAnswer(pending);
         };
+    }
+
+    List &make(PagedListCore::Options options, QSize size = {400, 300}, qreal aspect = 4.0)
+    {
+        auto fetch = fetcher();
         auto card = [](const QString &item, QWidget *parent) -> QWidget * { return new QLabel(item, parent); };
         list = std::make_unique<List>(fetch, card, PagedListLayout{[](int) { return 1; }, aspect, 4}, options);
         list->resize(size);
@@ -332,12 +338,7 @@ TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
 // expanding) pushes the cards below it down at once.
 TEST_F(PagedListTest, CardThatChangesItsHeightMovesTheCardsBelow)
 {
-    auto fetch = [requests = requests](int number) {
-        auto pending = std::make_shared<Pending>();
-        pending->page = number;
-        requests->push_back(pending);
-        return waitForAnswer(pending);
-    };
+    auto fetch = fetcher();
     auto card = [](const QString &item, QWidget *parent) -> QWidget * {
         auto *box = new QWidget(parent);
         auto *column = new QVBoxLayout(box);
@@ -375,12 +376,7 @@ namespace {
 // in a right-to-left layout, also when the direction turns.
 TEST_F(PagedListTest, GridRowsStartAtTheLeadingSide)
 {
-    auto fetch = [requests = requests](int number) {
-        auto pending = std::make_shared<Pending>();
-        pending->page = number;
-        requests->push_back(pending);
-        return waitForAnswer(pending);
-    };
+    auto fetch = fetcher();
     auto card = [](const QString &item, QWidget *parent) -> QWidget * { return new QLabel(item, parent); };
     list = std::make_unique<List>(fetch, card, PagedListLayout{[](int) { return 4; }, 1.0, 8}, PagedListCore::Options{});
     list->resize(800, 600);
