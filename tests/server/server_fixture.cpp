@@ -6,6 +6,7 @@
 #include "generated/intl/messages_all.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -21,6 +22,9 @@
 #include <QSqlRecord>
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <algorithm>
+#include <limits>
 
 namespace trevalo::testing {
 
@@ -324,6 +328,59 @@ QByteArray pngBytes(int variant)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return bytes;
+}
+
+void ServerTest::exchange(std::vector<Exchange> &exchanges, int timeoutMs, bool keepAnswers)
+{
+    const QUrl base(server_->baseUrl());
+    std::vector<std::unique_ptr<QTcpSocket>> sockets;
+    std::vector<QByteArray> heads(exchanges.size());
+    std::vector<qint64> expected(exchanges.size(), -1);
+    QElapsedTimer timer;
+    timer.start();
+    for (Exchange &e : exchanges) {
+        sockets.push_back(std::make_unique<QTcpSocket>());
+        sockets.back()->connectToHost(base.host(), quint16(base.port()));
+        ASSERT_TRUE(sockets.back()->waitForConnected(5000));
+        e.sentMs = timer.elapsed();
+        sockets.back()->write(e.request);
+        sockets.back()->flush();
+    }
+    int arrived = 0;
+    auto done = [](const Exchange &e) { return e.closed || e.arrived >= 0; };
+    while (timer.elapsed() < timeoutMs && !std::all_of(exchanges.begin(), exchanges.end(), done)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (std::size_t i = 0; i < exchanges.size(); ++i) {
+            Exchange &e = exchanges[i];
+            if (done(e))
+                continue;
+            const QByteArray bytes = sockets[i]->readAll();
+            if (keepAnswers)
+                e.answer += bytes;
+            if (expected[i] < 0) {
+                heads[i] += bytes;
+                const qsizetype end = heads[i].indexOf("\r\n\r\n");
+                if (end >= 0) {
+                    e.status = heads[i].split(' ').value(1).toInt();
+                    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
+                    const auto match = length.match(QString::fromLatin1(heads[i].left(end)));
+                    expected[i] = match.hasMatch() ? match.captured(1).toLongLong() : -1;
+                    e.bodyBytes = heads[i].size() - end - 4;
+                    heads[i].clear();
+                    if (expected[i] < 0)
+                        expected[i] = std::numeric_limits<qint64>::max();   // no length: not complete
+                }
+            } else {
+                e.bodyBytes += bytes.size();
+            }
+            if (expected[i] >= 0 && e.bodyBytes >= expected[i]) {
+                e.arrived = arrived++;
+                e.doneMs = timer.elapsed();
+            }
+            if (sockets[i]->state() == QAbstractSocket::UnconnectedState && e.arrived < 0)
+                e.closed = true;
+        }
+    }
 }
 
 void ServerTest::restartWith(const std::vector<std::pair<const char *, qint64>> &values)

@@ -52,6 +52,17 @@ struct RawReply {
     Json json() const;
 };
 
+// A request written byte for byte on a connection of its own, and what came back.
+struct Exchange {
+    QByteArray request;
+    int status = 0;                  // 0: no answer
+    QByteArray answer;               // head and body, when kept
+    qint64 bodyBytes = -1;           // once the answer is complete
+    int arrived = -1;                // the order in which the answers completed
+    bool closed = false;             // the server closed the connection first
+    qint64 sentMs = -1, doneMs = -1; // since the exchange began
+};
+
 // A fresh server with its demo data for every test, and a signed-out client
 // state. The demo roles are "trainer", "customer" (the trainer's confirmed
 // customer), "prospect" (whose request is pending) and "official".
@@ -70,6 +81,10 @@ protected:
     // A token of the role, fetched once without touching the client's state.
     QByteArray tokenOf(const QString &role);
     void forgetTokens() { tokens_.clear(); }
+    // Sends every request on its own connection at once, then reads until
+    // each is answered in full or closed, or timeoutMs passes. Large answers
+    // may be counted rather than kept.
+    void exchange(std::vector<Exchange> &exchanges, int timeoutMs = 10000, bool keepAnswers = true);
     // Writes these values to server.ini and restarts the server with them, signed out.
     void restartWith(const std::vector<std::pair<const char *, qint64>> &values);
     // Waits (up to 5 s, the event loop running) until the role has a

@@ -209,15 +209,6 @@ TEST_F(ServerRefusals, SizeCapsComeFromTheSettings)
               200);
 }
 
-// Requests written byte for byte on connections of their own, all at once.
-struct Exchange {
-    QByteArray request;
-    int status = 0;       // 0: no answer
-    QByteArray answer;    // head and body
-    int arrived = -1;     // the order in which the answers came
-    bool closed = false;  // the server closed the connection
-};
-
 class ServerAttacks : public ServerTest {
 protected:
     RawReply form(const QByteArray &path, const QByteArray &body, std::optional<QByteArray> token = std::nullopt)
@@ -235,46 +226,6 @@ protected:
         return "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
                QByteArray::number(body.size()) + "\r\n\r\n" + body;
-    }
-
-    // Sends every request on its own connection, then waits (up to
-    // timeoutMs) until each is answered in full or closed.
-    void exchange(std::vector<Exchange> &exchanges, int timeoutMs = 10000)
-    {
-        const QUrl base(server_->baseUrl());
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        for (Exchange &e : exchanges) {
-            sockets.push_back(std::make_unique<QTcpSocket>());
-            sockets.back()->connectToHost(base.host(), quint16(base.port()));
-            ASSERT_TRUE(sockets.back()->waitForConnected(5000));
-            sockets.back()->write(e.request);
-            sockets.back()->flush();
-        }
-        int arrived = 0;
-        QElapsedTimer timer;
-        timer.start();
-        auto done = [](const Exchange &e) { return e.closed || e.arrived >= 0; };
-        while (timer.elapsed() < timeoutMs &&
-               !std::all_of(exchanges.begin(), exchanges.end(), done)) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            for (std::size_t i = 0; i < exchanges.size(); ++i) {
-                Exchange &e = exchanges[i];
-                QTcpSocket &socket = *sockets[i];
-                if (done(e))
-                    continue;
-                e.answer += socket.readAll();
-                const qsizetype headEnd = e.answer.indexOf("\r\n\r\n");
-                if (headEnd >= 0) {
-                    e.status = e.answer.split(' ').value(1).toInt();
-                    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
-                    const auto match = length.match(QString::fromLatin1(e.answer.left(headEnd)));
-                    if (match.hasMatch() && e.answer.size() >= headEnd + 4 + match.captured(1).toLongLong())
-                        e.arrived = arrived++;
-                }
-                if (socket.state() == QAbstractSocket::UnconnectedState)
-                    e.closed = true;
-            }
-        }
     }
 
     // Waits until the connection is closed by the server; false after timeoutMs.

@@ -21,66 +21,8 @@ using http::Verb;
 
 namespace {
 
-// A request sent on its own connection, and what came back.
-struct Exchange {
-    QByteArray request;
-    int status = 0;
-    qint64 bodyBytes = -1; // once the answer is complete
-    int arrived = -1;      // the order in which the answers completed
-    qint64 sentMs = -1, doneMs = -1; // since the exchange began
-};
-
 class ServerSharing : public ServerTest {
 protected:
-    // Sends every request on its own connection at once, then reads until
-    // each answer is complete or timeoutMs passes. Answers are counted, not
-    // kept.
-    void exchange(std::vector<Exchange> &exchanges, int timeoutMs)
-    {
-        const QUrl base(server_->baseUrl());
-        std::vector<std::unique_ptr<QTcpSocket>> sockets;
-        std::vector<QByteArray> heads(exchanges.size());
-        std::vector<qint64> received(exchanges.size(), 0), expected(exchanges.size(), -1);
-        QElapsedTimer timer;
-        timer.start();
-        for (Exchange &e : exchanges) {
-            sockets.push_back(std::make_unique<QTcpSocket>());
-            sockets.back()->connectToHost(base.host(), quint16(base.port()));
-            ASSERT_TRUE(sockets.back()->waitForConnected(5000));
-            e.sentMs = timer.elapsed();
-            sockets.back()->write(e.request);
-            sockets.back()->flush();
-        }
-        int arrived = 0;
-        while (timer.elapsed() < timeoutMs &&
-               std::any_of(exchanges.begin(), exchanges.end(), [](const Exchange &e) { return e.arrived < 0; })) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            for (std::size_t i = 0; i < exchanges.size(); ++i) {
-                Exchange &e = exchanges[i];
-                if (e.arrived >= 0)
-                    continue;
-                const QByteArray bytes = sockets[i]->readAll();
-                if (expected[i] < 0) {
-                    heads[i] += bytes;
-                    const qsizetype end = heads[i].indexOf("\r\n\r\n");
-                    if (end < 0)
-                        continue;
-                    e.status = heads[i].split(' ').value(1).toInt();
-                    static const QRegularExpression length(QStringLiteral("(?i)\r\ncontent-length: *([0-9]+)"));
-                    expected[i] = length.match(QString::fromLatin1(heads[i].left(end))).captured(1).toLongLong();
-                    received[i] = heads[i].size() - end - 4;
-                } else {
-                    received[i] += bytes.size();
-                }
-                if (received[i] >= expected[i]) {
-                    e.bodyBytes = received[i];
-                    e.arrived = arrived++;
-                    e.doneMs = timer.elapsed();
-                }
-            }
-        }
-    }
-
     RawReply post(const QByteArray &path, const QString &role, const Json &body)
     {
         return raw(Verb::Post, path, tokenOf(role), body);
@@ -186,7 +128,7 @@ TEST_F(ServerSharing, AHeavyFeedDoesNotHoldUpOtherRequests)
         exchanges.push_back({"GET /wp-json/trevalo/v2/social?page=1 HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " +
                              token + "\r\n\r\n"});
     exchanges.push_back({"GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n"});
-    exchange(exchanges, 120000);
+    exchange(exchanges, 120000, false);
 
     qint64 feedsDone = 0;
     for (int i = 0; i < 10; ++i) {
