@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/thread_check.h"
+#include "widget/video_player.h"
 
 #include <cstdio>
 
@@ -17,12 +18,16 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int result = 0;
     {
+        // As the program does, for the web player's engine.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         // Each test process has settings and credential-store entries of its own,
         // so parallel tests never see each other's values or the user's.
         QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
         QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
         QStandardPaths::setTestModeEnabled(true);
+        // Players show their still unless a test asks for the web engine.
+        trevalo::setWebViewModulePath(QString());
         result = RUN_ALL_TESTS();
     }
     // A thread still running here crashes the process at exit, after every

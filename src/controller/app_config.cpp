@@ -46,6 +46,7 @@ AppConfig readAppConfig()
         {"privacyPolicyUrl", &AppConfig::privacyPolicyUrl},
         {"androidStoreUrl", &AppConfig::androidStoreUrl},
         {"iosStoreUrl", &AppConfig::iosStoreUrl},
+        {"videoEmbedBaseUrl", &AppConfig::videoEmbedBaseUrl},
         {"trainingTutorialVideoId", &AppConfig::trainingTutorialVideoId},
         {"dietTutorialVideoId", &AppConfig::dietTutorialVideoId},
         {"checkTutorialVideoId", &AppConfig::checkTutorialVideoId},

@@ -30,6 +30,8 @@ struct AppConfig {
     // The app's store pages, named in the download message.
     QString androidStoreUrl = QStringLiteral("https://play.google.com/store/apps/details?id=com.trevalo.app");
     QString iosStoreUrl = QStringLiteral("https://apps.apple.com/app/trevalo/id6450000000");
+    // Where the embedded video player comes from, up to the video id.
+    QString videoEmbedBaseUrl = QStringLiteral("https://www.youtube.com/embed/");
     // The video of the training editor's tutorial; none when empty.
     QString trainingTutorialVideoId;
     // The videos of the diet and check editors' tutorials; none when empty.

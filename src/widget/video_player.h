@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -11,6 +12,9 @@
 
 #include <memory>
 #include <optional>
+
+class QPainter;
+class QTimer;
 
 namespace trevalo {
 
@@ -33,8 +37,12 @@ struct EmbeddedPlayerSettings {
 
 const EmbeddedPlayerSettings &embeddedPlayerSettings();
 
-// The address the embedded player loads for a video, with the settings.
+// The address the embedded player loads for a video, with the settings: the
+// embed address's base (a setting) and the id, then the fixed settings and
+// the page that hosts the player as its origin.
 QUrl embeddedPlayerUrl(const QString &videoId);
+// The address the hosting page stands at: the backend's origin.
+QUrl playerHostUrl();
 // The video's own page on the service.
 QUrl videoPageUrl(const QString &videoId);
 
@@ -59,17 +67,34 @@ public:
 VideoLinkOpener &videoLinkOpener();
 void setVideoLinkOpener(std::unique_ptr<VideoLinkOpener> opener);
 
-// The player of one video of the online video service, in 16:9. No
-// embedded player of the service can run here, so it shows the video's still
-// (a dark frame while it loads, or when it cannot) with a play button, and
-// playing opens the video's page in the system browser. An expandable player
-// has a full-screen button in its lower right corner, which opens the video
-// the same way. A text that is no video id shows the dark frame alone and
-// opens nothing.
+class WebViewEngine;
+
+// The web engine the players run in, loaded on first call from its module;
+// null (with the reason in *problem) where it cannot run here. The first
+// failure is logged once.
+WebViewEngine *webViewEngine(QString *problem = nullptr);
+// Which module file to load: nullopt searches beside the program and in the
+// build tree, an empty text loads none (tests that want no web engine).
+void setWebViewModulePath(std::optional<QString> path);
+// How long a player may take to report that it is ready before it falls back.
+void setPlayerReadyTimeout(int ms);
+
+// The player of one video of the online video service, in 16:9, inside the
+// window: the service's embedded player in a web view, with every fixed
+// setting. Until the player reports that it is ready the video's still (or
+// a dark frame) covers it. An expandable player has a full-screen button in
+// its lower right corner; the button or a tap on the box opens the full page.
+// Where the web engine cannot run, or the player fails, it falls back to the
+// still with a play button that opens the video's page in the browser, and
+// logs why in one line. A text that is no video id shows the dark frame
+// alone and opens nothing.
+class PlayerCover;
+
 class YoutubePlayerWidget : public QWidget {
     Q_OBJECT
 public:
     enum class Still { Loading, Shown, Fallback };
+    enum class Mode { Web, Still };
 
     YoutubePlayerWidget(QString videoId, bool expandable, QWidget *parent = nullptr);
     ~YoutubePlayerWidget() override;
@@ -78,11 +103,19 @@ public:
     bool isExpandable() const { return expandable_; }
     bool isPlayable() const { return playable_; }
     Still still() const { return still_; }
+    Mode mode() const { return mode_; }
+    bool isPlayerReady() const { return isPlayerReady_; }
+    // The service's player state (-1 not started, 0 ended, 1 playing,
+    // 2 paused, 3 buffering, 5 cued); -1 until it reports one.
+    int playerState() const { return playerState_; }
+    // The web view holding the player; null in the still form.
+    QWidget *webView() const { return view_; }
     // Where the full-screen button stands, in the widget's coordinates
     // (empty when not expandable).
     QRectF fullScreenButtonRect() const;
 
-    // Opens the video's page (nothing for a text that is no video id).
+    // In the still form, opens the video's page (nothing for a text that
+    // is no video id).
     void play();
 
     bool hasHeightForWidth() const override { return true; }
@@ -92,14 +125,29 @@ public:
 Q_SIGNALS:
     // The still has loaded or failed.
     void stillFinished();
+    void playerReady();
+    void playerStateChanged(int state);
+    // The player gave way to the still form.
+    void fellBack();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    friend class PlayerCover;
+
     QCoro::Task<> loadStill(QUrl address);
+    void startWebPlayer(WebViewEngine &engine);
+    void onPlayerMessage(const QString &line);
+    void fallBack(const QString &reason);
+    void setReady();
+    void updateCover();
+    void paintFace(QPainter &p, bool opaque);
+    void tap();
 
     QString videoId_;
     bool expandable_;
@@ -107,6 +155,13 @@ private:
     Still still_ = Still::Fallback;
     QImage stillImage_;
     bool pressed_ = false;
+    Mode mode_ = Mode::Still;
+    bool isPlayerReady_ = false;
+    int playerState_ = -1;
+    WebViewEngine *engine_ = nullptr;
+    QPointer<QWidget> view_;
+    QWidget *cover_ = nullptr;
+    QTimer *readyTimer_ = nullptr;
 };
 
 // The player's full page: the title bar reads "Instructions" (with the back

@@ -90,7 +90,8 @@ TEST(EmbeddedPlayer, SettingsAndAddresses)
 
     EXPECT_EQ(embeddedPlayerUrl("dQw4w9WgXcQ").toString(QUrl::FullyEncoded),
               "https://www.youtube.com/embed/dQw4w9WgXcQ?autoplay=1&controls=1&cc_load_policy=1&cc_lang_pref=en"
-              "&start=0&loop=0&vq=hd720");
+              "&start=0&loop=0&vq=hd720&playsinline=1&enablejsapi=1&origin=" +
+                  QUrl::toPercentEncoding(playerHostUrl().adjusted(QUrl::RemovePath).toString()));
     EXPECT_EQ(videoPageUrl("a_B-9").toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=a_B-9");
 
     // An id from data stays one path segment or one query value.
