@@ -1,6 +1,6 @@
 #include "routes/page_opener.h"
 
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 #include "generated/l10n.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"

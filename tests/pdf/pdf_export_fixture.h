@@ -7,7 +7,7 @@
 #include "controller/app_config.h"
 #include "controller/documents.h"
 #include "controller/global_variables.h"
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "model/diet.h"

@@ -3,7 +3,7 @@
 
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 #include "controller/post_services.h"
 #include "model/training.h"
 #include "pdf/pdf_export_fixture.h"

@@ -1,6 +1,6 @@
-#include "controller/pdf_document.h"
+#include "controller/pdf/pdf_document.h"
 
-#include "controller/pdf_text.h"
+#include "controller/pdf/pdf_text.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controller/pdf_document.h"
+#include "controller/pdf/pdf_document.h"
 #include "controller/picture_fetcher.h"
 #include "model/diet.h"
 #include "model/post.h"

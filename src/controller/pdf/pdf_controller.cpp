@@ -1,4 +1,4 @@
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"

@@ -1,4 +1,4 @@
-#include "controller/pdf_text.h"
+#include "controller/pdf/pdf_text.h"
 
 #include <QChar>
 #include <QCryptographicHash>

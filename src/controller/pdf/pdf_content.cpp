@@ -1,5 +1,5 @@
 // The pages of one training day and of one diet meal.
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
