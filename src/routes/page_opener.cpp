@@ -12,8 +12,8 @@
 #include "page/trainings/training_page.h"
 #include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
-#include "widget/diet_meal_dialog_widget.h"
-#include "widget/draggable_sheet.h"
+#include "widget/post/diet_meal_dialog_widget.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QWidget>
 

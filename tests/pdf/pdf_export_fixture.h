@@ -15,7 +15,7 @@
 #include "pdf/pdf_tools.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QDir>
 #include <QFile>

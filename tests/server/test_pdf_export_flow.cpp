@@ -9,7 +9,7 @@
 #include "pdf/pdf_export_fixture.h"
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
-#include "widget/post_popup_menu.h"
+#include "widget/post/post_popup_menu.h"
 
 #include <QDir>
 #include <QImage>

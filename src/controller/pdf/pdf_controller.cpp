@@ -8,9 +8,9 @@
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/display_support.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/display_support.h"
 
 #include <QDir>
 #include <QFile>

@@ -17,9 +17,9 @@
 #include "routes/app_routes.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/circular_progress.h"
-#include "widget/display_support.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QEvent>
 #include <algorithm>

@@ -14,13 +14,13 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/app_dialog.h"
-#include "widget/circular_progress.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/loading_dialog.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/loading_dialog.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QAbstractButton>
 #include <QEvent>
