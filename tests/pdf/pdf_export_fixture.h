@@ -15,6 +15,7 @@
 #include "pdf/pdf_tools.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
+#include "widget/post/pdf_export.h"
 #include "widget/kit/app_dialog.h"
 
 #include <QDir>

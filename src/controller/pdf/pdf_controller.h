@@ -1,5 +1,15 @@
 #pragma once
 
+// The PDF engine: a training or a diet as an A4 document. The export run
+// (widget/post/pdf_export.h) asks here for the header and footer and, for
+// each training day or diet meal, its blocks (pdf_content.cpp), and adds
+// each day or meal to a pdf::Document as a group that starts a page
+// (pdf_document.h). A text block is shaped when it is made (pdf_text.h:
+// fonts per script, HarfBuzz shaping, bidi order); a group is measured and
+// split over pages when it is added; save() turns the pages into libharu
+// objects, embeds the font subsets and gives back the bytes, which the run
+// writes to the file.
+
 #include "controller/pdf/pdf_document.h"
 #include "controller/picture_fetcher.h"
 #include "model/diet.h"
@@ -16,23 +26,7 @@
 #include <memory>
 #include <vector>
 
-class QWidget;
-
 namespace trevalo {
-
-class AppDialog;
-
-// Exports a training or a diet as an A4 PDF document in the user's documents
-// folder, opens it and tells the post's author. Runs on its own; the caller
-// does not wait. Other kinds of post are ignored.
-void generatePDF(QWidget *context, std::shared_ptr<const Post> post);
-// The same run, for callers that wait for it: it ends once the document was
-// handed to the saver (which goes on alone) or dropped after Cancel.
-QCoro::Task<void> runPdfExport(QWidget *context, std::shared_ptr<const Post> post);
-
-// The progress dialog of a run ("pdfProgressDialog"), open and modal; its
-// Cancel button closes it with QDialog::Rejected.
-AppDialog *showGeneratingPDF(QWidget *context);
 
 // Shapes the document's texts for the interface language; each builder calls it first.
 void usePdfTextLanguage();
@@ -51,11 +45,6 @@ QCoro::Task<std::vector<pdf::BlockPtr>> buildContentDiet(DietMeal meal, int numb
 // Sends the export notice to the post's author, unless that is the signed-in
 // user. Not awaited; its outcome is ignored.
 void notification(const Post &post);
-
-// Writes the document as "<title> (dd-MM-yyyy).pdf" into the documents
-// folder, asking before it replaces a file, reports the outcome in a snack
-// message and opens the file.
-QCoro::Task<void> savePDF(QWidget *context, QString title, std::shared_ptr<const pdf::Document> document);
 
 // The file name of an export: the title made safe as one name (path
 // separators, NUL, control characters and < > : " | ? * replaced by "_"),

@@ -3,9 +3,9 @@
 #include "controller/detached.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
-#include "page/users/version_change_log_page.h"
 #include "providers/theme_provider.h"
 #include "routes/navigator.h"
+#include "routes/page_opener.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/language_selector.h"
@@ -62,7 +62,7 @@ void showTheme(QToolButton *button, const ThemeProvider *holder)
 QCoro::Task<void> openChangeLog(QPointer<QWidget> context)
 {
     if (Navigator *navigator = Navigator::of(context))
-        co_await navigator->push(new VersionChangeLogPage());
+        co_await navigator->push(pages::versionChangeLogPage());
 }
 
 } // namespace

@@ -4,8 +4,8 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
-#include "page/members/members_list_page.h"
 #include "routes/navigator.h"
+#include "routes/page_opener.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/avatar_widget.h"
@@ -356,7 +356,7 @@ QCoro::Task<> PostEditorPage::pickRecipient()
     if (!navigator || !isEditing() || !headerHost_)
         co_return;
     QPointer<PostEditorPage> self(this);
-    QCoro::Task<QVariant> picking = navigator->push(new MembersListPage(false, true, false));
+    QCoro::Task<QVariant> picking = navigator->push(pages::recipientPickerPage());
     const QVariant picked = co_await std::move(picking);
     if (!self || !picked.canConvert<User>())
         co_return;
