@@ -2,6 +2,7 @@
 
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
+#include "controller/asset_paths.h"
 #include "controller/detached.h"
 #include "controller/formatting.h"
 #include "controller/global_variables.h"

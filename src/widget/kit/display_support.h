@@ -1,5 +1,7 @@
 #pragma once
 
+#include "controller/asset_paths.h"
+
 #include <QColor>
 #include <QFont>
 #include <QIcon>
@@ -35,18 +37,6 @@ QColor colorWithOpacity(QColor color, double opacity);
 
 // The base font at a pixel size, bold or not, for text a widget paints.
 QFont paintedFont(const QFont &base, int pixelSize, bool bold);
-
-// Resource paths of the pictures these widgets draw.
-namespace assets {
-inline constexpr char logo[] = ":/assets/logo.png";
-inline constexpr char loading[] = ":/assets/loading.gif";
-inline constexpr char noTrainer[] = ":/assets/fitness/notrainer.svg";
-inline constexpr char lockOutline[] = ":/assets/widgets/lock_outline.svg";
-inline constexpr char close[] = ":/assets/widgets/close.svg";
-inline constexpr char imageNotSupported[] = ":/assets/widgets/image_not_supported.svg";
-inline constexpr char fullscreen[] = ":/assets/widgets/fullscreen.svg";
-inline constexpr char play[] = ":/assets/widgets/play.svg";
-} // namespace assets
 
 // The application logo.
 const QImage &logoImage();

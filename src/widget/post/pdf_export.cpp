@@ -3,6 +3,7 @@
 #include "controller/detached.h"
 #include "controller/documents.h"
 #include "controller/pdf/pdf_controller.h"
+#include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
