@@ -1,6 +1,5 @@
 #include "routes/page_opener.h"
 
-#include "widget/post/pdf_export.h"
 #include "generated/l10n.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
@@ -14,8 +13,9 @@
 #include "page/users/user_profile_page.h"
 #include "page/users/version_change_log_page.h"
 #include "routes/app_routes.h"
-#include "widget/post/diet_meal_dialog_widget.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/post/diet_meal_dialog_widget.h"
+#include "widget/post/pdf_export.h"
 
 #include <QWidget>
 

@@ -12,8 +12,8 @@
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
-#include "widget/post/nutrition_widgets.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/post/nutrition_widgets.h"
 #include "widget/post/training_info_item.h"
 
 #include <QComboBox>

@@ -13,8 +13,8 @@
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/elided_label.h"
-#include "widget/post/nutrition_widgets.h"
 #include "widget/kit/pager.h"
+#include "widget/post/nutrition_widgets.h"
 #include "widget/post/post_content_strips.h"
 #include "widget/post/training_info_item.h"
 

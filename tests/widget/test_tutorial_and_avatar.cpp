@@ -4,8 +4,8 @@
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
-#include "widget/post/tutorial_widget.h"
 #include "widget/kit/video_player.h"
+#include "widget/post/tutorial_widget.h"
 
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"

@@ -8,8 +8,8 @@
 #include "page/diets/diet_meal_widgets.h"
 #include "page/diets/diet_meals_view.h"
 #include "widget/kit/display_support.h"
-#include "widget/post/nutrition_widgets.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/post/nutrition_widgets.h"
 #include "widget/post/tutorial_widget.h"
 
 #include <QBoxLayout>

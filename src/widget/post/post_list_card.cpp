@@ -16,11 +16,11 @@
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
 #include "widget/kit/network_image_loader.h"
-#include "widget/post/nutrition_widgets.h"
 #include "widget/kit/photo_viewer.h"
+#include "widget/kit/reading_margins.h"
+#include "widget/post/nutrition_widgets.h"
 #include "widget/post/post_content_strips.h"
 #include "widget/post/post_popup_menu.h"
-#include "widget/kit/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
