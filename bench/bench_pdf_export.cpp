@@ -5,7 +5,7 @@
 // The same document in English, in Hindi and in Arabic; the bare Hindi and
 // Arabic pages use libharu's own TrueType embedding, without shaping.
 // Goal: the layout run within 2x the bare one (CPU time).
-#include "controller/pdf_document.h"
+#include "controller/pdf/pdf_document.h"
 
 #include <QBuffer>
 #include <QColor>

@@ -12,8 +12,8 @@
 #include "routes/navigator.h"
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
-#include "widget/custom_snack_bar.h"
-#include "widget/editor_kit.h"
+#include "widget/kit/custom_snack_bar.h"
+#include "widget/kit/editor_kit.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "support/thread_check.h"
-#include "widget/video_player.h"
+#include "widget/kit/video_player.h"
 
 #include <cstdio>
 

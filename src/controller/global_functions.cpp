@@ -5,7 +5,6 @@
 #include "controller/app_config.h"
 #include "controller/http_translator.h"
 #include "generated/l10n.h"
-#include "providers/language_provider.h"
 
 namespace trevalo {
 
@@ -22,6 +21,12 @@ std::shared_ptr<Translator> &translatorSlot()
 {
     static std::shared_ptr<Translator> instance;
     return instance;
+}
+
+std::function<std::optional<QString>()> &interfaceLanguageSource()
+{
+    static std::function<std::optional<QString>()> source;
+    return source;
 }
 
 std::shared_ptr<Translator> currentTranslator()
@@ -52,11 +57,18 @@ void setTranslator(std::unique_ptr<Translator> translator)
 QString currentInterfaceLanguage()
 {
     // The language holder decides while a frame exists.
-    if (const LanguageProvider *holder = LanguageProvider::of())
-        return holder->currentLanguage();
+    if (interfaceLanguageSource()) {
+        if (std::optional<QString> held = interfaceLanguageSource()())
+            return *held;
+    }
     const QString name = intl::defaultLocaleName();
     const qsizetype underscore = name.indexOf(u'_');
     return underscore < 0 ? name : name.left(underscore);
+}
+
+void setInterfaceLanguageSource(std::function<std::optional<QString>()> source)
+{
+    interfaceLanguageSource() = std::move(source);
 }
 
 QCoro::Task<QString> translateText(QString text)

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -36,6 +37,9 @@ void setTranslator(std::unique_ptr<Translator> translator);
 
 // The interface language code that catalogue texts are translated into.
 QString currentInterfaceLanguage();
+// Where currentInterfaceLanguage asks first: the language holder installs it;
+// no answer falls back to the messages' locale.
+void setInterfaceLanguageSource(std::function<std::optional<QString>()> source);
 
 // The process-wide translator itself, kept alive by the caller while it
 // awaits a translation.

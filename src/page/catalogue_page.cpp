@@ -7,8 +7,8 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
-#include "widget/circular_progress.h"
-#include "widget/elided_label.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/elided_label.h"
 
 #include <QAction>
 #include <QEvent>

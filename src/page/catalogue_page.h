@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widget/catalogue_view.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/catalogue_view.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,6 +1,7 @@
 #include "providers/language_provider.h"
 
 #include "controller/detached.h"
+#include "controller/global_functions.h"
 #include "controller/platform.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
@@ -30,6 +31,12 @@ void loadMessages(const QString &code)
 
 LanguageProvider::LanguageProvider(QObject *parent) : QObject(parent)
 {
+    // Catalogue translations follow the frame's holder while a frame exists.
+    setInterfaceLanguageSource([]() -> std::optional<QString> {
+        if (const LanguageProvider *holder = LanguageProvider::of())
+            return holder->currentLanguage();
+        return std::nullopt;
+    });
     // Loaded after the frame's first build, which uses the initial value.
     QTimer::singleShot(0, this, [this] { startDetached(loadLanguage(), "Loading the interface language"); });
 }

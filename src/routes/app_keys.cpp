@@ -1,7 +1,7 @@
 #include "routes/app_keys.h"
 
 #include "routes/navigator.h"
-#include "widget/custom_snack_bar.h"
+#include "widget/kit/custom_snack_bar.h"
 
 namespace trevalo {
 

@@ -1,19 +1,21 @@
 #include "routes/page_opener.h"
 
-#include "controller/pdf_controller.h"
 #include "generated/l10n.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
 #include "page/crono/crono_page.h"
 #include "page/diets/diet_list_page.h"
 #include "page/diets/diet_page.h"
+#include "page/members/members_list_page.h"
 #include "page/trainings/training_day_dialog.h"
 #include "page/trainings/training_list_page.h"
 #include "page/trainings/training_page.h"
 #include "page/users/user_profile_page.h"
+#include "page/users/version_change_log_page.h"
 #include "routes/app_routes.h"
-#include "widget/diet_meal_dialog_widget.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/post/diet_meal_dialog_widget.h"
+#include "widget/post/pdf_export.h"
 
 #include <QWidget>
 
@@ -52,6 +54,16 @@ QWidget *postPage(const Post &post)
 QWidget *profilePage(const QString &userName)
 {
     return new UserProfilePage(userName);
+}
+
+QWidget *recipientPickerPage()
+{
+    return new MembersListPage(false, true, false);
+}
+
+QWidget *versionChangeLogPage()
+{
+    return new VersionChangeLogPage();
 }
 
 QWidget *trainingListPage(const User &user)

@@ -33,6 +33,11 @@ QWidget *postPage(const Post &post);
 
 // A user's profile, loaded by user name.
 QWidget *profilePage(const QString &userName);
+// The member directory as a picker: the chosen user comes back as the
+// navigator's result.
+QWidget *recipientPickerPage();
+// The version change log.
+QWidget *versionChangeLogPage();
 // One user's trainings, diets and checks.
 QWidget *trainingListPage(const User &user);
 QWidget *dietListPage(const User &user);

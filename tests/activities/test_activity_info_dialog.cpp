@@ -15,8 +15,8 @@
 #include "styles/app_theme.h"
 #include "support/activity_samples.h"
 #include "ui/frame_fixture.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 #include "support/pixel_measures.h"
 
 #include <QComboBox>

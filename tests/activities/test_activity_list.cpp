@@ -13,11 +13,11 @@
 #include "page/activities/activity_week_strip.h"
 #include "support/activity_samples.h"
 #include "support/post_list_harness.h"
-#include "widget/display_support.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/draggable_sheet.h"
-#include "widget/outlined_field.h"
-#include "widget/pager.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/pager.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -14,9 +14,9 @@
 #include "support/post_editor_harness.h"
 #include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
-#include "widget/choosers.h"
-#include "widget/display_support.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QLabel>
 #include <QPushButton>

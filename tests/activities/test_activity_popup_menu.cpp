@@ -11,7 +11,7 @@
 #include "support/activity_samples.h"
 #include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QMenu>
 #include <QPushButton>

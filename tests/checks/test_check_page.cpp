@@ -10,9 +10,9 @@
 #include "support/post_editor_harness.h"
 #include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QLabel>
 #include <QPushButton>

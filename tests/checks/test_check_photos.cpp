@@ -8,9 +8,9 @@
 #include "page/checks/check_photos.h"
 #include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
-#include "widget/choosers.h"
-#include "widget/draggable_sheet.h"
-#include "widget/pager.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/pager.h"
 
 #include <QFile>
 #include <QImage>

@@ -13,9 +13,9 @@
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
-#include "widget/custom_image_widget.h"
-#include "widget/outlined_field.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QAction>
 #include <QBuffer>

@@ -2,9 +2,9 @@
 
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 #include "widget/widget_test_support.h"
 
 #include <QApplication>

@@ -10,8 +10,8 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "support/detail_pager_fixture.h"
 #include "support/recording_server.h"
-#include "widget/pager.h"
-#include "widget/picture_info_card.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/picture_info_card.h"
 #include "widget/widget_test_support.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "page/fittools/tools_pulso_section.h"
 #include "page/fittools/utils_page.h"
 #include "routes/app_routes.h"
-#include "widget/pager.h"
+#include "widget/kit/pager.h"
 #include "widget/widget_test_support.h"
 
 #include <QPushButton>

@@ -8,7 +8,7 @@
 #include "support/catalogue_page_fixture.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,11 +7,11 @@
 #include "generated/l10n.h"
 #include "page/foods/food_page.h"
 #include "support/detail_pager_fixture.h"
-#include "widget/nutrition_widgets.h"
-#include "widget/outlined_field.h"
-#include "widget/pager.h"
-#include "widget/picture_info_card.h"
-#include "widget/training_info_item.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/picture_info_card.h"
+#include "widget/post/nutrition_widgets.h"
+#include "widget/post/training_info_item.h"
 #include "widget/widget_test_support.h"
 
 #include <QApplication>

@@ -22,7 +22,7 @@
 #include "page/home/today_page.h"
 #include "page/trainings/training_day_dialog.h"
 #include "support/activity_samples.h"
-#include "widget/diet_meal_dialog_widget.h"
+#include "widget/post/diet_meal_dialog_widget.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
 #include "page/diets/diet_list_page.h"

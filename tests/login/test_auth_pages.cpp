@@ -10,7 +10,7 @@
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/outlined_field.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"

@@ -14,10 +14,10 @@
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/elided_label.h"
-#include "widget/user_popup_menu.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/user_popup_menu.h"
 
 #include <QComboBox>
 #include <QDate>

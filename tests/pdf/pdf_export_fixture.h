@@ -7,7 +7,7 @@
 #include "controller/app_config.h"
 #include "controller/documents.h"
 #include "controller/global_variables.h"
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "model/diet.h"
@@ -15,7 +15,8 @@
 #include "pdf/pdf_tools.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
+#include "widget/post/pdf_export.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "controller/pdf_document.h"
-#include "controller/pdf_text.h"
+#include "controller/pdf/pdf_document.h"
+#include "controller/pdf/pdf_text.h"
 #include "pdf/pdf_tools.h"
 
 #include <QBuffer>

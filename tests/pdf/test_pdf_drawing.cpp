@@ -1,8 +1,8 @@
 // Words in scripts that need shaping, drawn by the PDF writer and rendered by
 // poppler, against the same words drawn by Qt in the same face and size: the
 // two pictures must nearly cover each other.
-#include "controller/pdf_document.h"
-#include "controller/pdf_text.h"
+#include "controller/pdf/pdf_document.h"
+#include "controller/pdf/pdf_text.h"
 #include "pdf/pdf_tools.h"
 
 #include <QFontDatabase>

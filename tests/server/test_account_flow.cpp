@@ -11,10 +11,10 @@
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
 #include "support/real_dialogs.h"
-#include "widget/choosers.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/outlined_field.h"
-#include "widget/unit_field.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/unit_field.h"
 
 #include <QApplication>
 #include <QFile>

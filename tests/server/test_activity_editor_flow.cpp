@@ -15,10 +15,10 @@
 #include "support/activity_samples.h"
 #include "support/fake_choosers.h"
 #include "support/post_flow_harness.h"
-#include "widget/choosers.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QApplication>
 #include <QMouseEvent>

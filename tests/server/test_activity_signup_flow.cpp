@@ -11,9 +11,9 @@
 #include "server/server_fixture.h"
 #include "support/activity_samples.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -9,9 +9,9 @@
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
 #include "support/real_dialogs.h"
-#include "widget/app_dialog.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/unit_field.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/unit_field.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>

@@ -14,9 +14,9 @@
 #include "support/post_flow_harness.h"
 #include "support/real_dialogs.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/choosers.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QDir>
 #include <QPointer>

@@ -13,8 +13,8 @@
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

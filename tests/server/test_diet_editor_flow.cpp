@@ -12,8 +12,8 @@
 #include "server/server_fixture.h"
 #include "support/post_flow_harness.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QComboBox>
 #include <QPushButton>

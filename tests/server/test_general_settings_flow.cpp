@@ -5,7 +5,7 @@
 #include "controller/post_services.h"
 #include "page/users/user_settings_general.h"
 #include "server/settings_flow_fixture.h"
-#include "widget/custom_toggle_buttons.h"
+#include "widget/kit/custom_toggle_buttons.h"
 
 #include <QComboBox>
 #include <QPushButton>

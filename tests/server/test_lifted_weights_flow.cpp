@@ -13,9 +13,9 @@
 #include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "server/settings_flow_fixture.h"
-#include "widget/app_dialog.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -14,7 +14,7 @@
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
 #include "styles/app_theme.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 #include "support/pixel_measures.h"
 
 #include <QImage>

@@ -3,13 +3,13 @@
 
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
-#include "controller/pdf_controller.h"
+#include "controller/pdf/pdf_controller.h"
 #include "controller/post_services.h"
 #include "model/training.h"
 #include "pdf/pdf_export_fixture.h"
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
-#include "widget/post_popup_menu.h"
+#include "widget/post/post_popup_menu.h"
 
 #include <QDir>
 #include <QImage>

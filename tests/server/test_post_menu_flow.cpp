@@ -9,8 +9,8 @@
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/post_popup_menu.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/post/post_popup_menu.h"
 
 #include <QPushButton>
 

@@ -12,9 +12,9 @@
 #include "server/server_fixture.h"
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/user_popup_menu.h"
-#include "widget/user_spinner_menu.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/user_popup_menu.h"
+#include "widget/kit/user_spinner_menu.h"
 
 #include <QDate>
 #include <QDir>

@@ -6,9 +6,9 @@
 #include "controller/post_services.h"
 #include "page/users/user_settings_training_plan.h"
 #include "server/settings_flow_fixture.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/equipment_grid.h"
-#include "widget/unit_field.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/equipment_grid.h"
+#include "widget/kit/unit_field.h"
 
 #include <QPushButton>
 #include <QToolButton>

@@ -8,7 +8,7 @@
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
-#include "widget/display_support.h"
+#include "widget/kit/display_support.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -12,7 +12,7 @@
 #include "server/server_fixture.h"
 #include "support/post_flow_harness.h"
 #include "ui/frame_support.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QComboBox>
 #include <QPushButton>

@@ -14,8 +14,8 @@
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QCheckBox>
 #include <QLabel>

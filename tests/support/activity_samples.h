@@ -6,7 +6,7 @@
 #include "model/actividad.h"
 #include "model/user.h"
 #include "page/activities/activity_info_dialog.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QDate>
 #include <QString>

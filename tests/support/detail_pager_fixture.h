@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/pager.h"
+#include "widget/kit/pager.h"
 #include "widget/widget_test_support.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // Time and date choosers that answer what a test set and remember what
 // they were asked.
 
-#include "widget/choosers.h"
+#include "widget/kit/choosers.h"
 
 #include <QDate>
 #include <QTime>

@@ -3,7 +3,7 @@
 #include "controller/post_services.h"
 #include "routes/navigator.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QLineEdit>
 #include <QPushButton>

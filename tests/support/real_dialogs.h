@@ -4,7 +4,7 @@
 // platform where Qt shows its own (non-native) file dialog.
 
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QApplication>
 #include <QCalendarWidget>

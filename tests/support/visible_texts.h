@@ -4,9 +4,9 @@
 // language.
 
 #include "generated/l10n.h"
-#include "widget/display_support.h"
-#include "widget/elided_label.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

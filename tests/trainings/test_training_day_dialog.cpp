@@ -13,12 +13,12 @@
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
 #include "ui/frame_support.h"
-#include "widget/custom_image_widget.h"
-#include "widget/draggable_sheet.h"
-#include "widget/elided_label.h"
-#include "widget/pager.h"
-#include "widget/post_content_strips.h"
-#include "widget/training_info_item.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/pager.h"
+#include "widget/post/post_content_strips.h"
+#include "widget/post/training_info_item.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -11,10 +11,10 @@
 #include "routes/app_routes.h"
 #include "support/post_editor_harness.h"
 #include "ui/frame_fixture.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/outlined_field.h"
-#include "widget/training_info_item.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/post/training_info_item.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -8,7 +8,7 @@
 #include "start_app.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QApplication>
 

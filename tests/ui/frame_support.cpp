@@ -2,7 +2,7 @@
 
 #include "controller/shared_preferences.h"
 #include "support/run_task.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 
 #include "support/recording_server.h"
 #include "ui/frame_fixture.h"
-#include "widget/choosers.h"
+#include "widget/kit/choosers.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -11,12 +11,12 @@
 #include "support/real_dialogs.h"
 #include "support/recording_server.h"
 #include "ui/settings_page_fixture.h"
-#include "widget/choosers.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/equipment_grid.h"
-#include "widget/outlined_field.h"
-#include "widget/pager.h"
-#include "widget/unit_field.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/equipment_grid.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/unit_field.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -9,7 +9,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "ui/frame_fixture.h"
-#include "widget/editor_kit.h"
+#include "widget/kit/editor_kit.h"
 
 #include <QLineEdit>
 #include <QPointer>

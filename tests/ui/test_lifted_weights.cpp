@@ -16,8 +16,8 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QHttpServerRequest>
 #include <QLineEdit>

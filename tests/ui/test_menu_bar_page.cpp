@@ -11,7 +11,7 @@
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 #include "support/pixel_measures.h"
 
 #include <QKeyEvent>

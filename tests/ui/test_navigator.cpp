@@ -9,7 +9,7 @@
 #include "page/users/user_profile_page.h"
 #include "routes/app_keys.h"
 #include "routes/app_routes.h"
-#include "widget/custom_snack_bar.h"
+#include "widget/kit/custom_snack_bar.h"
 
 #include <QTimer>
 

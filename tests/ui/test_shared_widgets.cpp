@@ -5,12 +5,12 @@
 #include "page/users/faq_page.h"
 #include "page/users/version_change_log_page.h"
 #include "styles/app_theme.h"
-#include "widget/custom_button_with_dialog.h"
-#include "widget/custom_snack_bar.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/elided_label.h"
-#include "widget/expandable_card.h"
-#include "widget/loading_dialog.h"
+#include "widget/kit/custom_button_with_dialog.h"
+#include "widget/kit/custom_snack_bar.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/expandable_card.h"
+#include "widget/kit/loading_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>

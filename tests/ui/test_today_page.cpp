@@ -11,15 +11,15 @@
 #include "page/crono/crono_page.h"
 #include "page/home/today_page.h"
 #include "page/trainings/training_day_dialog.h"
-#include "widget/diet_meal_dialog_widget.h"
+#include "widget/post/diet_meal_dialog_widget.h"
 #include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QAbstractButton>
 #include <QPushButton>

@@ -13,11 +13,11 @@
 #include "routes/app_routes.h"
 #include "support/real_dialogs.h"
 #include "ui/settings_page_fixture.h"
-#include "widget/choosers.h"
-#include "widget/custom_button_with_dialog.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/outlined_field.h"
-#include "widget/unit_field.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/custom_button_with_dialog.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/unit_field.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -10,9 +10,9 @@
 #include "providers/language_provider.h"
 #include "providers/theme_provider.h"
 #include "ui/settings_page_fixture.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/elided_label.h"
-#include "widget/language_selector.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/language_selector.h"
 
 #include <QComboBox>
 #include <QDate>

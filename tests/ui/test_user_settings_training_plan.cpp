@@ -7,10 +7,10 @@
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_training_plan.h"
 #include "ui/settings_page_fixture.h"
-#include "widget/custom_button_with_dialog.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/equipment_grid.h"
-#include "widget/unit_field.h"
+#include "widget/kit/custom_button_with_dialog.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/equipment_grid.h"
+#include "widget/kit/unit_field.h"
 
 #include <QPushButton>
 #include <QApplication>

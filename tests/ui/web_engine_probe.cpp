@@ -2,7 +2,7 @@
 // prints whether the web engine's libraries are in the process; then makes
 // a video player and prints it again.
 #include "start_app.h"
-#include "widget/video_player.h"
+#include "widget/kit/video_player.h"
 
 #include <QApplication>
 #include <QFile>

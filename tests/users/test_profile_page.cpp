@@ -9,7 +9,7 @@
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
-#include "widget/user_spinner_menu.h"
+#include "widget/kit/user_spinner_menu.h"
 
 #include <QDate>
 

@@ -3,8 +3,8 @@
 // dialog stays readable until the caller has its answer.
 
 #include "ui/frame_support.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
 
 #include <QDialog>
 #include <QKeyEvent>

@@ -1,4 +1,4 @@
-#include "widget/custom_image_widget.h"
+#include "widget/kit/custom_image_widget.h"
 
 #include "support/recording_server.h"
 #include "widget/widget_test_support.h"

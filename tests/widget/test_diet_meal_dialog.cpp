@@ -2,7 +2,7 @@
 // nutrient panel and menus, the food cards with their amounts, and the
 // strip and Today entry that open it.
 
-#include "widget/diet_meal_dialog_widget.h"
+#include "widget/post/diet_meal_dialog_widget.h"
 
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
@@ -10,13 +10,13 @@
 #include "generated/l10n.h"
 #include "routes/page_opener.h"
 #include "ui/frame_support.h"
-#include "widget/custom_image_widget.h"
-#include "widget/draggable_sheet.h"
-#include "widget/elided_label.h"
-#include "widget/nutrition_widgets.h"
-#include "widget/pager.h"
-#include "widget/post_content_strips.h"
-#include "widget/training_info_item.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/pager.h"
+#include "widget/post/nutrition_widgets.h"
+#include "widget/post/post_content_strips.h"
+#include "widget/post/training_info_item.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
-#include "widget/equipment_grid.h"
+#include "widget/kit/equipment_grid.h"
 
 #include <QPushButton>
 

@@ -1,7 +1,7 @@
 // The expandable text: folding at three lines, the toggle, and the test
 // made again at each width.
 
-#include "widget/expandable_text.h"
+#include "widget/kit/expandable_text.h"
 
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"

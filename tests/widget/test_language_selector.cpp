@@ -1,10 +1,10 @@
-#include "widget/language_selector.h"
+#include "widget/kit/language_selector.h"
 
 #include "providers/language_provider.h"
 #include "ui/frame_fixture.h"
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
-#include "widget/elided_label.h"
+#include "widget/kit/elided_label.h"
 
 #include <QLabel>
 #include <QMenu>

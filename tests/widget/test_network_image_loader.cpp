@@ -1,4 +1,4 @@
-#include "widget/network_image_loader.h"
+#include "widget/kit/network_image_loader.h"
 
 #include "controller/app_config.h"
 #include "controller/global_variables.h"

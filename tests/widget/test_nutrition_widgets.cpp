@@ -1,9 +1,9 @@
-#include "widget/nutrition_widgets.h"
+#include "widget/post/nutrition_widgets.h"
 
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
-#include "widget/training_info_item.h"
+#include "widget/post/training_info_item.h"
 
 #include <QGridLayout>
 #include <QLayout>

@@ -2,7 +2,7 @@
 #include "generated/l10n.h"
 #include "page/diets/diet_meal_widgets.h"
 #include "styles/app_theme.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/outlined_field.h"
 #include "support/pixel_measures.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "controller/global_variables.h"
 #include "styles/app_theme.h"
-#include "widget/paged_list.h"
+#include "widget/kit/paged_list.h"
 
 #include "ui/frame_support.h"
 

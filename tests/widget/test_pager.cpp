@@ -2,7 +2,7 @@
 // demand, and the empty state.
 
 #include "widget/widget_test_support.h"
-#include "widget/pager.h"
+#include "widget/kit/pager.h"
 
 #include <QApplication>
 #include <QLabel>

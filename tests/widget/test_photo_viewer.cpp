@@ -1,12 +1,12 @@
 // The photo viewer sheet: counter, back and forward buttons, swiping, a
 // clamped start and the empty list.
 
-#include "widget/photo_viewer.h"
+#include "widget/kit/photo_viewer.h"
 
 #include "support/recording_server.h"
-#include "widget/cached_picture.h"
-#include "widget/draggable_sheet.h"
-#include "widget/pager.h"
+#include "widget/kit/cached_picture.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/pager.h"
 #include "widget/widget_test_support.h"
 
 #include <QKeyEvent>

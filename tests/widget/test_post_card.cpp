@@ -1,7 +1,7 @@
 // The post card: header avatars and name per kind and author/recipient,
 // the pin mark, which strip shows, the dates row, and what a click opens.
 
-#include "widget/post_list_card.h"
+#include "widget/post/post_list_card.h"
 
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
@@ -11,13 +11,13 @@
 #include "model/training.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
-#include "widget/cached_picture.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/expandable_text.h"
-#include "widget/photo_viewer.h"
-#include "widget/post_content_strips.h"
-#include "widget/post_popup_menu.h"
+#include "widget/kit/cached_picture.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/expandable_text.h"
+#include "widget/kit/photo_viewer.h"
+#include "widget/post/post_content_strips.h"
+#include "widget/post/post_popup_menu.h"
 #include "widget/widget_test_support.h"
 
 #include <QAbstractButton>

@@ -2,7 +2,7 @@
 // catalogues, its texts and placeholder, tiles made as they come into view,
 // and taps that open the viewers at the tapped item.
 
-#include "widget/post_content_strips.h"
+#include "widget/post/post_content_strips.h"
 
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
@@ -11,8 +11,8 @@
 #include "model/food.h"
 #include "model/json_read.h"
 #include "support/recording_server.h"
-#include "widget/draggable_sheet.h"
-#include "widget/photo_viewer.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/photo_viewer.h"
 #include "widget/widget_test_support.h"
 
 #include <QScrollBar>

@@ -2,7 +2,7 @@
 // question form, the requests each answer sends, when the owner refreshes,
 // and which dialogs and pages an action closes.
 
-#include "widget/post_popup_menu.h"
+#include "widget/post/post_popup_menu.h"
 
 #include "controller/post_services.h"
 #include "generated/l10n.h"

@@ -1,10 +1,10 @@
-#include "widget/settings_row.h"
+#include "widget/kit/settings_row.h"
 
 #include "page/users/version_change_log_page.h"
 #include "providers/theme_provider.h"
 #include "ui/frame_fixture.h"
-#include "widget/elided_label.h"
-#include "widget/language_selector.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/language_selector.h"
 
 #include <QToolButton>
 

@@ -1,6 +1,6 @@
 // Sharing a text: the mailto: link and the dialog's two ways out.
 
-#include "widget/share_dialog.h"
+#include "widget/kit/share_dialog.h"
 
 #include "controller/link_opener.h"
 #include "generated/intl/messages_all.h"

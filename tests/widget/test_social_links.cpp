@@ -1,11 +1,11 @@
-#include "widget/social_links.h"
+#include "widget/kit/social_links.h"
 
 #include "controller/app_config.h"
 #include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "support/run_task.h"
-#include "widget/display_support.h"
+#include "widget/kit/display_support.h"
 #include "widget/widget_test_support.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
-#include "widget/unit_field.h"
+#include "widget/kit/unit_field.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,10 +1,10 @@
-#include "widget/user_popup_menu.h"
+#include "widget/kit/user_popup_menu.h"
 
 #include "controller/app_config.h"
 #include "controller/post_services.h"
 #include "support/api_fixture.h"
 #include "support/run_task.h"
-#include "widget/app_dialog.h"
+#include "widget/kit/app_dialog.h"
 #include "widget/widget_test_support.h"
 
 #include <QApplication>

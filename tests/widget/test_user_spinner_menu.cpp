@@ -1,4 +1,4 @@
-#include "widget/user_spinner_menu.h"
+#include "widget/kit/user_spinner_menu.h"
 
 #include "widget/widget_test_support.h"
 

@@ -1,4 +1,4 @@
-#include "widget/video_player.h"
+#include "widget/kit/video_player.h"
 
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"

@@ -1,14 +1,14 @@
 // The embedded player inside the window: the real web engine module against
 // a local page that speaks the service's player protocol.
-#include "widget/video_player.h"
+#include "widget/kit/video_player.h"
 
 #include "controller/app_config.h"
 #include "generated/intl/messages_all.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
-#include "widget/draggable_sheet.h"
-#include "widget/tutorial_widget.h"
-#include "widget/web_view_engine.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/post/tutorial_widget.h"
+#include "widget/kit/web_view_engine.h"
 #include "widget/widget_test_support.h"
 
 #include <QPointer>

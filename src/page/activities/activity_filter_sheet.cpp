@@ -4,9 +4,9 @@
 #include "page/activities/activity_list.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QApplication>
 #include <QComboBox>

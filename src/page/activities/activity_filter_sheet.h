@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -5,11 +5,11 @@
 #include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
-#include "widget/choosers.h"
-#include "widget/display_support.h"
-#include "widget/editor_widgets.h"
-#include "widget/outlined_field.h"
-#include "widget/language_follower.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/actividad.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QPointer>
 #include <QTime>

@@ -13,9 +13,9 @@
 #include "page/activities/activity_popup_menu.h"
 #include "page/activities/activity_page.h"
 #include "routes/navigator.h"
-#include "widget/app_dialog.h"
-#include "widget/draggable_sheet.h"
-#include "widget/loading_dialog.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/loading_dialog.h"
 
 #include <QPointer>
 #include <QScopeGuard>

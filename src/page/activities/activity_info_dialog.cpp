@@ -9,10 +9,10 @@
 #include "page/activities/activity_popup_menu.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/avatar_widget.h"
-#include "widget/display_support.h"
-#include "widget/language_follower.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #include "page/activities/activity_info_parts.h"
 
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

@@ -13,9 +13,9 @@
 #include "page/activities/activity_timeline.h"
 #include "page/activities/activity_week_strip.h"
 #include "routes/navigator.h"
-#include "widget/circular_progress.h"
-#include "widget/pager.h"
-#include "widget/language_follower.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/language_follower.h"
 
 #include <QApplication>
 #include <QLayout>

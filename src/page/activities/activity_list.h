@@ -2,7 +2,7 @@
 
 #include "model/actividad.h"
 #include "model/user.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QDate>
 #include <QDateTime>

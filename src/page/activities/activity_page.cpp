@@ -7,7 +7,7 @@
 #include "page/activities/activity_form.h"
 #include "page/activities/activity_popup_menu.h"
 #include "routes/navigator.h"
-#include "widget/post_editor_parts.h"
+#include "widget/post/post_editor_parts.h"
 
 #include <QMouseEvent>
 #include <QToolButton>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/actividad.h"
-#include "widget/editor_kit.h"
+#include "widget/kit/editor_kit.h"
 
 #include <QPointer>
 

@@ -6,9 +6,9 @@
 #include "generated/l10n.h"
 #include "page/activities/activity_page.h"
 #include "routes/navigator.h"
-#include "widget/app_dialog.h"
-#include "widget/draggable_sheet.h"
-#include "widget/loading_dialog.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/loading_dialog.h"
 
 #include <algorithm>
 

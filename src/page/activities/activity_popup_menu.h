@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/actividad.h"
-#include "widget/popup_menu_button.h"
+#include "widget/kit/popup_menu_button.h"
 
 #include <QPointer>
 

@@ -4,8 +4,8 @@
 #include "generated/l10n.h"
 #include "page/activities/activity_info_dialog.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/language_follower.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/language_follower.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

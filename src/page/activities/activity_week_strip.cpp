@@ -1,7 +1,7 @@
 #include "page/activities/activity_week_strip.h"
 
 #include "generated/intl/messages_all.h"
-#include "widget/display_support.h"
+#include "widget/kit/display_support.h"
 
 #include <QFontMetricsF>
 #include <QLocale>

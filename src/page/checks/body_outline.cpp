@@ -1,8 +1,8 @@
 #include "page/checks/body_outline.h"
 
 #include "generated/l10n.h"
-#include "widget/display_support.h"
-#include "widget/language_follower.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/language_follower.h"
 
 #include <QPainter>
 

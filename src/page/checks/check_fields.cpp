@@ -2,7 +2,7 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QMouseEvent>
 #include <QRegularExpression>

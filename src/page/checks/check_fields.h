@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/outlined_field.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QString>
 

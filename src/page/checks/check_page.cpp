@@ -10,12 +10,12 @@
 #include "page/checks/check_fields.h"
 #include "page/checks/check_photos.h"
 #include "styles/app_icons.h"
-#include "widget/avatar_widget.h"
-#include "widget/choosers.h"
-#include "widget/display_support.h"
-#include "widget/outlined_field.h"
-#include "widget/tutorial_widget.h"
-#include "widget/language_follower.h"
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/choosers.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/post/tutorial_widget.h"
+#include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/check.h"
-#include "widget/post_editor_parts.h"
+#include "widget/post/post_editor_parts.h"
 
 #include <QPointer>
 #include <QStringList>

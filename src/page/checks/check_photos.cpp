@@ -3,11 +3,11 @@
 #include "controller/app_config.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
-#include "widget/app_dialog.h"
-#include "widget/cached_picture.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/pager.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/cached_picture.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/pager.h"
 
 #include <QAbstractButton>
 #include <QFileInfo>

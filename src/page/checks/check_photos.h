@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/photo_viewer.h"
+#include "widget/kit/photo_viewer.h"
 
 #include <QImage>
 #include <QScrollArea>

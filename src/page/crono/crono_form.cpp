@@ -3,9 +3,9 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/outlined_field.h"
-#include "widget/language_follower.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/language_follower.h"
 
 #include <QAction>
 #include <QFrame>

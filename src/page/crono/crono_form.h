@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page/crono/crono_plan.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QWidget>
 

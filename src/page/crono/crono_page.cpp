@@ -11,11 +11,11 @@
 #include "page/crono/crono_form.h"
 #include "page/crono/crono_widgets.h"
 #include "styles/app_icons.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/circular_progress.h"
-#include "widget/loading_dialog.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/loading_dialog.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -6,8 +6,8 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

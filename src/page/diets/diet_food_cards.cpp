@@ -6,9 +6,9 @@
 #include "page/diets/diet_meal_widgets.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/diet.h"
-#include "widget/post_list_page.h"
+#include "widget/post/post_list_page.h"
 
 namespace trevalo {
 

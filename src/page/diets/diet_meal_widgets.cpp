@@ -5,9 +5,9 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/language_follower.h"
-#include "widget/nutrition_widgets.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/language_follower.h"
+#include "widget/post/nutrition_widgets.h"
 
 #include <QEvent>
 #include <QLayout>

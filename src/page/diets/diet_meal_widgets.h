@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controller/nutrition.h"
-#include "widget/editor_widgets.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/editor_widgets.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QFrame>
 #include <QPushButton>

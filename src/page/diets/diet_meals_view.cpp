@@ -9,7 +9,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
+#include "widget/kit/display_support.h"
 
 #include <QApplication>
 #include <QEvent>

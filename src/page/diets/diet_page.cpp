@@ -7,10 +7,10 @@
 #include "generated/l10n.h"
 #include "page/diets/diet_meal_widgets.h"
 #include "page/diets/diet_meals_view.h"
-#include "widget/display_support.h"
-#include "widget/nutrition_widgets.h"
-#include "widget/outlined_field.h"
-#include "widget/tutorial_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/post/nutrition_widgets.h"
+#include "widget/post/tutorial_widget.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

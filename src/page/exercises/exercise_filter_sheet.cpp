@@ -4,12 +4,12 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/language_follower.h"
-#include "widget/elided_label.h"
-#include "widget/tile_painting.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/tile_painting.h"
 
 #include <QApplication>
 #include <QComboBox>

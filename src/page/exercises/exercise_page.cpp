@@ -6,12 +6,12 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/elided_label.h"
-#include "widget/flow_layout.h"
-#include "widget/pager.h"
-#include "widget/picture_info_card.h"
-#include "widget/language_follower.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/flow_layout.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/picture_info_card.h"
+#include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
 #include <QFile>

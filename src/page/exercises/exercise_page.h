@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/exercise.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QColor>
 #include <QScrollArea>

@@ -12,11 +12,11 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/avatar_widget.h"
-#include "widget/circular_progress.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/network_image_loader.h"
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/network_image_loader.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

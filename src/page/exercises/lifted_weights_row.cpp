@@ -10,8 +10,8 @@
 #include "page/exercises/lifted_weights_ranking.h"
 #include "page/exercises/lifted_weights_sheet.h"
 #include "styles/app_icons.h"
-#include "widget/circular_progress.h"
-#include "widget/display_support.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/display_support.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

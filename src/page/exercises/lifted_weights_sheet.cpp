@@ -11,14 +11,14 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/circular_progress.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/page_scaffold.h"
-#include "widget/social_links.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/page_scaffold.h"
+#include "widget/kit/social_links.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "widget/display_support.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QWidget>
 

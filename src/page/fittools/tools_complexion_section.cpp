@@ -4,7 +4,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QButtonGroup>
 #include <QHBoxLayout>

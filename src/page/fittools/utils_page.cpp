@@ -7,8 +7,8 @@
 #include "page/fittools/tools_pesoideal_section.h"
 #include "page/fittools/tools_pulso_section.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/pager.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/pager.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

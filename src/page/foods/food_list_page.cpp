@@ -4,9 +4,9 @@
 #include "page/foods/food_page.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/draggable_sheet.h"
-#include "widget/nutrition_widgets.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/post/nutrition_widgets.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -3,7 +3,7 @@
 #include "controller/global_variables.h"
 #include "model/food.h"
 #include "page/catalogue_page.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QPointer>
 

@@ -3,11 +3,11 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
-#include "widget/nutrition_widgets.h"
-#include "widget/outlined_field.h"
-#include "widget/pager.h"
-#include "widget/picture_info_card.h"
-#include "widget/language_follower.h"
+#include "widget/post/nutrition_widgets.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/kit/pager.h"
+#include "widget/kit/picture_info_card.h"
+#include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
 #include <QPainter>

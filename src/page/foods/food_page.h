@@ -2,7 +2,7 @@
 
 #include "controller/nutrition.h"
 #include "model/food.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QScrollArea>
 

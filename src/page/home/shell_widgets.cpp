@@ -3,8 +3,8 @@
 #include "controller/detached.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/network_image_loader.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/network_image_loader.h"
 
 #include <QPainter>
 #include <QStyle>

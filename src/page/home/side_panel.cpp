@@ -15,13 +15,13 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/display_support.h"
-#include "widget/elided_label.h"
-#include "widget/leading_icon_button.h"
-#include "widget/settings_row.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/leading_icon_button.h"
+#include "widget/kit/settings_row.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QEasingCurve>
 #include <QFrame>

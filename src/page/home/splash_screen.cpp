@@ -12,9 +12,9 @@
 #include "generated/l10n.h"
 #include "page/users/version_change_log_page.h"
 #include "styles/app_icons.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/elided_label.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/elided_label.h"
 
 #include <QImageReader>
 #include <QMovie>

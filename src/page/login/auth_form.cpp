@@ -6,10 +6,10 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/circular_progress.h"
-#include "widget/language_follower.h"
-#include "widget/settings_row.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/settings_row.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QAction>
 #include <QImageReader>

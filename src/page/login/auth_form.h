@@ -6,8 +6,8 @@
 #include <QString>
 #include <QWidget>
 
-#include "widget/language_follower.h"
-#include "widget/outlined_field.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QCoro/QCoroTask>
 

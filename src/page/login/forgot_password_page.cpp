@@ -8,7 +8,7 @@
 #include "generated/l10n.h"
 #include "page/login/auth_form.h"
 #include "styles/app_theme.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QLabel>
 #include <QPointer>

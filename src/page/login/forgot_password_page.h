@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QWidget>
 

@@ -9,7 +9,7 @@
 #include "page/login/auth_form.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

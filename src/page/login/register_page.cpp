@@ -10,7 +10,7 @@
 #include "page/login/auth_form.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/language_follower.h"
+#include "widget/kit/language_follower.h"
 
 #include <QLabel>
 #include <QMouseEvent>

@@ -4,10 +4,10 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
-#include "widget/elided_label.h"
-#include "widget/user_popup_menu.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/user_popup_menu.h"
 
 #include <QDate>
 #include <QHBoxLayout>

@@ -8,10 +8,10 @@
 #include "page/members/member_cards.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
-#include "widget/catalogue_view.h"
+#include "widget/kit/catalogue_view.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/user.h"
-#include "widget/paged_list.h"
-#include "widget/page_scaffold.h"
-#include "widget/share_dialog.h"
+#include "widget/kit/paged_list.h"
+#include "widget/kit/page_scaffold.h"
+#include "widget/kit/share_dialog.h"
 
 #include <QPointer>
 #include <QString>

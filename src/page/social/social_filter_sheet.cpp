@@ -5,8 +5,8 @@
 #include "page/social/social_page.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/draggable_sheet.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/draggable_sheet.h"
 
 #include <QApplication>
 #include <QCheckBox>

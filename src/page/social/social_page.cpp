@@ -6,7 +6,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/social/social_filter_sheet.h"
-#include "widget/post_list_card.h"
+#include "widget/post/post_list_card.h"
 
 #include <QLineEdit>
 #include <QToolButton>

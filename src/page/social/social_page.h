@@ -1,8 +1,8 @@
 #pragma once
 
 #include "model/post.h"
-#include "widget/page_scaffold.h"
-#include "widget/paged_list.h"
+#include "widget/kit/page_scaffold.h"
+#include "widget/kit/paged_list.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/training.h"
-#include "widget/photo_viewer.h"
+#include "widget/kit/photo_viewer.h"
 
 #include <QMap>
 #include <QPointer>

@@ -7,11 +7,11 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_image_widget.h"
-#include "widget/display_support.h"
-#include "widget/editor_widgets.h"
-#include "widget/outlined_field.h"
-#include "widget/training_info_item.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/post/training_info_item.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

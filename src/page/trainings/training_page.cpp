@@ -5,8 +5,8 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/trainings/training_days.h"
-#include "widget/outlined_field.h"
-#include "widget/tutorial_widget.h"
+#include "widget/kit/outlined_field.h"
+#include "widget/post/tutorial_widget.h"
 
 #include <QBoxLayout>
 #include <QComboBox>

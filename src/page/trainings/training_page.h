@@ -2,7 +2,7 @@
 
 #include "model/training.h"
 #include "model/user.h"
-#include "widget/post_editor_parts.h"
+#include "widget/post/post_editor_parts.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "routes/navigator.h"
 #include "page/users/profile_fields.h"
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QList>
 #include <QPointer>

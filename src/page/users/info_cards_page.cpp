@@ -1,7 +1,7 @@
 #include "page/users/info_cards_page.h"
 
-#include "widget/expandable_card.h"
-#include "widget/language_follower.h"
+#include "widget/kit/expandable_card.h"
+#include "widget/kit/language_follower.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/page_scaffold.h"
+#include "widget/kit/page_scaffold.h"
 
 #include <QList>
 #include <QString>

@@ -3,8 +3,8 @@
 #include "controller/formatting.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/reading_margins.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/reading_margins.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -6,10 +6,10 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
-#include "widget/app_dialog.h"
-#include "widget/awaited.h"
-#include "widget/circular_progress.h"
-#include "widget/display_support.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/display_support.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

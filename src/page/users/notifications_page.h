@@ -1,9 +1,9 @@
 #pragma once
 
 #include "page/users/notification_card.h"
-#include "widget/app_dialog.h"
-#include "widget/page_scaffold.h"
-#include "widget/paged_list.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/page_scaffold.h"
+#include "widget/kit/paged_list.h"
 
 #include <QPointer>
 

@@ -5,11 +5,11 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_button_with_dialog.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/display_support.h"
-#include "widget/language_follower.h"
-#include "widget/unit_field.h"
+#include "widget/kit/custom_button_with_dialog.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/unit_field.h"
 
 #include <QFileInfo>
 #include <QHBoxLayout>

@@ -8,14 +8,14 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
-#include "widget/app_dialog.h"
-#include "widget/avatar_widget.h"
-#include "widget/circular_progress.h"
-#include "widget/elided_label.h"
-#include "widget/expandable_text.h"
-#include "widget/language_follower.h"
-#include "widget/user_popup_menu.h"
-#include "widget/user_spinner_menu.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/expandable_text.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/user_popup_menu.h"
+#include "widget/kit/user_spinner_menu.h"
 
 #include <QApplication>
 #include <QDate>

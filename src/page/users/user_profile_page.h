@@ -1,10 +1,10 @@
 #pragma once
 
 #include "model/user.h"
-#include "widget/app_dialog.h"
-#include "widget/page_scaffold.h"
-#include "widget/user_popup_menu.h"
-#include "widget/user_spinner_menu.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/page_scaffold.h"
+#include "widget/kit/user_popup_menu.h"
+#include "widget/kit/user_spinner_menu.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "page/users/profile_fields.h"
-#include "widget/editor_kit.h"
+#include "widget/kit/editor_kit.h"
 
 #include <QImage>
 #include <optional>

@@ -10,10 +10,10 @@
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/display_support.h"
-#include "widget/elided_label.h"
-#include "widget/language_selector.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/language_selector.h"
 
 #include <QComboBox>
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widget/editor_kit.h"
+#include "widget/kit/editor_kit.h"
 
 #include <QPointer>
 

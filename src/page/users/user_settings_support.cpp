@@ -7,8 +7,8 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
-#include "widget/display_support.h"
-#include "widget/social_links.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/social_links.h"
 
 #include <QAbstractButton>
 #include <QEvent>

@@ -5,11 +5,11 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
-#include "widget/custom_button_with_dialog.h"
-#include "widget/custom_toggle_buttons.h"
-#include "widget/language_follower.h"
-#include "widget/equipment_grid.h"
-#include "widget/unit_field.h"
+#include "widget/kit/custom_button_with_dialog.h"
+#include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/language_follower.h"
+#include "widget/kit/equipment_grid.h"
+#include "widget/kit/unit_field.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,0 +1,195 @@
+#include "page/home/today_card_parts.h"
+
+#include "controller/formatting.h"
+#include "generated/l10n.h"
+#include "model/post.h"
+#include "styles/app_icons.h"
+#include "widget/kit/custom_image_widget.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace trevalo::today {
+
+constexpr int kPictureSide = 50;
+constexpr qreal kPictureRadius = 10;
+constexpr qreal kSheetRadius = 20;
+constexpr qreal kSheetMaxWidth = 640;
+
+QColor errorColor(const WidgetColors &)
+{
+    return currentTheme().scheme.error;
+}
+
+QColor mutedText(const WidgetColors &c)
+{
+    return colorWithOpacity(c.onSurface, 0.7);
+}
+
+SchemeText *text(const QString &value, SchemeText::Style style, QWidget *parent, const char *name)
+{
+    auto *label = new SchemeText(value, std::move(style), parent);
+    if (name)
+        label->setObjectName(QLatin1String(name));
+    return label;
+}
+
+namespace {
+
+// The band behind the day and meal headings.
+class Band : public QWidget {
+public:
+    explicit Band(QWidget *parent) : QWidget(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(colorWithOpacity(WidgetColors::current().secondary, 0.18));
+        p.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+// The card's heading: the picture beside three lines.
+QWidget *cardHeading(const QString &asset, const QString &label, const QString &title, const QString &count,
+                     QWidget *parent)
+{
+    auto *heading = new QWidget(parent);
+    auto *row = new QHBoxLayout(heading);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(new TintedSvgIcon(asset, QSizeF(kPictureSide, kPictureSide),
+                                     [](const WidgetColors &c) { return c.inverseSurface; }, heading),
+                   0, Qt::AlignVCenter);
+    auto *lines = new QVBoxLayout;
+    lines->setSpacing(2);
+    lines->addWidget(text(label, {.pixelSize = 16, .bold = true}, heading, "headingLabel"));
+    lines->addWidget(text(title, {.pixelSize = 15}, heading, "headingTitle"));
+    lines->addWidget(text(count, {.pixelSize = 13, .color = &mutedText}, heading, "headingCount"));
+    row->addLayout(lines, 1);
+    return heading;
+}
+
+QPushButton *mainButton(const QString &objectName, QWidget *parent)
+{
+    auto *button = new QPushButton(parent);
+    button->setObjectName(objectName);
+    button->setIconSize(QSize(22, 22));
+    button->setCursor(Qt::PointingHandCursor);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Room for the label between the arrows in a narrow window.
+    button->setStyleSheet(QStringLiteral("QPushButton { padding: 10px 8px; }"));
+    return button;
+}
+
+QFrame *newCard(const QString &objectName, QWidget *parent)
+{
+    auto *card = new QFrame(parent);
+    card->setObjectName(objectName);
+    card->setProperty(style::kCard, true);
+    card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Maximum);
+    return card;
+}
+
+} // namespace
+
+// A horizontally scrolling row inside a strip.
+QScrollArea *horizontalRow(QWidget *row, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setWidget(row);
+    return scroll;
+}
+
+// A catalogue picture over one or two short lines.
+QWidget *pictureTile(const QString &picture, const QStringList &lines, int width, QWidget *parent)
+{
+    auto *tile = new QWidget(parent);
+    tile->setFixedWidth(width);
+    auto *column = new QVBoxLayout(tile);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    QWidget *image = customImageWidget(picture, kPictureRadius, tile);
+    image->setFixedSize(kPictureSide, kPictureSide);
+    column->addWidget(image, 0, Qt::AlignHCenter);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        auto *line = text(lines[i], {.pixelSize = 11, .bold = i + 1 == lines.size(), .alignment = Qt::AlignHCenter},
+                          tile);
+        line->setToolTip(lines[i]);
+        column->addWidget(line);
+    }
+    return tile;
+}
+
+// The bold line on its band at the top of a day or meal panel.
+QWidget *bandLine(const QString &value, const char *name, QWidget *parent)
+{
+    auto *band = new Band(parent);
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->addWidget(text(value, {.pixelSize = 15, .bold = true, .wrap = true}, band, name));
+    return band;
+}
+
+// The creation date and, when it differs, the modification date.
+QWidget *datesRow(const Post &post, QWidget *parent)
+{
+    auto *dates = new QWidget(parent);
+    dates->setObjectName(QStringLiteral("todayDates"));
+    auto *row = new QHBoxLayout(dates);
+    row->setContentsMargins(4, 0, 4, 0);
+    const QString created = post.createdDate.value_or(QString());
+    const QString modified = post.modifiedDate.value_or(QString());
+    row->addWidget(text(formatDate(created), {.pixelSize = 12, .color = &mutedText}, dates, "todayCreated"));
+    row->addStretch(1);
+    if (!modified.isEmpty() && modified != created) {
+        row->addWidget(text(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
+                            {.pixelSize = 11, .alignment = Qt::AlignRight, .color = &mutedText}, dates, "todayEdited"));
+    }
+    return dates;
+}
+
+QIcon onButtonIcon(const QString &name)
+{
+    return themedIcon(name, [] { return currentTheme().scheme.primaryFixed; });
+}
+
+PlanCard planCard(const QString &cardName, const QString &prefix, const QString &picture, const QString &label,
+                  const QString &title, const QString &count)
+{
+    PlanCard parts{};
+    parts.card = newCard(cardName, nullptr);
+    parts.column = new QVBoxLayout(parts.card);
+    parts.column->setContentsMargins(12, 14, 12, 10);
+    parts.column->setSpacing(12);
+    parts.column->addWidget(cardHeading(picture, label, title, count, parts.card));
+
+    parts.host = new QWidget(parts.card);
+    parts.host->setObjectName(prefix + QStringLiteral("Host"));
+    auto *hostLayout = new QVBoxLayout(parts.host);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    parts.column->addWidget(parts.host);
+
+    auto *controls = new QHBoxLayout;
+    controls->setSpacing(4);
+    parts.prev = new ArrowButton(QStringLiteral("chevron_left"), parts.card);
+    parts.prev->setObjectName(prefix + QStringLiteral("Prev"));
+    parts.next = new ArrowButton(QStringLiteral("chevron_right"), parts.card);
+    parts.next->setObjectName(prefix + QStringLiteral("Next"));
+    parts.main = mainButton(prefix + QStringLiteral("Main"), parts.card);
+    controls->addWidget(parts.prev);
+    controls->addWidget(parts.main, 1);
+    controls->addWidget(parts.next);
+    parts.column->addLayout(controls);
+    return parts;
+}
+
+} // namespace trevalo::today

@@ -1,0 +1,255 @@
+#include "widget/kit/app_dialog.h"
+
+#include "generated/l10n.h"
+#include "routes/app_keys.h"
+#include "routes/navigator.h"
+#include "start_app.h"
+#include "styles/app_theme.h"
+#include "widget/kit/awaited.h"
+
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace trevalo {
+
+namespace {
+
+// Dims the window under a modal dialog and follows its size.
+class Barrier : public QWidget {
+public:
+    explicit Barrier(QWidget *window) : QWidget(window)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_StyledBackground);
+        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
+        setGeometry(window->rect());
+        window->installEventFilter(this);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return false;
+    }
+};
+
+} // namespace
+
+QWidget *AppDialog::hostFor(QWidget *context)
+{
+    if (StartApp *frame = StartApp::of(context))
+        return frame;
+    return context ? context->window() : nullptr;
+}
+
+AppDialog::AppDialog(QWidget *context, const QString &title)
+    : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title)
+{
+    // One opened before the frame's first frame is styled all the same.
+    if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
+        frame->ensureLookApplied();
+    setObjectName(QStringLiteral("appDialog"));
+    setProperty("framed", true);
+    // Deleted once closed; one that is awaited is deleted by its waiter,
+    // after the caller has read its answer.
+    connect(
+        this, &QDialog::finished, this,
+        [this] {
+            if (!property(kAwaitedDialogProperty).toBool())
+                deleteLater();
+        },
+        Qt::QueuedConnection);
+    setAttribute(Qt::WA_StyledBackground);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Trevalo") : title);
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(24, 24, 24, 24);
+    column_->setSpacing(16);
+    if (!title.isEmpty()) {
+        auto *heading = new QLabel(title, this);
+        heading->setObjectName(QStringLiteral("dialogTitle"));
+        heading->setProperty(style::kRole, "dialogTitle");
+        heading->setTextFormat(Qt::PlainText);
+        heading->setWordWrap(true);
+        column_->addWidget(heading);
+    }
+    actions_ = new QVBoxLayout;
+    actions_->setSpacing(8);
+    column_->addLayout(actions_);
+}
+
+QLabel *AppDialog::addMessage(const QString &text, bool justified)
+{
+    auto *message = new QLabel(text, this);
+    message->setObjectName(QStringLiteral("dialogMessage"));
+    message->setProperty(style::kRole, "dialogContent");
+    message->setTextFormat(Qt::PlainText);
+    message->setWordWrap(true);
+    message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    message->setAlignment(Qt::AlignTop | (justified ? Qt::AlignJustify : Qt::AlignLeading));
+    addContent(message);
+    return message;
+}
+
+void AppDialog::addContent(QWidget *content, int stretch)
+{
+    // Content goes above the actions.
+    column_->insertWidget(column_->count() - 1, content, stretch);
+}
+
+QPushButton *AppDialog::addWideButton(const QString &text, const char *variant, int result)
+{
+    auto *button = new QPushButton(text, this);
+    if (variant)
+        button->setProperty(style::kVariant, variant);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+    actions_->addWidget(button);
+    return button;
+}
+
+QList<QPushButton *> AppDialog::addButtonRow(const QList<RowButton> &buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->setSpacing(8);
+    QList<QPushButton *> made;
+    for (const RowButton &spec : buttons) {
+        auto *button = new QPushButton(spec.text, this);
+        if (spec.variant)
+            button->setProperty(style::kVariant, spec.variant);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        button->setAutoDefault(false);
+        const int result = spec.result;
+        if (spec.closes)
+            connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
+        row->addWidget(button, 1);
+        made << button;
+    }
+    actions_->addLayout(row);
+    return made;
+}
+
+void AppDialog::setPadding(int padding)
+{
+    column_->setContentsMargins(padding, padding, padding, padding);
+}
+
+void AppDialog::setMaximumDialogWidth(int width)
+{
+    maximumWidth_ = width;
+}
+
+void AppDialog::fitWidth()
+{
+    const QWidget *host = parentWidget();
+    int available = host ? host->width() - 32 : maximumWidth_;
+    if (!host) {
+        if (const QScreen *screen = this->screen())
+            available = screen->availableGeometry().width() - 32;
+    }
+    const int width = qMax(qMin(maximumWidth_, available), qMin(maximumWidth_, 200));
+    setFixedWidth(width);
+    // Wrapped texts take the height they need at this width, not the
+    // height of their narrowest form.
+    if (QLayout *column = layout(); column && column->hasHeightForWidth()) {
+        setMinimumHeight(column->totalHeightForWidth(width));
+        resize(width, minimumHeight());
+    }
+    if (host) {
+        if (!layout() || !layout()->hasHeightForWidth())
+            adjustSize();
+        const QPoint centre = host->mapToGlobal(host->rect().center());
+        move(centre - QPoint(width / 2, height() / 2));
+    }
+}
+
+void AppDialog::reject()
+{
+    if (dismissible_)
+        QDialog::reject();
+}
+
+void AppDialog::closeEvent(QCloseEvent *event)
+{
+    // done() closes without this event, so only outside close requests land here.
+    if (!dismissible_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void AppDialog::showEvent(QShowEvent *event)
+{
+    fitWidth();
+    if (QWidget *host = parentWidget(); host && !barrier_)
+        barrier_ = new Barrier(host);
+    QDialog::showEvent(event);
+}
+
+void AppDialog::hideEvent(QHideEvent *event)
+{
+    if (barrier_)
+        barrier_->deleteLater();
+    QDialog::hideEvent(event);
+}
+
+ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &text, const QString &action,
+                             bool destructive)
+    : AppDialog(context, title)
+{
+    setObjectName(QStringLiteral("confirmDialog"));
+    addMessage(text, false);
+    const QList<QPushButton *> buttons =
+        addButtonRow({{S::current().buttonCancel(), "outlined", QDialog::Rejected},
+                      {action, destructive ? "error" : nullptr, QDialog::Accepted, false}});
+    cancel_ = buttons[0];
+    action_ = buttons[1];
+    cancel_->setObjectName(QStringLiteral("cancelButton"));
+    action_->setObjectName(QStringLiteral("actionButton"));
+    connect(action_, &QPushButton::clicked, this, [this] {
+        if (answered_)
+            return;
+        answered_ = true;
+        setDismissible(false);
+        cancel_->setEnabled(false);
+        action_->setEnabled(false);
+        Q_EMIT answered(true);
+    });
+    connect(this, &QDialog::finished, this, [this] {
+        if (answered_)
+            return;
+        answered_ = true;
+        Q_EMIT answered(false);
+    });
+}
+
+QCoro::Task<bool> ConfirmDialog::ask()
+{
+    open();
+    const std::optional<bool> action = co_await nextSignal(this, &ConfirmDialog::answered);
+    co_return action.value_or(false);
+}
+
+AppDialog *dialogNoPermisions(QWidget *context, const QString &message)
+{
+    const S &s = S::current();
+    auto *dialog = new AppDialog(context, s.dialogWarningTitle());
+    dialog->setObjectName(QStringLiteral("noPermissionDialog"));
+    dialog->addMessage(message, false);
+    dialog->addWideButton(s.buttonClose());
+    dialog->open();
+    return dialog;
+}
+
+} // namespace trevalo

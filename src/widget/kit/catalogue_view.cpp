@@ -1,0 +1,570 @@
+#include "widget/kit/catalogue_view.h"
+
+#include "controller/formatting.h"
+#include "styles/app_theme.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/network_image_loader.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trevalo {
+
+namespace catalogue {
+
+int gridColumns(int windowWidth)
+{
+    return windowWidth >= kWideWindow ? 8 : 4;
+}
+
+int listColumns(int availableWidth)
+{
+    return std::max(1, availableWidth / kListColumnWidth);
+}
+
+} // namespace catalogue
+
+void CatalogueEntries::makeSearchKeys() const
+{
+    if (keysMade_)
+        return;
+    const int count = size();
+    searchStarts_.reserve(std::size_t(count) + 1);
+    for (int i = 0; i < count; ++i) {
+        searchStarts_.push_back(std::uint32_t(searchText_.size()));
+        searchText_ += searchKey(title(i)).toStdU16String();
+    }
+    searchStarts_.push_back(std::uint32_t(searchText_.size()));
+    keysMade_ = true;
+}
+
+std::u16string_view CatalogueEntries::searchKeyOf(int index) const
+{
+    const std::uint32_t start = searchStarts_[std::size_t(index)];
+    return std::u16string_view(searchText_).substr(start, searchStarts_[std::size_t(index) + 1] - start);
+}
+
+bool CatalogueEntries::matches(int index, QStringView key) const
+{
+    if (key.isEmpty())
+        return true;
+    makeSearchKeys();
+    return searchKeyOf(index).find(std::u16string_view(key.utf16(), std::size_t(key.size()))) != std::u16string_view::npos;
+}
+
+std::vector<char> CatalogueEntries::matchAll(QStringView key) const
+{
+    const int count = size();
+    if (key.isEmpty())
+        return std::vector<char>(std::size_t(count), 1);
+    makeSearchKeys();
+    const std::u16string_view needle(key.utf16(), std::size_t(key.size()));
+    std::vector<char> passing(std::size_t(count), 0);
+    for (int i = 0; i < count; ++i)
+        passing[std::size_t(i)] = searchKeyOf(i).find(needle) != std::u16string_view::npos;
+    return passing;
+}
+
+const std::vector<int> &CatalogueEntries::order(const QString &sortKey,
+                                                const std::function<std::vector<int>()> &make) const
+{
+    auto found = orders_.find(sortKey);
+    if (found == orders_.end())
+        found = orders_.emplace(sortKey, make()).first;
+    return found->second;
+}
+
+std::vector<int> codeUnitOrder(const std::vector<QStringView> &titles, bool descending)
+{
+    // The first eight code units packed into two numbers settle nearly
+    // every comparison without reading the texts.
+    struct Key {
+        quint64 head;
+        quint64 next;
+        int index;
+    };
+    auto pack = [](QStringView title, int from) {
+        quint64 packed = 0;
+        for (int c = from; c < from + 4; ++c)
+            packed = (packed << 16) | (c < title.size() ? title[c].unicode() : 0);
+        return packed;
+    };
+    std::vector<Key> keys;
+    keys.reserve(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i)
+        keys.push_back({pack(titles[i], 0), pack(titles[i], 4), int(i)});
+    std::sort(keys.begin(), keys.end(), [&](const Key &a, const Key &b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        if (a.next != b.next)
+            return a.next < b.next;
+        const QStringView x = titles[std::size_t(a.index)];
+        const QStringView y = titles[std::size_t(b.index)];
+        return std::u16string_view(x.utf16(), std::size_t(x.size())) < std::u16string_view(y.utf16(), std::size_t(y.size()));
+    });
+    std::vector<int> order;
+    order.reserve(keys.size());
+    for (const Key &key : keys)
+        order.push_back(key.index);
+    if (descending)
+        std::reverse(order.begin(), order.end());
+    return order;
+}
+
+// --- model ---
+
+CatalogueModel::CatalogueModel(QObject *parent) : QAbstractListModel(parent), pictures_(kPictureCacheBytes)
+{
+    fetch_ = [](QString url) { return NetworkImageLoader::shared().load(std::move(url)); };
+}
+
+CatalogueModel::~CatalogueModel() = default;
+
+int CatalogueModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant CatalogueModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(rows_.size()) || !entries_)
+        return {};
+    const int entry = rows_[std::size_t(index.row())];
+    switch (role) {
+    case IdRole:
+        return entries_->id(entry);
+    case ChosenRole:
+        return chosen_.contains(entries_->id(entry));
+    case EntryIndexRole:
+        return entry;
+    default:
+        return {};
+    }
+}
+
+void CatalogueModel::setEntries(std::shared_ptr<const CatalogueEntries> entries)
+{
+    beginResetModel();
+    entries_ = std::move(entries);
+    rows_.clear();
+    waiting_.clear();
+    endResetModel();
+}
+
+void CatalogueModel::setRows(std::vector<int> rows)
+{
+    beginResetModel();
+    rows_ = std::move(rows);
+    // Rows that waited for a picture are other rows now.
+    for (auto &rowsOfUrl : waiting_)
+        rowsOfUrl.clear();
+    endResetModel();
+}
+
+void CatalogueModel::setChosen(const QList<int> &ids)
+{
+    QSet<int> chosen(ids.begin(), ids.end());
+    if (chosen == chosen_)
+        return;
+    chosen_ = std::move(chosen);
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {ChosenRole});
+}
+
+bool CatalogueModel::isChosen(int row) const
+{
+    return entries_ && chosen_.contains(entries_->id(rows_[std::size_t(row)]));
+}
+
+CardPicture CatalogueModel::picture(int row)
+{
+    CardPicture picture;
+    if (!entries_ || row < 0 || row >= int(rows_.size()))
+        return picture;
+    const QString url = entries_->imageUrl(rows_[std::size_t(row)]);
+    if (url.isEmpty())
+        return picture;
+    if (const QImage *image = pictures_.object(url)) {
+        picture.state = CardPicture::State::Loaded;
+        picture.image = *image;
+        return picture;
+    }
+    if (failed_.contains(url)) {
+        picture.state = CardPicture::State::Failed;
+        return picture;
+    }
+    picture.state = CardPicture::State::Loading;
+    auto found = waiting_.find(url);
+    if (found == waiting_.end()) {
+        waiting_.insert(url, QList<int>{row});
+        fetch(url);
+    } else if (!found->contains(row)) {
+        found->append(row);
+    }
+    return picture;
+}
+
+QCoro::Task<> CatalogueModel::fetch(QString url)
+{
+    QPointer<CatalogueModel> self(this);
+    QImage image;
+    try {
+        image = co_await fetch_(url);
+    } catch (...) {
+        image = QImage();
+    }
+    if (!self)
+        co_return;
+    const QList<int> rows = waiting_.take(url);
+    if (image.isNull()) {
+        failed_.insert(url);
+    } else {
+        const qsizetype bytes = image.sizeInBytes();
+        pictures_.insert(url, new QImage(std::move(image)), int(std::min<qsizetype>(bytes, kPictureCacheBytes)));
+    }
+    for (int row : rows) {
+        if (row < int(rows_.size()))
+            Q_EMIT dataChanged(index(row), index(row));
+    }
+}
+
+// --- painting helpers ---
+
+namespace cardpaint {
+
+void icon(QPainter &p, const QRectF &box, const QString &path, const QColor &color)
+{
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    p.drawImage(box, tintedSvg(path, box.size(), color, ratio));
+}
+
+namespace {
+
+// Copies a card-sized image in strips of 64 lines: for taller blits the
+// raster engine hands the work to a thread pool, and the hand-off costs
+// more than it saves on images this small.
+void blit(QPainter &p, const QPointF &at, const QImage &image)
+{
+    constexpr int kStrip = 64;
+    const qreal ratio = image.devicePixelRatio();
+    for (int y = 0; y < image.height(); y += kStrip) {
+        const int lines = std::min(kStrip, image.height() - y);
+        const QRectF source(0, y, image.width(), lines);
+        p.drawImage(QRectF(at.x(), at.y() + y / ratio, image.width() / ratio, lines / ratio), image, source);
+    }
+}
+
+// Rounded pictures made once per source and size and kept, so a paint
+// only copies pixels: smooth scaling and clipping at every paint are slow.
+QCache<QString, QImage> &pictureCache()
+{
+    static QCache<QString, QImage> cache(16 * 1024 * 1024);
+    return cache;
+}
+
+QImage keep(const QString &key, QImage image)
+{
+    const qsizetype bytes = image.sizeInBytes();
+    pictureCache().insert(key, new QImage(image), int(std::min<qsizetype>(bytes, 16 * 1024 * 1024)));
+    return image;
+}
+
+QImage roundedCanvas(QSize pixels, qreal ratio)
+{
+    QImage canvas(pixels, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    canvas.setDevicePixelRatio(ratio);
+    return canvas;
+}
+
+// The part of the image that covers the box, with rounded corners.
+QImage roundedCover(const QImage &image, const QRectF &box, qreal radius, qreal ratio)
+{
+    const QSize pixels = (box.size() * ratio).toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("cover|%1|%2x%3|%4").arg(image.cacheKey()).arg(pixels.width()).arg(pixels.height()).arg(radius);
+    if (const QImage *found = pictureCache().object(key))
+        return *found;
+    const QRect part = coverSourceRect(image.size(), box.size()).toAlignedRect().intersected(image.rect());
+    const QImage scaled = image.copy(part).scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage canvas = roundedCanvas(pixels, ratio);
+    QPainter p(&canvas);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(QPointF(0, 0), box.size()), radius, radius);
+    p.setClipPath(path);
+    p.drawImage(QRectF(QPointF(0, 0), box.size()), scaled);
+    p.end();
+    return keep(key, std::move(canvas));
+}
+
+// A rounded placeholder, with the broken-image icon when failed.
+QImage roundedPlaceholder(const QRectF &box, qreal radius, qreal ratio, bool failed, const QColor &color)
+{
+    const QSize pixels = (box.size() * ratio).toSize().expandedTo(QSize(1, 1));
+    const QString key = QStringLiteral("blank|%1x%2|%3|%4|%5").arg(pixels.width()).arg(pixels.height()).arg(radius).arg(failed).arg(color.rgba());
+    if (const QImage *found = pictureCache().object(key))
+        return *found;
+    QImage canvas = roundedCanvas(pixels, ratio);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colorWithOpacity(color, failed ? 0.05 : 0.08));
+    const QRectF area(QPointF(0, 0), box.size());
+    p.drawRoundedRect(area, radius, radius);
+    if (failed) {
+        const qreal side = std::min<qreal>(32, std::min(area.width(), area.height()) * 0.6);
+        QRectF iconBox(0, 0, side, side);
+        iconBox.moveCenter(area.center());
+        p.drawImage(iconBox, tintedSvg(QString::fromLatin1(assets::imageNotSupported), iconBox.size(), color, ratio));
+    }
+    p.end();
+    return keep(key, std::move(canvas));
+}
+
+} // namespace
+
+void picture(QPainter &p, const QRectF &box, const CardPicture &picture, qreal radius)
+{
+    if (box.isEmpty())
+        return;
+    const qreal ratio = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const QColor color = WidgetColors::current().onSurface;
+    const QPointF at(std::round(box.left()), std::round(box.top()));
+    switch (picture.state) {
+    case CardPicture::State::None:
+        blit(p, at, roundedCover(logoImage(), box, radius, ratio));
+        break;
+    case CardPicture::State::Loaded:
+        blit(p, at, roundedCover(picture.image, box, radius, ratio));
+        break;
+    case CardPicture::State::Loading:
+    case CardPicture::State::Failed:
+        blit(p, at, roundedPlaceholder(box, radius, ratio, picture.state == CardPicture::State::Failed, color));
+        break;
+    }
+}
+
+void line(QPainter &p, const QRectF &box, const QString &text, int flags)
+{
+    const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width()));
+    p.drawText(box, flags | Qt::TextSingleLine, shown);
+}
+
+void lines(QPainter &p, const QRectF &box, const QString &text, int maxLines, Qt::Alignment align)
+{
+    const QFontMetricsF metrics(p.font());
+    QTextLayout layout(text, p.font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QStringList shown;
+    for (QTextLine textLine = layout.createLine(); textLine.isValid(); textLine = layout.createLine()) {
+        textLine.setLineWidth(box.width());
+        if (int(shown.size()) == maxLines - 1) {
+            shown.append(metrics.elidedText(text.mid(textLine.textStart()).simplified(), Qt::ElideRight, box.width()));
+            break;
+        }
+        shown.append(text.mid(textLine.textStart(), textLine.textLength()).trimmed());
+    }
+    layout.endLayout();
+    const qreal height = metrics.lineSpacing() * shown.size();
+    qreal y = box.top();
+    if (align & Qt::AlignVCenter)
+        y = box.center().y() - height / 2;
+    else if (align & Qt::AlignBottom)
+        y = box.bottom() - height;
+    for (const QString &text : shown) {
+        p.drawText(QRectF(box.left(), y, box.width(), metrics.lineSpacing()),
+                   int(align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        y += metrics.lineSpacing();
+    }
+}
+
+} // namespace cardpaint
+
+// --- view ---
+
+namespace {
+
+constexpr qreal kCardRadius = 12;
+
+// A card's ground: a soft shadow under it (raised this much), the surface
+// and the tint over it. Made once per size and look and kept.
+QImage cardGround(QSizeF size, int elevation, const QColor &surface, const QColor &tint, qreal ratio)
+{
+    constexpr int kBleed = 8; // room for the shadow around the card
+    const QSize pixels = ((size + QSizeF(2 * kBleed, 2 * kBleed)) * ratio).toSize();
+    const QString key = QStringLiteral("ground|%1x%2|%3|%4|%5|%6")
+                            .arg(pixels.width()).arg(pixels.height()).arg(elevation)
+                            .arg(surface.rgba()).arg(tint.rgba()).arg(ratio);
+    static QCache<QString, QImage> cache(4 * 1024 * 1024);
+    if (const QImage *found = cache.object(key))
+        return *found;
+    QImage ground(pixels, QImage::Format_ARGB32_Premultiplied);
+    ground.fill(Qt::transparent);
+    ground.setDevicePixelRatio(ratio);
+    QPainter p(&ground);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(QPointF(kBleed, kBleed), size);
+    p.setPen(Qt::NoPen);
+    for (int i = elevation; i >= 1; --i) {
+        const qreal spread = i * 0.6;
+        p.setBrush(QColor(0, 0, 0, 6 + 3 * (elevation - i)));
+        p.drawRoundedRect(card.adjusted(-spread / 2, spread / 2, spread / 2, spread), kCardRadius + spread / 2,
+                          kCardRadius + spread / 2);
+    }
+    // The surface under the tint, so a translucent tint reads the same on
+    // every background.
+    p.setBrush(surface);
+    p.drawRoundedRect(card, kCardRadius, kCardRadius);
+    p.setBrush(tint);
+    p.drawRoundedRect(card, kCardRadius, kCardRadius);
+    p.end();
+    const qsizetype bytes = ground.sizeInBytes();
+    cache.insert(key, new QImage(ground), int(std::min<qsizetype>(bytes, 4 * 1024 * 1024)));
+    return ground;
+}
+
+constexpr int kGroundBleed = 8;
+
+} // namespace
+
+class CatalogueView::Delegate : public QStyledItemDelegate {
+public:
+    Delegate(CatalogueView *view, const CatalogueCards *cards) : QStyledItemDelegate(view), view_(view), cards_(cards) {}
+
+    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const override { return view_->gridSize(); }
+
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        auto *model = view_->model_;
+        const int row = index.row();
+        if (row < 0 || row >= model->rowCount())
+            return;
+        const AppTheme &theme = currentTheme();
+        const bool chosen = model->isChosen(row);
+        const QRectF card = cardRect(option.rect);
+        p->save();
+        p->setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform | QPainter::TextAntialiasing);
+        const qreal ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        cardpaint::blit(*p, card.topLeft() - QPointF(kGroundBleed, kGroundBleed),
+             cardGround(card.size(), chosen ? 8 : 2, theme.scheme.surface,
+                                chosen ? theme.hintColor : theme.focusColor, ratio));
+        p->setPen(theme.scheme.onSurface);
+        CardPaint paint;
+        paint.painter = p;
+        paint.box = card;
+        paint.row = row;
+        paint.entry = model->entryIndex(row);
+        paint.chosen = chosen;
+        paint.picture = model->picture(row);
+        if (view_->layout_ == Layout::Grid)
+            cards_->paintGridCard(paint);
+        else
+            cards_->paintListCard(paint);
+        p->restore();
+    }
+
+private:
+    CatalogueView *view_;
+    const CatalogueCards *cards_;
+};
+
+CatalogueView::CatalogueView(CatalogueModel *model, const CatalogueCards *cards, QWidget *parent)
+    : QListView(parent), model_(model)
+{
+    setObjectName(QStringLiteral("catalogueView"));
+    setModel(model);
+    setItemDelegate(new Delegate(this, cards));
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::LeftToRight);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setUniformItemSizes(true);
+    setMovement(QListView::Static);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Always there, so the cells' width never makes it come and go.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setFocusPolicy(Qt::NoFocus);
+    setMouseTracking(false);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setStyleSheet(QStringLiteral("QListView#catalogueView { background: transparent; border: none; }"));
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
+        if (index.isValid())
+            Q_EMIT cardTapped(index.row());
+    });
+    relayoutCells();
+}
+
+void CatalogueView::setLayoutKind(Layout layout)
+{
+    layout_ = layout;
+    relayoutCells();
+}
+
+void CatalogueView::setAspectRatios(qreal grid, qreal list)
+{
+    gridAspect_ = grid;
+    listAspect_ = list;
+    relayoutCells();
+}
+
+QRectF CatalogueView::cardRect(const QRectF &cell)
+{
+    return cell.adjusted(kCardMargin, kCardMargin, -kCardMargin, -kCardMargin);
+}
+
+void CatalogueView::relayoutCells()
+{
+    const int available = viewport()->width();
+    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width()) : catalogue::listColumns(available);
+    // A row must be narrower than the viewport, or the view wraps one cell
+    // early.
+    const int width = std::max(1, (available - 1) / columns_);
+    const qreal aspect = layout_ == Layout::Grid ? gridAspect_ : listAspect_;
+    const int height = std::max(1, int(std::lround(width / aspect)));
+    const QSize cell(width, height);
+    if (cell != gridSize())
+        setGridSize(cell);
+    verticalScrollBar()->setSingleStep(std::max(8, height / 4));
+}
+
+void CatalogueView::resizeEvent(QResizeEvent *event)
+{
+    relayoutCells();
+    QListView::resizeEvent(event);
+}
+
+bool CatalogueView::event(QEvent *event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show) {
+        // The grid follows the window's width, which may change alone.
+        if (QWidget *top = window(); top != this)
+            top->installEventFilter(this);
+        relayoutCells();
+    }
+    return QListView::event(event);
+}
+
+bool CatalogueView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == window() && event->type() == QEvent::Resize && layout_ == Layout::Grid)
+        relayoutCells();
+    return QListView::eventFilter(watched, event);
+}
+
+} // namespace trevalo

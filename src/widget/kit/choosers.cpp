@@ -1,0 +1,133 @@
+#include "widget/kit/choosers.h"
+
+#include "controller/global_variables.h"
+#include "generated/l10n.h"
+#include "widget/kit/app_dialog.h"
+#include "widget/kit/awaited.h"
+
+#include <QCalendarWidget>
+#include <QFileDialog>
+#include <QImageReader>
+#include <QPointer>
+#include <QTimeEdit>
+
+#include <memory>
+
+
+namespace trevalo {
+
+namespace {
+
+QString imageFilter()
+{
+    QStringList patterns;
+    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
+    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+}
+
+// The open-file dialog for images: one file or several. Cancelled, or
+// closed with its page gone, it answers nothing.
+QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode mode)
+{
+    // Owned by the window, so it goes with it; deleted once answered.
+    auto *dialog = new QFileDialog(AppDialog::hostFor(context));
+    dialog->setObjectName(QStringLiteral("imageFileDialog"));
+    dialog->setFileMode(mode);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setNameFilter(imageFilter());
+    dialog->setWindowModality(Qt::WindowModal);
+    QPointer<QFileDialog> guard(dialog);
+    dialog->open();
+    const int result = co_await dialogClosed(dialog, context);
+    if (!guard || result != QDialog::Accepted)
+        co_return QStringList();
+    co_return guard->selectedFiles();
+}
+
+class DesktopImageFileChooser : public ImageFileChooser {
+public:
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *context) override
+    {
+        const QStringList picked = co_await pickImageFiles(context, QFileDialog::ExistingFile);
+        if (picked.isEmpty())
+            co_return std::nullopt;
+        co_return picked.constFirst();
+    }
+
+    QCoro::Task<QStringList> chooseImages(QWidget *context) override
+    {
+        co_return co_await pickImageFiles(context, QFileDialog::ExistingFiles);
+    }
+};
+
+class CalendarDateChooser : public DateChooser {
+public:
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) override
+    {
+        const S &s = S::current();
+        auto *dialog = new AppDialog(context);
+        dialog->setObjectName(QStringLiteral("datePickerDialog"));
+        auto *calendar = new QCalendarWidget;
+        calendar->setObjectName(QStringLiteral("datePickerCalendar"));
+        calendar->setDateRange(first, last);
+        calendar->setSelectedDate(initial);
+        calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+        // Weeks start as the user's calendar page starts them: Monday unless Sunday is set.
+        const bool sundayFirst = globalCurrentUser.userStartDayWeek.value_or(QString()) == QLatin1String("Domingo");
+        calendar->setFirstDayOfWeek(sundayFirst ? Qt::Sunday : Qt::Monday);
+        dialog->addContent(calendar);
+        dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
+        QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+        QPointer<QCalendarWidget> picked(calendar);
+        dialog->open();
+        const int result = co_await dialogClosed(dialog, context);
+        if (result != QDialog::Accepted || !picked || !picked->selectedDate().isValid())
+            co_return std::nullopt;
+        co_return picked->selectedDate();
+    }
+};
+
+class ClockTimeChooser : public TimeChooser {
+public:
+    QCoro::Task<std::optional<QTime>> chooseTime(QWidget *context, QTime initial) override
+    {
+        const S &s = S::current();
+        auto *dialog = new AppDialog(context);
+        dialog->setObjectName(QStringLiteral("timePickerDialog"));
+        auto *edit = new QTimeEdit;
+        edit->setObjectName(QStringLiteral("timePickerEdit"));
+        // Hours 0..23 whatever the locale says.
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        edit->setWrapping(true);
+        edit->setProperty("role", QStringLiteral("titleLarge"));
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setTime(initial.isValid() ? initial : QTime(0, 0));
+        dialog->addContent(edit);
+        dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
+        QPointer<QTimeEdit> picked(edit);
+        dialog->open();
+        edit->setFocus();
+        const int result = co_await dialogClosed(dialog, context);
+        if (result != QDialog::Accepted || !picked)
+            co_return std::nullopt;
+        co_return picked->time();
+    }
+};
+
+} // namespace
+
+QCoro::Task<QStringList> ImageFileChooser::chooseImages(QWidget *context)
+{
+    const std::optional<QString> one = co_await chooseImage(context);
+    co_return one ? QStringList{*one} : QStringList();
+}
+
+Choosers &choosers()
+{
+    static Choosers current{std::make_shared<DesktopImageFileChooser>(), std::make_shared<CalendarDateChooser>(),
+                             std::make_shared<ClockTimeChooser>()};
+    return current;
+}
+
+} // namespace trevalo

@@ -1,0 +1,295 @@
+#include "widget/kit/display_support.h"
+
+#include "styles/app_theme.h"
+
+#include <QFile>
+#include <QHash>
+#include <QPainter>
+#include <QStyle>
+#include <QSvgRenderer>
+#include <QGuiApplication>
+#include <QTextLayout>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+
+namespace trevalo {
+
+WidgetColors WidgetColors::current()
+{
+    const ColorScheme &s = currentTheme().scheme;
+    WidgetColors c;
+    c.primary = s.primary;
+    c.primaryFixed = s.primaryFixed;
+    c.secondary = s.secondary;
+    c.surface = s.surface;
+    c.onSurface = s.onSurface;
+    // The schemes have no on-surface variant of their own.
+    c.onSurfaceVariant = s.onSurface;
+    c.inverseSurface = s.inverseSurface;
+    return c;
+}
+
+QColor colorWithOpacity(QColor color, double opacity)
+{
+    color.setAlphaF(float(color.alphaF() * opacity));
+    return color;
+}
+
+QFont paintedFont(const QFont &base, int pixelSize, bool bold)
+{
+    QFont font(base);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
+}
+
+const QImage &logoImage()
+{
+    // The format is named so that no other image plugin gets loaded for it.
+    static const QImage image(QString::fromLatin1(assets::logo), "png");
+    return image;
+}
+
+QSizeF svgSizeForHeight(const QString &path, qreal height)
+{
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid())
+        return {height, height};
+    const QSizeF natural = renderer.viewBoxF().size();
+    if (natural.height() <= 0)
+        return {height, height};
+    return {natural.width() * height / natural.height(), height};
+}
+
+QImage tintedSvg(const QString &path, QSizeF size, const QColor &color, qreal devicePixelRatio)
+{
+    // Widgets ask for the same few pictures at every paint.
+    const QString key = path + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                        QString::number(size.height()) + QLatin1Char('|') + QString::number(color.rgba()) +
+                        QLatin1Char('|') + QString::number(devicePixelRatio);
+    static QHash<QString, QImage> cache;
+    if (const auto found = cache.constFind(key); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 128)
+        cache.clear();
+    QSvgRenderer renderer(path);
+    if (!renderer.isValid() || size.isEmpty())
+        return {};
+    const QSize pixels = (size * devicePixelRatio).toSize().expandedTo(QSize(1, 1));
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&p, containRect(renderer.viewBoxF().size(), QRectF(QPointF(0, 0), QSizeF(pixels))));
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(image.rect(), color);
+    p.end();
+    image.setDevicePixelRatio(devicePixelRatio);
+    cache.insert(key, image);
+    return image;
+}
+
+QRectF coverSourceRect(QSizeF image, QSizeF box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return {};
+    const qreal scale = std::max(box.width() / image.width(), box.height() / image.height());
+    const QSizeF part(box.width() / scale, box.height() / scale);
+    return {QPointF((image.width() - part.width()) / 2, (image.height() - part.height()) / 2), part};
+}
+
+QRectF containRect(QSizeF image, const QRectF &box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return {};
+    const qreal scale = std::min(box.width() / image.width(), box.height() / image.height());
+    const QSizeF size = image * scale;
+    return {box.center() - QPointF(size.width() / 2, size.height() / 2), size};
+}
+
+QRectF scaleDownRect(QSizeF image, const QRectF &box)
+{
+    if (image.isEmpty() || box.isEmpty())
+        return {};
+    if (image.width() <= box.width() && image.height() <= box.height())
+        return {box.center() - QPointF(image.width() / 2, image.height() / 2), image};
+    return containRect(image, box);
+}
+
+QPainterPath roundedRectPath(const QRectF &rect, qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft)
+{
+    // Each radius at most half of the shorter side, as rounded boxes clamp it.
+    const qreal limit = std::min(rect.width(), rect.height()) / 2;
+    const qreal tl = std::clamp(topLeft, 0.0, limit);
+    const qreal tr = std::clamp(topRight, 0.0, limit);
+    const qreal br = std::clamp(bottomRight, 0.0, limit);
+    const qreal bl = std::clamp(bottomLeft, 0.0, limit);
+
+    QPainterPath path;
+    path.moveTo(rect.left() + tl, rect.top());
+    path.lineTo(rect.right() - tr, rect.top());
+    path.arcTo(QRectF(rect.right() - 2 * tr, rect.top(), 2 * tr, 2 * tr), 90, -90);
+    path.lineTo(rect.right(), rect.bottom() - br);
+    path.arcTo(QRectF(rect.right() - 2 * br, rect.bottom() - 2 * br, 2 * br, 2 * br), 0, -90);
+    path.lineTo(rect.left() + bl, rect.bottom());
+    path.arcTo(QRectF(rect.left(), rect.bottom() - 2 * bl, 2 * bl, 2 * bl), 270, -90);
+    path.lineTo(rect.left(), rect.top() + tl);
+    path.arcTo(QRectF(rect.left(), rect.top(), 2 * tl, 2 * tl), 180, -90);
+    path.closeSubpath();
+    return path;
+}
+
+TintedSvgIcon::TintedSvgIcon(QString path, QSizeF size, std::function<QColor(const WidgetColors &)> color,
+                             QWidget *parent)
+    : QWidget(parent), path_(std::move(path)), size_(size), color_(std::move(color))
+{
+    setFixedSize(size.toSize());
+}
+
+QSize TintedSvgIcon::sizeHint() const
+{
+    return size_.toSize();
+}
+
+IconView::IconView(const QIcon &icon, int side, QWidget *parent) : QWidget(parent), icon_(icon)
+{
+    setFixedSize(side, side);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void IconView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    icon_.paint(&painter, rect());
+}
+
+void TintedSvgIcon::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.drawImage(QRectF(rect()), tintedSvg(path_, QSizeF(size()), color_(WidgetColors::current()), devicePixelRatioF()));
+}
+
+Qt::LayoutDirection paragraphDirection(const QString &paragraph)
+{
+    for (const QChar c : paragraph) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return QGuiApplication::layoutDirection();
+}
+
+namespace {
+
+// Lays the paragraphs out at the width; returns the height used. Draws them
+// when a painter is given.
+qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment alignment, qreal width, QPainter *painter)
+{
+    const QFontMetricsF metrics(font);
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WordWrap);
+    qreal y = 0;
+    for (const QString &paragraph : text.split(u'\n')) {
+        if (paragraph.isEmpty()) {
+            y += metrics.lineSpacing();
+            continue;
+        }
+        QTextLayout layout(paragraph, font);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout.endLayout();
+        if (painter)
+            layout.draw(painter, QPointF(0, 0));
+    }
+    return y;
+}
+
+} // namespace
+
+SchemeText::SchemeText(QString text, Style style, QWidget *parent)
+    : QWidget(parent), text_(std::move(text)), style_(std::move(style))
+{
+    if (!style_.color)
+        style_.color = [](const WidgetColors &c) { return c.onSurface; };
+    setAccessibleName(text_);
+    // Wrapped text takes the height its width needs.
+    QSizePolicy policy(QSizePolicy::Preferred, style_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
+    policy.setHeightForWidth(style_.wrap);
+    setSizePolicy(policy);
+}
+
+void SchemeText::setText(const QString &text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    setAccessibleName(text_);
+    updateGeometry();
+    update();
+}
+
+QFont SchemeText::textFont() const
+{
+    QFont f = font();
+    f.setPixelSize(style_.pixelSize);
+    f.setBold(style_.bold);
+    return f;
+}
+
+QSize SchemeText::sizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    if (style_.wrap) {
+        qreal natural = 0;
+        for (const QString &paragraph : text_.split(u'\n'))
+            natural = std::max(natural, metrics.horizontalAdvance(paragraph));
+        const int width = int(std::ceil(std::min<qreal>(natural + 1, 400)));
+        return {width, heightForWidth(width)};
+    }
+    return QSizeF(metrics.horizontalAdvance(text_) + 1, metrics.height()).toSize();
+}
+
+QSize SchemeText::minimumSizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    return QSizeF(style_.wrap ? 40 : 0, metrics.height()).toSize();
+}
+
+int SchemeText::heightForWidth(int width) const
+{
+    if (!style_.wrap)
+        return sizeHint().height();
+    return int(std::ceil(layoutParagraphs(text_, textFont(), style_.alignment, width, nullptr)));
+}
+
+void SchemeText::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QFont f = textFont();
+    p.setFont(f);
+    p.setPen(style_.color(WidgetColors::current()));
+    if (style_.wrap) {
+        layoutParagraphs(text_, f, style_.alignment, width(), &p);
+        return;
+    }
+    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width());
+    // Left means the leading side in either direction, whichever way the
+    // text itself runs (a user name stays at the leading edge in Arabic).
+    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), style_.alignment) | Qt::AlignAbsolute;
+    p.drawText(rect(), int(aligned | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+} // namespace trevalo

@@ -1,0 +1,115 @@
+#include "widget/kit/editor_widgets.h"
+
+#include "styles/app_icons.h"
+#include "styles/app_theme.h"
+#include "widget/kit/display_support.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <QToolButton>
+
+namespace trevalo {
+
+void setFieldError(QWidget *field, QLabel *label, const QString &message)
+{
+    if (label) {
+        label->setText(message);
+        label->setVisible(!message.isEmpty());
+    }
+    if (!field)
+        return;
+    field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
+    field->style()->unpolish(field);
+    field->style()->polish(field);
+}
+
+QLabel *fieldErrorLabel(const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setProperty(style::kRole, "error");
+    label->setTextFormat(Qt::PlainText);
+    label->hide();
+    return label;
+}
+
+QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setIcon(themedIcon(icon));
+    button->setIconSize(QSize(24, 24));
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+void addNumberedTabs(QTabBar *tabs, const QString &label, int count, QVBoxLayout *column)
+{
+    tabs->setExpanding(false);
+    tabs->setUsesScrollButtons(true);
+    tabs->setDrawBase(false);
+    for (int i = 0; i < count; ++i)
+        tabs->addTab(label + u' ' + QString::number(i + 1));
+    column->addWidget(tabs);
+    column->addWidget(new TabBaseLine(tabs->parentWidget()));
+}
+
+void linkTabPages(QTabBar *tabs, QStackedWidget *pages, int show)
+{
+    QObject::connect(tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
+    const int shown = std::clamp(show, 0, pages->count() - 1);
+    tabs->setCurrentIndex(shown);
+    pages->setCurrentIndex(shown);
+}
+
+void OutlineBox::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(colorWithOpacity(WidgetColors::current().inverseSurface, 0.5), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16, 16);
+}
+
+TabBaseLine::TabBaseLine(QWidget *parent) : QWidget(parent)
+{
+    setFixedHeight(1);
+}
+
+void TabBaseLine::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), currentTheme().scheme.outline);
+}
+
+SecondaryButton::SecondaryButton(const QIcon &icon, const QString &text, QWidget *parent)
+    : QPushButton(icon, text, parent)
+{
+    applyColors();
+}
+
+void SecondaryButton::changeEvent(QEvent *event)
+{
+    QPushButton::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        applyColors();
+}
+
+void SecondaryButton::applyColors()
+{
+    const ColorScheme &scheme = currentTheme().scheme;
+    const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; }")
+                              .arg(scheme.secondary.name(), scheme.primaryFixed.name());
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+}
+
+} // namespace trevalo

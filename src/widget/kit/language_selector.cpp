@@ -1,0 +1,175 @@
+#include "widget/kit/language_selector.h"
+
+#include "api/wordpress_connection.h"
+#include "controller/app_config.h"
+#include "controller/detached.h"
+#include "controller/global_functions.h"
+#include "controller/global_variables.h"
+#include "generated/l10n.h"
+#include "providers/language_provider.h"
+#include "styles/app_fonts.h"
+#include "styles/app_theme.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/reading_margins.h"
+
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QWidgetAction>
+
+namespace trevalo {
+
+namespace {
+
+void setTextStyle(QWidget *label, const QColor &color)
+{
+    label->setProperty(style::kRole, "bodyLarge");
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidget *parent)
+    : QWidget(parent), enabled_(enabled), holder_(holder)
+{
+    setObjectName(QStringLiteral("languageSelector"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    label_ = new ElidedLabel(QString(), this);
+    // As wide as the name, narrower only when the row has no room.
+    label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    layout->addWidget(label_);
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    if (enabled_)
+        setCursor(Qt::PointingHandCursor);
+    if (LanguageProvider *h = this->holder())
+        connect(h, &LanguageProvider::changed, this, &LanguageSelector::refresh);
+    refresh();
+}
+
+LanguageProvider *LanguageSelector::holder() const
+{
+    return holder_ ? holder_.data() : LanguageProvider::of(this);
+}
+
+QString LanguageSelector::currentCode() const
+{
+    const LanguageProvider *h = holder();
+    return h ? h->currentLanguage() : QStringLiteral("en");
+}
+
+QString LanguageSelector::shownText() const
+{
+    return getLanguageName(currentCode());
+}
+
+void LanguageSelector::refresh()
+{
+    setToolTip(S::current().language());
+    label_->setText(shownText());
+    const QColor onSurface = WidgetColors::current().onSurface;
+    setTextStyle(label_, enabled_ ? onSurface : QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 70));
+}
+
+void LanguageSelector::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // A new theme: the text takes its colours again.
+    if (event->type() == QEvent::PaletteChange)
+        refresh();
+}
+
+void LanguageSelector::showEvent(QShowEvent *event)
+{
+    // Inside a frame found only now that it is placed.
+    if (!holder_) {
+        if (LanguageProvider *h = LanguageProvider::of(this)) {
+            holder_ = h;
+            connect(h, &LanguageProvider::changed, this, &LanguageSelector::refresh, Qt::UniqueConnection);
+        }
+    }
+    refresh();
+    QWidget::showEvent(event);
+}
+
+QMenu *LanguageSelector::buildMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("languageMenu"));
+    // A screen too low for every language scrolls the list instead of
+    // breaking it into columns.
+    menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
+    const QString current = currentCode();
+    const QColor onSurface = WidgetColors::current().onSurface;
+    QStringList baseFamilies = QGuiApplication::font().families();
+    for (const QString &family : languageFontFamilies(current))
+        baseFamilies.removeAll(family);
+    for (const QString &code : languageKeys) {
+        auto *row = new QWidget(menu);
+        row->setFixedHeight(48);
+        auto *layout = new QHBoxLayout(row);
+        setReadingMargins(layout, 12, 0, 16, 0);
+        layout->setSpacing(8);
+        auto *mark = new QLabel(row);
+        mark->setFixedSize(18, 18);
+        if (code == current)
+            mark->setPixmap(QPixmap::fromImage(tintedSvg(QStringLiteral(":/assets/icons/check_black.svg"), QSizeF(18, 18),
+                                                         onSurface, devicePixelRatioF())));
+        mark->setProperty("checked", code == current);
+        auto *name = new QLabel(getLanguageName(code), row);
+        name->setTextFormat(Qt::PlainText);
+        setTextStyle(name, onSurface);
+        // Each name in its own language's fonts, not in those of the
+        // interface: a Han font asked to draw Devanagari draws it badly.
+        QFont nameFont = name->font();
+        nameFont.setFamilies(languageFontFamilies(code) + baseFamilies);
+        name->setFont(nameFont);
+        layout->addWidget(mark);
+        layout->addWidget(name, 1);
+
+        auto *action = new QWidgetAction(menu);
+        action->setText(getLanguageName(code));
+        action->setData(code);
+        action->setCheckable(true);
+        action->setChecked(code == current);
+        action->setDefaultWidget(row);
+        menu->addAction(action);
+    }
+    connect(menu, &QMenu::triggered, this, [this](QAction *action) { choose(action->data().toString()); });
+    return menu;
+}
+
+void LanguageSelector::choose(const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    switchLanguage(holder(), code);
+}
+
+void LanguageSelector::switchLanguage(LanguageProvider *holder, const QString &code)
+{
+    // The holder takes the code at once, before the downloads ask for it.
+    if (holder)
+        startDetached(holder->changeLanguage(code), "language change");
+    startDetached(downloadExercises(true), "exercise download");
+    startDetached(downloadFoods(true), "food download");
+}
+
+void LanguageSelector::mousePressEvent(QMouseEvent *event)
+{
+    if (!enabled_ || event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    QMenu *menu = buildMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(mapToGlobal(QPoint(0, height())));
+}
+
+} // namespace trevalo

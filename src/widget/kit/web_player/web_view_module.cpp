@@ -1,0 +1,123 @@
+// The web view engine on Qt WebEngine, built as a module of its own so the
+// program maps the engine's libraries only when the first view is made.
+#include "widget/kit/web_view_engine.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibraryInfo>
+#include <QPointer>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace trevalo {
+
+namespace {
+
+bool sandboxTurnedOff()
+{
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    return (!disabled.isEmpty() && disabled != "0") || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+QString helperProcessPath()
+{
+    const QString set = qEnvironmentVariable("QTWEBENGINE_PROCESS_PATH");
+    if (!set.isEmpty())
+        return set;
+    return QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + QStringLiteral("/QtWebEngineProcess");
+}
+
+// A page that passes its own console lines to its owner and that nothing
+// navigates away: links open no window and no other page.
+class HostPage final : public QWebEnginePage {
+public:
+    HostPage(QUrl base, WebViewEvents events, QObject *parent)
+        : QWebEnginePage(parent), base_(std::move(base)), events_(std::move(events))
+    {
+        settings()->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, false);
+        settings()->setAttribute(QWebEngineSettings::ShowScrollBars, false);
+        settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, false);
+        connect(this, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+            if (!ok)
+                fail(QStringLiteral("the page did not load"));
+        });
+        connect(this, &QWebEnginePage::renderProcessTerminated, this,
+                [this](RenderProcessTerminationStatus status, int code) {
+                    if (status != NormalTerminationStatus)
+                        fail(QStringLiteral("the page's renderer ended (status %1, code %2)").arg(int(status)).arg(code));
+                });
+    }
+
+protected:
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel, const QString &message, int,
+                                  const QString &sourceId) override
+    {
+        if (QUrl(sourceId) == base_ && events_.message)
+            events_.message(message);
+    }
+
+    bool acceptNavigationRequest(const QUrl &, NavigationType type, bool isMainFrame) override
+    {
+        return !isMainFrame || type == NavigationTypeTyped || type == NavigationTypeOther;
+    }
+
+private:
+    void fail(const QString &reason)
+    {
+        if (failed_ || !events_.failure)
+            return;
+        failed_ = true;
+        events_.failure(reason);
+    }
+
+    QUrl base_;
+    WebViewEvents events_;
+    bool failed_ = false;
+};
+
+} // namespace
+
+class WebViewModule final : public QObject, public WebViewEngine {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID TREVALO_WEB_VIEW_ENGINE_IID)
+    Q_INTERFACES(trevalo::WebViewEngine)
+
+public:
+    QString unavailableReason() const override
+    {
+        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
+            return QStringLiteral("the application was started without shared OpenGL contexts");
+        const QFileInfo helper(helperProcessPath());
+        if (!helper.isExecutable())
+            return QStringLiteral("the web engine's helper process is missing (%1)").arg(helper.filePath());
+        // Chromium ends the whole process when its sandbox is asked to run as root.
+        if (geteuid() == 0 && !sandboxTurnedOff())
+            return QStringLiteral("the web engine's sandbox does not run as root");
+        return {};
+    }
+
+    QWidget *createView(const QString &html, const QUrl &base, WebViewEvents events, QWidget *parent) override
+    {
+        auto *view = new QWebEngineView(parent);
+        view->setContextMenuPolicy(Qt::NoContextMenu);
+        auto *page = new HostPage(base, std::move(events), view);
+        view->setPage(page);
+        page->setHtml(html, base);
+        // Pages go before the engine's profile does.
+        connect(qApp, &QCoreApplication::aboutToQuit, view, [view] { delete view; });
+        return view;
+    }
+
+    void runScript(QWidget *view, const QString &script) override
+    {
+        if (auto *web = qobject_cast<QWebEngineView *>(view); web && web->page())
+            web->page()->runJavaScript(script);
+    }
+};
+
+} // namespace trevalo
+
+#include "web_view_module.moc"

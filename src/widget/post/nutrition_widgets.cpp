@@ -1,0 +1,153 @@
+#include "widget/post/nutrition_widgets.h"
+
+#include "generated/l10n.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/flow_layout.h"
+#include "widget/post/training_info_item.h"
+
+#include <QGridLayout>
+#include <QPainter>
+
+#include <cmath>
+
+namespace trevalo {
+
+namespace {
+
+constexpr double kKilojoulesPerKilocalorie = 4.184;
+constexpr int kTextPixelSize = 14;
+constexpr qreal kIconTextGap = 2;
+
+} // namespace
+
+QString nutrientEnergyText(double kilocalories)
+{
+    const S &s = S::current();
+    return QString::number(std::llround(kilocalories * kKilojoulesPerKilocalorie)) + u' ' + s.foodSufixKj() +
+           QStringLiteral(" / ") + QString::number(std::llround(kilocalories)) + u' ' + s.foodSufixKcal();
+}
+
+QString nutrientGramsText(double grams)
+{
+    return QString::number(grams, 'f', 2) + u' ' + S::current().foodSufixGr();
+}
+
+QString nutrientText(const NutrientMap &nutrients, std::string_view key)
+{
+    return key == "calories" ? nutrientEnergyText(nutrients.calories) : nutrientGramsText(nutrients.value(key));
+}
+
+QString nutrientIconAsset(std::string_view key)
+{
+    static const std::pair<std::string_view, const char *> icons[] = {
+        {"calories", ":/assets/nutricion/calories.svg"},
+        {"proteins", ":/assets/nutricion/protein.svg"},
+        {"carbohydrates", ":/assets/nutricion/carbs.svg"},
+        {"sugarCarbohydrates", ":/assets/nutricion/sugars.svg"},
+        {"totalFats", ":/assets/nutricion/fats.svg"},
+        {"saturedFats", ":/assets/nutricion/fats2.svg"},
+    };
+    for (const auto &[name, path] : icons) {
+        if (name == key)
+            return QString::fromLatin1(path);
+    }
+    return {};
+}
+
+NutrientItem::NutrientItem(const QString &iconAsset, const QString &text, bool compact, QWidget *parent)
+    : QWidget(parent), iconAsset_(iconAsset), text_(text), iconSize_(compact ? 16 : 24)
+{
+    setAccessibleName(text);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+QFont NutrientItem::textFont() const
+{
+    QFont f = font();
+    f.setPixelSize(kTextPixelSize);
+    return f;
+}
+
+QSize NutrientItem::sizeHint() const
+{
+    const QFontMetricsF metrics(textFont());
+    return QSizeF(iconSize_ + kIconTextGap + metrics.horizontalAdvance(text_) + 1,
+                  std::max(iconSize_, metrics.height()))
+        .toSize();
+}
+
+QSize NutrientItem::minimumSizeHint() const
+{
+    return QSizeF(iconSize_, std::max(iconSize_, QFontMetricsF(textFont()).height())).toSize();
+}
+
+void NutrientItem::paintEvent(QPaintEvent *)
+{
+    const WidgetColors colors = WidgetColors::current();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF icon(0, (height() - iconSize_) / 2, iconSize_, iconSize_);
+    p.drawImage(icon, tintedSvg(iconAsset_, icon.size(), colors.inverseSurface, devicePixelRatioF()));
+    const QFont f = textFont();
+    p.setFont(f);
+    p.setPen(colors.onSurface);
+    const QRectF textBox(icon.right() + kIconTextGap, 0, width() - icon.right() - kIconTextGap, height());
+    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+               QFontMetricsF(f).elidedText(text_, Qt::ElideRight, textBox.width()));
+}
+
+QWidget *totalNutritionsDiet(QWidget *context, const std::vector<DietMeal> &meals, NutritionsOptions options)
+{
+    const NutrientMap nutrients = options.nutrients ? *options.nutrients : calculateDietNutrients(meals);
+    auto *group = new QWidget(context);
+    auto *flow = new FlowLayout(group, 10, 10);
+    for (const char *key : NutrientMap::keys()) {
+        auto *item = new NutrientItem(nutrientIconAsset(key), nutrientText(nutrients, key), options.compact, group);
+        item->setObjectName(QString::fromLatin1(key));
+        flow->addWidget(item);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    group->setSizePolicy(policy);
+    return group;
+}
+
+QWidget *totalNutritionsDietExpanded(QWidget *context, const NutrientMap &nutrients)
+{
+    struct Column {
+        const char *key;
+        QString label;
+    };
+    const S &s = S::current();
+    const Column columns[] = {
+        {"calories", s.foodInformationCalories()},   {"totalFats", s.foodInformationTotalFats()},
+        {"saturedFats", s.foodInformationSaturedFats()}, {"proteins", s.foodInformationProteins()},
+        {"carbohydrates", s.foodInformationCarbohydrates()}, {"sugarCarbohydrates", s.foodInformationSuggars()},
+    };
+
+    auto *panel = new QWidget(context);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(8);
+    for (int i = 0; i < 6; ++i) {
+        const Column &c = columns[i];
+        auto *tile = new InfoTile(nutrientIconAsset(c.key), nutrientText(nutrients, c.key), c.label,
+                                  {.iconSize = 32,
+                                   .iconMargin = 8,
+                                   .valuePixelSize = 14,
+                                   .labelPixelSize = 14,
+                                   .iconColor = [](const WidgetColors &colors) { return colors.inverseSurface; }},
+                                  panel);
+        tile->setObjectName(QString::fromLatin1(c.key));
+        // Three equal columns whatever the texts.
+        QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        tile->setSizePolicy(policy);
+        grid->addWidget(tile, i / 3, i % 3, Qt::AlignTop);
+    }
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
+    return panel;
+}
+
+} // namespace trevalo
