@@ -230,6 +230,7 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
     EXPECT_NE(inSheet->childAt(middle), inSheet->webView());
 
     std::vector<QPointer<QWidget>> fullViews;
+    std::vector<QUrl> loadedPlayers;
     for (const QPointF at : {inSheet->fullScreenButtonRect().center(), QPointF(middle)}) {
         QWidget *cover = inSheet->childAt(at.toPoint());
         ASSERT_NE(cover, nullptr);
@@ -243,6 +244,9 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
         ASSERT_EQ(player->mode(), YoutubePlayerWidget::Mode::Web);
         EXPECT_NE(player->webView(), inSheet->webView());
         ASSERT_TRUE(ready(player));
+        const std::vector<QUrl> embeds = embedRequests();
+        ASSERT_FALSE(embeds.empty());
+        loadedPlayers.push_back(embeds.back());
         // The sheet's player is out of sight and is paused.
         EXPECT_TRUE(waitUntil([&] { return commandArrived("pauseVideo"); }, 10000));
         fullViews.emplace_back(player->webView());
@@ -253,10 +257,12 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
         EXPECT_TRUE(deleted(fullPage)) << "a closed page goes";
         EXPECT_TRUE(fullViews.back().isNull()) << "a closed page's player goes with its page";
         EXPECT_TRUE(inSheet && inSheet->webView()) << "the sheet's player stays in place";
+        EXPECT_TRUE(waitUntil([&] { return commandArrived("playVideo"); }, 10000)) << "and goes on";
+        service.clear();
     }
-    // Three players were loaded: the sheet's and one for each full page, each from 0.
-    const std::vector<QUrl> loaded = embedRequests();
-    ASSERT_EQ(loaded.size(), 3u);
+    // Each full page loaded a player of its own, from 0.
+    const std::vector<QUrl> loaded = loadedPlayers;
+    ASSERT_EQ(loaded.size(), 2u);
     for (const QUrl &url : loaded) {
         EXPECT_EQ(url.path(), "/embed/abc123");
         EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("start")), "0");

@@ -130,6 +130,7 @@ iframe{display:block;border:0;width:100%;height:100%}</style></head>
     }
   });
   window.pausePlayer = function () { command('pauseVideo'); };
+  window.resumePlayer = function () { command('playVideo'); };
 })();
 </script></body></html>)";
     return QString::fromLatin1(page).arg(QString::fromLatin1(embed.toEncoded()).toHtmlEscaped());
@@ -519,9 +520,19 @@ void YoutubePlayerWidget::resizeEvent(QResizeEvent *)
 
 void YoutubePlayerWidget::hideEvent(QHideEvent *)
 {
-    // A player out of sight (a page or the full page above it) stays quiet.
-    if (view_ && isPlayerReady_)
+    // A player out of sight (a page or the full page above it) stays quiet
+    // and goes on when it is shown again.
+    if (view_ && isPlayerReady_ && (playerState_ == 1 || playerState_ == 3)) {
         engine_->runScript(view_, QStringLiteral("pausePlayer()"));
+        pausedOutOfSight_ = true;
+    }
+}
+
+void YoutubePlayerWidget::showEvent(QShowEvent *)
+{
+    if (view_ && pausedOutOfSight_)
+        engine_->runScript(view_, QStringLiteral("resumePlayer()"));
+    pausedOutOfSight_ = false;
 }
 
 void YoutubePlayerWidget::mousePressEvent(QMouseEvent *event)

@@ -134,6 +134,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
@@ -157,6 +158,7 @@ private:
     bool pressed_ = false;
     Mode mode_ = Mode::Still;
     bool isPlayerReady_ = false;
+    bool pausedOutOfSight_ = false;
     int playerState_ = -1;
     WebViewEngine *engine_ = nullptr;
     QPointer<QWidget> view_;
