@@ -15,6 +15,7 @@
 #include "widget/kit/equipment_grid.h"
 #include "widget/kit/leading_icon_button.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/kit/page_scaffold.h"
 #include "widget/kit/reading_margins.h"
 #include "widget/post/post_content_strips.h"
 #include "widget/kit/unit_field.h"
@@ -390,6 +391,31 @@ TEST_P(FieldDirection, TheHomeGridStartsAtTheLeadingSide)
             EXPECT_LT(first.right(), second.left());
             EXPECT_LT(first.left(), 16);
         }
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// A page's floating button stands in the bottom corner where lines end.
+TEST_P(FieldDirection, TheFloatingButtonStandsWhereLinesEnd)
+{
+    const FieldCase &c = GetParam();
+    for (const bool turnedLater : {false, true}) {
+        SCOPED_TRACE(turnedLater ? "turned later" : "built so");
+        if (!turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QWidget host;
+        host.resize(400, 600);
+        QPushButton *button = floatingActionButton(&host, QStringLiteral(":/assets/icons/add.svg"), QStringLiteral("fab"));
+        host.show();
+        if (turnedLater)
+            QGuiApplication::setLayoutDirection(c.direction);
+        QCoreApplication::processEvents();
+        const QRect at = button->geometry();
+        EXPECT_EQ(at.bottom(), host.height() - 1 - 16);
+        if (c.direction == Qt::RightToLeft)
+            EXPECT_EQ(at.left(), 16);
+        else
+            EXPECT_EQ(at.right(), host.width() - 1 - 16);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
 }

@@ -126,7 +126,8 @@ QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWid
 
 namespace {
 
-// Keeps a floating button in its host's bottom-right corner.
+// Keeps a floating button in its host's bottom corner at the end of the
+// line: the right in a left-to-right layout, the left in a right-to-left one.
 class CornerKeeper : public QObject {
 public:
     explicit CornerKeeper(QWidget *button) : QObject(button), button_(button)
@@ -138,7 +139,9 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == button_->parentWidget() && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        if (watched == button_->parentWidget() &&
+            (event->type() == QEvent::Resize || event->type() == QEvent::Show ||
+             event->type() == QEvent::LayoutDirectionChange))
             place();
         return QObject::eventFilter(watched, event);
     }
@@ -148,7 +151,8 @@ private:
     {
         constexpr int kMargin = 16;
         const QWidget *host = button_->parentWidget();
-        button_->move(host->width() - button_->width() - kMargin, host->height() - button_->height() - kMargin);
+        const int x = host->isRightToLeft() ? kMargin : host->width() - button_->width() - kMargin;
+        button_->move(x, host->height() - button_->height() - kMargin);
         button_->raise();
     }
 
