@@ -20,7 +20,6 @@
 
 #include <memory>
 #include <ostream>
-#include <unistd.h>
 #include <vector>
 
 using namespace trevalo;
@@ -90,9 +89,9 @@ protected:
     void SetUp() override
     {
         intl::resetMessagesForTests();
-        // Chromium's sandbox refuses to run as root; these pages are our own.
-        if (geteuid() == 0)
-            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        // The pages here are our own; Chromium's sandbox needs root-less
+        // user namespaces, which test machines may not give.
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         saved_ = appConfig();
         AppConfig config = saved_;
         config.backendBaseUrl = backend.baseUrl();

@@ -10,6 +10,10 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <cerrno>
+
+#include <sched.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace trevalo {
@@ -20,6 +24,23 @@ bool sandboxTurnedOff()
 {
     const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
     return (!disabled.isEmpty() && disabled != "0") || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+// Chromium's sandbox needs new user namespaces when it does not run as
+// root; where they are refused it aborts the whole process, so ask first.
+bool userNamespacesWork()
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return false;
+    if (child == 0)
+        _exit(unshare(CLONE_NEWUSER | CLONE_NEWPID | CLONE_NEWNET) == 0 ? 0 : 1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QString helperProcessPath()
@@ -93,9 +114,13 @@ public:
         const QFileInfo helper(helperProcessPath());
         if (!helper.isExecutable())
             return QStringLiteral("the web engine's helper process is missing (%1)").arg(helper.filePath());
-        // Chromium ends the whole process when its sandbox is asked to run as root.
-        if (geteuid() == 0 && !sandboxTurnedOff())
-            return QStringLiteral("the web engine's sandbox does not run as root");
+        // Chromium ends the whole process when its sandbox cannot start.
+        if (!sandboxTurnedOff()) {
+            if (geteuid() == 0)
+                return QStringLiteral("the web engine's sandbox does not run as root");
+            if (!userNamespacesWork())
+                return QStringLiteral("the web engine's sandbox cannot start here (user namespaces are refused)");
+        }
         return {};
     }
 
