@@ -10,6 +10,7 @@
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "support/recording_server.h"
+#include "support/video_link_recorder.h"
 #include "widget/widget_test_support.h"
 
 #include <QKeyEvent>
@@ -28,25 +29,12 @@ using namespace trevalo::testing;
 
 namespace {
 
-class RecordingOpener final : public VideoLinkOpener {
-public:
-    explicit RecordingOpener(std::vector<QUrl> *opened) : opened_(opened) {}
-    bool open(const QUrl &url) override
-    {
-        opened_->push_back(url);
-        return true;
-    }
-
-private:
-    std::vector<QUrl> *opened_;
-};
-
 class SheetTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         intl::resetMessagesForTests();
-        setVideoLinkOpener(std::make_unique<RecordingOpener>(&opened));
+        setVideoLinkOpener(std::make_unique<VideoLinkRecorder>(&opened));
         // Stills are fetched from nowhere here: the players show their frame.
         setVideoStillBase(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(RecordingServer::closedPort())));
         window.resize(800, 1000);

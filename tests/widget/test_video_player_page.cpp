@@ -4,6 +4,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
+#include "support/video_link_recorder.h"
 #include "widget/widget_test_support.h"
 
 #include <QPointer>
@@ -20,26 +21,13 @@ using namespace trevalo::testing;
 
 namespace {
 
-class Opener final : public VideoLinkOpener {
-public:
-    explicit Opener(std::vector<QUrl> *opened) : opened_(opened) {}
-    bool open(const QUrl &url) override
-    {
-        opened_->push_back(url);
-        return true;
-    }
-
-private:
-    std::vector<QUrl> *opened_;
-};
-
 // Stills come from a local server; opened addresses are recorded.
 class VideoPageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         intl::resetMessagesForTests();
-        setVideoLinkOpener(std::make_unique<Opener>(&opened));
+        setVideoLinkOpener(std::make_unique<VideoLinkRecorder>(&opened));
         setVideoStillBase(QUrl(server.baseUrl() + QStringLiteral("/vi/")));
     }
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "generated/intl/messages_all.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
+#include "support/video_link_recorder.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/post/tutorial_widget.h"
 #include "widget/kit/web_view_engine.h"
@@ -71,19 +72,6 @@ struct Warnings {
     }
 };
 
-class Opener final : public VideoLinkOpener {
-public:
-    explicit Opener(std::vector<QUrl> *opened) : opened_(opened) {}
-    bool open(const QUrl &url) override
-    {
-        opened_->push_back(url);
-        return true;
-    }
-
-private:
-    std::vector<QUrl> *opened_;
-};
-
 class WebPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,7 +86,7 @@ protected:
         config.videoEmbedBaseUrl = service.baseUrl() + QStringLiteral("/embed/");
         setAppConfig(config);
         setWebViewModulePath(std::nullopt);
-        setVideoLinkOpener(std::make_unique<Opener>(&opened));
+        setVideoLinkOpener(std::make_unique<VideoLinkRecorder>(&opened));
         setVideoStillBase(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(RecordingServer::closedPort())));
         service.setDefaultReply({.status = 200, .body = kFakePlayer, .contentType = "text/html; charset=utf-8"});
         Warnings::lines().clear();
