@@ -36,9 +36,11 @@ void ownerOnly(const QString &path, bool folder)
 Backend::Backend(BackendOptions options)
     : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
       pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+      translations_(TranslationEngine::Options{.pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)}),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    translating_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
 }
@@ -46,6 +48,7 @@ Backend::Backend(BackendOptions options)
 Backend::~Backend()
 {
     reads_.waitForDone();
+    translating_.waitForDone();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -259,7 +262,7 @@ void Backend::addRoutes()
     route(Method::Delete, "/wp-json/custom/v1/delete_lifted_weight/<>", in, &Backend::deleteLift);
 
     // Translation and stored pictures.
-    route(Method::Post, "/translate", Access::Public, &Backend::translate);
+    routeAsync(Method::Post, "/translate", Access::Public, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
     route(Method::Get, "/uploads/checks/<>", Access::Optional, &Backend::checkPhoto);
     route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);

@@ -6,6 +6,7 @@
 #include "http.h"
 #include "rate_limit.h"
 #include "settings.h"
+#include "translation_engine.h"
 #include "uploads.h"
 
 #include <QDir>
@@ -142,7 +143,7 @@ private:
     Reply exercises(Request &request);
     Reply foods(Request &request);
     Reply status(Request &request);
-    Reply translate(Request &request);
+    QCoro::Task<Reply> translate(Request request);
     Reply uploadedFile(Request &request, const char *kind);
     Reply checkPhoto(Request &request);
     Reply cataloguePicture(Request &request);
@@ -158,6 +159,9 @@ private:
     FairQueue pictures_;
     // Post lists are read and written out on threads of their own too.
     QThreadPool reads_;
+    // Translations wait for the engine on threads of their own.
+    QThreadPool translating_;
+    TranslationEngine translations_;
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace trevalo::server {
+
+// One long-lived Apertium pipeline (a process group) in null-flush mode:
+// each text goes in followed by a NUL and its translation comes out followed
+// by a NUL. A list goes in one exchange. Safe on any thread; one exchange at
+// a time. A pipeline that died or was too slow is started anew on next use.
+class ApertiumPipe {
+public:
+    // `command` is the program and its arguments.
+    explicit ApertiumPipe(QStringList command);
+    ~ApertiumPipe();
+    ApertiumPipe(const ApertiumPipe &) = delete;
+    ApertiumPipe &operator=(const ApertiumPipe &) = delete;
+
+    // One translation per text, in order; nothing when the pipeline fails or
+    // does not answer by the deadline.
+    std::optional<QStringList> translate(const QStringList &texts, std::chrono::steady_clock::time_point deadline);
+    // Tries the other exchanges first.
+    bool tryLock() { return mutex_.try_lock(); }
+    void lock() { mutex_.lock(); }
+    void unlock() { mutex_.unlock(); }
+    // The pipeline's process group, 0 while none runs.
+    pid_t processGroup() const { return pid_.load(); }
+
+private:
+    bool start();
+    void stop();
+    // Write all of `request`, read until `count` NULs; false on failure.
+    bool exchange(const QByteArray &request, qsizetype count, QByteArray &reply,
+                  std::chrono::steady_clock::time_point deadline);
+
+    QStringList command_;
+    std::mutex mutex_;
+    std::atomic<pid_t> pid_{0};
+    int in_ = -1;  // its standard input
+    int out_ = -1; // its standard output
+    bool fresh_ = false; // started, no exchange yet
+    std::chrono::steady_clock::time_point brokenUntil_;
+};
+
+// Translation from Spanish with the Apertium pairs installed, a few
+// pipelines per target, and the translations kept in memory so that a text
+// is worked out once per target. Safe on any thread.
+class TranslationEngine {
+public:
+    struct Options {
+        QString modesDir = QStringLiteral("/usr/share/apertium/modes");
+        int pipesPerTarget = 2;
+        std::chrono::milliseconds replyLimit = std::chrono::seconds(20);
+        qsizetype cachedCharacters = 32 * 1024 * 1024; // keys and values together
+    };
+
+    TranslationEngine() : TranslationEngine(Options{}) {}
+    explicit TranslationEngine(Options options);
+
+    // The Apertium mode for a target language code ("en", "pt-BR"), empty
+    // when there is none installed.
+    QString modeFor(const QString &target) const;
+    // The texts in the target language; each text the engine cannot
+    // translate (no pair, a failure, no answer in time) stays as it is.
+    QStringList translate(const QStringList &texts, const QString &target);
+    // The process groups of the target's running pipelines.
+    std::vector<pid_t> processGroups(const QString &target);
+
+private:
+    std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
+    std::optional<QStringList> run(const QString &mode, const QStringList &texts,
+                                   std::chrono::steady_clock::time_point deadline);
+
+    Options options_;
+    std::mutex mutex_; // guards the maps below
+    std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
+    std::atomic<unsigned> next_{0};
+    QHash<QString, QString> cache_; // target + '\x01' + text -> translation
+    qsizetype cachedCharacters_ = 0;
+};
+
+} // namespace trevalo::server
