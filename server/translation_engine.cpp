@@ -1,6 +1,7 @@
 #include "translation_engine.h"
 
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <csignal>
@@ -142,6 +143,9 @@ bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArr
     qsizetype written = 0;
     qsizetype nuls = 0;
     char buffer[65536];
+    // Output left from before means the pipeline is out of step.
+    if (::read(out_, buffer, sizeof buffer) != -1 || errno != EAGAIN)
+        return false;
     while (nuls < count) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0)
@@ -183,6 +187,9 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
 {
     if (texts.isEmpty())
         return QStringList();
+    std::lock_guard lock(mutex_);
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
     QByteArray request;
     // An empty format block closes each text: without it, the engine drops
     // a full stop at the very end.
@@ -261,18 +268,15 @@ std::optional<QStringList> TranslationEngine::run(const QString &mode, const QSt
                                                   Clock::time_point deadline)
 {
     auto &pipes = *pipesFor(mode);
-    // A free pipeline if there is one, else the next in turn.
+    // An idle pipeline if there is one, else the next in turn.
     const std::size_t first = next_++ % pipes.size();
-    ApertiumPipe *pipe = nullptr;
-    for (std::size_t i = 0; i < pipes.size() && !pipe; ++i) {
-        if (pipes[(first + i) % pipes.size()]->tryLock())
+    ApertiumPipe *pipe = pipes[first].get();
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        if (!pipes[(first + i) % pipes.size()]->busy()) {
             pipe = pipes[(first + i) % pipes.size()].get();
+            break;
+        }
     }
-    if (!pipe) {
-        pipe = pipes[first].get();
-        pipe->lock();
-    }
-    std::unique_lock lock(*pipe, std::adopt_lock);
 
     QStringList out;
     out.reserve(texts.size());

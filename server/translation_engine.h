@@ -19,7 +19,8 @@ namespace trevalo::server {
 // One long-lived Apertium pipeline (a process group) in null-flush mode:
 // each text goes in followed by a NUL and its translation comes out followed
 // by a NUL. A list goes in one exchange. Safe on any thread; one exchange at
-// a time. A pipeline that died or was too slow is started anew on next use.
+// a time, the others wait. A pipeline that died or was too slow is started
+// anew on next use.
 class ApertiumPipe {
 public:
     // `command` is the program and its arguments.
@@ -31,10 +32,8 @@ public:
     // One translation per text, in order; nothing when the pipeline fails or
     // does not answer by the deadline.
     std::optional<QStringList> translate(const QStringList &texts, std::chrono::steady_clock::time_point deadline);
-    // Tries the other exchanges first.
-    bool tryLock() { return mutex_.try_lock(); }
-    void lock() { mutex_.lock(); }
-    void unlock() { mutex_.unlock(); }
+    // An exchange is under way.
+    bool busy() const { return busy_.load(); }
     // The pipeline's process group, 0 while none runs.
     pid_t processGroup() const { return pid_.load(); }
 
@@ -47,6 +46,7 @@ private:
 
     QStringList command_;
     std::mutex mutex_;
+    std::atomic<bool> busy_{false};
     std::atomic<pid_t> pid_{0};
     int in_ = -1;  // its standard input
     int out_ = -1; // its standard output

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <thread>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -197,6 +198,35 @@ TEST(TranslationEngine, APipelineThatDiesIsStartedAnew)
     const std::vector<pid_t> after = engine.processGroups(QStringLiteral("en"));
     ASSERT_FALSE(after.empty());
     EXPECT_NE(after, before);
+}
+
+TEST(TranslationEngine, ThreadsAtOnceEachGetTheirOwnTranslations)
+{
+    SKIP_WITHOUT_APERTIUM();
+    server::TranslationEngine engine(server::TranslationEngine::Options{.pipesPerTarget = 2});
+    constexpr int kThreads = 6;
+    constexpr int kTexts = 40;
+    std::vector<QStringList> answers(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            QStringList texts;
+            for (int i = 0; i < kTexts; ++i)
+                texts << QStringLiteral("Come %1 manzanas.").arg(t * 1000 + i);
+            answers[std::size_t(t)] = engine.translate(texts, t % 2 ? QStringLiteral("en") : QStringLiteral("fr"));
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(answers[std::size_t(t)].size(), kTexts);
+        for (int i = 0; i < kTexts; ++i) {
+            const QString &answer = answers[std::size_t(t)][i];
+            EXPECT_TRUE(answer.contains(QStringLiteral(" %1 ").arg(t * 1000 + i))) << answer.toStdString();
+            EXPECT_TRUE(answer.contains(t % 2 ? QStringLiteral("apple") : QStringLiteral("pomme")))
+                << answer.toStdString();
+        }
+    }
 }
 
 // Pipelines with a stand-in program for the cases the engine cannot show.
