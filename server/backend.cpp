@@ -36,7 +36,6 @@ void ownerOnly(const QString &path, bool folder)
 Backend::Backend(BackendOptions options)
     : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
       pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
-      translations_(TranslationEngine::Options{.pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)}),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
@@ -148,6 +147,11 @@ quint16 Backend::start()
         }
         ownerOnly(dbPath, false);
         db_ = openDatabase(dbPath, connectionName_);
+        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath);
+        translations_ = std::make_unique<TranslationEngine>(
+            TranslationEngine::Options{.modesDir = settings_.translationModesDir,
+                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
+            keptTranslations_.get());
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
             seedDemoData();
             seededNow_ = true;
@@ -509,40 +513,6 @@ Json Backend::postJson(const Sql &row) const
     return Json::parse(postText(postRow(db_, row), publicBase_).toStdString());
 }
 
-namespace {
-
-// A read-only connection of the calling thread to the database file, opened
-// on first use and removed when the thread ends.
-QSqlDatabase readConnection(const QString &path)
-{
-    struct Connection {
-        QString name, path;
-        ~Connection()
-        {
-            if (!name.isEmpty())
-                QSqlDatabase::removeDatabase(name);
-        }
-    };
-    thread_local Connection connection;
-    if (connection.path != path) {
-        static std::atomic<int> counter{0};
-        if (!connection.name.isEmpty())
-            QSqlDatabase::removeDatabase(connection.name);
-        connection.name = QStringLiteral("trevalo-read-%1").arg(++counter);
-        connection.path = path;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            connection.path.clear();
-            throw std::runtime_error("cannot open the database for reading");
-        }
-    }
-    return QSqlDatabase::database(connection.name, false);
-}
-
-} // namespace
-
 QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint64 limit, qint64 offset,
                                        QByteArray before, QByteArray after)
 {
@@ -551,7 +521,7 @@ QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint6
     // future is made before co_await (see signIn).
     const QString path = db_.databaseName();
     QFuture<QByteArray> work = QtConcurrent::run(&reads_, [=, base = publicBase_] {
-        const QSqlDatabase db = readConnection(path);
+        const QSqlDatabase db = threadConnection(path, false);
         Sql sql(db, postSelect() + QStringLiteral("WHERE ") + where +
                         QStringLiteral(" ORDER BY p.created DESC, p.id DESC LIMIT ? OFFSET ?"));
         for (const QVariant &value : values)

@@ -7,6 +7,7 @@
 #include "rate_limit.h"
 #include "settings.h"
 #include "translation_engine.h"
+#include "translation_store.h"
 #include "uploads.h"
 
 #include <QDir>
@@ -161,7 +162,9 @@ private:
     QThreadPool reads_;
     // Translations wait for the engine on threads of their own.
     QThreadPool translating_;
-    TranslationEngine translations_;
+    // Made at start, with the database.
+    std::unique_ptr<SqliteTranslationStore> keptTranslations_;
+    std::unique_ptr<TranslationEngine> translations_;
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;

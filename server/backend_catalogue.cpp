@@ -73,7 +73,7 @@ QCoro::Task<Reply> Backend::translate(Request request)
     if (source == QLatin1String("es") || source == QLatin1String("auto")) {
         // The future is made before co_await (see signIn).
         QFuture<QStringList> work = QtConcurrent::run(
-            &translating_, [this, texts, target] { return translations_.translate(texts, target); });
+            &translating_, [this, texts, target] { return translations_->translate(texts, target); });
         texts = co_await work;
     }
     if (single)

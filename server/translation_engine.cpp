@@ -2,9 +2,11 @@
 
 #include <QFile>
 #include <QScopeGuard>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <csignal>
+#include <exception>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -232,17 +234,41 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
     return std::nullopt;
 }
 
-TranslationEngine::TranslationEngine(Options options) : options_(std::move(options)) {}
-
-QString TranslationEngine::modeFor(const QString &target) const
+TranslationEngine::TranslationEngine(Options options, TranslationStore *store)
+    : options_(std::move(options)), store_(store)
 {
-    // Debian ships these pairs from Spanish.
+}
+
+void TranslationEngine::remember(const QString &key, const QString &translation)
+{
+    const qsizetype size = key.size() + translation.size();
+    if (cachedCharacters_ + size > options_.cachedCharacters) {
+        cache_.clear();
+        cachedCharacters_ = 0;
+    }
+    cache_.insert(key, translation);
+    cachedCharacters_ += size;
+}
+
+namespace {
+
+// The Apertium mode of a target, installed or not. Debian ships these pairs
+// from Spanish.
+QString pairFor(const QString &target)
+{
     static const QHash<QString, QString> modes = {
         {QStringLiteral("en"), QStringLiteral("spa-eng")}, {QStringLiteral("fr"), QStringLiteral("es-fr")},
         {QStringLiteral("pt"), QStringLiteral("es-pt")},   {QStringLiteral("ca"), QStringLiteral("spa-cat")},
         {QStringLiteral("it"), QStringLiteral("spa-ita")},
     };
-    const QString mode = modes.value(target.section(u'-', 0, 0).toLower());
+    return modes.value(target.section(u'-', 0, 0).toLower());
+}
+
+} // namespace
+
+QString TranslationEngine::modeFor(const QString &target) const
+{
+    const QString mode = pairFor(target);
     if (mode.isEmpty() || !QFile::exists(options_.modesDir + u'/' + mode + QStringLiteral(".mode")))
         return {};
     return mode;
@@ -297,8 +323,9 @@ std::optional<QStringList> TranslationEngine::run(const QString &mode, const QSt
 
 QStringList TranslationEngine::translate(const QStringList &texts, const QString &target)
 {
-    const QString mode = modeFor(target);
-    if (mode.isEmpty())
+    // Nothing to look for without a pair; kept translations answer even
+    // while a pair is not installed, though.
+    if (pairFor(target).isEmpty())
         return texts;
     const auto deadline = Clock::now() + options_.replyLimit;
     const QString prefix = target + u'\x01';
@@ -326,21 +353,50 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
     if (missing.isEmpty())
         return out;
 
+    if (store_) {
+        std::vector<std::optional<QString>> kept;
+        try {
+            kept = store_->find(target, missing);
+        } catch (const std::exception &e) {
+            qWarning("cannot read kept translations: %s", e.what());
+        }
+        if (kept.size() == std::size_t(missing.size())) {
+            QStringList left;
+            std::lock_guard lock(mutex_);
+            for (qsizetype m = 0; m < missing.size(); ++m) {
+                if (!kept[std::size_t(m)]) {
+                    left.append(missing[m]);
+                    continue;
+                }
+                for (const qsizetype i : places.value(missing[m]))
+                    out[i] = *kept[std::size_t(m)];
+                remember(prefix + missing[m], *kept[std::size_t(m)]);
+            }
+            missing = left;
+        }
+        if (missing.isEmpty())
+            return out;
+    }
+
+    const QString mode = modeFor(target);
+    if (mode.isEmpty())
+        return out;
     const std::optional<QStringList> translated = run(mode, missing, deadline);
     if (!translated || translated->size() != missing.size())
-        return out; // what is missing stays as it is
+        return out; // what is missing stays as it is, and is not kept
 
+    if (store_) {
+        try {
+            store_->keep(target, missing, *translated);
+        } catch (const std::exception &e) {
+            qWarning("cannot keep translations: %s", e.what());
+        }
+    }
     std::lock_guard lock(mutex_);
     for (qsizetype m = 0; m < missing.size(); ++m) {
         for (const qsizetype i : places.value(missing[m]))
             out[i] = translated->at(m);
-        const qsizetype size = prefix.size() + missing[m].size() + translated->at(m).size();
-        if (cachedCharacters_ + size > options_.cachedCharacters) {
-            cache_.clear();
-            cachedCharacters_ = 0;
-        }
-        cache_.insert(prefix + missing[m], translated->at(m));
-        cachedCharacters_ += size;
+        remember(prefix + missing[m], translated->at(m));
     }
     return out;
 }

@@ -54,9 +54,21 @@ private:
     std::chrono::steady_clock::time_point brokenUntil_;
 };
 
+// Where translations are kept beyond the engine's memory. Called on the
+// engine's callers' threads, at once from several; failures throw.
+class TranslationStore {
+public:
+    virtual ~TranslationStore() = default;
+    // The kept translation of each text, in order; nothing for the unknown.
+    virtual std::vector<std::optional<QString>> find(const QString &target, const QStringList &texts) = 0;
+    // Keeps these translations (one per text, in order).
+    virtual void keep(const QString &target, const QStringList &texts, const QStringList &translations) = 0;
+};
+
 // Translation from Spanish with the Apertium pairs installed, a few
-// pipelines per target, and the translations kept in memory so that a text
-// is worked out once per target. Safe on any thread.
+// pipelines per target, and the translations kept in memory, and in the
+// store when there is one, so that a text is worked out once per target.
+// Safe on any thread.
 class TranslationEngine {
 public:
     struct Options {
@@ -67,13 +79,15 @@ public:
     };
 
     TranslationEngine() : TranslationEngine(Options{}) {}
-    explicit TranslationEngine(Options options);
+    // The store, when given, must outlive the engine.
+    explicit TranslationEngine(Options options, TranslationStore *store = nullptr);
 
     // The Apertium mode for a target language code ("en", "pt-BR"), empty
     // when there is none installed.
     QString modeFor(const QString &target) const;
-    // The texts in the target language; each text the engine cannot
-    // translate (no pair, a failure, no answer in time) stays as it is.
+    // The texts in the target language, from memory, then the store, then
+    // the pipelines; each text none of them can translate (no pair, a
+    // failure, no answer in time) stays as it is and is not kept.
     QStringList translate(const QStringList &texts, const QString &target);
     // The process groups of the target's running pipelines.
     std::vector<pid_t> processGroups(const QString &target);
@@ -82,8 +96,11 @@ private:
     std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
     std::optional<QStringList> run(const QString &mode, const QStringList &texts,
                                    std::chrono::steady_clock::time_point deadline);
+    // Into the memory; the mutex is held.
+    void remember(const QString &key, const QString &translation);
 
     Options options_;
+    TranslationStore *store_ = nullptr;
     std::mutex mutex_; // guards the maps below
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};

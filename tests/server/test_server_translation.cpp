@@ -4,7 +4,10 @@
 
 #include "translation_engine.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -41,6 +44,20 @@ protected:
                    ? body["translatedText"].get<std::string>()
                    : std::string("<no text>");
     }
+    // Restarts the server on the same data with the Apertium modes of this
+    // folder; empty: the installed ones.
+    void restartWithModes(const QString &folder)
+    {
+        {
+            QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+            if (folder.isEmpty())
+                ini.remove(QStringLiteral("translation/modes_dir"));
+            else
+                ini.setValue(QStringLiteral("translation/modes_dir"), folder);
+        }
+        restartServer();
+    }
+    bool kept(const std::string &text) const { return snapshot().contains(QString::fromStdString(text)); }
 };
 
 std::size_t countOf(const std::string &text, char c)
@@ -147,6 +164,60 @@ TEST_F(ServerTranslation, BatchesKeepTheirOrderAndLength)
     EXPECT_EQ(ask(Json::array(), "en").json()["translatedText"], Json::array());
     // Untranslated targets answer lists too.
     EXPECT_EQ(ask(Json{"uno", "", "dos"}, "ja").json()["translatedText"], (Json{"uno", "", "dos"}));
+}
+
+TEST_F(ServerTranslation, TranslationsOutliveARestartAndAnswerWithoutTheEngine)
+{
+    SKIP_WITHOUT_APERTIUM();
+    const Json texts = {"Baja la barra hasta el pecho.", "Aceite de oliva virgen extra", "Come 7 manzanas."};
+    const Json english = ask(texts, "en").json()["translatedText"];
+    ASSERT_EQ(english.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_NE(english[i], texts[i]);
+    const std::string drink = "Bebe agua con limón.";
+    const std::string french = translated(drink, "fr");
+    ASSERT_NE(french, drink);
+
+    QTemporaryDir noModes;
+    restartWithModes(noModes.path());
+    // From the database alone, as a list and one by one, per target.
+    EXPECT_EQ(ask(texts, "en").json()["translatedText"], english);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(translated(texts[i].get<std::string>(), "en"), english[i].get<std::string>());
+    EXPECT_EQ(translated(drink, "fr"), french);
+    // Nothing else is known: another target, a new text, both in one list.
+    EXPECT_EQ(translated(drink, "en"), drink);
+    EXPECT_EQ(ask(Json{"Come 8 peras.", texts[2]}, "en").json()["translatedText"], (Json{"Come 8 peras.", english[2]}));
+}
+
+TEST_F(ServerTranslation, TextsAnsweredUnchangedAreNotKept)
+{
+    SKIP_WITHOUT_APERTIUM();
+    QTemporaryDir noModes, failing;
+    {
+        // A mode whose pipeline ends at once.
+        QFile mode(QDir(failing.path()).filePath(QStringLiteral("spa-eng.mode")));
+        ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+        mode.write("false");
+    }
+    const struct {
+        const char *what;
+        QString modes;
+        std::string text;
+    } cases[] = {
+        {"no pair installed", noModes.path(), "Come 11 ciruelas con yogur."},
+        {"a pipeline that fails", failing.path(), "Come 12 ciruelas con yogur."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        restartWithModes(c.modes);
+        EXPECT_EQ(translated(c.text, "en"), c.text);
+        EXPECT_EQ(translated(c.text, "ja"), c.text); // no pair at all
+        EXPECT_FALSE(kept(c.text));
+        restartWithModes({});
+        EXPECT_NE(translated(c.text, "en"), c.text);
+        EXPECT_TRUE(kept(c.text));
+    }
 }
 
 TEST_F(ServerTranslation, MalformedBodiesAreRefusedWithAMessage)
