@@ -1,8 +1,9 @@
 // Downloading both catalogues (20,000 foods, 5,000 exercises) from a started
 // trevalo-server, as start-up does: into English through the server's
-// translation route, first from a server that has translated nothing yet and
-// then with its translations kept; into Spanish (the route still asked); and
-// with no translation at all, the floor that the others are compared with.
+// translation route, from a server that has translated nothing yet, from one
+// restarted on a database that holds the translations, and from one that has
+// them in memory; into Spanish (the route still asked); and with no
+// translation at all, the floor that the others are compared with.
 // Every entry's texts are its own, as in a real catalogue, so the first
 // download translates all of them.
 #include "api/wordpress_connection.h"
@@ -117,6 +118,14 @@ void stop(Server &s)
     s.process.waitForFinished(5000);
 }
 
+// Its database goes, and the translations kept in it with it.
+void forgetDatabase(Server &s)
+{
+    const QString data = s.dir.filePath(QStringLiteral("data"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(data + QStringLiteral("/trevalo.sqlite") + QLatin1String(suffix));
+}
+
 Server &server()
 {
     if (!serverInstance) {
@@ -143,9 +152,11 @@ void runToEnd(QCoro::Task<void> exercises, QCoro::Task<void> foods)
         loop.exec();
 }
 
-// English: with the server's translations kept from an earlier download;
-// EnglishFirst: from a server started anew, which translates every text.
-enum class Mode { English, Spanish, Untranslated, EnglishFirst };
+// English: with the server's translations in memory from an earlier
+// download; EnglishFirst: from a server started anew on a new database, which
+// translates every text; EnglishRestarted: from a server started anew on the
+// database of an earlier download.
+enum class Mode { English, Spanish, Untranslated, EnglishFirst, EnglishRestarted };
 
 void download(benchmark::State &state, const Server &s)
 {
@@ -159,18 +170,20 @@ void BM_DownloadCatalogues(benchmark::State &state)
 {
     const auto mode = Mode(state.range(0));
     Server &s = server();
-    const bool english = mode == Mode::English || mode == Mode::EnglishFirst;
+    const bool english = mode == Mode::English || mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted;
     intl::setDefaultLocaleName(english ? QStringLiteral("en_US") : QStringLiteral("es_ES"));
     if (mode == Mode::Untranslated)
         setTranslator(std::make_unique<IdentityTranslator>());
     else
         setTranslator(nullptr); // the HTTP adapter, asking the server's route
-    if (mode == Mode::English)
+    if (mode == Mode::English || mode == Mode::EnglishRestarted)
         download(state, s); // the server keeps these translations
     for (auto _ : state) {
-        if (mode == Mode::EnglishFirst) {
+        if (mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted) {
             state.PauseTiming();
             stop(s);
+            if (mode == Mode::EnglishFirst)
+                forgetDatabase(s);
             start(s);
             state.ResumeTiming();
         }
@@ -183,6 +196,7 @@ void BM_DownloadCatalogues(benchmark::State &state)
 BENCHMARK(BM_DownloadCatalogues)
     ->ArgName("into")
     ->Arg(int(Mode::EnglishFirst))
+    ->Arg(int(Mode::EnglishRestarted))
     ->Arg(int(Mode::English))
     ->Arg(int(Mode::Spanish))
     ->Arg(int(Mode::Untranslated))
