@@ -1,7 +1,11 @@
 // Downloading both catalogues (20,000 foods, 5,000 exercises) from a started
 // trevalo-server, as start-up does: into English through the server's
-// translation route, into Spanish (the route still asked), and with no
-// translation at all, the floor that the other two are compared with.
+// translation route, from a server that has translated nothing yet, from one
+// restarted on a database that holds the translations, and from one that has
+// them in memory; into Spanish (the route still asked); and with no
+// translation at all, the floor that the others are compared with.
+// Every entry's texts are its own, as in a real catalogue, so the first
+// download translates all of them.
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/global_functions.h"
@@ -47,8 +51,9 @@ QByteArray readFile(const QString &path)
     return file.readAll();
 }
 
-// The seed catalogues repeated under new ids up to the wanted sizes, in the
-// server's catalogue folder.
+// The seed catalogues repeated under new ids up to the wanted sizes, each
+// entry's title and description made its own by its number, in the server's
+// catalogue folder.
 void writeLargeCatalogues(const QString &folder)
 {
     QDir().mkpath(folder);
@@ -57,6 +62,8 @@ void writeLargeCatalogues(const QString &folder)
     for (int i = 0; i < kExercises; ++i) {
         nlohmann::json entry = seedExercises.at(std::size_t(i) % seedExercises.size());
         entry["id"] = i + 1;
+        entry["title"] = entry["title"].get<std::string>() + " " + std::to_string(i + 1);
+        entry["content"] = entry["content"].get<std::string>() + " Ficha " + std::to_string(i + 1) + ".";
         exercises.push_back(std::move(entry));
     }
     QFile exerciseFile(folder + QStringLiteral("/exercises.json"));
@@ -75,6 +82,8 @@ void writeLargeCatalogues(const QString &folder)
     for (int i = 0; i < kFoods; ++i) {
         QStringList row = rows.at(i % rows.size());
         row[0] = QString::number(i + 1);
+        row[1] += u' ' + QString::number(i + 1);
+        row[10] = row[10].trimmed() + QStringLiteral(" Ficha %1.").arg(i + 1);
         foods += row.join(u'\t').toUtf8() + '\n';
     }
     QFile foodFile(folder + QStringLiteral("/foods.tsv"));
@@ -83,25 +92,46 @@ void writeLargeCatalogues(const QString &folder)
     foodFile.write(foods);
 }
 
+void start(Server &s)
+{
+    const QString data = s.dir.filePath(QStringLiteral("data"));
+    s.base.clear();
+    s.process.setProcessChannelMode(QProcess::MergedChannels);
+    s.process.start(QStringLiteral(TREVALO_SERVER_PATH),
+                    {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+    static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));
+    QByteArray output;
+    while (s.base.isEmpty() && s.process.waitForReadyRead(30000)) {
+        output += s.process.readAll();
+        if (const auto m = listening.match(QString::fromUtf8(output)); m.hasMatch())
+            s.base = m.captured(1);
+    }
+    if (s.base.isEmpty())
+        qFatal("trevalo-server did not start: %s", output.constData());
+    setAppConfig(AppConfig{s.base, s.base + QStringLiteral("/translate")});
+    setTranslator(nullptr); // the HTTP adapter for the new address
+}
+
+void stop(Server &s)
+{
+    s.process.terminate();
+    s.process.waitForFinished(5000);
+}
+
+// Its database goes, and the translations kept in it with it.
+void forgetDatabase(Server &s)
+{
+    const QString data = s.dir.filePath(QStringLiteral("data"));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(data + QStringLiteral("/trevalo.sqlite") + QLatin1String(suffix));
+}
+
 Server &server()
 {
     if (!serverInstance) {
         auto s = std::make_unique<Server>();
-        const QString data = s->dir.filePath(QStringLiteral("data"));
-        writeLargeCatalogues(data + QStringLiteral("/catalogue"));
-        s->process.setProcessChannelMode(QProcess::MergedChannels);
-        s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
-                         {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
-        static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));
-        QByteArray output;
-        while (s->base.isEmpty() && s->process.waitForReadyRead(30000)) {
-            output += s->process.readAll();
-            if (const auto m = listening.match(QString::fromUtf8(output)); m.hasMatch())
-                s->base = m.captured(1);
-        }
-        if (s->base.isEmpty())
-            qFatal("trevalo-server did not start: %s", output.constData());
-        setAppConfig(AppConfig{s->base, s->base + QStringLiteral("/translate")});
+        writeLargeCatalogues(s->dir.filePath(QStringLiteral("data/catalogue")));
+        start(*s);
         serverInstance = std::move(s);
     }
     return *serverInstance;
@@ -122,29 +152,51 @@ void runToEnd(QCoro::Task<void> exercises, QCoro::Task<void> foods)
         loop.exec();
 }
 
-enum class Mode { English, Spanish, Untranslated };
+// English: with the server's translations in memory from an earlier
+// download; EnglishFirst: from a server started anew on a new database, which
+// translates every text; EnglishRestarted: from a server started anew on the
+// database of an earlier download.
+enum class Mode { English, Spanish, Untranslated, EnglishFirst, EnglishRestarted };
+
+void download(benchmark::State &state, const Server &s)
+{
+    WordpressConnection client(s.base);
+    runToEnd(client.wpGetExercises(), client.wpGetFoods());
+    if (globalListExercises.size() != std::size_t(kExercises) || globalListFoods.size() != std::size_t(kFoods))
+        state.SkipWithError("a catalogue did not arrive whole");
+}
 
 void BM_DownloadCatalogues(benchmark::State &state)
 {
     const auto mode = Mode(state.range(0));
-    const Server &s = server();
-    intl::setDefaultLocaleName(mode == Mode::Spanish ? QStringLiteral("es_ES") : QStringLiteral("en_US"));
+    Server &s = server();
+    const bool english = mode == Mode::English || mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted;
+    intl::setDefaultLocaleName(english ? QStringLiteral("en_US") : QStringLiteral("es_ES"));
     if (mode == Mode::Untranslated)
         setTranslator(std::make_unique<IdentityTranslator>());
     else
         setTranslator(nullptr); // the HTTP adapter, asking the server's route
+    if (mode == Mode::English || mode == Mode::EnglishRestarted)
+        download(state, s); // the server keeps these translations
     for (auto _ : state) {
-        WordpressConnection client(s.base);
-        runToEnd(client.wpGetExercises(), client.wpGetFoods());
-        if (globalListExercises.size() != std::size_t(kExercises) || globalListFoods.size() != std::size_t(kFoods))
-            state.SkipWithError("a catalogue did not arrive whole");
+        if (mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted) {
+            state.PauseTiming();
+            stop(s);
+            if (mode == Mode::EnglishFirst)
+                forgetDatabase(s);
+            start(s);
+            state.ResumeTiming();
+        }
+        download(state, s);
     }
-    if (mode == Mode::English && globalListFoods.front().title == QStringLiteral("Aceite de oliva virgen extra"))
+    if (english && globalListFoods.front().title.startsWith(QStringLiteral("Aceite de oliva")))
         state.SkipWithError("the foods were not translated");
     setTranslator(nullptr);
 }
 BENCHMARK(BM_DownloadCatalogues)
     ->ArgName("into")
+    ->Arg(int(Mode::EnglishFirst))
+    ->Arg(int(Mode::EnglishRestarted))
     ->Arg(int(Mode::English))
     ->Arg(int(Mode::Spanish))
     ->Arg(int(Mode::Untranslated))
@@ -170,8 +222,7 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
         if (serverInstance) {
-            serverInstance->process.terminate();
-            serverInstance->process.waitForFinished(5000);
+            stop(*serverInstance);
             serverInstance.reset();
         }
     }

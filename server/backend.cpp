@@ -39,6 +39,7 @@ Backend::Backend(BackendOptions options)
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    translating_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
 }
@@ -46,6 +47,7 @@ Backend::Backend(BackendOptions options)
 Backend::~Backend()
 {
     reads_.waitForDone();
+    translating_.waitForDone();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -145,6 +147,11 @@ quint16 Backend::start()
         }
         ownerOnly(dbPath, false);
         db_ = openDatabase(dbPath, connectionName_);
+        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath);
+        translations_ = std::make_unique<TranslationEngine>(
+            TranslationEngine::Options{.modesDir = settings_.translationModesDir,
+                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
+            keptTranslations_.get());
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
             seedDemoData();
             seededNow_ = true;
@@ -259,7 +266,7 @@ void Backend::addRoutes()
     route(Method::Delete, "/wp-json/custom/v1/delete_lifted_weight/<>", in, &Backend::deleteLift);
 
     // Translation and stored pictures.
-    route(Method::Post, "/translate", Access::Public, &Backend::translate);
+    routeAsync(Method::Post, "/translate", Access::Public, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
     route(Method::Get, "/uploads/checks/<>", Access::Optional, &Backend::checkPhoto);
     route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);
@@ -506,40 +513,6 @@ Json Backend::postJson(const Sql &row) const
     return Json::parse(postText(postRow(db_, row), publicBase_).toStdString());
 }
 
-namespace {
-
-// A read-only connection of the calling thread to the database file, opened
-// on first use and removed when the thread ends.
-QSqlDatabase readConnection(const QString &path)
-{
-    struct Connection {
-        QString name, path;
-        ~Connection()
-        {
-            if (!name.isEmpty())
-                QSqlDatabase::removeDatabase(name);
-        }
-    };
-    thread_local Connection connection;
-    if (connection.path != path) {
-        static std::atomic<int> counter{0};
-        if (!connection.name.isEmpty())
-            QSqlDatabase::removeDatabase(connection.name);
-        connection.name = QStringLiteral("trevalo-read-%1").arg(++counter);
-        connection.path = path;
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
-        if (!db.open()) {
-            connection.path.clear();
-            throw std::runtime_error("cannot open the database for reading");
-        }
-    }
-    return QSqlDatabase::database(connection.name, false);
-}
-
-} // namespace
-
 QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint64 limit, qint64 offset,
                                        QByteArray before, QByteArray after)
 {
@@ -548,7 +521,7 @@ QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint6
     // future is made before co_await (see signIn).
     const QString path = db_.databaseName();
     QFuture<QByteArray> work = QtConcurrent::run(&reads_, [=, base = publicBase_] {
-        const QSqlDatabase db = readConnection(path);
+        const QSqlDatabase db = threadConnection(path, false);
         Sql sql(db, postSelect() + QStringLiteral("WHERE ") + where +
                         QStringLiteral(" ORDER BY p.created DESC, p.id DESC LIMIT ? OFFSET ?"));
         for (const QVariant &value : values)

@@ -6,6 +6,8 @@
 #include "http.h"
 #include "rate_limit.h"
 #include "settings.h"
+#include "translation_engine.h"
+#include "translation_store.h"
 #include "uploads.h"
 
 #include <QDir>
@@ -142,7 +144,7 @@ private:
     Reply exercises(Request &request);
     Reply foods(Request &request);
     Reply status(Request &request);
-    Reply translate(Request &request);
+    QCoro::Task<Reply> translate(Request request);
     Reply uploadedFile(Request &request, const char *kind);
     Reply checkPhoto(Request &request);
     Reply cataloguePicture(Request &request);
@@ -158,6 +160,11 @@ private:
     FairQueue pictures_;
     // Post lists are read and written out on threads of their own too.
     QThreadPool reads_;
+    // Translations wait for the engine on threads of their own.
+    QThreadPool translating_;
+    // Made at start, with the database.
+    std::unique_ptr<SqliteTranslationStore> keptTranslations_;
+    std::unique_ptr<TranslationEngine> translations_;
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;

@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace trevalo::server {
 
@@ -36,10 +39,11 @@ Reply Backend::status(Request &)
     });
 }
 
-Reply Backend::translate(Request &request)
+QCoro::Task<Reply> Backend::translate(Request request)
 {
     // "q" is one text, answered by one text, or a list of texts, answered by
-    // a list in the same order.
+    // a list in the same order. Only Spanish is translated, by the engine;
+    // a text it cannot translate comes back as it is.
     constexpr int kMaxTextLength = 10000;
     constexpr std::size_t kMaxTexts = 1000;
     const Json body = request.jsonObject();
@@ -50,21 +54,34 @@ Reply Backend::translate(Request &request)
         badRequest(QStringLiteral("\"source\" and \"target\" are language codes"));
 
     const auto q = body.find("q");
-    if (q == body.end() || !q->is_array())
-        return jsonReply(Json{{"translatedText",
-                               catalogue_.translate(requiredJsonText(body, "q", kMaxTextLength, true), source, target)
-                                   .toStdString()}});
-    if (q->size() > kMaxTexts)
-        badRequest(QStringLiteral("\"q\" holds more than %1 texts").arg(kMaxTexts));
-    Json translated = Json::array();
-    for (const Json &item : *q) {
-        if (!item.is_string())
-            badRequest(QStringLiteral("\"q\" must hold texts only"));
-        const QString text =
-            checkedText(QString::fromStdString(item.get<std::string>()), QStringLiteral("q"), kMaxTextLength, true);
-        translated.push_back(catalogue_.translate(text, source, target).toStdString());
+    const bool single = q == body.end() || !q->is_array();
+    QStringList texts;
+    if (single) {
+        texts.append(requiredJsonText(body, "q", kMaxTextLength, true));
+    } else {
+        if (q->size() > kMaxTexts)
+            badRequest(QStringLiteral("\"q\" holds more than %1 texts").arg(kMaxTexts));
+        texts.reserve(qsizetype(q->size()));
+        for (const Json &item : *q) {
+            if (!item.is_string())
+                badRequest(QStringLiteral("\"q\" must hold texts only"));
+            texts.append(checkedText(QString::fromStdString(item.get<std::string>()), QStringLiteral("q"),
+                                     kMaxTextLength, true));
+        }
     }
-    return jsonReply(Json{{"translatedText", std::move(translated)}});
+
+    if (source == QLatin1String("es") || source == QLatin1String("auto")) {
+        // The future is made before co_await (see signIn).
+        QFuture<QStringList> work = QtConcurrent::run(
+            &translating_, [this, texts, target] { return translations_->translate(texts, target); });
+        texts = co_await work;
+    }
+    if (single)
+        co_return jsonReply(Json{{"translatedText", texts.front().toStdString()}});
+    Json translated = Json::array();
+    for (const QString &text : texts)
+        translated.push_back(text.toStdString());
+    co_return jsonReply(Json{{"translatedText", std::move(translated)}});
 }
 
 Reply Backend::uploadedFile(Request &request, const char *kind)

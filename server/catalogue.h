@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -10,8 +9,7 @@
 
 namespace trevalo::server {
 
-// The exercise and food catalogues and the translation glossary, read from
-// the compiled-in seed files. They never change while the server runs.
+// The exercise and food catalogues, read from the compiled-in seed files. They never change while the server runs.
 class Catalogue {
 public:
     // An "exercises.json" or "foods.tsv" in `folder` (the data folder's
@@ -34,12 +32,6 @@ public:
     bool hasExercise(qint64 id) const { return exerciseIds_.contains(id); }
     bool hasFood(qint64 id) const { return foodIds_.contains(id); }
 
-    // Word-by-word glossary translation from Spanish ("es", or "auto");
-    // unknown words, other source languages and unknown targets stay as
-    // they are. Phrases of up to four words are matched first.
-    QString translate(const QString &text, const QString &source, const QString &target) const;
-    QStringList glossaryLanguages() const { return languages_; }
-
 private:
     void render();
 
@@ -50,9 +42,6 @@ private:
     QByteArray foods_;
     QSet<qint64> exerciseIds_;
     QSet<qint64> foodIds_;
-    QStringList languages_;                      // target columns of the glossary
-    QHash<QString, QStringList> glossary_;       // lower-case Spanish -> one text per target
-    QHash<QString, int> phraseLengths_;          // first word -> words of its longest phrase
 };
 
 } // namespace trevalo::server

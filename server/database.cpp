@@ -4,6 +4,7 @@
 
 #include <QSqlError>
 
+#include <atomic>
 #include <stdexcept>
 #include <vector>
 
@@ -251,7 +252,45 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
                            "previous_email TEXT NOT NULL, changed INTEGER NOT NULL)"));
+    // Translations worked out once, per target and text (hash: see
+    // SqliteTranslationStore).
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS translations ("
+                           "target TEXT NOT NULL, hash INTEGER NOT NULL, source TEXT NOT NULL, "
+                           "translation TEXT NOT NULL, PRIMARY KEY (target, hash))"));
     return db;
+}
+
+QSqlDatabase threadConnection(const QString &path, bool writable)
+{
+    struct Connection {
+        QString name, path;
+        ~Connection()
+        {
+            if (!name.isEmpty())
+                QSqlDatabase::removeDatabase(name);
+        }
+    };
+    thread_local Connection connections[2];
+    Connection &connection = connections[writable ? 1 : 0];
+    if (connection.path != path) {
+        static std::atomic<int> counter{0};
+        if (!connection.name.isEmpty())
+            QSqlDatabase::removeDatabase(connection.name);
+        connection.name = QStringLiteral("trevalo-%1-%2").arg(writable ? "write" : "read").arg(++counter);
+        connection.path = path;
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection.name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(writable ? QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000")
+                                      : QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            connection.path.clear();
+            throw std::runtime_error(writable ? "cannot open the database for writing"
+                                              : "cannot open the database for reading");
+        }
+        if (writable)
+            run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
+    }
+    return QSqlDatabase::database(connection.name, false);
 }
 
 } // namespace trevalo::server

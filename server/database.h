@@ -55,4 +55,9 @@ private:
 // date. Throws std::runtime_error when that fails.
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName);
 
+// A connection of the calling thread to the database file (opened by
+// openDatabase before), read-only or writable, opened on first use and
+// removed when the thread ends. Throws std::runtime_error when it cannot open.
+QSqlDatabase threadConnection(const QString &path, bool writable);
+
 } // namespace trevalo::server

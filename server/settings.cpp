@@ -49,6 +49,12 @@ ServerSettings loadSettings(const QString &path)
         !settings.publicUrl.startsWith(QLatin1String("https://")))
         throw std::runtime_error("server.ini: public_url must start with http:// or https://");
 
+    if (!ini.contains(QStringLiteral("translation/modes_dir")))
+        ini.setValue(QStringLiteral("translation/modes_dir"), settings.translationModesDir);
+    settings.translationModesDir = ini.value(QStringLiteral("translation/modes_dir")).toString().trimmed();
+    if (settings.translationModesDir.isEmpty())
+        throw std::runtime_error("server.ini: translation/modes_dir must name a folder");
+
     // Sign-in failures share one window; so do the reset limits.
     const qint64 signInWindow = number("limits/sign_in_window_seconds", settings.signInPerAccount.windowSeconds, 1, 7 * kDay);
     settings.signInPerAccount = {number("limits/sign_in_failures_per_account", settings.signInPerAccount.limit, 1, 1000000),

@@ -22,6 +22,8 @@ struct ServerSettings {
     // Password checks and pictures that may wait for their turn, in all.
     qint64 passwordChecksWaiting = 256;
     qint64 picturesWaiting = 64;
+    // The folder of the Apertium modes the translation route runs.
+    QString translationModesDir = QStringLiteral("/usr/share/apertium/modes");
 
     // Limits per time window ([limits]). Sign-in: failed attempts. The
     // "per account" and "per address" limits count one client's attempts.

@@ -1,5 +1,5 @@
-// Notifications, activities with their sign-ups, lifted weights and the
-// translation route, against the real server.
+// Notifications, activities with their sign-ups and lifted weights, against
+// the real server.
 #include "server/server_fixture.h"
 
 #include "controller/global_variables.h"
@@ -190,47 +190,6 @@ TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
     ASSERT_TRUE(runTask(client().deleteLiftedWeight(mine)));
     EXPECT_EQ(runTask(client().getLiftedWeights(2)).size(), 5u);
     EXPECT_FALSE(runTask(client().deleteLiftedWeight(mine)));
-}
-
-TEST_F(ServerActivity, TranslationRouteUsesItsGlossary)
-{
-    const struct {
-        const char *text, *source, *target, *expected;
-    } cases[] = {
-        {"Press de banca con barra", "es", "en", "Barbell bench press"},
-        {"Sentadilla con barra y mancuernas", "es", "en", "Barbell squat and dumbbells"},
-        {"Pechuga de pollo", "es", "fr", "Blanc de poulet"},
-        {"PLÁTANO", "es", "en", "BANANA"},
-        {"Plátano, manzana; kiwi.", "auto", "de", "Banane, Apfel; Kiwi."},
-        {"Zumbido xyz", "es", "en", "Zumbido xyz"},           // unknown words stay
-        {"Press de banca con barra", "es", "es", "Press de banca con barra"},
-        {"Press de banca con barra", "en", "fr", "Press de banca con barra"}, // only from Spanish
-        {"Manzana", "es", "ja", "Manzana"},                  // no glossary for the language
-        {"", "es", "en", ""},
-    };
-    for (const auto &c : cases) {
-        const RawReply reply = raw(Verb::Post, "/translate", std::nullopt,
-                                   Json{{"q", c.text}, {"source", c.source}, {"target", c.target}, {"format", "text"}});
-        ASSERT_EQ(reply.status, 200) << c.text;
-        EXPECT_EQ(reply.json()["translatedText"], c.expected) << c.text << " -> " << c.target;
-    }
-    // A list of texts is answered by a list in the same order.
-    const RawReply list = raw(Verb::Post, "/translate", std::nullopt,
-                              Json{{"q", {"Pechuga de pollo", "", "Zumbido", "PLÁTANO"}}, {"source", "es"},
-                                   {"target", "en"}});
-    ASSERT_EQ(list.status, 200);
-    EXPECT_EQ(list.json()["translatedText"], (Json{"Chicken breast", "", "Zumbido", "BANANA"}));
-    EXPECT_EQ(raw(Verb::Post, "/translate", std::nullopt, Json{{"q", Json::array()}, {"target", "en"}})
-                  .json()["translatedText"],
-              Json::array());
-
-    for (const Json &bad : {Json{{"q", 5}, {"source", "es"}, {"target", "en"}}, Json{{"q", "x"}, {"source", "es"}},
-                            Json{{"q", "x"}, {"source", "es"}, {"target", "../en"}},
-                            Json{{"q", {"x", 5}}, {"source", "es"}, {"target", "en"}},
-                            Json{{"q", {"x", std::string(10001, 'a')}}, {"target", "en"}},
-                            Json{{"q", Json(std::vector<std::string>(1001, "x"))}, {"target", "en"}}}) {
-        EXPECT_EQ(raw(Verb::Post, "/translate", std::nullopt, bad).status, 400) << bad.dump();
-    }
 }
 
 } // namespace

@@ -1,0 +1,417 @@
+#include "translation_engine.h"
+
+#include <QFile>
+#include <QScopeGuard>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <csignal>
+#include <exception>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace trevalo::server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Characters with a meaning in Apertium's stream format go in escaped.
+QByteArray escaped(const QString &text)
+{
+    static const QString reserved = QStringLiteral("\\[]^$@/<>{}");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        if (reserved.contains(c))
+            out += u'\\';
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// Without the escapes and the empty format blocks sent along.
+QString unescaped(QByteArrayView utf8)
+{
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '[' || utf8[i] == ']')
+            continue;
+        if (utf8[i] == '\\' && i + 1 < utf8.size())
+            ++i;
+        out += utf8[i];
+    }
+    return QString::fromUtf8(out);
+}
+
+void closeFd(int &fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+// A texts' exchange this long at most, so that each has its own deadline
+// share and a pipe's buffers stay small.
+constexpr qsizetype kExchangeCharacters = 100000;
+
+} // namespace
+
+ApertiumPipe::ApertiumPipe(QStringList command) : command_(std::move(command))
+{
+    // A pipeline that died must not take the server with it on a write.
+    static std::once_flag ignored;
+    std::call_once(ignored, [] { std::signal(SIGPIPE, SIG_IGN); });
+}
+
+ApertiumPipe::~ApertiumPipe()
+{
+    std::lock_guard lock(mutex_);
+    stop();
+}
+
+bool ApertiumPipe::start()
+{
+    int input[2] = {-1, -1};
+    int output[2] = {-1, -1};
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        closeFd(input[0]);
+        closeFd(input[1]);
+        return false;
+    }
+    std::vector<QByteArray> args;
+    for (const QString &arg : command_)
+        args.push_back(arg.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &arg : args)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_init(&attributes);
+    // A group of its own: the whole pipeline goes at once.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF);
+    pid_t pid = 0;
+    const int failed = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    closeFd(input[0]);
+    closeFd(output[1]);
+    if (failed != 0) {
+        closeFd(input[1]);
+        closeFd(output[0]);
+        return false;
+    }
+    in_ = input[1];
+    out_ = output[0];
+    ::fcntl(in_, F_SETFL, ::fcntl(in_, F_GETFL) | O_NONBLOCK);
+    ::fcntl(out_, F_SETFL, ::fcntl(out_, F_GETFL) | O_NONBLOCK);
+    pid_ = pid;
+    return true;
+}
+
+void ApertiumPipe::stop()
+{
+    const pid_t pid = pid_.exchange(0);
+    closeFd(in_);
+    closeFd(out_);
+    if (pid > 0) {
+        ::kill(-pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+}
+
+bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArray &reply, Clock::time_point deadline)
+{
+    qsizetype written = 0;
+    qsizetype nuls = 0;
+    char buffer[65536];
+    // Output left from before means the pipeline is out of step.
+    if (::read(out_, buffer, sizeof buffer) != -1 || errno != EAGAIN)
+        return false;
+    while (nuls < count) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd fds[2];
+        nfds_t n = 0;
+        fds[n++] = pollfd{out_, POLLIN, 0};
+        if (written < request.size())
+            fds[n++] = pollfd{in_, POLLOUT, 0};
+        const int ready = ::poll(fds, n, int(std::min<long long>(left, 1000)));
+        if (ready < 0 && errno != EINTR)
+            return false;
+        if (ready <= 0)
+            continue;
+        if (n > 1 && fds[1].revents & (POLLERR | POLLHUP))
+            return false;
+        if (n > 1 && fds[1].revents & POLLOUT) {
+            const ssize_t done = ::write(in_, request.constData() + written,
+                                         std::size_t(std::min<qsizetype>(request.size() - written, sizeof buffer)));
+            if (done < 0 && errno != EAGAIN && errno != EINTR)
+                return false;
+            written += std::max<ssize_t>(done, 0);
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const ssize_t got = ::read(out_, buffer, sizeof buffer);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
+                return false; // the pipeline ended
+            if (got > 0) {
+                nuls += std::count(buffer, buffer + got, '\0');
+                reply.append(buffer, got);
+            }
+        }
+    }
+    // Exactly one answer per text, and nothing after the last.
+    return nuls == count && reply.endsWith('\0');
+}
+
+std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clock::time_point deadline)
+{
+    if (texts.isEmpty())
+        return QStringList();
+    std::lock_guard lock(mutex_);
+    busy_ = true;
+    const auto idle = qScopeGuard([this] { busy_ = false; });
+    QByteArray request;
+    // An empty format block closes each text: without it, the engine drops
+    // a full stop at the very end.
+    for (const QString &text : texts)
+        request += escaped(text) + "[]" + '\0';
+
+    // A pipeline that died is started anew, once per call.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (const pid_t pid = pid_.load(); pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == pid) {
+            // Reaped already: what is left of its group goes.
+            ::kill(-pid, SIGKILL);
+            pid_ = 0;
+            closeFd(in_);
+            closeFd(out_);
+        }
+        if (pid_.load() == 0) {
+            // One that could not answer at all is not tried again at once.
+            if (Clock::now() < brokenUntil_ || !start())
+                return std::nullopt;
+            fresh_ = true;
+        }
+        QByteArray reply;
+        const bool answered = exchange(request, texts.size(), reply, deadline);
+        if (!answered && fresh_ && Clock::now() < deadline)
+            brokenUntil_ = Clock::now() + std::chrono::seconds(30);
+        fresh_ = false;
+        if (answered) {
+            QStringList out;
+            out.reserve(texts.size());
+            qsizetype from = 0;
+            for (qsizetype end = reply.indexOf('\0'); end >= 0; from = end + 1, end = reply.indexOf('\0', from))
+                out.append(unescaped(QByteArrayView(reply).sliced(from, end - from)));
+            return out;
+        }
+        // Its state is unknown now: it goes, and a late answer with it.
+        stop();
+        if (Clock::now() >= deadline)
+            break;
+    }
+    return std::nullopt;
+}
+
+TranslationEngine::TranslationEngine(Options options, TranslationStore *store)
+    : options_(std::move(options)), store_(store)
+{
+}
+
+void TranslationEngine::remember(const QString &key, const QString &translation)
+{
+    const qsizetype size = key.size() + translation.size();
+    if (cachedCharacters_ + size > options_.cachedCharacters) {
+        cache_.clear();
+        cachedCharacters_ = 0;
+    }
+    cache_.insert(key, translation);
+    cachedCharacters_ += size;
+}
+
+namespace {
+
+// The Apertium mode of a target, installed or not. Debian ships these pairs
+// from Spanish.
+QString pairFor(const QString &target)
+{
+    static const QHash<QString, QString> modes = {
+        {QStringLiteral("en"), QStringLiteral("spa-eng")}, {QStringLiteral("fr"), QStringLiteral("es-fr")},
+        {QStringLiteral("pt"), QStringLiteral("es-pt")},   {QStringLiteral("ca"), QStringLiteral("spa-cat")},
+        {QStringLiteral("it"), QStringLiteral("spa-ita")},
+    };
+    return modes.value(target.section(u'-', 0, 0).toLower());
+}
+
+} // namespace
+
+QString TranslationEngine::modeFor(const QString &target) const
+{
+    const QString mode = pairFor(target);
+    if (mode.isEmpty() || !QFile::exists(options_.modesDir + u'/' + mode + QStringLiteral(".mode")))
+        return {};
+    return mode;
+}
+
+std::vector<std::unique_ptr<ApertiumPipe>> *TranslationEngine::pipesFor(const QString &mode)
+{
+    std::lock_guard lock(mutex_);
+    auto &pipes = pipes_[mode];
+    if (pipes.empty()) {
+        // Unknown-word marks left out (-n); the mode's tools in null-flush mode.
+        const QStringList command = {
+            QStringLiteral("bash"), QStringLiteral("-c"),
+            QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
+            options_.modesDir + u'/' + mode + QStringLiteral(".mode"), QStringLiteral("-n"), QString()};
+        for (int i = 0; i < std::max(options_.pipesPerTarget, 1); ++i)
+            pipes.push_back(std::make_unique<ApertiumPipe>(command));
+    }
+    return &pipes;
+}
+
+std::optional<QStringList> TranslationEngine::run(const QString &mode, const QStringList &texts,
+                                                  Clock::time_point deadline)
+{
+    auto &pipes = *pipesFor(mode);
+    // An idle pipeline if there is one, else the next in turn.
+    const std::size_t first = next_++ % pipes.size();
+    ApertiumPipe *pipe = pipes[first].get();
+    for (std::size_t i = 0; i < pipes.size(); ++i) {
+        if (!pipes[(first + i) % pipes.size()]->busy()) {
+            pipe = pipes[(first + i) % pipes.size()].get();
+            break;
+        }
+    }
+
+    QStringList out;
+    out.reserve(texts.size());
+    qsizetype begin = 0;
+    while (begin < texts.size()) {
+        qsizetype end = begin;
+        qsizetype characters = 0;
+        while (end < texts.size() && (end == begin || characters + texts[end].size() <= kExchangeCharacters))
+            characters += texts[end++].size();
+        std::optional<QStringList> part = pipe->translate(texts.mid(begin, end - begin), deadline);
+        if (!part)
+            return std::nullopt;
+        out += *part;
+        begin = end;
+    }
+    return out;
+}
+
+QStringList TranslationEngine::translate(const QStringList &texts, const QString &target)
+{
+    // Nothing to look for without a pair; kept translations answer even
+    // while a pair is not installed, though.
+    if (pairFor(target).isEmpty())
+        return texts;
+    const auto deadline = Clock::now() + options_.replyLimit;
+    const QString prefix = target + u'\x01';
+
+    // Known translations first; each other text goes to the engine once.
+    QStringList out = texts;
+    QStringList missing;
+    QHash<QString, QList<qsizetype>> places;
+    {
+        std::lock_guard lock(mutex_);
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (texts[i].trimmed().isEmpty())
+                continue;
+            const auto known = cache_.constFind(prefix + texts[i]);
+            if (known != cache_.constEnd()) {
+                out[i] = *known;
+                continue;
+            }
+            auto &at = places[texts[i]];
+            if (at.isEmpty())
+                missing.append(texts[i]);
+            at.append(i);
+        }
+    }
+    if (missing.isEmpty())
+        return out;
+
+    if (store_) {
+        std::vector<std::optional<QString>> kept;
+        try {
+            kept = store_->find(target, missing);
+        } catch (const std::exception &e) {
+            qWarning("cannot read kept translations: %s", e.what());
+        }
+        if (kept.size() == std::size_t(missing.size())) {
+            QStringList left;
+            std::lock_guard lock(mutex_);
+            for (qsizetype m = 0; m < missing.size(); ++m) {
+                if (!kept[std::size_t(m)]) {
+                    left.append(missing[m]);
+                    continue;
+                }
+                for (const qsizetype i : places.value(missing[m]))
+                    out[i] = *kept[std::size_t(m)];
+                remember(prefix + missing[m], *kept[std::size_t(m)]);
+            }
+            missing = left;
+        }
+        if (missing.isEmpty())
+            return out;
+    }
+
+    const QString mode = modeFor(target);
+    if (mode.isEmpty())
+        return out;
+    const std::optional<QStringList> translated = run(mode, missing, deadline);
+    if (!translated || translated->size() != missing.size())
+        return out; // what is missing stays as it is, and is not kept
+
+    if (store_) {
+        try {
+            store_->keep(target, missing, *translated);
+        } catch (const std::exception &e) {
+            qWarning("cannot keep translations: %s", e.what());
+        }
+    }
+    std::lock_guard lock(mutex_);
+    for (qsizetype m = 0; m < missing.size(); ++m) {
+        for (const qsizetype i : places.value(missing[m]))
+            out[i] = translated->at(m);
+        remember(prefix + missing[m], translated->at(m));
+    }
+    return out;
+}
+
+std::vector<pid_t> TranslationEngine::processGroups(const QString &target)
+{
+    std::vector<pid_t> groups;
+    const QString mode = modeFor(target);
+    if (mode.isEmpty())
+        return groups;
+    for (const auto &pipe : *pipesFor(mode)) {
+        if (const pid_t group = pipe->processGroup(); group > 0)
+            groups.push_back(group);
+    }
+    return groups;
+}
+
+} // namespace trevalo::server

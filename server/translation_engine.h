@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace trevalo::server {
+
+// One long-lived Apertium pipeline (a process group) in null-flush mode:
+// each text goes in followed by a NUL and its translation comes out followed
+// by a NUL. A list goes in one exchange. Safe on any thread; one exchange at
+// a time, the others wait. A pipeline that died or was too slow is started
+// anew on next use.
+class ApertiumPipe {
+public:
+    // `command` is the program and its arguments.
+    explicit ApertiumPipe(QStringList command);
+    ~ApertiumPipe();
+    ApertiumPipe(const ApertiumPipe &) = delete;
+    ApertiumPipe &operator=(const ApertiumPipe &) = delete;
+
+    // One translation per text, in order; nothing when the pipeline fails or
+    // does not answer by the deadline.
+    std::optional<QStringList> translate(const QStringList &texts, std::chrono::steady_clock::time_point deadline);
+    // An exchange is under way.
+    bool busy() const { return busy_.load(); }
+    // The pipeline's process group, 0 while none runs.
+    pid_t processGroup() const { return pid_.load(); }
+
+private:
+    bool start();
+    void stop();
+    // Write all of `request`, read until `count` NULs; false on failure.
+    bool exchange(const QByteArray &request, qsizetype count, QByteArray &reply,
+                  std::chrono::steady_clock::time_point deadline);
+
+    QStringList command_;
+    std::mutex mutex_;
+    std::atomic<bool> busy_{false};
+    std::atomic<pid_t> pid_{0};
+    int in_ = -1;  // its standard input
+    int out_ = -1; // its standard output
+    bool fresh_ = false; // started, no exchange yet
+    std::chrono::steady_clock::time_point brokenUntil_;
+};
+
+// Where translations are kept beyond the engine's memory. Called on the
+// engine's callers' threads, at once from several; failures throw.
+class TranslationStore {
+public:
+    virtual ~TranslationStore() = default;
+    // The kept translation of each text, in order; nothing for the unknown.
+    virtual std::vector<std::optional<QString>> find(const QString &target, const QStringList &texts) = 0;
+    // Keeps these translations (one per text, in order).
+    virtual void keep(const QString &target, const QStringList &texts, const QStringList &translations) = 0;
+};
+
+// Translation from Spanish with the Apertium pairs installed, a few
+// pipelines per target, and the translations kept in memory, and in the
+// store when there is one, so that a text is worked out once per target.
+// Safe on any thread.
+class TranslationEngine {
+public:
+    struct Options {
+        QString modesDir = QStringLiteral("/usr/share/apertium/modes");
+        int pipesPerTarget = 2;
+        std::chrono::milliseconds replyLimit = std::chrono::seconds(20);
+        qsizetype cachedCharacters = 32 * 1024 * 1024; // keys and values together
+    };
+
+    TranslationEngine() : TranslationEngine(Options{}) {}
+    // The store, when given, must outlive the engine.
+    explicit TranslationEngine(Options options, TranslationStore *store = nullptr);
+
+    // The Apertium mode for a target language code ("en", "pt-BR"), empty
+    // when there is none installed.
+    QString modeFor(const QString &target) const;
+    // The texts in the target language, from memory, then the store, then
+    // the pipelines; each text none of them can translate (no pair, a
+    // failure, no answer in time) stays as it is and is not kept.
+    QStringList translate(const QStringList &texts, const QString &target);
+    // The process groups of the target's running pipelines.
+    std::vector<pid_t> processGroups(const QString &target);
+
+private:
+    std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
+    std::optional<QStringList> run(const QString &mode, const QStringList &texts,
+                                   std::chrono::steady_clock::time_point deadline);
+    // Into the memory; the mutex is held.
+    void remember(const QString &key, const QString &translation);
+
+    Options options_;
+    TranslationStore *store_ = nullptr;
+    std::mutex mutex_; // guards the maps below
+    std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
+    std::atomic<unsigned> next_{0};
+    QHash<QString, QString> cache_; // target + '\x01' + text -> translation
+    qsizetype cachedCharacters_ = 0;
+};
+
+} // namespace trevalo::server
