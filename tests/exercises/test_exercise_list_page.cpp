@@ -388,6 +388,23 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelEdgeTest,
                                            LevelCase{QString(), QColor(0xF4, 0x43, 0x36)},
                                            LevelCase{QStringLiteral(" 1"), QColor(0xF4, 0x43, 0x36)}));
 
+// The cards' muscle, type and equipment names follow a language switch.
+TEST_F(ExerciseListPageTest, CardTextsFollowTheLanguage)
+{
+    ExerciseListPage *page = open(false, false);
+    const Exercise strength = exercise(2, "Sentadilla", "Fuerza", "Pierna", "3", {QStringLiteral("Polea")});
+    for (const char *code : {"fr", "ja", "en"}) {
+        SCOPED_TRACE(code);
+        const S &s = S::load(AppLocale{QString::fromLatin1(code), std::nullopt, std::nullopt});
+        QEvent change(QEvent::LanguageChange);
+        QCoreApplication::sendEvent(page, &change);
+        const ExerciseCardTexts texts = exerciseCardTexts(strength, page->choices());
+        EXPECT_EQ(texts.heading, s.exerciseTypeLeg());
+        EXPECT_EQ(texts.type, ExerciseFilterChoices::current().types.label("Fuerza").value());
+        EXPECT_EQ(texts.equipment, ExerciseFilterChoices::current().equipment.label("Polea").value());
+    }
+}
+
 TEST(ExerciseCardTexts, CardioHeadsWithCardioElseTheMainMusclesLabel)
 {
     const ExerciseFilterChoices choices = ExerciseFilterChoices::current();

@@ -1,5 +1,7 @@
 #include "page/exercises/exercise_list_page.h"
 
+#include "widget/kit/language_follower.h"
+
 #include "generated/l10n.h"
 #include "page/exercises/exercise_filter_sheet.h"
 #include "page/exercises/exercise_page.h"
@@ -93,6 +95,11 @@ ExerciseListPage::ExerciseListPage(bool isMultiSelection, bool isSingleSelection
 {
     setObjectName(QStringLiteral("exerciseListPage"));
     loadOnlineFilters(filters_, choices_);
+    // The cards name muscles, types and equipment in the interface language.
+    whenLanguageChanges(this, [this] {
+        choices_ = ExerciseFilterChoices::current();
+        refresh();
+    });
     startWaiting();
 }
 
