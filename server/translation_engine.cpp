@@ -21,13 +21,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Characters with a meaning in Apertium's stream format go in escaped.
+// Characters with a meaning in Apertium's stream format go in escaped; the
+// engine's own marks of unknown words (* # @) go in a format block, where
+// the engine leaves them alone, so that a bare one in the reply is a mark.
 QByteArray escaped(const QString &text)
 {
     static const QString reserved = QStringLiteral("\\[]^$@/<>{}");
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
+        if (c == u'*' || c == u'#') {
+            out += u'[';
+            out += c;
+            out += u']';
+            continue;
+        }
         if (reserved.contains(c))
             out += u'\\';
         out += c;
@@ -35,19 +43,62 @@ QByteArray escaped(const QString &text)
     return out.toUtf8();
 }
 
-// Without the escapes and the empty format blocks sent along.
-QString unescaped(QByteArrayView utf8)
+// The first letter of the word after the first one, or -1.
+qsizetype secondWordAt(const QString &text, qsizetype from)
+{
+    qsizetype i = from;
+    while (i < text.size() && text[i].isLetterOrNumber())
+        ++i;
+    while (i < text.size() && !text[i].isLetterOrNumber())
+        ++i;
+    return i < text.size() ? i : -1;
+}
+
+qsizetype firstWordAt(const QString &text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isLetterOrNumber())
+            return i;
+    }
+    return -1;
+}
+
+// A reply without the escapes, the format blocks sent along and the marks
+// of unknown words. When the engine did not know the first word, it still
+// capitalises the next one as if the text began there: that one gets back
+// the lower case it has in the source.
+QString decoded(QByteArrayView utf8, const QString &source)
 {
     QByteArray out;
     out.reserve(utf8.size());
+    QList<qsizetype> marked; // where in `out` a marked word begins
+    bool block = false;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '[' || utf8[i] == ']')
+        const char c = utf8[i];
+        if (c == '\\' && i + 1 < utf8.size()) {
+            out += utf8[++i];
             continue;
-        if (utf8[i] == '\\' && i + 1 < utf8.size())
-            ++i;
-        out += utf8[i];
+        }
+        if (c == '[' || c == ']') {
+            block = c == '[';
+            continue;
+        }
+        if (!block && (c == '*' || c == '#' || c == '@')) {
+            marked.append(out.size());
+            continue;
+        }
+        out += c;
     }
-    return QString::fromUtf8(out);
+    QString text = QString::fromUtf8(out);
+    const qsizetype first = firstWordAt(text);
+    if (first < 0 || !marked.contains(text.left(first).toUtf8().size()))
+        return text;
+    const qsizetype next = secondWordAt(text, first);
+    const qsizetype sourceFirst = firstWordAt(source);
+    const qsizetype sourceNext = sourceFirst < 0 ? -1 : secondWordAt(source, sourceFirst);
+    if (next >= 0 && sourceNext >= 0 && text[next].isUpper() && source[sourceNext].isLower())
+        text[next] = text[next].toLower();
+    return text;
 }
 
 void closeFd(int &fd)
@@ -223,7 +274,7 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
             out.reserve(texts.size());
             qsizetype from = 0;
             for (qsizetype end = reply.indexOf('\0'); end >= 0; from = end + 1, end = reply.indexOf('\0', from))
-                out.append(unescaped(QByteArrayView(reply).sliced(from, end - from)));
+                out.append(decoded(QByteArrayView(reply).sliced(from, end - from), texts[out.size()]));
             return out;
         }
         // Its state is unknown now: it goes, and a late answer with it.
@@ -279,11 +330,12 @@ std::vector<std::unique_ptr<ApertiumPipe>> *TranslationEngine::pipesFor(const QS
     std::lock_guard lock(mutex_);
     auto &pipes = pipes_[mode];
     if (pipes.empty()) {
-        // Unknown-word marks left out (-n); the mode's tools in null-flush mode.
+        // Unknown words marked (-g), the marks come off in decoding; the
+        // mode's tools in null-flush mode.
         const QStringList command = {
             QStringLiteral("bash"), QStringLiteral("-c"),
             QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
-            options_.modesDir + u'/' + mode + QStringLiteral(".mode"), QStringLiteral("-n"), QString()};
+            options_.modesDir + u'/' + mode + QStringLiteral(".mode"), QStringLiteral("-g"), QString()};
         for (int i = 0; i < std::max(options_.pipesPerTarget, 1); ++i)
             pipes.push_back(std::make_unique<ApertiumPipe>(command));
     }

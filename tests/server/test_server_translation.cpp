@@ -120,6 +120,43 @@ TEST_F(ServerTranslation, CharactersOfTheEngineFormatAndBlanksRoundTrip)
     EXPECT_NE(out.find("water"), std::string::npos) << out;
 }
 
+TEST_F(ServerTranslation, AnUnknownFirstWordLeavesTheCaseOfTheNextAsInTheSource)
+{
+    SKIP_WITHOUT_APERTIUM();
+    const struct {
+        const char *text, *target, *expected;
+    } cases[] = {
+        // Catalogue names led by a word the engine does not know.
+        {"Estiramiento de isquiotibiales", "en", "Estiramiento of isquiotibiales"},
+        {"Curl de muñeca", "en", "Curl of wrist"},
+        {"Estiramiento en fitball", "en", "Estiramiento in fitball"},
+        {"Press de banca con barra", "en", "Press of banking with bar"},
+        {"Túmbate en el banco plano con los pies apoyados en el suelo.", "en",
+         "Túmbate in the flat bank with the feet leaned in the soil."},
+        {"Curl de muñeca", "fr", "Curl de poignet"},
+        {"Press de banca con barra", "fr", "Press de banque avec barre"},
+        {"Túmbate en el banco plano con los pies apoyados en el suelo.", "fr",
+         "Túmbate dans le banc plat avec les pieds soutenus dans le sol."},
+        // A capital the source has stays.
+        {"Press Francés con barra", "en", "Press French with bar"},
+        {"Crunch Abdominal", "en", "Crunch Abdominal"},
+        // A known first word: the engine's own capital.
+        {"Baja la barra.", "en", "It goes down the bar."},
+        {"Baja la barra.", "fr", "Baisse la barre."},
+        // An unknown word further on: no mark left.
+        {"Come quesadillo y pan.", "en", "It eats quesadillo and bread."},
+        {"Come quesadillo y pan.", "fr", "Il mange quesadillo et pain."},
+        // Stars and hashes of the source are not marks, even on an unknown word.
+        {"*Estiramiento de muñeca", "en", "*Estiramiento of wrist"},
+        {"Come pan *2 #1 y agua.", "en", "It eats bread *2 #1 and water."},
+        {"Nota: #hashtag y pan* con 5*3", "fr", "Note: #hashtag et pain* avec 5*3"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(translated(c.text, c.target), c.expected) << c.text << " -> " << c.target;
+    // The same from memory.
+    EXPECT_EQ(translated("Curl de muñeca", "en"), "Curl of wrist");
+}
+
 TEST_F(ServerTranslation, TextsWithoutAnEngineComeBackUnchanged)
 {
     const std::string text = "Press de banca con barra. Baja la barra hasta el pecho.";
@@ -304,7 +341,8 @@ TEST(TranslationEngine, ThreadsAtOnceEachGetTheirOwnTranslations)
 TEST(TranslationEngine, PipelinesThatFailOrHangAnswerNothingInBoundedTime)
 {
     using namespace std::chrono_literals;
-    const QStringList texts = {QStringLiteral("uno [x] \\ y"), QString(), QStringLiteral("tres\n")};
+    const QStringList texts = {QStringLiteral("uno [x] \\ y"), QString(), QStringLiteral("tres\n"),
+                               QStringLiteral("*cuatro* #5 @ 6*7")};
     {
         // Echoes every text as it came: the escapes come off again.
         server::ApertiumPipe echo({QStringLiteral("cat")});
