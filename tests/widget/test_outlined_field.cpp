@@ -4,6 +4,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/outlined_field.h"
 #include "support/pixel_measures.h"
+#include "support/warning_catcher.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -209,26 +210,6 @@ INSTANTIATE_TEST_SUITE_P(Fields, FieldPlaceholder,
                                                return static_cast<OutlinedLineEdit *>(new AmountField(parent));
                                            }}),
                          [](const auto &info) { return std::string(info.param.name); });
-
-// Qt's warnings while the test runs.
-class WarningCatcher {
-public:
-    WarningCatcher() { previous_ = qInstallMessageHandler(&WarningCatcher::handle); caught().clear(); }
-    ~WarningCatcher() { qInstallMessageHandler(previous_); }
-    static QStringList &caught()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type >= QtWarningMsg)
-            caught() << text;
-    }
-    QtMessageHandler previous_;
-};
 
 // A description field asks for no impossible size while it is built,
 // styled and typed in before it shows (as a page builds its form), and while

@@ -7,6 +7,7 @@
 #include "routes/navigator.h"
 #include "support/recording_server.h"
 #include "support/video_link_recorder.h"
+#include "support/warning_catcher.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/post/tutorial_widget.h"
 #include "widget/kit/web_view_engine.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -55,23 +57,6 @@ window.addEventListener('message', function (e) {
 });
 </script></body></html>)";
 
-struct Warnings {
-    static std::vector<QString> &lines()
-    {
-        static std::vector<QString> all;
-        return all;
-    }
-    static void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
-    {
-        if (type == QtWarningMsg)
-            lines().push_back(text);
-    }
-    bool contains(const QString &part) const
-    {
-        return std::any_of(lines().begin(), lines().end(), [&](const QString &l) { return l.contains(part); });
-    }
-};
-
 class WebPlayerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -89,12 +74,11 @@ protected:
         setVideoLinkOpener(std::make_unique<VideoLinkRecorder>(&opened));
         setVideoStillBase(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(RecordingServer::closedPort())));
         service.setDefaultReply({.status = 200, .body = kFakePlayer, .contentType = "text/html; charset=utf-8"});
-        Warnings::lines().clear();
-        previousHandler_ = qInstallMessageHandler(&Warnings::handler);
+        warnings_.emplace();
     }
     void TearDown() override
     {
-        qInstallMessageHandler(previousHandler_);
+        warnings_.reset();
         setPlayerReadyTimeout(20000);
         setWebViewModulePath(QString());
         setVideoLinkOpener(nullptr);
@@ -147,11 +131,10 @@ protected:
     RecordingServer backend;
     RecordingServer service;
     std::vector<QUrl> opened;
-    Warnings warnings;
 
 private:
     AppConfig saved_;
-    QtMessageHandler previousHandler_ = nullptr;
+    std::optional<WarningCatcher> warnings_;
 };
 
 } // namespace
@@ -194,7 +177,7 @@ TEST_F(WebPlayerTest, LoadsThePlayerWithEveryFixedSettingAndSwitchesWhenReady)
     click(player, middle);
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(player->mode(), YoutubePlayerWidget::Mode::Web);
-    EXPECT_FALSE(warnings.contains(QStringLiteral("Video player")));
+    EXPECT_FALSE(WarningCatcher::saw(QStringLiteral("Video player")));
 }
 
 TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
@@ -314,9 +297,8 @@ TEST_P(WebPlayerFallback, ShowsTheStillOpensTheBrowserAndLogsWhy)
     ASSERT_TRUE(waitUntil([&] { return player->mode() == YoutubePlayerWidget::Mode::Still; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return player->webView() == nullptr; }));
     EXPECT_FALSE(player->isPlayerReady());
-    EXPECT_TRUE(warnings.contains(QLatin1String(c.reason))) << "logged: "
-                                                          << (warnings.lines().empty() ? std::string("nothing")
-                                                                                       : warnings.lines().back().toStdString());
+    EXPECT_TRUE(WarningCatcher::saw(QLatin1String(c.reason)))
+        << "logged: " << WarningCatcher::caught().join(u'\n').toStdString();
     // The still form: a tap opens the video's page in the browser.
     click(player, QPointF(player->rect().center()));
     ASSERT_EQ(opened.size(), 1u);
