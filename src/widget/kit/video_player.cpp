@@ -368,6 +368,8 @@ void YoutubePlayerWidget::onPlayerMessage(const QString &line)
         playerState_ = state;
         if (!isPlayerReady_)
             return;
+        // It may start playing only once it is already out of sight.
+        pauseOutOfSight();
         update();
         Q_EMIT playerStateChanged(state);
     } else if (line.startsWith(QLatin1String("player:error "))) {
@@ -520,9 +522,14 @@ void YoutubePlayerWidget::resizeEvent(QResizeEvent *)
 
 void YoutubePlayerWidget::hideEvent(QHideEvent *)
 {
+    pauseOutOfSight();
+}
+
+void YoutubePlayerWidget::pauseOutOfSight()
+{
     // A player out of sight (a page or the full page above it) stays quiet
     // and goes on when it is shown again.
-    if (view_ && isPlayerReady_ && (playerState_ == 1 || playerState_ == 3)) {
+    if (view_ && isPlayerReady_ && !isVisible() && (playerState_ == 1 || playerState_ == 3)) {
         engine_->runScript(view_, QStringLiteral("pausePlayer()"));
         pausedOutOfSight_ = true;
     }

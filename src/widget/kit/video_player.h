@@ -146,6 +146,7 @@ private:
     void onPlayerMessage(const QString &line);
     void fallBack(const QString &reason);
     void setReady();
+    void pauseOutOfSight();
     void updateCover();
     void paintFace(QPainter &p, bool opaque);
     void tap();
