@@ -507,8 +507,11 @@ TEST_F(AccountPageTest, PastedDescriptionKeepsFiveHundredCharactersAndTheTextAlr
     EXPECT_EQ(field->text(), QString(10, u'b') + QString(490, u'a'));
     EXPECT_EQ(field->textCursor().position(), 10);
 
+    // A longer description the program puts there stays whole; a paste
+    // adds nothing to it.
     field->setText(QString(600, u'c'));
-    EXPECT_EQ(field->text().size(), 500);
+    field->paste();
+    EXPECT_EQ(field->text(), QString(600, u'c'));
 }
 
 TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)

@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/input_limit.h"
 
 #include <QAction>
 #include <QChildEvent>
@@ -12,12 +13,12 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextLayout>
 #include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
 namespace trevalo {
 
@@ -286,6 +287,7 @@ OutlinedTextEdit::OutlinedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
         if (trimming_)
             return;
         trimToLimit();
+        length_ = document()->characterCount() - 1;
         updateHeight();
         Q_EMIT plainTextChanged(toPlainText());
     });
@@ -311,8 +313,6 @@ void OutlinedTextEdit::setLeadingIcon(const QString &iconName)
 void OutlinedTextEdit::setMaxLength(int maxLength)
 {
     maxLength_ = maxLength;
-    if (maxLength_ >= 0 && toPlainText().size() > maxLength_)
-        setText(toPlainText());
     updateMargins();
     updateHeight();
 }
@@ -325,7 +325,7 @@ void OutlinedTextEdit::setMaxLines(int lines)
 
 void OutlinedTextEdit::setText(const QString &text)
 {
-    setPlainText(maxLength_ >= 0 ? text.left(maxLength_) : text);
+    setPlainText(text);
 }
 
 bool OutlinedTextEdit::labelFloats() const
@@ -335,22 +335,26 @@ bool OutlinedTextEdit::labelFloats() const
 
 int OutlinedTextEdit::room() const
 {
-    if (maxLength_ < 0)
-        return std::numeric_limits<int>::max();
-    const int kept = document()->characterCount() - 1 - int(textCursor().selectedText().size());
-    return qMax(0, maxLength_ - kept);
+    return insertionRoom(maxLength_, document()->characterCount() - 1, int(textCursor().selectedText().size()));
 }
 
 void OutlinedTextEdit::trimToLimit()
 {
-    // Whatever came in past the checks below (a drop, an undo).
-    const int excess = document()->characterCount() - 1 - maxLength_;
-    if (maxLength_ < 0 || excess <= 0)
+    // What an edit of the user's brought in past the checks below, cut
+    // where it ends. Text the program set (no undo step) and what undo or
+    // redo brought back (a redo step) stay whole.
+    const QTextDocument *doc = document();
+    if (maxLength_ < 0 || !doc->isUndoAvailable() || doc->isRedoAvailable())
+        return;
+    const int length = doc->characterCount() - 1;
+    const int excess = length - std::max(maxLength_, length_);
+    if (excess <= 0)
         return;
     trimming_ = true;
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess);
+    QTextCursor cursor = textCursor();
+    const int end = cursor.position() >= excess ? cursor.position() : length;
+    cursor.setPosition(end);
+    cursor.setPosition(end - excess, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     trimming_ = false;
 }

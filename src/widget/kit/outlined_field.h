@@ -46,8 +46,9 @@ private:
 };
 
 // A plain-text field in the same look, one line high when empty, growing
-// with its text up to a number of lines and scrolling beyond them. It may
-// hold at most a number of characters and shows how many it holds.
+// with its text up to a number of lines and scrolling beyond them. Its
+// limit is on what the user types or pastes (as with InputLimit): a longer
+// text the program sets stays whole. It shows how many characters it holds.
 class OutlinedTextEdit : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -98,6 +99,8 @@ private:
     int maxLength_ = -1;
     int maxLines_ = 5;
     int shownLines_ = 1;
+    // The length after the last change.
+    int length_ = 0;
     bool trimming_ = false;
 };
 
