@@ -46,7 +46,7 @@ void PrintTo(const AmountCase &c, std::ostream *os)
 
 class AmountTextTest : public ::testing::TestWithParam<AmountCase> {};
 
-TEST_P(AmountTextTest, KeepsFourDigitsOrNothing)
+TEST_P(AmountTextTest, KeepsDigitsOrNothing)
 {
     const AmountCase &c = GetParam();
     EXPECT_EQ(cleanAmountText(QString::fromUtf8(c.typed)), QString::fromUtf8(c.kept));
@@ -55,7 +55,7 @@ TEST_P(AmountTextTest, KeepsFourDigitsOrNothing)
 INSTANTIATE_TEST_SUITE_P(
     Cases, AmountTextTest,
     ::testing::Values(AmountCase{"Digits", "120", "120"}, AmountCase{"FourDigits", "9999", "9999"},
-                      AmountCase{"FifthDigitCut", "12345", "1234"}, AmountCase{"LetterEmpties", "120a", ""},
+                      AmountCase{"LengthLeftToTheField", "12345", "12345"}, AmountCase{"LetterEmpties", "120a", ""},
                       AmountCase{"LeadingLetterEmpties", "x12", ""}, AmountCase{"BlankEmpties", "1 2", ""},
                       AmountCase{"DecimalPointEmpties", "1.5", ""}, AmountCase{"MinusEmpties", "-5", ""},
                       AmountCase{"OtherScriptDigitsEmpty", "\u0661\u0662", ""}, AmountCase{"Empty", "", ""}),

@@ -9,6 +9,7 @@
 #include "page/fittools/tools_imc_section.h"
 #include "page/fittools/tools_pesoideal_section.h"
 #include "page/fittools/tools_pulso_section.h"
+#include "widget/kit/input_limit.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -135,8 +136,8 @@ TEST_F(SectionTest, ComplexionErrorsAndLengthLimits)
     section.wristField()->setText(QStringLiteral("17"));
     section.calculateButton()->click();
     EXPECT_EQ(section.resultLine(), result(error()));
-    EXPECT_EQ(section.heightField()->maxLength(), 5);
-    EXPECT_EQ(section.wristField()->maxLength(), 7);
+    EXPECT_EQ(InputLimit::of(section.heightField())->maxLength(), 5);
+    EXPECT_EQ(InputLimit::of(section.wristField())->maxLength(), 7);
 }
 
 TEST_F(SectionTest, ComplexionReadsImperialLengths)

@@ -144,3 +144,17 @@ TEST(UnitNumberField, FiltersWhatTheUserTypesButNotWhatLoadPutsThere)
     EXPECT_EQ(field.storedValue(), QStringLiteral("32.89"));
     globalCurrentUser = User();
 }
+
+TEST(UnitNumberField, ADeletionTakesOnlyWhatWasDeleted)
+{
+    intl::resetMessagesForTests();
+    globalCurrentUser = User();
+    globalCurrentUser.userUnitSystem = QStringLiteral("Imperial");
+    UnitNumberField field(UnitQuantity::Weight);
+    field.load(QStringLiteral("70"));
+    field.setCursorPosition(1);
+    QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(&field, &backspace);
+    EXPECT_EQ(field.text(), QStringLiteral("54.32")) << "the second decimal stays";
+    globalCurrentUser = User();
+}

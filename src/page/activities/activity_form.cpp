@@ -8,6 +8,7 @@
 #include "widget/kit/choosers.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/language_follower.h"
 
@@ -17,7 +18,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 
 #include <memory>
 
@@ -200,7 +200,7 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     capacity_ = addLine(column, "activityCapacity", &S::activityFieldCapacity, QStringLiteral("person"), 3,
                         &S::textPersons);
     for (OutlinedLineEdit *number : {advance_, capacity_}) {
-        number->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), number));
+        InputLimit::of(number)->allowOnly(QStringLiteral("\\d*"));
         number->setInputMethodHints(Qt::ImhDigitsOnly);
     }
     column->addSpacing(16);
@@ -257,7 +257,7 @@ OutlinedLineEdit *ActivityForm::addLine(QVBoxLayout *column, const char *name, M
     translate(field, &OutlinedLineEdit::setLabel, label);
     field->setLeadingIcon(icon);
     if (maxLength > 0)
-        field->setMaxLength(maxLength);
+        InputLimit::install(field, maxLength);
     if (!suffix) {
         column->addWidget(field);
     } else {

@@ -2,6 +2,7 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
 
 #include <QMouseEvent>
@@ -74,14 +75,7 @@ CheckNumberField::CheckNumberField(CheckQuantity quantity, std::function<QString
         setSuffix(value_.unitLabel());
     });
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        const QString kept = filterMeasureInput(typed);
-        if (kept == typed)
-            return;
-        const int cursor = qMin(cursorPosition(), int(kept.size()));
-        setText(kept);
-        setCursorPosition(cursor);
-    });
+    InputLimit::install(this, -1)->filter(filterMeasureInput);
 }
 
 void CheckNumberField::load(const QString &stored)

@@ -8,6 +8,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QHBoxLayout>
@@ -142,7 +143,7 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     amountRow->setSpacing(4);
     auto *amount = new AmountField(card);
     amount->setObjectName(QStringLiteral("dietFoodAmount"));
-    amount->setMaxLength(kAmountMaxLength);
+    InputLimit::install(amount, kAmountMaxLength)->filter(cleanAmountText);
     amount->setPlaceholderText(QString::number(foodServingSize(entry.foodId.value_or(0)).value_or(0)));
     amount->setText(controller->text);
     amount->setEnabled(editing_);
@@ -184,12 +185,9 @@ void DietMealsView::amountTyped(int meal, int menu, int food, const QString &typ
 {
     if (!hasFood(meal, menu, food))
         return;
-    OutlinedLineEdit *field = amountField(meal, menu, food);
-    const QString text = cleanAmountText(typed);
-    if (field && text != typed)
-        field->setText(text);
-    amountController(meal, menu, food)->text = text;
-    meals()[meal].mealOptions[menu].mutableMealFoods()[food].foodAmount = text;
+    // The field's limit has applied its rules to what was typed.
+    amountController(meal, menu, food)->text = typed;
+    meals()[meal].mealOptions[menu].mutableMealFoods()[food].foodAmount = typed;
     showTotals(meal, menu, food);
     Q_EMIT nutrientsChanged();
 }

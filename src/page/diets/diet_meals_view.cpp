@@ -46,8 +46,7 @@ protected:
 QString cleanAmountText(const QString &typed)
 {
     static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
-    const QString text = typed.left(kAmountMaxLength);
-    return digits.match(text).hasMatch() ? text : QString();
+    return digits.match(typed).hasMatch() ? typed : QString();
 }
 
 QString defaultFoodAmount(qint64 foodId)

@@ -29,7 +29,8 @@ struct TextController {
 };
 using TextControllerPtr = std::shared_ptr<TextController>;
 
-// An amount as typed: at most 4 characters, digits only, else empty.
+// An amount as typed: digits only, else empty. (Its length is the field's
+// limit, kAmountMaxLength.)
 QString cleanAmountText(const QString &typed);
 // The amount a food gets when picked: its serving size, or "100" without one.
 QString defaultFoodAmount(qint64 foodId);

@@ -16,6 +16,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/page_scaffold.h"
 #include "widget/kit/social_links.h"
 #include "widget/kit/reading_margins.h"
@@ -25,7 +26,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -137,15 +137,13 @@ LiftedWeightsSheet::LiftedWeightsSheet(int exerciseId, Json entries, std::shared
     weight_->setObjectName(QStringLiteral("liftedWeightsWeight"));
     weight_->setLabel(s.textLiftedWeightLabel());
     weight_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    weight_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,5}([.,]\\d{0,1})?")), weight_));
+    InputLimit::install(weight_, -1)->allowOnly(QStringLiteral("\\d{0,5}([.,]\\d{0,1})?"));
     fields->addWidget(weight_, 1);
     auto *reps = new OutlinedLineEdit(this);
     reps->setObjectName(QStringLiteral("liftedWeightsReps"));
     reps->setLabel(s.textfieldTrainingRepsLabel());
     reps->setInputMethodHints(Qt::ImhDigitsOnly);
-    reps->setMaxLength(3);
-    reps->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), reps));
+    InputLimit::install(reps, 3)->allowOnly(QStringLiteral("\\d*"));
     reps_ = reps;
     fields->addWidget(reps_, 1);
     column->addLayout(fields);

@@ -4,6 +4,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/page_scaffold.h"
 
 #include <QButtonGroup>
@@ -47,10 +48,10 @@ ToolsComplexionSection::ToolsComplexionSection(bool isMale, const QString &heigh
     });
 
     height_ = addField(&S::textfieldUserHeightLabel, CalculatorField::Unit::Height, "heightField");
-    height_->setMaxLength(kHeightLength);
+    InputLimit::install(height_, kHeightLength);
     height_->setText(height);
     wrist_ = addField(&S::utilsWristPerimeter, CalculatorField::Unit::Height, "wristField");
-    wrist_->setMaxLength(kWristLength);
+    InputLimit::install(wrist_, kWristLength);
     for (CalculatorField *field : {height_, wrist_})
         field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     addCalculateRow([this] { calculateComplexion(); });

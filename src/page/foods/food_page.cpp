@@ -4,6 +4,7 @@
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/post/nutrition_widgets.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/picture_info_card.h"
@@ -12,7 +13,6 @@
 #include <QBoxLayout>
 #include <QPainter>
 #include <QPushButton>
-#include <QRegularExpressionValidator>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QSpacerItem>
@@ -76,7 +76,7 @@ public:
         setObjectName(QStringLiteral("amountField"));
         setLabel(S::current().foodInformationAmount());
         setLeadingIcon(QStringLiteral("scale"));
-        setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,3}")), this));
+        InputLimit::install(this, 3)->allowOnly(QStringLiteral("\\d*"));
         setInputMethodHints(Qt::ImhDigitsOnly);
         suffix_ = S::current().foodSufixGr();
         setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + 12, 0);

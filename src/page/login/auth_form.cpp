@@ -7,6 +7,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/settings_row.h"
 #include "widget/kit/reading_margins.h"
@@ -82,8 +83,7 @@ QString verificationCode(const QString &text)
 QString filterUserName(const QString &text)
 {
     static const QRegularExpression allowed(QStringLiteral("^[a-zA-Z0-9_]*$"));
-    const QString limited = text.left(20);
-    return allowed.match(limited).hasMatch() ? limited : QString();
+    return allowed.match(text).hasMatch() ? text : QString();
 }
 
 } // namespace authcheck
@@ -127,7 +127,7 @@ CheckedField::CheckedField(QString objectName, Message label, const QString &ico
 void CheckedField::setCounter(int max)
 {
     counterMax_ = max;
-    edit_->setMaxLength(max);
+    InputLimit::install(edit_, max);
     if (!counter_) {
         counter_ = new QLabel(this);
         counter_->setObjectName(objectName() + QStringLiteral("Counter"));

@@ -31,8 +31,8 @@ QString mail(const QString &text);
 QString newPasswordLength(const QString &text, const QString &emptyMessage);
 QString confirmation(const QString &text, const QString &password, const QString &emptyMessage);
 QString verificationCode(const QString &text);
-// User names and trainer codes: at most 20 characters of ASCII letters,
-// digits and "_"; any other text becomes empty.
+// User names and trainer codes: ASCII letters, digits and "_"; any other
+// text becomes empty. (Their length is the field's limit.)
 QString filterUserName(const QString &text);
 } // namespace authcheck
 
@@ -54,7 +54,8 @@ public:
     // Runs the check and shows its message; true when it passed.
     bool validate();
     QString message() const;
-    // Limits the text to max characters and shows "n/max" under the field.
+    // Limits what the user types to max characters and shows "n/max" under
+    // the field.
     void setCounter(int max);
     QString counterText() const;
 

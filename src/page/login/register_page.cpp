@@ -10,6 +10,7 @@
 #include "page/login/auth_form.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
 
 #include <QLabel>
@@ -46,12 +47,7 @@ void TapText::mouseReleaseEvent(QMouseEvent *event)
 
 void applyUserNameFilter(QLineEdit *edit)
 {
-    edit->setMaxLength(20);
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
-        const QString kept = authcheck::filterUserName(text);
-        if (kept != text)
-            edit->setText(kept);
-    });
+    InputLimit::install(edit, 20)->filter(authcheck::filterUserName);
 }
 
 RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillPage(this))

@@ -78,7 +78,8 @@ private:
     bool isLoading_ = false;
 };
 
-// Keeps a field's text to what authcheck::filterUserName allows.
+// Limits what the user types into a field to 20 characters that
+// authcheck::filterUserName allows.
 void applyUserNameFilter(QLineEdit *edit);
 
 } // namespace trevalo

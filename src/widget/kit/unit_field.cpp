@@ -2,6 +2,7 @@
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
+#include "widget/kit/input_limit.h"
 
 #include <QRegularExpression>
 
@@ -48,14 +49,7 @@ UnitNumberField::UnitNumberField(UnitQuantity quantity, QWidget *parent)
     : OutlinedLineEdit(parent), roundTrip_(quantity)
 {
     setInputMethodHints(Qt::ImhFormattedNumbersOnly);
-    connect(this, &QLineEdit::textEdited, this, [this](const QString &typed) {
-        const QString kept = filterDecimalInput(typed);
-        if (kept == typed)
-            return;
-        const int cursor = qMin(cursorPosition(), int(kept.size()));
-        setText(kept);
-        setCursorPosition(cursor);
-    });
+    InputLimit::install(this, -1)->filter(filterDecimalInput);
     updateUnit();
 }
 
