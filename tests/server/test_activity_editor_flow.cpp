@@ -1,7 +1,8 @@
 // The activity editor and its actions menu against the real stand-in
 // backend: a trainer creates an activity and edits it (its sign-ups are
 // told), a capacity below the sign-ups is refused, a copy is a new inactive
-// activity without sign-ups, and a removal tells every signed-up user.
+// activity without sign-ups, a removal tells every signed-up user, and
+// values longer than the editor lets the user type are saved back whole.
 
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
@@ -125,6 +126,39 @@ TEST_F(ActivityEditorFlowTest, ATrainerCreatesAndEditsAnActivityAndItsSignUpsAre
     const QString notice = S::current().notificationActivityResponsibleUpdate(
         user(QStringLiteral("trainer")), QStringLiteral("Zumba suave"), activityStartText(updated));
     EXPECT_TRUE(receivesNotification(QStringLiteral("customer"), notice));
+}
+
+TEST_F(ActivityEditorFlowTest, ValuesLongerThanTheFieldsTakeAreSavedBackWholeWhenLeftAlone)
+{
+    signInAs(QStringLiteral("trainer"));
+    // The demo activity's name has 32 characters, more than the editor lets
+    // the user type; so, once changed here, do its place (56), description
+    // (1200), advance and capacity (four digits).
+    const QString name = QStringLiteral("Entrenamiento funcional en grupo");
+    std::optional<Actividad> demo = find(name);
+    ASSERT_TRUE(demo.has_value());
+    demo->ubicacion = QStringLiteral("Polideportivo municipal, sala de actividades dirigidas 2");
+    demo->descripcion = QStringLiteral("Circuito por estaciones. ").repeated(48);
+    demo->antelacion = 1000;
+    demo->aforo = 1200;
+    ASSERT_TRUE(runTask(client().actualizarActividad(*demo)));
+    const Actividad stored = *find(name);
+    ASSERT_EQ(stored.descripcion.size(), 1200);
+    ASSERT_EQ(stored.aforo, 1200);
+
+    ActivityPage *page = openPage<ActivityPage>(stored);
+    page->editButton()->click();
+    page->confirmButton()->click();
+    ASSERT_TRUE(waitForSnack(S::current().messageRecordUpdatedSuccess()));
+    ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
+
+    const std::optional<Actividad> saved = find(name);
+    ASSERT_TRUE(saved.has_value()) << "the name was cut";
+    EXPECT_EQ(saved->ubicacion, stored.ubicacion);
+    EXPECT_EQ(saved->descripcion, stored.descripcion);
+    EXPECT_EQ(saved->antelacion, 1000);
+    EXPECT_EQ(saved->aforo, 1200);
+    EXPECT_EQ(*saved, stored);
 }
 
 TEST_F(ActivityEditorFlowTest, ACapacityBelowTheSignUpsIsRefusedByTheEditorAndByTheBackend)
