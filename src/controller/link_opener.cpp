@@ -10,8 +10,9 @@ namespace trevalo {
 
 namespace {
 
-// QDesktopServices hands the link to xdg-open; web links always find the
-// browser, other schemes only when a program is registered for them.
+// QDesktopServices hands the link to the desktop's opener. Web links are
+// left to the opening itself, which says whether a browser took them;
+// other schemes need a program registered for them.
 class DesktopLinkOpener final : public LinkOpener {
 public:
     QCoro::Task<bool> canOpen(QUrl url) override
@@ -35,7 +36,10 @@ public:
             !query.readAllStandardOutput().trimmed().isEmpty();
     }
 
-    void open(const QUrl &url) override { QDesktopServices::openUrl(url); }
+    bool open(const QUrl &url) override
+    {
+        return url.isValid() && !url.isEmpty() && !url.scheme().isEmpty() && QDesktopServices::openUrl(url);
+    }
 };
 
 std::shared_ptr<LinkOpener> &current()
@@ -62,8 +66,7 @@ QCoro::Task<bool> openLink(QUrl url)
     std::shared_ptr<LinkOpener> opener = current();
     if (!co_await opener->canOpen(url))
         co_return false;
-    opener->open(url);
-    co_return true;
+    co_return opener->open(url);
 }
 
 } // namespace trevalo

@@ -15,7 +15,8 @@ public:
     virtual ~LinkOpener() = default;
     // Whether some program can open the link.
     virtual QCoro::Task<bool> canOpen(QUrl url) = 0;
-    virtual void open(const QUrl &url) = 0;
+    // Hands the link over; false when the platform could not open it.
+    virtual bool open(const QUrl &url) = 0;
 };
 
 // The one in force; the desktop's form until replaced.
@@ -23,7 +24,8 @@ LinkOpener &linkOpener();
 // Replaces it; null goes back to the desktop's form.
 void setLinkOpener(std::shared_ptr<LinkOpener> opener);
 
-// Asks whether the link can be opened and opens it; false when it cannot.
+// Asks whether the link can be opened and opens it; false when it cannot
+// or the opening fails.
 QCoro::Task<bool> openLink(QUrl url);
 
 } // namespace trevalo

@@ -126,12 +126,9 @@ QString activityStartText(const Actividad &activity)
     }
 }
 
-QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles,
-                             StoredCheck confirmStored)
+QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles)
 {
-    bool ok = co_await writePost(post, isNew, imageFiles);
-    if (ok && confirmStored)
-        ok = co_await confirmStored();
+    const bool ok = co_await writePost(post, isNew, imageFiles);
     const S &s = S::current();
     const QString message = isNew ? (ok ? s.messageRecordCreatedSuccess() : s.messageRecordCreatedError())
                                   : (ok ? s.messageRecordUpdatedSuccess() : s.messageRecordUpdatedError());

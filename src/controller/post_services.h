@@ -19,16 +19,10 @@ using SnackSink = std::function<void(const QString &message)>;
 void setSnackSink(SnackSink sink);
 void showCustomSnackBar(const QString &message);
 
-// Looks at what the backend stored after it accepted a write; false when
-// that is not what was sent.
-using StoredCheck = std::function<QCoro::Task<bool>()>;
-
 // Creates or updates a training, diet or check (a check with its newly
-// picked photo files), reloads the signed-in user and shows the outcome.
-// An accepted write counts as saved only when `confirmStored` (if given)
-// agrees.
-QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles = std::nullopt,
-                             StoredCheck confirmStored = {});
+// picked photo files), reloads the signed-in user and shows the outcome;
+// true when the backend accepted the write.
+QCoro::Task<bool> savePostDB(const Post &post, bool isNew, std::optional<QStringList> imageFiles = std::nullopt);
 // Deletes a post, shows the outcome, then reloads the signed-in user.
 QCoro::Task<bool> deletePostDB(const Post &post);
 

@@ -492,13 +492,14 @@ TEST(CheckFieldsTest, NumberTextNeedsADigit)
 }
 
 
-// ---- a save is what got stored ----
+// ---- an accepted save stays saved, whatever the look-up after it finds ----
 
 struct StoredPhotosCase {
     const char *name;
     // The user's checks as the backend lists them after the create.
     const char *listed;
-    bool saved;
+    // The message after "Successfully created", if any.
+    QString (S::*followUp)() const;
 };
 
 void PrintTo(const StoredPhotosCase &c, std::ostream *os)
@@ -508,7 +509,7 @@ void PrintTo(const StoredPhotosCase &c, std::ostream *os)
 
 class CheckStoredPhotosTest : public CheckPageTest, public ::testing::WithParamInterface<StoredPhotosCase> {};
 
-TEST_P(CheckStoredPhotosTest, CountsAsSavedOnlyWhenTheStoredCheckHoldsEveryPhotoSent)
+TEST_P(CheckStoredPhotosTest, AnAcceptedCreateIsSavedOnceAndItsPhotoSentOnce)
 {
     const StoredPhotosCase &c = GetParam();
     server.route("/wp-json/trevalo/v2/checks/ana", 200, c.listed);
@@ -526,20 +527,17 @@ TEST_P(CheckStoredPhotosTest, CountsAsSavedOnlyWhenTheStoredCheckHoldsEveryPhoto
     page->confirmButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && !page->isSaving(); }));
 
-    EXPECT_EQ(snacks.back(), c.saved ? S::current().messageRecordCreatedSuccess()
-                                     : S::current().messageRecordCreatedError());
-    EXPECT_EQ(page->isEditing(), !c.saved);
-    EXPECT_EQ(page->newPhotoFiles().isEmpty(), c.saved) << "a photo not stored stays picked";
-    const bool made = QByteArray(c.listed).contains("\"post_id\":9");
-    if (!c.saved) {
-        EXPECT_EQ(page->isNew(), !made) << "a check that was made is the page's check now";
-    }
-    if (!c.saved && made) {
-        // The check that was made takes the photo with the next save.
-        page->confirmButton()->click();
-        ASSERT_TRUE(waitUntil([&] { return server.count("/wp-json/custom/v1/check/9") == 1; }));
-        EXPECT_EQ(server.count(kCreate), 1) << "no second check";
-    }
+    std::vector<QString> expected{S::current().messageRecordCreatedSuccess()};
+    if (c.followUp)
+        expected.push_back((S::current().*c.followUp)());
+    EXPECT_EQ(snacks, expected);
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty()) << "the photo went with the accepted write";
+
+    page->confirmButton()->click();
+    settle(50);
+    EXPECT_EQ(server.count(kCreate), 1) << "no second check";
+    EXPECT_EQ(server.count("/wp-json/custom/v1/check/9"), 0) << "no photo sent again";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -549,12 +547,13 @@ INSTANTIATE_TEST_SUITE_P(
                          R"({"posts":[{"post_id":9,"post_title":"Mayo","author_name":"ana","check_weight":"72",)"
                          R"("check_photos":["http://127.0.0.1:1/uploads/checks/f.png"]}],)"
                          R"("pagination":{"total":1,"page":1,"total_pages":1}})",
-                         true},
+                         nullptr},
         StoredPhotosCase{"WithoutThePhoto",
                          R"({"posts":[{"post_id":9,"post_title":"Mayo","author_name":"ana","check_weight":"72",)"
                          R"("check_photos":[]}],"pagination":{"total":1,"page":1,"total_pages":1}})",
-                         false},
-        StoredPhotosCase{"NotFound", R"({"posts":[],"pagination":{"total":0,"page":1,"total_pages":0}})", false}),
+                         &S::messageUpdateError},
+        StoredPhotosCase{"NotFound", R"({"posts":[],"pagination":{"total":0,"page":1,"total_pages":0}})",
+                         &S::messageLoadDataError}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

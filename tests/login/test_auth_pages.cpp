@@ -509,7 +509,11 @@ TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPage)
         bool openable = true;
         QStringList opened;
         QCoro::Task<bool> canOpen(QUrl) override { co_return openable; }
-        void open(const QUrl &url) override { opened << url.toString(); }
+        bool open(const QUrl &url) override
+        {
+            opened << url.toString();
+            return true;
+        }
     };
     AppConfig config = appConfig();
     config.termsAndConditionsUrl = QStringLiteral("https://example.org/terms");

@@ -1,7 +1,8 @@
 // The body-check editor against the real stand-in backend: a customer
 // writes a check with photos and the trainer is told; two saves in one
 // visit store one photo more and lose none; a refused save and "No" leave
-// the record as it was; the largest values the form allows are stored.
+// the record as it was; the largest values the form allows are stored; a
+// save the backend accepted stays saved when the check cannot be read back.
 
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
@@ -13,6 +14,7 @@
 #include "server/server_fixture.h"
 #include "support/post_flow_harness.h"
 #include "support/real_dialogs.h"
+#include "support/relay_server.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/choosers.h"
@@ -23,6 +25,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
+#include <QUrl>
 
 #include <algorithm>
 #include <deque>
@@ -298,3 +301,169 @@ TEST_F(CheckEditorFlowTest, ACancelledDialogSavesTheCheckWithoutPhotos)
     ASSERT_TRUE(stored);
     EXPECT_TRUE(stored->checkPhotos().isEmpty());
 }
+
+// ---- the check cannot be read back after the backend accepted it ----
+
+namespace {
+
+// How reading the user's checks goes wrong after a save.
+enum class LookUp { NetworkError, TitleNotFound, FewerPhotos };
+
+struct LookUpCase {
+    const char *name;
+    LookUp failure;
+    // The message that follows the save's own.
+    QString (S::*followUp)() const;
+};
+
+void PrintTo(const LookUpCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+// Fails the reading of checks lists the given way; everything else passes.
+RelayServer::Policy failingLookUp(LookUp failure)
+{
+    return [failure](const QByteArray &method, const QUrl &url) {
+        RelayServer::Rule rule;
+        if (method != "GET" || !url.path().startsWith(QLatin1String("/wp-json/trevalo/v2/checks/")))
+            return rule;
+        switch (failure) {
+        case LookUp::NetworkError:
+            rule.drop = true;
+            break;
+        case LookUp::TitleNotFound:
+            rule.alter = [](RelayServer::Reply &reply) {
+                reply.body = R"({"posts":[],"pagination":{"total":0,"page":1,"per_page":10,"total_pages":0}})";
+            };
+            break;
+        case LookUp::FewerPhotos:
+            rule.alter = [](RelayServer::Reply &reply) {
+                Json listed = Json::parse(reply.body.toStdString());
+                for (Json &post : listed["posts"]) {
+                    if (post.contains("check_photos") && !post["check_photos"].empty())
+                        post["check_photos"].erase(post["check_photos"].size() - 1);
+                }
+                reply.body = QByteArray::fromStdString(listed.dump());
+            };
+            break;
+        }
+        return rule;
+    };
+}
+
+const QByteArray kCreateRoute = "POST /wp-json/custom/v1/check";
+
+class CheckLookUpFailureTest : public CheckEditorFlowTest, public ::testing::WithParamInterface<LookUpCase> {
+protected:
+    void SetUp() override
+    {
+        CheckEditorFlowTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        signInAs(QStringLiteral("customer"));
+        relay = std::make_unique<RelayServer>(server_->baseUrl());
+        relay->setPolicy(failingLookUp(GetParam().failure));
+        AppConfig config = appConfig();
+        config.backendBaseUrl = relay->baseUrl();
+        setAppConfig(config);
+    }
+
+    // Whether a list read found nothing at all.
+    bool readsNothing() const { return GetParam().failure != LookUp::FewerPhotos; }
+
+    std::unique_ptr<RelayServer> relay;
+};
+
+} // namespace
+
+TEST_P(CheckLookUpFailureTest, ANewCheckIsReportedSavedAndNeverMadeTwice)
+{
+    const QString front = picture("front.png", 10);
+    const QString back = picture("back.png", 200);
+    const int filesBefore = storedPhotoFiles();
+    CheckPage *page = open(std::nullopt);
+    typeInto(page->titleField(), QStringLiteral("Mayo con fotos"));
+    typeInto(page->weightField(), QStringLiteral("70"));
+    chooser->answers.push_back({front, back});
+    runTask(page->pickFilePhotos());
+    ASSERT_EQ(page->newPhotoFiles().size(), 2);
+
+    snacks.clear();
+    EXPECT_TRUE(runTask(page->saveChanges()));
+    ASSERT_GT(relay->changed(), 0) << "the check was looked up";
+    EXPECT_EQ(snacks, (std::vector<QString>{S::current().messageRecordCreatedSuccess(),
+                                            (S::current().*GetParam().followUp)()}));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_FALSE(page->confirmButton()->isVisible());
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty());
+
+    // Confirming again sends nothing.
+    page->confirmButton()->click();
+    EXPECT_FALSE(runTask(page->saveChanges()));
+    settle(50);
+    EXPECT_EQ(relay->countOf(kCreateRoute), 1);
+
+    // Even made to edit again, once the check can be read, the page writes
+    // to the check it made and sends no photo again.
+    relay->passAll();
+    page->startEditing();
+    retype(page->titleField(), QStringLiteral("Mayo, corregida"));
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    EXPECT_EQ(relay->countOf(kCreateRoute), 1) << "no second check";
+    EXPECT_FALSE(named(QStringLiteral("customer"), QStringLiteral("Mayo con fotos")));
+    const std::optional<Check> stored = named(QStringLiteral("customer"), QStringLiteral("Mayo, corregida"));
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->checkPhotos().size(), 2);
+    EXPECT_EQ(downloadPicture(stored->checkPhotos()[0]), QImage(front).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(downloadPicture(stored->checkPhotos()[1]), QImage(back).convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(storedPhotoFiles(), filesBefore + 2);
+}
+
+TEST_P(CheckLookUpFailureTest, AnUpdatedCheckKeepsEveryPhotoAndSendsNoneTwice)
+{
+    const std::optional<Check> given = storeCheck(QStringLiteral("Junio"), {picture("a.png", 30)});
+    ASSERT_TRUE(given);
+    ASSERT_EQ(given->checkPhotos().size(), 1);
+    const int filesBefore = storedPhotoFiles();
+
+    CheckPage *page = open(given);
+    page->editButton()->click();
+    chooser->answers.push_back({picture("b.png", 120)});
+    runTask(page->pickFilePhotos());
+    snacks.clear();
+    EXPECT_TRUE(runTask(page->saveChanges()));
+    ASSERT_GT(relay->changed(), 0) << "the check was looked up";
+    EXPECT_EQ(snacks, (std::vector<QString>{S::current().messageRecordUpdatedSuccess(),
+                                            (S::current().*GetParam().followUp)()}));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_TRUE(page->newPhotoFiles().isEmpty());
+    EXPECT_EQ(storedPhotoFiles(), filesBefore + 1);
+
+    page->editButton()->click();
+    retype(page->titleField(), QStringLiteral("Junio, segunda"));
+    if (readsNothing()) {
+        // Not knowing what is stored, the page writes nothing.
+        relay->clear();
+        snacks.clear();
+        EXPECT_FALSE(runTask(page->saveChanges()));
+        EXPECT_EQ(snacks, std::vector<QString>{S::current().messageLoadDataError()});
+        EXPECT_EQ(relay->countOf("POST /wp-json/custom/v1/check/" + QByteArray::number(*given->postId)), 0);
+        EXPECT_TRUE(page->isEditing());
+    }
+
+    relay->passAll();
+    ASSERT_TRUE(runTask(page->saveChanges()));
+    const std::optional<Check> after = named(QStringLiteral("customer"), QStringLiteral("Junio, segunda"));
+    ASSERT_TRUE(after);
+    ASSERT_EQ(after->checkPhotos().size(), 2) << "no photo lost";
+    EXPECT_EQ(after->checkPhotos()[0], given->checkPhotos()[0]);
+    EXPECT_EQ(storedPhotoFiles(), filesBefore + 1) << "no photo sent twice";
+    EXPECT_EQ(page->check().checkPhotos(), after->checkPhotos());
+}
+
+INSTANTIATE_TEST_SUITE_P(LookUps, CheckLookUpFailureTest,
+                         ::testing::Values(LookUpCase{"NetworkError", LookUp::NetworkError, &S::messageLoadDataError},
+                                           LookUpCase{"TitleNotFound", LookUp::TitleNotFound, &S::messageLoadDataError},
+                                           LookUpCase{"FewerPhotos", LookUp::FewerPhotos, &S::messageUpdateError}),
+                         [](const auto &info) { return std::string(info.param.name); });

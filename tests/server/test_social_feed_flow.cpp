@@ -5,22 +5,16 @@
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/relay_server.h"
 #include "ui/frame_support.h"
 
-#include <QAbstractHttpServer>
 #include <QDir>
-#include <QHttpServerRequest>
-#include <QHttpServerResponder>
 #include <QLineEdit>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSettings>
 #include <QSet>
-#include <QTcpSocket>
-#include <QTimer>
 #include <QUrlQuery>
 
 #include <ostream>
@@ -30,70 +24,16 @@ using namespace trevalo::testing;
 
 namespace {
 
-// Passes every request on to the backend and its reply back, holding the
-// replies of one page number for a while.
-class DelayingRelay : public QAbstractHttpServer {
-public:
-    explicit DelayingRelay(QString target) : target_(QUrl(target)) { port_ = listen(QHostAddress::LocalHost, 0); }
-
-    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-    void delayPage(int page, int ms)
-    {
-        delayedPage_ = page;
-        delayMs_ = ms;
-    }
-    int delayedReplies() const { return delayed_; }
-
-protected:
-    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        QUrl url = request.url();
-        url.setScheme(target_.scheme());
-        url.setHost(target_.host());
-        url.setPort(target_.port());
-        QNetworkRequest forward(url);
-        for (const auto &[name, value] : request.headers()) {
-            if (name.compare("host", Qt::CaseInsensitive) != 0 && name.compare("content-length", Qt::CaseInsensitive) != 0)
-                forward.setRawHeader(name, value);
-        }
-        const QByteArray verb = request.method() == QHttpServerRequest::Method::Get      ? "GET"
-                                : request.method() == QHttpServerRequest::Method::Post   ? "POST"
-                                : request.method() == QHttpServerRequest::Method::Put    ? "PUT"
-                                : request.method() == QHttpServerRequest::Method::Delete ? "DELETE"
-                                                                                         : "OPTIONS";
-        const bool hold = QUrlQuery(url).queryItemValue(QStringLiteral("page")) == QString::number(delayedPage_);
-        const int delay = hold ? delayMs_ : 0;
-        if (hold)
-            ++delayed_;
-        auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
-        QPointer<QTcpSocket> alive(socket);
-        QNetworkReply *reply = network_.sendCustomRequest(forward, verb, request.body());
-        QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, responder, alive, delay] {
-            reply->deleteLater();
-            const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            const QByteArray type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-            const QByteArray body = reply->readAll();
-            QTimer::singleShot(delay, this, [responder, alive, status, type, body] {
-                if (alive && alive->state() == QAbstractSocket::ConnectedState)
-                    responder->write(body, type, QHttpServerResponder::StatusCode(status));
-            });
-        });
-        return true;
-    }
-
-    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override
-    {
-        makeResponder(request, socket).write(QHttpServerResponder::StatusCode::NotFound);
-    }
-
-private:
-    QUrl target_;
-    quint16 port_ = 0;
-    QNetworkAccessManager network_;
-    int delayedPage_ = 0;
-    int delayMs_ = 0;
-    int delayed_ = 0;
-};
+// Holds back the replies of one page number for a while.
+RelayServer::Policy holdingPage(int page, int ms)
+{
+    return [page, ms](const QByteArray &, const QUrl &url) {
+        RelayServer::Rule rule;
+        if (QUrlQuery(url).queryItemValue(QStringLiteral("page")) == QString::number(page))
+            rule.delayMs = ms;
+        return rule;
+    };
+}
 
 class SocialFeedFlowTest : public ServerTest {
 protected:
@@ -268,8 +208,8 @@ TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
         ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = QStringLiteral("Serie %1").arg(i)}}))));
     signInAs(QStringLiteral("customer"));
 
-    DelayingRelay relay(server_->baseUrl());
-    relay.delayPage(2, 1500);
+    RelayServer relay(server_->baseUrl());
+    relay.setPolicy(holdingPage(2, 1500));
     AppConfig config = appConfig();
     config.backendBaseUrl = relay.baseUrl();
     setAppConfig(config);
@@ -281,14 +221,14 @@ TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
     ASSERT_TRUE(page->list()->isLoadingMore());
     runTask(page->reloadPosts());
     // The held page 2 arrives after the refresh and is dropped.
-    ASSERT_TRUE(waitUntil([&] { return relay.delayedReplies() == 1; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return relay.changed() == 1; }, 5000));
     settle(1800);
     waitIdle(page);
     EXPECT_EQ(page->list()->currentPage(), 1);
     QList<qint64> ids = idsOf(page->list()->items());
     EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());
 
-    relay.delayPage(0, 0);
+    relay.passAll();
     scrollToTheEnd(page);
     ids = idsOf(page->list()->items());
     EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), ids.size());

@@ -4,9 +4,12 @@
 #include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
+#include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "widget/widget_test_support.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -23,7 +26,8 @@ namespace {
 
 class FakeOpener final : public LinkOpener {
 public:
-    bool handler = true;
+    bool handler = true; // a program says it can open the link
+    bool opens = true;   // and does when handed it
     QStringList asked;
     QStringList opened;
 
@@ -32,7 +36,11 @@ public:
         asked << url.toString();
         co_return handler;
     }
-    void open(const QUrl &url) override { opened << url.toString(); }
+    bool open(const QUrl &url) override
+    {
+        opened << url.toString();
+        return opens;
+    }
 };
 
 class ContactPageTest : public ::testing::Test {
@@ -166,34 +174,73 @@ TEST_F(ContactPageTest, ResizingTheWindowAcrossTheLimitSwitchesTheLayout)
 
 TEST_F(ContactPageTest, EachLinkOpensItsAddressOrSaysItCannot)
 {
-    struct Case {
-        const char *control;
+    struct Control {
+        const char *name;
         QString address;
     };
-    const Case cases[] = {
+    const Control controls[] = {
         {"siteLogo", "https://www.example.org/home"},
         {"privacyPolicyButton", "https://example.org/privacy"},
         {"termsButton", "https://example.org/terms"},
     };
+    struct Platform {
+        const char *what;
+        bool handler;
+        bool opens;
+    };
+    const Platform platforms[] = {
+        {"opens it", true, true},
+        {"has no handler", false, true},
+        {"fails to open it", true, false},
+    };
     UserSettingsSupport *page = showInWindow(1000);
     QWidget *body = content(page);
-    for (const bool handler : {true, false}) {
-        for (const Case &c : cases) {
-            const std::string what = std::string(c.control) + (handler ? " with" : " without") + " a handler";
-            opener->handler = handler;
+    for (const Platform &platform : platforms) {
+        for (const Control &c : controls) {
+            const std::string what = std::string(c.name) + ": the platform " + platform.what;
+            opener->handler = platform.handler;
+            opener->opens = platform.opens;
             opener->asked.clear();
             opener->opened.clear();
             snacks.clear();
-            auto *control = body->findChild<QAbstractButton *>(c.control);
+            auto *control = body->findChild<QAbstractButton *>(c.name);
             ASSERT_TRUE(control) << what;
             control->click();
             ASSERT_TRUE(waitUntil([&] { return !opener->opened.isEmpty() || !snacks.isEmpty(); })) << what;
             settle();
+            const bool shown = platform.handler && platform.opens;
             EXPECT_EQ(opener->asked, QStringList{c.address}) << what;
-            EXPECT_EQ(opener->opened, handler ? QStringList{c.address} : QStringList{}) << what;
-            EXPECT_EQ(snacks, handler ? QStringList{} : QStringList{"Unable to open the website"}) << what;
+            EXPECT_EQ(opener->opened, platform.handler ? QStringList{c.address} : QStringList{}) << what;
+            EXPECT_EQ(snacks, shown ? QStringList{} : QStringList{"Unable to open the website"}) << what;
             EXPECT_EQ(content(page), body) << what << ": the page stays as it was";
             EXPECT_TRUE(page->isVisible()) << what;
         }
+    }
+}
+
+// The desktop's own opener, where nothing can open a web page: Qt's
+// offscreen platform opens no links.
+TEST_F(ContactPageTest, WithNoBrowserTheDesktopOpenerMakesEachLinkSaySo)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a real desktop would open the pages";
+    setLinkOpener(nullptr);
+    UserSettingsSupport *page = showInWindow(1000);
+    QWidget *body = content(page);
+    for (const char *name : {"siteLogo", "privacyPolicyButton", "termsButton"}) {
+        WarningCatcher warnings;
+        snacks.clear();
+        body->findChild<QAbstractButton *>(name)->click();
+        EXPECT_TRUE(waitUntil([&] { return !snacks.isEmpty(); })) << name;
+        EXPECT_EQ(snacks, QStringList{"Unable to open the website"}) << name;
+        EXPECT_TRUE(WarningCatcher::saw(QStringLiteral("openUrl"))) << name << ": the platform was asked";
+    }
+
+    // A link that is no address is refused before the platform is asked.
+    for (const QUrl &url : {QUrl(), QUrl(QStringLiteral("no address")), QUrl(QStringLiteral("http://[::1"))}) {
+        WarningCatcher warnings;
+        EXPECT_FALSE(linkOpener().open(url)) << url.toString().toStdString();
+        EXPECT_FALSE(runTask(openLink(url))) << url.toString().toStdString();
+        EXPECT_FALSE(WarningCatcher::saw(QStringLiteral("openUrl"))) << url.toString().toStdString();
     }
 }

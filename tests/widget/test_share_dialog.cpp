@@ -92,7 +92,11 @@ public:
     std::vector<QUrl> opened;
     bool can = true;
     QCoro::Task<bool> canOpen(QUrl) override { co_return can; }
-    void open(const QUrl &url) override { opened.push_back(url); }
+    bool open(const QUrl &url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
 };
 
 class ShareDialogTest : public ::testing::Test {

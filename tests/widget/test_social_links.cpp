@@ -5,8 +5,11 @@
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "widget/kit/display_support.h"
 #include "widget/widget_test_support.h"
+
+#include <QGuiApplication>
 
 #include <gtest/gtest.h>
 
@@ -22,7 +25,8 @@ namespace {
 
 class FakeOpener final : public LinkOpener {
 public:
-    QSet<QString> openable;
+    QSet<QString> openable; // schemes a program says it can open
+    QSet<QString> failing;  // of those, schemes whose program then fails
     QStringList asked;
     QStringList opened;
 
@@ -31,7 +35,11 @@ public:
         asked << url.toString(QUrl::FullyEncoded);
         co_return openable.contains(url.scheme());
     }
-    void open(const QUrl &url) override { opened << url.toString(QUrl::FullyEncoded); }
+    bool open(const QUrl &url) override
+    {
+        opened << url.toString(QUrl::FullyEncoded);
+        return !failing.contains(url.scheme());
+    }
 };
 
 class SocialLinksTest : public ::testing::Test {
@@ -90,16 +98,19 @@ TEST_F(SocialLinksTest, ALinkOpensOnlyWhenThePlatformCanOpenIt)
     struct Case {
         const char *what;
         QSet<QString> openable;
+        QSet<QString> failing;
         QStringList opened;
         QStringList snacks;
     };
     const QString mail = "mailto:help@example.org?subject=Consulta%20de%20soporte%20(Usuario)";
     const std::vector<Case> cases = {
-        {"a mail program exists", {"mailto"}, {mail}, {}},
-        {"no mail program", {"https"}, {}, {"Could not open any Mail application"}},
+        {"a mail program exists", {"mailto"}, {}, {mail}, {}},
+        {"no mail program", {"https"}, {}, {}, {"Could not open any Mail application"}},
+        {"the mail program fails to open it", {"mailto"}, {"mailto"}, {mail}, {"Could not open any Mail application"}},
     };
     for (const Case &c : cases) {
         opener->openable = c.openable;
+        opener->failing = c.failing;
         opener->asked.clear();
         opener->opened.clear();
         snacks.clear();
@@ -110,6 +121,21 @@ TEST_F(SocialLinksTest, ALinkOpensOnlyWhenThePlatformCanOpenIt)
         EXPECT_EQ(opener->opened, c.opened) << c.what;
         EXPECT_EQ(snacks, c.snacks) << c.what;
     }
+}
+
+// The desktop's own opener, where nothing opens links (Qt's offscreen
+// platform): a web tile is handed to the platform and says it failed.
+TEST_F(SocialLinksTest, WithNoBrowserTheDesktopOpenerMakesAWebTileSaySo)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "a real desktop would open the page";
+    setLinkOpener(nullptr);
+    WarningCatcher warnings;
+    SocialTile tile(socialAccountLinks()[1]);
+    click(&tile, {50, 50});
+    EXPECT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+    EXPECT_EQ(snacks, QStringList{"Could not open Instagram"});
+    EXPECT_TRUE(WarningCatcher::saw(QStringLiteral("openUrl"))) << "the platform was asked";
 }
 
 TEST_F(SocialLinksTest, ColumnsHoldTheirTiles)

@@ -1,12 +1,15 @@
 #include "widget/kit/video_player.h"
 
+#include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
 #include "support/video_link_recorder.h"
+#include "support/warning_catcher.h"
 #include "widget/widget_test_support.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QToolButton>
 
@@ -29,9 +32,11 @@ protected:
         intl::resetMessagesForTests();
         setVideoLinkOpener(std::make_unique<VideoLinkRecorder>(&opened));
         setVideoStillBase(QUrl(server.baseUrl() + QStringLiteral("/vi/")));
+        setSnackSink([this](const QString &message) { snacks << message; });
     }
     void TearDown() override
     {
+        setSnackSink({});
         setVideoLinkOpener(nullptr);
         setVideoStillBase({});
     }
@@ -45,6 +50,7 @@ protected:
 
     RecordingServer server;
     std::vector<QUrl> opened;
+    QStringList snacks;
 };
 
 struct StillCase {
@@ -117,6 +123,7 @@ TEST_P(VideoPageStill, ShowsTheStillOrTheFallbackAndOpensOnlyAVideo)
         ASSERT_EQ(opened.size(), 1u);
         EXPECT_EQ(opened[0].toString(QUrl::FullyEncoded), "https://www.youtube.com/watch?v=" + c.videoId);
     }
+    EXPECT_TRUE(snacks.isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +137,37 @@ INSTANTIATE_TEST_SUITE_P(
                       StillCase{"path_in_the_id", QStringLiteral("../../etc"), 0, false, false},
                       StillCase{"space_in_the_id", QStringLiteral("abc def"), 0, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A tap on the still when nothing opens the video's page says so: with an
+// opener that fails, and with the desktop's own where no browser is (Qt's
+// offscreen platform opens no links).
+TEST_F(VideoPageTest, AVideoPageThatCannotBeOpenedSaysSo)
+{
+    struct Case {
+        const char *what;
+        bool desktop;
+    };
+    server.setDefaultReply({.status = 404, .body = {}, .contentType = "text/plain"});
+    for (const Case &c : {Case{"an opener that fails", false}, Case{"the desktop's, with no browser", true}}) {
+        if (c.desktop && QGuiApplication::platformName() != QLatin1String("offscreen"))
+            continue; // a real desktop would open the page
+        setVideoLinkOpener(c.desktop ? nullptr : std::make_unique<VideoLinkRecorder>(&opened, false));
+        opened.clear();
+        snacks.clear();
+        WarningCatcher warnings;
+        YoutubePlayerPage page(QStringLiteral("dQw4w9WgXcQ"));
+        page.resize(640, 480);
+        page.show();
+        ASSERT_TRUE(waitUntil([&] { return page.player()->still() != YoutubePlayerWidget::Still::Loading; }))
+            << c.what;
+        tapPlayer(page);
+        EXPECT_EQ(snacks, QStringList{"Could not open any Youtube"}) << c.what;
+        if (c.desktop)
+            EXPECT_TRUE(WarningCatcher::saw(QStringLiteral("openUrl"))) << "the platform was asked";
+        else
+            EXPECT_EQ(opened.size(), 1u) << c.what;
+    }
+}
 
 TEST_F(VideoPageTest, EachPushedPageHasItsOwnPlayerAndBackReturnsToThePageBelow)
 {

@@ -36,10 +36,10 @@ constexpr MeasureMember kMeasureKeys[kMeasureCount] = {
 };
 constexpr int kMaxReloadPages = 20;
 
-// The check as the backend now stores it: the one with the saved id, or
-// for a new check the newest of the user's checks with its title. Nothing
-// when it cannot be found or read.
-QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
+// The check as the backend now stores it: the one with the check's id, or
+// for a check without one the newest of the user's checks with its title.
+// Nothing when it cannot be found or read.
+QCoro::Task<std::optional<Check>> findStoredCheck(Check saved)
 {
     const QString me = currentUserName();
     const QString title = saved.postTitle.value_or(QString());
@@ -49,8 +49,8 @@ QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
         for (int page = 1; page <= kMaxReloadPages; ++page) {
             const PostPage<Check> found = co_await client.wpGetChecksUser(me, page, title.left(100));
             for (const Check &check : found.posts) {
-                const bool same = isNew ? check.postTitle == title && check.authorName == me
-                                        : check.postId.value_or(0) == id;
+                const bool same = id == 0 ? check.postTitle == title && check.authorName == me
+                                          : check.postId.value_or(0) == id;
                 if (same)
                     co_return check;
             }
@@ -63,17 +63,6 @@ QCoro::Task<std::optional<Check>> findStoredCheck(Check saved, bool isNew)
         qWarning("Reloading the saved check failed: %s", e.what());
     }
     co_return std::nullopt;
-}
-
-// Finds the check just saved and keeps it in `found`; with a photo count,
-// true only when the check is found holding that many photos.
-QCoro::Task<bool> findStoredCheckHolding(Check saved, bool isNew, std::optional<qsizetype> photos,
-                                         std::shared_ptr<std::optional<Check>> found)
-{
-    *found = co_await findStoredCheck(std::move(saved), isNew);
-    if (!photos)
-        co_return true;
-    co_return found->has_value() && (*found)->checkPhotos().size() == *photos;
 }
 
 } // namespace
@@ -332,49 +321,62 @@ Check CheckPage::formValues() const
 
 QCoro::Task<bool> CheckPage::submitChanges()
 {
-    const Check sending = formValues();
-    const bool isNew = isNew_;
-    const QStringList files = newPhotoFiles_;
     QPointer<CheckPage> self(this);
-    // The check as stored, looked up after the backend accepted it: the
-    // save counts only when it holds every photo sent.
-    auto stored = std::make_shared<std::optional<Check>>();
-    const qsizetype photosSent = sending.checkPhotos().size() + files.size();
-    StoredCheck confirm = [sending, isNew, stored, photosSent, sentFiles = !files.isEmpty()] {
-        return findStoredCheckHolding(sending, isNew, sentFiles ? std::optional<qsizetype>(photosSent) : std::nullopt,
-                                      stored);
-    };
+    Check sending = formValues();
+    // After a create the backend accepted, this page never creates again.
+    bool isNew = isNew_ && !created_;
+    if (rereadBeforeWrite_) {
+        // The last accepted write was not seen stored: learn the check's id
+        // and stored photos first, since the write names the photos it keeps
+        // and a stale list would drop the new ones.
+        std::optional<Check> stored = co_await findStoredCheck(check_);
+        if (!self)
+            co_return false;
+        if (!stored) {
+            showCustomSnackBar(S::current().messageLoadDataError());
+            co_return false;
+        }
+        rereadBeforeWrite_ = false;
+        for (Check *known : {&check_, &sending, lastSaved_ ? &*lastSaved_ : nullptr}) {
+            if (known) {
+                known->postId = stored->postId;
+                known->setCheckPhotos(stored->checkPhotos());
+            }
+        }
+        isNew = false;
+        rebuildPhotos();
+    }
+    const QStringList files = newPhotoFiles_;
     bool saved = false;
     try {
-        QCoro::Task<bool> saving = savePostDB(sending, isNew, files, std::move(confirm));
+        QCoro::Task<bool> saving = savePostDB(sending, isNew, files);
         saved = co_await std::move(saving);
     } catch (const std::exception &e) {
         qWarning("Saving the check failed: %s", e.what());
         showCustomSnackBar(S::current().messageGeneralError());
         co_return false;
     }
-    if (!self)
+    if (!self || !saved)
         co_return saved;
-    if (!saved) {
-        // A new check stored without all its photos is that check from now
-        // on: the next save sends the missing photos to it, not a copy.
-        if (isNew && stored->has_value()) {
-            isNew_ = false;
-            opened_ = **stored;
-            lastSaved_ = **stored;
-            check_ = **stored;
-            rebuildPhotos();
-        }
-        co_return false;
-    }
 
-    // The photos just uploaded are stored now: take the check as stored,
-    // so that a further save neither sends them again nor drops them.
-    if (stored->has_value()) {
-        check_ = **stored;
-        newPhotoFiles_.clear();
-    } else {
-        check_ = sending;
+    // Accepted: the picked photos went with it and are never sent again.
+    if (isNew)
+        created_ = true;
+    newPhotoFiles_.clear();
+    check_ = sending;
+    // Show the check as stored, its photos as addresses.
+    std::optional<Check> stored = co_await findStoredCheck(sending);
+    if (!self)
+        co_return true;
+    const qsizetype photosSent = sending.checkPhotos().size() + files.size();
+    const bool photosSeen = stored && stored->checkPhotos().size() >= photosSent;
+    if (stored)
+        check_ = *stored;
+    rereadBeforeWrite_ = (!files.isEmpty() && !photosSeen) || (isNew && !stored);
+    if (!files.isEmpty() && !photosSeen) {
+        // Saved, but its photos could not be confirmed.
+        const S &s = S::current();
+        showCustomSnackBar(stored ? s.messageUpdateError() : s.messageLoadDataError());
     }
     if (!isNew_)
         lastSaved_ = check_;

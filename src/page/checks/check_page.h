@@ -70,12 +70,15 @@ private:
     void rebuildPhotos();
     void selectMeasure(std::optional<QString> label);
     Check formValues() const;
-    QCoro::Task<std::optional<Check>> reloadStored(Check saved, bool isNew);
 
     std::optional<Check> opened_;
     std::optional<Check> lastSaved_;
     Check check_;
     QStringList newPhotoFiles_;
+    // A create was accepted: the page writes to that check from then on.
+    bool created_ = false;
+    // The last accepted write was not seen stored with all its photos.
+    bool rereadBeforeWrite_ = false;
     std::optional<QString> selectedMeasureLabel_;
 
     CheckNumberField *weight_ = nullptr;

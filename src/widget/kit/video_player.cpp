@@ -3,6 +3,7 @@
 #include "controller/app_config.h"
 #include "generated/l10n.h"
 #include "controller/detached.h"
+#include "controller/post_services.h"
 #include "routes/navigator.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
@@ -459,7 +460,7 @@ void YoutubePlayerWidget::play()
     if (!playable_ || mode_ != Mode::Still)
         return;
     if (!videoLinkOpener().open(videoPageUrl(videoId_)))
-        qWarning("Could not open the video page");
+        showCustomSnackBar(S::current().socialYoutubeError());
 }
 
 void YoutubePlayerWidget::paintEvent(QPaintEvent *)

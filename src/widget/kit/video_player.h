@@ -115,7 +115,7 @@ public:
     QRectF fullScreenButtonRect() const;
 
     // In the still form, opens the video's page (nothing for a text that
-    // is no video id).
+    // is no video id); a snack message says so when it cannot be opened.
     void play();
 
     bool hasHeightForWidth() const override { return true; }
