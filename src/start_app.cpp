@@ -81,16 +81,20 @@ void StartApp::closeEvent(QCloseEvent *event)
     }
     // The pages higher in the stack were made later: those are asked first.
     QList<QPointer<EditorPage>> unsaved;
+    bool busy = false;
     for (EditorPage *page : findChildren<EditorPage *>()) {
-        if (page->isEditing())
-            unsaved.prepend(page);
+        if (!page->isEditing())
+            continue;
+        unsaved.prepend(page);
+        busy = busy || page->isAsking() || page->isSaving();
     }
     if (unsaved.isEmpty()) {
         QMainWindow::closeEvent(event);
         return;
     }
     event->ignore();
-    if (!askingToClose_)
+    // A question already open or a save under way is seen through first.
+    if (!askingToClose_ && !busy)
         startDetached(closeAfterAsking(std::move(unsaved)), "Closing the window");
 }
 
@@ -104,15 +108,19 @@ QCoro::Task<> StartApp::closeAfterAsking(QList<QPointer<EditorPage>> unsaved)
         const ConfirmAnswer answer = co_await page->confirmChangesDialog();
         if (!self)
             co_return;
-        // "No" discards and a failed save keeps the entries: the window stays.
-        if (!answer.saved || !answer.success) {
+        // A closed question keeps the window and the edits; so does a failed
+        // save, with its entries. "No" has discarded: on to the next editor.
+        if (answer.cancelled || (answer.saved && !answer.success)) {
             askingToClose_ = false;
             co_return;
         }
     }
     askingToClose_ = false;
+    // Closed without asking again.
     closeAllowed_ = true;
     close();
+    if (self)
+        closeAllowed_ = false;
 }
 
 StartApp *StartApp::of(const QWidget *widget)

@@ -57,8 +57,9 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // A close request while editors hold unsaved changes asks each of them
-    // first; the window closes only when every one was saved.
+    // A close request while editors are in edit mode asks each of them
+    // first; the window closes when every one was saved or discarded, and
+    // stays at the first question closed unanswered or save that failed.
     void closeEvent(QCloseEvent *event) override;
 
 private:

@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QRect>
 #include <QString>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
@@ -57,6 +58,27 @@ inline void tap(QWidget *widget)
     QApplication::sendEvent(widget, &press);
     QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(widget, &release);
+}
+
+// One notch of the wheel (down when negative) at the widget's centre,
+// delivered as Qt delivers one from the system: to the widget under the
+// pointer, then to each parent in turn while the one before left it
+// unaccepted, up to the window. Returns the widget that took it, or null.
+inline QWidget *turnWheel(QWidget *target, int notches)
+{
+    const QPointF at = QRectF(target->rect()).center();
+    const QPointF global = target->mapToGlobal(at);
+    for (QWidget *w = target; w; w = w->parentWidget()) {
+        const QPointF local = w->mapFromGlobal(global);
+        QWheelEvent event(local, global, QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+        if (event.isAccepted())
+            return w;
+        if (w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+    }
+    return nullptr;
 }
 
 // Answers each request by its path (the query aside) with the reply set for

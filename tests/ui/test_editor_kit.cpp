@@ -14,7 +14,10 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -25,6 +28,30 @@ namespace {
 const QByteArray kUpdate = "/wp-json/trevalo/v2/updateUser/ana";
 const QByteArray kGetUser = "/wp-json/trevalo/v2/getUser/ana";
 const QByteArray kUserJson = R"({"user_username":"ana","user_description":"stored","user_equipment":[]})";
+
+// The ways the question ends: its two buttons, Escape, and its own close
+// request (the window manager's close button).
+enum class Reply { No, Yes, Escape, CloseRequest };
+
+void reply(AppDialog *question, Reply how)
+{
+    switch (how) {
+    case Reply::No:
+    case Reply::Yes: {
+        auto *button = question->findChild<QPushButton *>(
+            QLatin1String(how == Reply::No ? "confirmChangesNo" : "confirmChangesYes"));
+        ASSERT_NE(button, nullptr);
+        button->click();
+        break;
+    }
+    case Reply::Escape:
+        QTest::keyClick(question, Qt::Key_Escape);
+        break;
+    case Reply::CloseRequest:
+        question->close();
+        break;
+    }
+}
 
 // One text field, stored as the user's description; empty text is invalid.
 class ProbeEditor : public EditorPage {
@@ -224,6 +251,114 @@ TEST_F(EditorKitTest, CloseAnsweredNoDiscardsAndReturnsToViewMode)
     EXPECT_EQ(nav.currentPage(), page.data());
 }
 
+// Closing the question without an answer, from the close button or the
+// back action: nothing is saved or discarded and editing goes on.
+namespace {
+
+struct CancelCase {
+    const char *name;
+    Reply reply;
+    bool fromBack;
+};
+
+void PrintTo(const CancelCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class EditorKitCancel : public EditorKitTest, public ::testing::WithParamInterface<CancelCase> {};
+
+} // namespace
+
+TEST_P(EditorKitCancel, ClosedQuestionKeepsEditModeAndTheEntries)
+{
+    const CancelCase &c = GetParam();
+    edit(QStringLiteral("typed"));
+    std::optional<QCoro::Task<bool>> back;
+    std::optional<QCoro::Task<void>> closing;
+    if (c.fromBack)
+        back.emplace(nav.maybePop());
+    else
+        closing.emplace(page->closeEditing());
+    AppDialog *question = dialog("confirmChangesDialog");
+    ASSERT_NE(question, nullptr);
+    reply(question, c.reply);
+    ASSERT_TRUE(waitUntil([this] { return dialog("confirmChangesDialog") == nullptr; })) << "the question stays open";
+    if (back)
+        EXPECT_FALSE(runTask(std::move(*back)));
+    else
+        runTask(std::move(*closing));
+    settle(20);
+    EXPECT_EQ(dialog("confirmChangesDialog"), nullptr);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(nav.currentPage(), page.data());
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_TRUE(page->field->isEnabled());
+    EXPECT_EQ(page->field->text(), QStringLiteral("typed"));
+    EXPECT_EQ(page->discards, 1) << "only the constructor's load";
+    EXPECT_EQ(updates(), 0);
+
+    // The question can be asked again, and answered.
+    auto asking = page->confirmChangesDialog();
+    ASSERT_NE(dialog("confirmChangesDialog"), nullptr);
+    answer("confirmChangesNo");
+    const ConfirmAnswer again = runTask(std::move(asking));
+    EXPECT_FALSE(again.cancelled);
+    EXPECT_FALSE(page->isEditing());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, EditorKitCancel,
+                         ::testing::Values(CancelCase{"CloseButtonEscape", Reply::Escape, false},
+                                           CancelCase{"CloseButtonCloseRequest", Reply::CloseRequest, false},
+                                           CancelCase{"BackEscape", Reply::Escape, true},
+                                           CancelCase{"BackCloseRequest", Reply::CloseRequest, true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(EditorKitTest, QuestionAnswersWhichWayItEnded)
+{
+    struct Row {
+        Reply reply;
+        ConfirmAnswer expected;
+    };
+    for (const Row &row : {Row{Reply::No, {false, false, false}}, Row{Reply::Escape, {false, false, true}},
+                           Row{Reply::CloseRequest, {false, false, true}}, Row{Reply::Yes, {true, true, false}}}) {
+        SCOPED_TRACE(int(row.reply));
+        if (!page->isEditing())
+            page->editButton()->click();
+        page->field->setText(QStringLiteral("answer"));
+        auto asking = page->confirmChangesDialog();
+        AppDialog *question = dialog("confirmChangesDialog");
+        ASSERT_NE(question, nullptr);
+        reply(question, row.reply);
+        ASSERT_TRUE(waitUntil([this] { return dialog("confirmChangesDialog") == nullptr; }))
+            << "the question stays open";
+        const ConfirmAnswer result = runTask(std::move(asking));
+        EXPECT_EQ(result.saved, row.expected.saved);
+        EXPECT_EQ(result.success, row.expected.success);
+        EXPECT_EQ(result.cancelled, row.expected.cancelled);
+        settle(20);
+    }
+}
+
+TEST_F(EditorKitTest, WhileYesSavesTheQuestionCannotBeClosed)
+{
+    server.route(kUpdate, RecordingServer::CannedReply{200, "{}", "application/json", 300});
+    edit(QStringLiteral("saving"));
+    auto asking = page->confirmChangesDialog();
+    AppDialog *question = dialog("confirmChangesDialog");
+    ASSERT_NE(question, nullptr);
+    reply(question, Reply::Yes);
+    ASSERT_TRUE(waitUntil([this] { return dialog("loadingDialog") != nullptr; }));
+    reply(question, Reply::Escape);
+    reply(question, Reply::CloseRequest);
+    EXPECT_TRUE(question->isVisible());
+    const ConfirmAnswer result = runTask(std::move(asking));
+    EXPECT_TRUE(result.saved);
+    EXPECT_TRUE(result.success);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(page->isEditing());
+}
+
 TEST_F(EditorKitTest, CloseIsAskedEvenWithoutChanges)
 {
     page->editButton()->click();
@@ -332,21 +467,8 @@ TEST_F(EditorKitTest, ConfirmActionWhileSavingSendsOnce)
 
 namespace {
 
-struct WindowCloseCase {
-    const char *name;
-    const char *button;
-    int updateStatus;
-    bool closes;
-    bool editingAfter;
-};
-
-void PrintTo(const WindowCloseCase &c, std::ostream *os)
-{
-    *os << c.name;
-}
-
-// The program's window with the probe editor on top of its pages.
-class WindowCloseTest : public FrameTest, public ::testing::WithParamInterface<WindowCloseCase> {
+// The program's window with probe editors on top of its pages.
+class WindowCloseFixture : public FrameTest {
 protected:
     void SetUp() override
     {
@@ -355,53 +477,192 @@ protected:
         globalToken = QStringLiteral("tok-123");
         server.route(kGetUser, 200, kUserJson);
         makeQuietFrame();
-        editor = new ProbeEditor;
+    }
+
+    ProbeEditor *pushEditor(const QString &typed)
+    {
+        auto *editor = new ProbeEditor;
         navigator().push(editor);
         settle(20);
+        editor->editButton()->click();
+        editor->field->setText(typed);
+        return editor;
     }
 
     AppDialog *question() const { return openDialog(QStringLiteral("confirmChangesDialog")); }
 
-    QPointer<ProbeEditor> editor;
+    // Answers the question that shows, and waits until it and its save are over.
+    void answerQuestion(Reply how)
+    {
+        ASSERT_TRUE(waitUntil([&] { return question() != nullptr; })) << "no question is open";
+        QPointer<AppDialog> answered = question();
+        reply(answered, how);
+        // The next editor's question may follow at once.
+        ASSERT_TRUE(waitUntil([&] {
+            for (EditorPage *page : frame->findChildren<EditorPage *>())
+                if (page->isSaving())
+                    return false;
+            return !answered || !answered->isVisible();
+        }));
+    }
+
+    // Whether a question shows within a little while.
+    bool questionComes() { return waitUntil([&] { return question() != nullptr; }, 300); }
 };
+
+class WindowCloseTest : public WindowCloseFixture {};
+
+struct WindowCloseCase {
+    const char *name;
+    Reply reply;
+    int updateStatus;
+    bool closes;
+};
+
+void PrintTo(const WindowCloseCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WindowCloseAnswers : public WindowCloseFixture, public ::testing::WithParamInterface<WindowCloseCase> {};
 
 } // namespace
 
 TEST_F(WindowCloseTest, WithNothingUnsavedTheWindowClosesAtOnce)
 {
+    auto *editor = new ProbeEditor;
+    navigator().push(editor);
+    settle(20);
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(question(), nullptr);
 }
 
-TEST_P(WindowCloseTest, UnsavedEditsAskFirstAndOnlyASuccessfulSaveCloses)
+TEST_F(WindowCloseTest, ARequestWhileTheEditorAsksItselfAddsNoSecondQuestion)
+{
+    QPointer<ProbeEditor> editor = pushEditor(QStringLiteral("written"));
+    editor->closeButton()->click();
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    EXPECT_FALSE(frame->close());
+    settle(50);
+    EXPECT_EQ(frame->findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")).size(), 1);
+    answerQuestion(Reply::No);
+    EXPECT_FALSE(questionComes());
+    EXPECT_TRUE(frame->isVisible()) << "the request was turned down, not kept for later";
+    ASSERT_TRUE(editor);
+    EXPECT_FALSE(editor->isEditing());
+}
+
+TEST_P(WindowCloseAnswers, UnsavedEditsAskFirstAndTheAnswerDecides)
 {
     const WindowCloseCase &c = GetParam();
     server.route(kUpdate, c.updateStatus, "{}");
-    editor->editButton()->click();
-    editor->field->setText(QStringLiteral("written"));
+    QPointer<ProbeEditor> editor = pushEditor(QStringLiteral("written"));
 
     EXPECT_FALSE(frame->close());
     EXPECT_TRUE(frame->isVisible());
     ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
     EXPECT_FALSE(frame->close()) << "a second request while asking asks nothing more";
-    question()->findChild<QPushButton *>(QLatin1String(c.button))->click();
-
-    ASSERT_TRUE(waitUntil([&] { return question() == nullptr && !editor->isSaving(); }));
+    answerQuestion(c.reply);
     settle(50);
+
     EXPECT_EQ(!frame->isVisible(), c.closes);
-    EXPECT_EQ(editor->isEditing(), c.editingAfter);
-    EXPECT_EQ(server.count(kUpdate), c.button == std::string("confirmChangesYes") ? 1 : 0);
-    if (!c.closes && !c.editingAfter) {
-        // Nothing unsaved is left: the next request closes.
-        EXPECT_TRUE(frame->close());
-        EXPECT_FALSE(frame->isVisible());
+    EXPECT_FALSE(questionComes()) << "the window closes without asking again";
+    EXPECT_EQ(server.count(kUpdate), c.reply == Reply::Yes ? 1 : 0);
+    ASSERT_TRUE(editor);
+    if (c.closes) {
+        EXPECT_FALSE(editor->isEditing());
+        return;
+    }
+    // The window stays with the edits as typed, still in edit mode.
+    EXPECT_TRUE(editor->isEditing());
+    EXPECT_TRUE(editor->field->isEnabled());
+    EXPECT_EQ(editor->field->text(), QStringLiteral("written"));
+    EXPECT_EQ(navigator().currentPage(), editor.data());
+
+    // The next request asks again.
+    EXPECT_FALSE(frame->close());
+    answerQuestion(Reply::No);
+    EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, WindowCloseAnswers,
+    ::testing::Values(WindowCloseCase{"YesSaved", Reply::Yes, 200, true},
+                      WindowCloseCase{"YesRefused", Reply::Yes, 500, false},
+                      WindowCloseCase{"No", Reply::No, 200, true},
+                      WindowCloseCase{"Escape", Reply::Escape, 200, false},
+                      WindowCloseCase{"OwnCloseButton", Reply::CloseRequest, 200, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Two editors in edit mode, one over the other: the upper is asked first,
+// the lower only when the upper was saved or discarded.
+namespace {
+
+struct StackedCase {
+    const char *name;
+    Reply upper;
+    int updateStatus;
+    std::optional<Reply> lower; // none: the lower one is never asked
+    bool closes;
+    bool upperEditing;
+    bool lowerEditing;
+};
+
+void PrintTo(const StackedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class WindowCloseStacked : public WindowCloseFixture, public ::testing::WithParamInterface<StackedCase> {};
+
+} // namespace
+
+TEST_P(WindowCloseStacked, EveryEditorIsAskedUntilTheFirstThatKeepsTheWindow)
+{
+    const StackedCase &c = GetParam();
+    server.route(kUpdate, c.updateStatus, "{}");
+    QPointer<ProbeEditor> lower = pushEditor(QStringLiteral("lower text"));
+    QPointer<ProbeEditor> upper = pushEditor(QStringLiteral("upper text"));
+
+    EXPECT_FALSE(frame->close());
+    answerQuestion(c.upper);
+    if (c.lower)
+        answerQuestion(*c.lower);
+    else
+        EXPECT_FALSE(questionComes());
+    settle(50);
+
+    EXPECT_EQ(!frame->isVisible(), c.closes);
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->isEditing(), c.upperEditing);
+    EXPECT_EQ(lower->isEditing(), c.lowerEditing);
+    if (upper->isEditing()) {
+        EXPECT_EQ(upper->field->text(), QStringLiteral("upper text"));
+    }
+    if (lower->isEditing()) {
+        EXPECT_EQ(lower->field->text(), QStringLiteral("lower text"));
+    }
+    // Only the answers "Yes" sent anything: each its own editor's text.
+    std::vector<QByteArray> sent;
+    for (const auto &request : server.requests())
+        if (request.target.startsWith(kUpdate))
+            sent.push_back(request.body);
+    const std::size_t yes = (c.upper == Reply::Yes ? 1 : 0) + (c.lower == Reply::Yes ? 1 : 0);
+    ASSERT_EQ(sent.size(), yes);
+    if (c.upper == Reply::Yes) {
+        EXPECT_TRUE(sent.front().contains("upper"));
+    }
+    if (c.lower == Reply::Yes) {
+        EXPECT_TRUE(sent.back().contains("lower"));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, WindowCloseTest,
-    ::testing::Values(WindowCloseCase{"No", "confirmChangesNo", 200, false, false},
-                      WindowCloseCase{"YesSaved", "confirmChangesYes", 200, true, false},
-                      WindowCloseCase{"YesRefused", "confirmChangesYes", 500, false, true}),
+    Answers, WindowCloseStacked,
+    ::testing::Values(StackedCase{"NoThenYes", Reply::No, 200, Reply::Yes, true, false, false},
+                      StackedCase{"YesThenNo", Reply::Yes, 200, Reply::No, true, false, false},
+                      StackedCase{"NoThenEscape", Reply::No, 200, Reply::Escape, false, false, true},
+                      StackedCase{"EscapeFirst", Reply::Escape, 200, std::nullopt, false, true, true},
+                      StackedCase{"RefusedFirst", Reply::Yes, 500, std::nullopt, false, true, true}),
     [](const auto &info) { return std::string(info.param.name); });

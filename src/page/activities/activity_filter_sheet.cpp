@@ -7,6 +7,7 @@
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -45,6 +46,7 @@ ActivityFilterSheet::ActivityFilterSheet(ActivityList *page, QWidget *parent) : 
     responsible_->setObjectName(QStringLiteral("responsibleField"));
     responsible_->setAccessibleName(s.activityFieldResponsible());
     responsible_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    leaveWheelToPage(responsible_);
     connect(responsible_, &QComboBox::activated, this, [this](int index) {
         if (page_ && index >= 0)
             page_->setResponsibleFilter(responsible_->itemText(index));

@@ -13,6 +13,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -339,6 +340,7 @@ void ActivityInfoDialog::rebuild()
             }
             auto *choice = new QComboBox(row);
             choice->setObjectName(QStringLiteral("signUpState"));
+            leaveWheelToPage(choice);
             for (const auto &[stored, label] : states)
                 choice->addItem(label, stored);
             choice->setCurrentIndex(choice->findData(signUp.estado));

@@ -10,6 +10,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -20,7 +21,6 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
-#include <QWheelEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,20 +28,6 @@
 #include <utility>
 
 namespace trevalo {
-
-namespace {
-
-// Meal tabs that leave the wheel to the page: Qt's tab bar would change the
-// meal under a pointer that only scrolls past it.
-class MealTabBar final : public QTabBar {
-public:
-    using QTabBar::QTabBar;
-
-protected:
-    void wheelEvent(QWheelEvent *event) override { event->ignore(); }
-};
-
-} // namespace
 
 QString cleanAmountText(const QString &typed)
 {
@@ -171,7 +157,7 @@ void DietMealsView::rebuild(int showMeal)
         mealNameControllers_.push_back(std::make_shared<TextController>(
             diet_.dietMeals()[mealNameControllers_.size()].mealName.value_or(QString())));
     if (count > 0) {
-        tabs_ = new MealTabBar(content);
+        tabs_ = new QTabBar(content);
         tabs_->setObjectName(QStringLiteral("dietMealTabs"));
         addNumberedTabs(tabs_, s.dietMealLabel(), count, column);
 

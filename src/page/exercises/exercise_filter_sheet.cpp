@@ -9,6 +9,7 @@
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/scroll_wheel.h"
 #include "widget/kit/tile_painting.h"
 
 #include <QApplication>
@@ -298,6 +299,7 @@ void ExerciseFilterSheet::build()
     sortBox_ = new QComboBox(content_);
     sortBox_->setObjectName(QStringLiteral("sortBox"));
     sortBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    leaveWheelToPage(sortBox_);
     for (const LabelMap::Entry &option : exerciseSortOptions())
         sortBox_->addItem(option.second, option.first);
     connect(sortBox_, &QComboBox::activated, this, [this](int index) {

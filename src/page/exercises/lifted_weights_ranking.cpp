@@ -17,6 +17,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/network_image_loader.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -26,6 +27,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -221,6 +223,7 @@ QCoro::Task<> LiftedWeightsRankingSheet::load()
     tabs_ = new QTabWidget(stack_);
     tabs_->setObjectName(QStringLiteral("rankingTabs"));
     tabs_->setDocumentMode(true);
+    leaveWheelToPage(tabs_->tabBar());
     tabs_->addTab(rankingTab(top->men, navigator_), themedIcon(QStringLiteral("male")), s.dropdownUserSexMan());
     tabs_->addTab(rankingTab(top->women, navigator_), themedIcon(QStringLiteral("female")), s.dropdownUserSexWoman());
     tabs_->setCurrentIndex(0);

@@ -6,6 +6,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/scroll_wheel.h"
 #include "widget/post/nutrition_widgets.h"
 
 #include <QComboBox>
@@ -259,6 +260,7 @@ QComboBox *addDropDown(QVBoxLayout *column, QWidget *parent, const QString &icon
     column->addLayout(caption);
     auto *combo = new QComboBox(parent);
     combo->setObjectName(objectName);
+    leaveWheelToPage(combo);
     column->addWidget(combo);
     return combo;
 }

@@ -3,6 +3,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "widget/kit/scroll_wheel.h"
 #include "widget/post/nutrition_widgets.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/outlined_field.h"
@@ -164,6 +165,7 @@ FoodDetailView::FoodDetailView(const Food &food, int amount, int portion, bool i
     slider_->setSingleStep(food_amount::kSliderStep);
     slider_->setPageStep(food_amount::kSliderStep * 5);
     slider_->setTickInterval(food_amount::kSliderStep);
+    leaveWheelToPage(slider_);
     panelColumn_->addWidget(slider_);
     panelColumn_->addStretch(1);
 

@@ -12,6 +12,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -320,6 +321,7 @@ DraggableSheet *MembersListPage::openSortSheet()
 
     auto *box = new QComboBox(body);
     box->setObjectName(QStringLiteral("sortBox"));
+    leaveWheelToPage(box);
     for (const auto &[key, text] : sortOptions())
         box->addItem(text, key);
     box->setCurrentIndex(std::max(0, box->findData(sortKey_)));

@@ -20,6 +20,7 @@
 #include "widget/kit/language_selector.h"
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/kit/scroll_wheel.h"
 #include "widget/kit/unit_field.h"
 #include "widget/kit/reading_margins.h"
 
@@ -146,6 +147,7 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
     dateFormat_ = new QComboBox(form);
     dateFormat_->setObjectName(QStringLiteral("assistantDateFormat"));
     dateFormat_->addItems(dateFormats());
+    leaveWheelToPage(dateFormat_);
     connect(dateFormat_, &QComboBox::activated, this, [this](int index) {
         selectedDateFormat_ = dateFormat_->itemText(index);
         globalCurrentUser.userDateFormat = selectedDateFormat_;

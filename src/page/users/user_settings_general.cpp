@@ -14,6 +14,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_selector.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -151,6 +152,7 @@ QWidget *UserSettingsGeneral::formPlan()
     dateCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
     dateCombo_->addItems(dateFormats());
     dateCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    leaveWheelToPage(dateCombo_);
     connect(dateCombo_, &QComboBox::activated, this, [this](int index) {
         if (!isEditing() || index < 0)
             return;

@@ -25,8 +25,23 @@ namespace {
 constexpr int kFormMaxWidth = 800;
 constexpr int kFormMargin = 16;
 
-// Results the question closes with.
-enum Answer { kNo = 0, kSavedOk = 2, kSaveFailed = 3 };
+// Results the question closes with; Escape and its close request reject it.
+enum Answer { kCancelled = QDialog::Rejected, kSavedOk = 2, kSaveFailed = 3, kNo = 4 };
+
+ConfirmAnswer answerFor(int result)
+{
+    switch (result) {
+    case kSavedOk:
+        return ConfirmAnswer{true, true, false};
+    case kSaveFailed:
+        return ConfirmAnswer{true, false, false};
+    case kNo:
+        return ConfirmAnswer{};
+    case kCancelled:
+    default:
+        return ConfirmAnswer{false, false, true};
+    }
+}
 
 QToolButton *titleAction(const QString &objectName, const QString &icon, const QString &accessibleName,
                          QWidget *parent)
@@ -168,7 +183,6 @@ QCoro::Task<ConfirmAnswer> EditorPage::confirmChangesDialog()
     const S &s = S::current();
     auto *dialog = new AppDialog(this, s.dialogWarningTitle());
     dialog->setObjectName(QStringLiteral("confirmChangesDialog"));
-    dialog->setDismissible(false);
     dialog->addMessage(s.dialogConfirmSave());
     const QList<QPushButton *> buttons =
         dialog->addButtonRow({{s.actionNo(), "outlined", kNo}, {s.actionYes(), nullptr, kSavedOk}});
@@ -181,6 +195,8 @@ QCoro::Task<ConfirmAnswer> EditorPage::confirmChangesDialog()
     connect(yes, &QPushButton::clicked, dialog, [self, guard, buttons] {
         for (QPushButton *button : buttons)
             button->setEnabled(false);
+        // Once the save runs, only its outcome closes the question.
+        guard->setDismissible(false);
         auto answer = [](QPointer<EditorPage> page, QPointer<AppDialog> question) -> QCoro::Task<> {
             bool success = false;
             if (page) {
@@ -196,13 +212,13 @@ QCoro::Task<ConfirmAnswer> EditorPage::confirmChangesDialog()
     dialog->open();
     const int result = co_await dialogClosed(dialog, this);
     if (!self)
-        co_return ConfirmAnswer{result != kNo, result == kSavedOk};
+        co_return answerFor(result);
     question_.clear();
-    if (result == kSavedOk || result == kSaveFailed)
-        co_return ConfirmAnswer{true, result == kSavedOk};
-    setEditing(false);
-    discardChanges();
-    co_return ConfirmAnswer{};
+    if (result == kNo) {
+        setEditing(false);
+        discardChanges();
+    }
+    co_return answerFor(result);
 }
 
 QCoro::Task<void> EditorPage::closeEditing()

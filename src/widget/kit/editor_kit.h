@@ -17,10 +17,13 @@ namespace trevalo {
 class AppDialog;
 
 // What the confirm-changes question ended with: whether the user chose to
-// save, and whether that save succeeded.
+// save, and whether that save succeeded. A question closed without an
+// answer (Escape, its close request, its page gone) is cancelled: nothing
+// was saved or discarded, and edit mode goes on.
 struct ConfirmAnswer {
     bool saved = false;
     bool success = false;
+    bool cancelled = false;
 };
 
 // A page that is a view/edit editor as a whole. View mode shows an edit
@@ -28,7 +31,8 @@ struct ConfirmAnswer {
 // saves at once; close and the back action ask "Do you want to save the
 // changes made?" first. A save validates, sends under the progress dialog
 // and reports in a snack message; a failed one keeps edit mode and the
-// entries. The page is left only after a successful save or a discard.
+// entries. The page is left only after a successful save or a discard;
+// closing the question goes back to editing.
 //
 // A subclass builds its form, hands it to setForm, implements
 // submitChanges (and, as needed, the other hooks), and calls its own
@@ -59,9 +63,12 @@ public:
     QCoro::Task<bool> saveChanges();
     // The close button: asks, and a "No" discards the changes.
     QCoro::Task<void> closeEditing();
-    // The question itself. "Yes" saves with the question still open; "No"
-    // ends edit mode and discards before this returns.
+    // The question itself. "Yes" saves with the question still open (it
+    // cannot be closed then); "No" ends edit mode and discards before this
+    // returns; Escape or its close request change nothing.
     QCoro::Task<ConfirmAnswer> confirmChangesDialog();
+    // The question is open.
+    bool isAsking() const { return !question_.isNull(); }
     // The back action: at once in view mode; in edit mode after the
     // question, when its save succeeded or the changes were discarded.
     QCoro::Task<bool> mayPop() override;

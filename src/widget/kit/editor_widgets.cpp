@@ -3,6 +3,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -56,6 +57,7 @@ void addNumberedTabs(QTabBar *tabs, const QString &label, int count, QVBoxLayout
     tabs->setExpanding(false);
     tabs->setUsesScrollButtons(true);
     tabs->setDrawBase(false);
+    leaveWheelToPage(tabs);
     for (int i = 0; i < count; ++i)
         tabs->addTab(label + u' ' + QString::number(i + 1));
     column->addWidget(tabs);

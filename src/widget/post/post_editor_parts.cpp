@@ -12,6 +12,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/kit/scroll_wheel.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -162,6 +163,7 @@ void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, Message t
     type_ = new QComboBox(form);
     type_->setObjectName(partName("Type"));
     type_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    leaveWheelToPage(type_);
     types_ = types;
     followLanguage(type_, [this, caption, typeCaption] {
         caption->setText((S::current().*typeCaption)());
