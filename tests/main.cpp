@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process_folders.h"
 #include "support/thread_check.h"
 #include "widget/kit/video_player.h"
 
@@ -16,6 +17,11 @@ int main(int argc, char **argv)
     // No test needs a display; listing the tests must work without one too.
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const trevalo::testing::ProcessFolders folders;
+    if (!folders.isValid()) {
+        std::fputs("The test process's own folders could not be made\n", stderr);
+        return 1;
+    }
     int result = 0;
     {
         // As the program does, for the web player's engine.
@@ -24,7 +30,8 @@ int main(int argc, char **argv)
         // Each test process has settings and credential-store entries of its own,
         // so parallel tests never see each other's values or the user's.
         QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
-        QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
+        QCoreApplication::setApplicationName(
+            folders.uniqueName(QStringLiteral("TreValoTests-%1-").arg(QCoreApplication::applicationPid())));
         QStandardPaths::setTestModeEnabled(true);
         // Players show their still unless a test asks for the web engine.
         trevalo::setWebViewModulePath(QString());

@@ -195,6 +195,11 @@ QCoro::Task<Reply> send(Request request)
         raw = nam.sendCustomRequest(networkRequest, verbName(request.verb));
     else
         raw = nam.sendCustomRequest(networkRequest, verbName(request.verb), body);
+    // The network thread reads the multipart body until it has stopped, which
+    // can be after a reply given up on has come back here: the body goes with
+    // the reply, never with this frame.
+    if (multipart)
+        multipart.release()->setParent(raw);
     // The manager goes with the application and takes its replies along.
     QPointer<QNetworkReply> reply(raw);
     const auto release = qScopeGuard([&reply] {

@@ -11,11 +11,13 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
-#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTimer>
 
 #include <qt6keychain/keychain.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -125,6 +127,13 @@ void removeCache(const QString &key)
 
 // --- Session token: the credential store only, never a plain-text fallback. ---
 
+using namespace std::chrono_literals;
+
+std::chrono::milliseconds storeAnswerLimit = 20s;
+
+// The store's backend keeps a raw pointer to the job until it answers, so a
+// job is deleted only after it has finished: at once when its answer was
+// awaited, on its own when it came too late.
 struct JobDeleter {
     void operator()(QKeychain::Job *job) const { job->deleteLater(); }
 };
@@ -146,10 +155,32 @@ std::unique_ptr<JobType, JobDeleter> makeJob()
     return job;
 }
 
-QCoro::Task<void> run(QKeychain::Job *job)
+// Runs the job and waits for its answer, at most storeAnswerLimit. A store
+// that does not answer (frozen, gone from the bus, waiting on an unlock
+// prompt nobody answers) gets the job handed over: it deletes itself once it
+// finishes, and false is returned. The answer is taken by a direct
+// connection to an object of this frame, so a late one reaches nothing here.
+template <typename JobType>
+QCoro::Task<bool> run(std::unique_ptr<JobType, JobDeleter> &job)
 {
+    bool answered = false;
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(
+        job.get(), &QKeychain::Job::finished, &wake,
+        [&answered, &wake] {
+            answered = true;
+            wake.start(0);
+        },
+        Qt::DirectConnection);
     job->start();
-    co_await qCoro(job, &QKeychain::Job::finished);
+    wake.start(storeAnswerLimit);
+    co_await wake;
+    if (answered)
+        co_return true;
+    job.release()->setAutoDelete(true);
+    qCInfo(lcPreferences) << "The credential store did not answer; the session is not kept";
+    co_return false;
 }
 
 // No credential store on this system, or none reachable (the Secret Service
@@ -186,10 +217,16 @@ QCoro::Task<void> UserPreferences::setPreviousVersion(QString version)
     co_return;
 }
 
+void UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds limit)
+{
+    storeAnswerLimit = limit;
+}
+
 QCoro::Task<std::optional<QString>> UserPreferences::getToken()
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>();
-    co_await run(job.get());
+    if (!co_await run(job))
+        co_return std::nullopt;
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError)
         co_return job->textData();
@@ -203,7 +240,8 @@ QCoro::Task<void> UserPreferences::setToken(QString token)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>();
     job->setTextData(token);
-    co_await run(job.get());
+    if (!co_await run(job))
+        co_return;
     const QKeychain::Error error = job->error();
     if (error != QKeychain::NoError && !storeUnavailable(*job))
         throwKeychainError(*job);
@@ -212,7 +250,8 @@ QCoro::Task<void> UserPreferences::setToken(QString token)
 QCoro::Task<void> UserPreferences::removeToken()
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>();
-    co_await run(job.get());
+    if (!co_await run(job))
+        co_return;
     const QKeychain::Error error = job->error();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound && !storeUnavailable(*job))
         throwKeychainError(*job);

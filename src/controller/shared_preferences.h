@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <chrono>
 #include <optional>
 
 namespace trevalo {
@@ -13,7 +14,7 @@ namespace trevalo {
 // QSettings; the two catalogue caches are files under the application data
 // folder, written atomically; the session token lives only in the
 // platform's credential store (never in plain text) and is simply not kept
-// when no credential store is available.
+// when no credential store is available or it does not answer.
 //
 // Make a fresh instance for each use; every operation is asynchronous and
 // runs on the user-interface thread.
@@ -23,6 +24,10 @@ public:
 
     QCoro::Task<std::optional<QString>> getPreviousVersion();
     QCoro::Task<void> setPreviousVersion(QString version);
+
+    // A credential store that does not answer within the limit (20 seconds;
+    // tests shorten it) counts as none: no session is read or kept.
+    static void setStoreAnswerLimit(std::chrono::milliseconds limit);
 
     QCoro::Task<std::optional<QString>> getToken();
     QCoro::Task<void> setToken(QString token);

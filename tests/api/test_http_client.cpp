@@ -3,8 +3,19 @@
 #include "support/recording_server.h"
 #include "support/run_task.h"
 
-#include <QCoro/QCoroTask>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <memory>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -185,4 +196,50 @@ TEST(HttpClient, MultipartSendsTextFieldsThenFiles)
     server.clear();
     EXPECT_THROW(run(missing), ApiError);
     EXPECT_TRUE(server.requests().empty()); // nothing sent
+}
+
+// A request given up on while its multipart body is still being sent: the
+// network thread goes on asking for the body after the wait has ended, so the
+// body must outlive the call. A sink reads the upload a piece at a time and
+// never answers.
+TEST(HttpClient, MultipartGivenUpOnMidUploadLeavesTheBodyToTheNetworkThread)
+{
+    QTemporaryDir dir;
+    const QString big = dir.filePath(QStringLiteral("big.bin"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(48 * 1024 * 1024, 'x'));
+    }
+    QTcpServer sink;
+    ASSERT_TRUE(sink.listen(QHostAddress::LocalHost, 0));
+    std::vector<QPointer<QTcpSocket>> peers;
+    QObject::connect(&sink, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket *peer = sink.nextPendingConnection())
+            peers.emplace_back(peer);
+    });
+    QTimer drain;
+    QObject::connect(&drain, &QTimer::timeout, [&] {
+        for (const QPointer<QTcpSocket> &peer : peers)
+            if (peer)
+                peer->read(256 * 1024);
+    });
+    drain.start(2);
+
+    for (const int limitMs : {50, 150, 400}) {
+        SCOPED_TRACE(limitMs);
+        Request upload;
+        upload.url = "http://127.0.0.1:" + QByteArray::number(sink.serverPort()) + "/upload";
+        upload.verb = Verb::Post;
+        upload.bodyKind = Request::BodyKind::Multipart;
+        upload.fields = {{"user_description", "kept"}};
+        upload.files = {{"new_avatar", big}};
+        upload.timeout = std::chrono::milliseconds(limitMs);
+        EXPECT_THROW(run(upload), NetworkError);
+        // The network thread's pending requests for more of the body arrive now.
+        QElapsedTimer settling;
+        settling.start();
+        while (settling.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
 }

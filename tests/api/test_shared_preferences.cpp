@@ -3,23 +3,32 @@
 #include "support/run_task.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 using namespace trevalo;
 using trevalo::testing::runTask;
 
 namespace {
 
-// Gives this test process folders and a name of its own (tests run in
+// Gives this test process folders of its own (tests run in
 // parallel), so nothing touches the real user folders or another test's files.
 void useTestFolders()
 {
@@ -30,8 +39,6 @@ void useTestFolders()
         QStandardPaths::setTestModeEnabled(true);
         if (QCoreApplication::organizationName().isEmpty())
             QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
-        // Also names this process's entries in the shared test keyring.
-        QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
         return root.isValid();
     }();
     ASSERT_TRUE(ready);
@@ -291,3 +298,150 @@ TEST(PreferencesWithoutCredentialStore, TokenIsNotKeptAndNothingFails)
 }
 
 } // namespace
+
+// A credential store that takes the calls and does not answer: a frozen
+// keyring, one that waits on an unlock prompt nobody answers, one that leaves
+// the bus. Each case runs in a fresh process whose session bus is a private
+// dbus-daemon, where a stand-in owns the Secret Service name and holds every
+// call. The store's operations give up after the answer limit and the session
+// is simply not kept; answers that come later reach jobs that still live.
+namespace {
+
+class HeldSecrets : public QDBusVirtualObject {
+public:
+    explicit HeldSecrets(QDBusConnection bus) : bus_(std::move(bus)) {}
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (answering_) {
+            bus_.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("refused")));
+            return true;
+        }
+        message.setDelayedReply(true);
+        held_.push_back(message);
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+
+    std::size_t held() const { return held_.size(); }
+    // Answers every held call and every later one with an error.
+    void answerFromNowOn()
+    {
+        answering_ = true;
+        for (const QDBusMessage &message : held_)
+            bus_.send(message.createErrorReply(QDBusError::Failed, QStringLiteral("refused")));
+        held_.clear();
+    }
+
+private:
+    QDBusConnection bus_;
+    std::vector<QDBusMessage> held_;
+    bool answering_ = false;
+};
+
+enum class Afterwards { NeverAnswers, AnswersLate, LeavesTheBus };
+
+struct SilentStoreCase {
+    const char *name;
+    Afterwards afterwards;
+};
+
+void PrintTo(const SilentStoreCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SilentCredentialStore : public ::testing::TestWithParam<SilentStoreCase> {};
+
+// Runs in the child: 0 when every operation came back as "no store".
+int runAgainstSilentStore(Afterwards afterwards)
+{
+    // A store that never answers must not hold the process for ever.
+    QTimer hung;
+    QObject::connect(&hung, &QTimer::timeout, [] { std::_Exit(90); });
+    hung.start(60000);
+
+    QTemporaryDir busFolder;
+    QFile config(busFolder.filePath(QStringLiteral("bus.conf")));
+    if (!busFolder.isValid() || !config.open(QIODevice::WriteOnly))
+        return 91;
+    // No service activation: nothing but the stand-in can own the name.
+    config.write("<busconfig><type>session</type><listen>unix:tmpdir=" + QFile::encodeName(busFolder.path()) +
+                 "</listen><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>");
+    config.close();
+    QProcess daemon;
+    daemon.start(QStringLiteral("dbus-daemon"),
+                 {QStringLiteral("--nofork"), QStringLiteral("--print-address=1"),
+                  QStringLiteral("--config-file=") + config.fileName()});
+    if (!daemon.waitForStarted() || !daemon.waitForReadyRead())
+        return 92;
+    const QString address = QString::fromUtf8(daemon.readLine()).trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+
+    int result = 0;
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("held-secrets"));
+        HeldSecrets secrets(bus);
+        if (!bus.registerService(QStringLiteral("org.freedesktop.secrets")) ||
+            !bus.registerVirtualObject(QStringLiteral("/"), &secrets, QDBusConnection::SubPath))
+            return 93;
+
+        UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds(300));
+        // Leaves once the first call is held: the bus tells the waiting
+        // caller that its peer is gone.
+        QTimer leave;
+        QObject::connect(&leave, &QTimer::timeout, [&] {
+            if (secrets.held() > 0) {
+                leave.stop();
+                bus.unregisterService(QStringLiteral("org.freedesktop.secrets"));
+                QDBusConnection::disconnectFromBus(QStringLiteral("held-secrets"));
+            }
+        });
+        if (afterwards == Afterwards::LeavesTheBus) {
+            leave.start(10);
+            UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds(30000));
+        }
+        UserPreferences prefs;
+        try {
+            runTask(prefs.setToken(QStringLiteral("tok")));
+            result += runTask(prefs.getToken()).has_value() ? 1 : 0;
+            runTask(prefs.removeToken());
+            if (afterwards == Afterwards::AnswersLate) {
+                // The jobs given up on get their answers now and finish; the
+                // next operation waits behind them and gets its own.
+                secrets.answerFromNowOn();
+                UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds(30000));
+                result += runTask(prefs.getToken()).has_value() ? 1 : 0;
+            }
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "%s\n", e.what());
+            result += 10;
+        }
+        if (afterwards != Afterwards::LeavesTheBus)
+            QDBusConnection::disconnectFromBus(QStringLiteral("held-secrets"));
+    }
+    daemon.kill();
+    daemon.waitForFinished();
+    return result;
+}
+
+} // namespace
+
+TEST_P(SilentCredentialStore, OperationsGiveUpAndTheSessionIsNotKept)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const Afterwards afterwards = GetParam().afterwards;
+    EXPECT_EXIT(
+        {
+            useTestFolders();
+            std::_Exit(runAgainstSilentStore(afterwards));
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, SilentCredentialStore,
+                         ::testing::Values(SilentStoreCase{"NeverAnswers", Afterwards::NeverAnswers},
+                                           SilentStoreCase{"AnswersLate", Afterwards::AnswersLate},
+                                           SilentStoreCase{"LeavesTheBus", Afterwards::LeavesTheBus}),
+                         [](const auto &info) { return std::string(info.param.name); });

@@ -31,7 +31,7 @@ void setCatalogueReplyLimit(std::chrono::milliseconds limit);
 
 namespace {
 
-// Gives this test process folders and a name of its own (tests run in
+// Gives this test process folders of its own (tests run in
 // parallel), so nothing touches the real user folders or another test's files.
 void useTestFolders()
 {
@@ -42,8 +42,6 @@ void useTestFolders()
         QStandardPaths::setTestModeEnabled(true);
         if (QCoreApplication::organizationName().isEmpty())
             QCoreApplication::setOrganizationName(QStringLiteral("TreValoTests"));
-        // Also names this process's entries in the shared test keyring.
-        QCoreApplication::setApplicationName(QStringLiteral("TreValoTests-%1").arg(QCoreApplication::applicationPid()));
         return root.isValid();
     }();
     ASSERT_TRUE(ready);
