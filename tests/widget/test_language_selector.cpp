@@ -145,9 +145,11 @@ TEST_F(LanguageSelectorTest, EachNameTakesItsOwnLanguagesFonts)
             const QStringList families = name->font().families();
             const QStringList own = languageFontFamilies(code);
             EXPECT_EQ(families.mid(0, own.size()), own) << code.toStdString();
-            for (const QString &family : families)
-                if (own.isEmpty())
+            for (const QString &family : families) {
+                if (own.isEmpty()) {
                     EXPECT_FALSE(family.startsWith(QStringLiteral("Noto Sans CJK"))) << code.toStdString();
+                }
+            }
         }
     }
     applyLanguageFonts(QStringLiteral("en"));
