@@ -59,7 +59,7 @@ quint16 RecordingServer::closedPort()
     return port;
 }
 
-static QByteArray methodName(QHttpServerRequest::Method method)
+QByteArray methodName(QHttpServerRequest::Method method)
 {
     switch (method) {
     case QHttpServerRequest::Method::Get: return "GET";

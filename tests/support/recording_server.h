@@ -2,6 +2,7 @@
 
 #include <QAbstractHttpServer>
 #include <QByteArray>
+#include <QHttpServerRequest>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -10,6 +11,9 @@
 #include <vector>
 
 namespace trevalo::testing {
+
+// A request's method as it goes on the wire ("GET", "POST", ...).
+QByteArray methodName(QHttpServerRequest::Method method);
 
 // A real HTTP server on 127.0.0.1 that records every request and answers
 // with the replies queued for it (200 with an empty JSON object when the

@@ -1,4 +1,5 @@
 #include "support/relay_server.h"
+#include "support/recording_server.h"
 
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
@@ -11,23 +12,6 @@
 #include <memory>
 
 namespace trevalo::testing {
-
-namespace {
-
-QByteArray methodName(QHttpServerRequest::Method method)
-{
-    switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Put: return "PUT";
-    case QHttpServerRequest::Method::Delete: return "DELETE";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    case QHttpServerRequest::Method::Patch: return "PATCH";
-    default: return "OPTIONS";
-    }
-}
-
-} // namespace
 
 RelayServer::RelayServer(const QString &target) : target_(QUrl(target))
 {

@@ -26,18 +26,6 @@ void useTestFolders()
     ASSERT_TRUE(ready);
 }
 
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
-
 void settle(int ms)
 {
     QElapsedTimer timer;

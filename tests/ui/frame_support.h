@@ -2,6 +2,7 @@
 
 #include "controller/platform.h"
 #include "support/recording_server.h"
+#include "support/wait_until.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,8 +31,6 @@ namespace trevalo::testing {
 // before anything reads them, so no test touches the user's own files.
 void useTestFolders();
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000);
 // Runs the event loop for a while.
 void settle(int ms = 100);
 // Waits until a question of that name shows below `root`: the last one
