@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace test_activity_info_dialog {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -566,3 +568,5 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorFromHeader,
                                            EditorCase{"left with true", QVariant(true), false}));
 
 } // namespace
+
+} // namespace test_activity_info_dialog

@@ -33,6 +33,8 @@
 #include <utility>
 #include <vector>
 
+namespace test_activity_list {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -711,3 +713,5 @@ INSTANTIATE_TEST_SUITE_P(Openers, ActivityEditedFromTheSheet, ::testing::Values(
                          [](const auto &info) { return std::string(info.param ? "Menu" : "Header"); });
 
 } // namespace
+
+} // namespace test_activity_list

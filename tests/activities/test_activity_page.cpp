@@ -25,6 +25,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+namespace test_activity_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -605,3 +607,5 @@ TEST_F(ActivityRealPickerTest, DateAndTimesChosenInThePickersFillTheFormAndCance
 }
 
 } // namespace
+
+} // namespace test_activity_page

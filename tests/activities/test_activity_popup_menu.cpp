@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace test_activity_popup_menu {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -288,3 +290,5 @@ TEST_F(ActivityMenuTest, RemovalFromTheEditorClosesTheEditorAndTheSheetButNotThe
 }
 
 } // namespace
+
+} // namespace test_activity_popup_menu

@@ -20,6 +20,8 @@
 #include <tuple>
 #include <vector>
 
+namespace test_activity_timeline {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -351,3 +353,5 @@ TEST_F(ActivityTimelineTest, ABoxThatIsTooLowScrollsItsContentThenThePageScrolls
 }
 
 } // namespace
+
+} // namespace test_activity_timeline

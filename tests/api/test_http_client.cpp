@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_http_client {
+
 using namespace trevalo;
 using namespace trevalo::http;
 using trevalo::testing::RecordingServer;
@@ -243,3 +245,5 @@ TEST(HttpClient, MultipartGivenUpOnMidUploadLeavesTheBodyToTheNetworkThread)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 }
+
+} // namespace test_http_client

@@ -23,6 +23,8 @@
 #include <cstdlib>
 #include <vector>
 
+namespace test_shared_preferences {
+
 using namespace trevalo;
 using trevalo::testing::runTask;
 
@@ -445,3 +447,5 @@ INSTANTIATE_TEST_SUITE_P(Stores, SilentCredentialStore,
                                            SilentStoreCase{"AnswersLate", Afterwards::AnswersLate},
                                            SilentStoreCase{"LeavesTheBus", Afterwards::LeavesTheBus}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_shared_preferences

@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+namespace test_wp_activity {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -324,3 +326,5 @@ TEST_F(WpActivityTest, NonFiniteWeightIsNotSent)
     }
     EXPECT_TRUE(server.requests().empty());
 }
+
+} // namespace test_wp_activity

@@ -20,14 +20,16 @@
 #include <set>
 #include <stdexcept>
 
-using namespace trevalo;
-using namespace trevalo::testing;
-using namespace std::chrono_literals;
-
 namespace trevalo {
 // The catalogue downloads' reply limit; tests shorten it.
 void setCatalogueReplyLimit(std::chrono::milliseconds limit);
 } // namespace trevalo
+
+namespace test_wp_catalogue {
+
+using namespace trevalo;
+using namespace trevalo::testing;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -667,3 +669,5 @@ TEST_F(HttpTranslation, OnlyABoundedNumberOfBatchesIsInFlight)
 }
 
 } // namespace
+
+} // namespace test_wp_catalogue

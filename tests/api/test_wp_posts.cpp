@@ -11,6 +11,8 @@
 
 #include <functional>
 
+namespace test_wp_posts {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -740,3 +742,5 @@ TEST_F(WpChecksTest, OnlyACreatedCheckNotifiesAConfirmedTrainer)
 }
 
 } // namespace
+
+} // namespace test_wp_posts

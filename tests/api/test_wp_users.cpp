@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace test_wp_users {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -727,3 +729,5 @@ TEST_F(WpUsersStoredSession, DeletedAccountLosesItsStoredSession)
     }
     EXPECT_TRUE(removed);
 }
+
+} // namespace test_wp_users

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+namespace test_check_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -557,3 +559,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_check_page

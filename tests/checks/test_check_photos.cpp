@@ -24,6 +24,8 @@
 #include <deque>
 #include <map>
 
+namespace test_check_photos {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -449,3 +451,5 @@ TEST_F(CheckPhotosRealDialogTest, TheDialogClosesWhenItsPageGoesAway)
 }
 
 } // namespace
+
+} // namespace test_check_photos

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+namespace test_app_config {
+
 using namespace trevalo;
 
 namespace {
@@ -105,3 +107,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<ConfigPlace> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_app_config

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_formatting {
+
 using namespace trevalo;
 
 namespace {
@@ -219,3 +221,5 @@ TEST_F(Formatting, CatalogueSearchIgnoresCaseAndAccents)
         EXPECT_EQ(matchesSearch(QString::fromUtf8(c.title), searchKey(QString::fromUtf8(c.search))), c.matches)
             << c.title << " / " << c.search;
 }
+
+} // namespace test_formatting

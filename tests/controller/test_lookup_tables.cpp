@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_lookup_tables {
+
 using namespace trevalo;
 
 class LookupTables : public ::testing::Test {
@@ -99,3 +101,5 @@ TEST_F(LookupTables, LanguageNames)
     for (const QString &code : languageKeys)
         EXPECT_NE(getLanguageName(code), code) << code.toStdString();
 }
+
+} // namespace test_lookup_tables

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_nutrition {
+
 using namespace trevalo;
 using trevalo::testing::runTask;
 
@@ -156,3 +158,5 @@ TEST_F(Nutrition, DurationOfADayWithDefaultSettings)
     // Unknown exercises count as strength: 600 + 160 s -> 12.67 -> 13 minutes.
     EXPECT_EQ(runTask(calcularDuracionTotalEntrenamiento({TrainingExercise(99, "5")})), 13);
 }
+
+} // namespace test_nutrition

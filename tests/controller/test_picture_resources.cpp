@@ -7,6 +7,8 @@
 #include <functional>
 #include <ostream>
 
+namespace test_picture_resources {
+
 using namespace trevalo;
 
 namespace {
@@ -61,3 +63,5 @@ INSTANTIATE_TEST_SUITE_P(
                       PictureCase{"unknown material", material, true}));
 
 } // namespace
+
+} // namespace test_picture_resources

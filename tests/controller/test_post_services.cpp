@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+namespace test_post_services {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -226,3 +228,5 @@ TEST_F(PostServices, SignUpNotificationsGoToTheOtherSide)
         EXPECT_EQ(sent["message"], c.message);
     }
 }
+
+} // namespace test_post_services

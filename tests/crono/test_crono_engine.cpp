@@ -14,6 +14,8 @@
 
 #include <memory>
 
+namespace test_crono_engine {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -343,3 +345,5 @@ TEST(CronoSounds, TheRealPlayerWithoutASoundDeviceIsSilent)
 }
 
 } // namespace
+
+} // namespace test_crono_engine

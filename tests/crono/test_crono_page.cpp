@@ -27,6 +27,8 @@
 
 #include <optional>
 
+namespace test_crono_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -407,3 +409,5 @@ TEST_F(CronoPageTest, ClosingThePageWithTheDialogOpen)
 }
 
 } // namespace
+
+} // namespace test_crono_page

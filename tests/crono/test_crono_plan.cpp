@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_crono_plan {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -132,3 +134,5 @@ TEST(CronoPlan, StoredLengths)
 }
 
 } // namespace
+
+} // namespace test_crono_plan

@@ -27,6 +27,8 @@
 
 #include <ostream>
 
+namespace test_diet_list_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -368,3 +370,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AddCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_diet_list_page

@@ -26,6 +26,8 @@
 
 #include <functional>
 
+namespace test_diet_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -778,3 +780,5 @@ TEST_F(DietPageTest, MealPagesShareTheHeightOfTheLargestMeal)
 }
 
 } // namespace
+
+} // namespace test_diet_page

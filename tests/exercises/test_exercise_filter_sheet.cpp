@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace test_exercise_filter_sheet {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -233,3 +235,5 @@ TEST_F(FilterSheetTest, CloseButtonAndBackdropOnlyClose)
     EXPECT_TRUE(closed());
     EXPECT_TRUE(reported.empty());
 }
+
+} // namespace test_exercise_filter_sheet

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace test_exercise_filters {
+
 using namespace trevalo;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(ExerciseFilters, SortOptionsInDropDownOrder)
     EXPECT_EQ(keys, QStringList({"name_asc", "name_desc", "type_asc", "type_desc", "musc_asc", "musc_desc",
                                  "level_asc", "level_desc"}));
 }
+
+} // namespace test_exercise_filters

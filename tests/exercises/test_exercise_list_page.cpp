@@ -26,6 +26,8 @@
 #include <memory>
 #include <optional>
 
+namespace test_exercise_list_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -520,3 +522,5 @@ TEST(ExerciseRoute, BuildsTheBrowsePage)
 }
 
 } // namespace
+
+} // namespace test_exercise_list_page

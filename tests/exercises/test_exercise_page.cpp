@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace test_exercise_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -436,3 +438,5 @@ TEST_F(ExercisePageTest, ALongListMakesOnlyThePageInViewAndItsNeighbours)
 }
 
 } // namespace
+
+} // namespace test_exercise_page

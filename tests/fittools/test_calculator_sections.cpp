@@ -22,6 +22,8 @@
 #include <memory>
 #include <ostream>
 
+namespace test_calculator_sections {
+
 using namespace trevalo;
 using namespace trevalo::fitness;
 
@@ -451,3 +453,5 @@ TEST_F(SectionTest, OneRepMaxKeepsTheLastResultOverInvalidEntries)
 }
 
 } // namespace
+
+} // namespace test_calculator_sections

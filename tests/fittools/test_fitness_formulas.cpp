@@ -10,6 +10,8 @@
 #include <optional>
 #include <ostream>
 
+namespace test_fitness_formulas {
+
 using namespace trevalo;
 using namespace trevalo::fitness;
 
@@ -296,3 +298,5 @@ TEST_F(FieldReading, ShortestDecimalKeepsAPointZero)
 }
 
 } // namespace
+
+} // namespace test_fitness_formulas

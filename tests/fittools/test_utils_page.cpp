@@ -19,6 +19,8 @@
 
 #include <memory>
 
+namespace test_utils_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -169,3 +171,5 @@ TEST_F(UtilsPageTest, TextsFollowTheLanguage)
 }
 
 } // namespace
+
+} // namespace test_utils_page

@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_food_list_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -514,3 +516,5 @@ TEST(CatalogueModelPictures, AFailedFetchShowsTheFailureAndAGoneModelIsLeftAlone
 }
 
 } // namespace
+
+} // namespace test_food_list_page

@@ -25,6 +25,8 @@
 
 #include <memory>
 
+namespace test_food_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -362,3 +364,5 @@ TEST_F(FoodPageTest, ALongListMakesOnlyThePageInViewAndItsNeighbours)
 }
 
 } // namespace
+
+} // namespace test_food_page

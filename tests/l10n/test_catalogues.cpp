@@ -12,6 +12,8 @@
 #include <set>
 #include <stdexcept>
 
+namespace test_catalogues {
+
 using namespace trevalo;
 using namespace trevalo::intl;
 
@@ -1045,3 +1047,5 @@ TEST_P(PlantedLayoutFaultTest, TheCheckReportsIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Catalogues, PlantedLayoutFaultTest, ::testing::ValuesIn(kPlantedLayoutFaults));
+
+} // namespace test_catalogues

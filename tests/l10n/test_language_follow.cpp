@@ -46,6 +46,8 @@
 
 #include <functional>
 
+namespace test_language_follow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -261,3 +263,5 @@ TEST_F(LanguageFollowTest, QtsOwnFileDialogSpeaksTheLanguage)
     ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
     EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Abbrechen"));
 }
+
+} // namespace test_language_follow

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace test_language_fonts {
+
 using namespace trevalo;
 using namespace trevalo::intl;
 
@@ -122,3 +124,5 @@ TEST(LanguageFonts, StyledWidgetsTakeTheLanguagesVariant)
     qApp->setStyleSheet(QString());
     resetThemeInForce();
 }
+
+} // namespace test_language_fonts

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_locale_names {
+
 using namespace trevalo;
 using namespace trevalo::intl;
 
@@ -93,3 +95,5 @@ TEST(LocaleNames, DelegateSupportsTheNineteenLanguagesEnglishFirst)
     EXPECT_TRUE(std::is_sorted(known.begin(), known.end()));
     EXPECT_EQ(known.size(), codes.size());
 }
+
+} // namespace test_locale_names

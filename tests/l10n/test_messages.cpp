@@ -1,5 +1,7 @@
 #include "l10n_fixture.h"
 
+namespace test_messages {
+
 using namespace trevalo;
 using namespace trevalo::intl;
 
@@ -167,3 +169,5 @@ TEST(Message, MalformedCatalogueIsRejected)
     EXPECT_THROW(MessageLookup::fromJsonText(R"({"messages": {}})"), std::exception);
     EXPECT_THROW(MessageLookup::fromJsonText("not json"), std::exception);
 }
+
+} // namespace test_messages

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_auth_pages {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -616,3 +618,5 @@ TEST_F(AuthPagesTest, RecoveryWithoutAnAnswerLeavesTheBusyState)
 }
 
 } // namespace
+
+} // namespace test_auth_pages

@@ -38,6 +38,8 @@
 #include <map>
 #include <optional>
 
+namespace test_members_list_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -718,3 +720,5 @@ TEST_F(MembersPageTest, TheInviteButtonSharesTheModesInvitation)
 }
 
 } // namespace
+
+} // namespace test_members_list_page

@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace test_actividad {
+
 using namespace trevalo;
 using trevalo::test::failsAt;
 using trevalo::test::json;
@@ -219,3 +221,5 @@ TEST(AppServerStatusRead, WrongTypesFail)
         EXPECT_TRUE(typeErrorAt([&] { AppServerStatus::fromJson(object); }, c.path)) << c.json;
     }
 }
+
+} // namespace test_actividad

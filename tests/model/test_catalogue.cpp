@@ -5,6 +5,8 @@
 
 #include <array>
 
+namespace test_catalogue {
+
 using namespace trevalo;
 using trevalo::test::json;
 using trevalo::test::typeErrorAt;
@@ -406,3 +408,5 @@ TEST(FoodModel, ScalingACloneLeavesTheEntry)
     EXPECT_EQ(entry.alimentoCalorias, 350);
     EXPECT_EQ(entry.alimentoProteinas, 7.5);
 }
+
+} // namespace test_catalogue

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace test_check {
+
 using namespace trevalo;
 using trevalo::test::json;
 using trevalo::test::typeErrorAt;
@@ -232,3 +234,5 @@ TEST(CheckCopy, UnsetFieldsBecomeEmpty)
     EXPECT_TRUE(copy.checkPhotos().isEmpty());
     EXPECT_EQ(copy.isPrivate, std::nullopt);
 }
+
+} // namespace test_check

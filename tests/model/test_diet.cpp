@@ -2,6 +2,8 @@
 
 #include "record_test_support.h"
 
+namespace test_diet {
+
 using namespace trevalo;
 using trevalo::test::json;
 using trevalo::test::typeErrorAt;
@@ -233,3 +235,5 @@ TEST(DietCopy, KeepsValuesAndSharesNothing)
 
     EXPECT_EQ(source, before);
 }
+
+} // namespace test_diet

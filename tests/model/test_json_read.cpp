@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_json_read {
+
 using namespace trevalo;
 using namespace trevalo::jsonread;
 
@@ -50,3 +52,5 @@ TEST(JsonRead, RealNumbersFromText)
     for (const Case &c : cases)
         EXPECT_EQ(parseRealNumber(c.text), c.expected) << '"' << c.text << '"';
 }
+
+} // namespace test_json_read

@@ -2,6 +2,8 @@
 
 #include "record_test_support.h"
 
+namespace test_training {
+
 using namespace trevalo;
 using trevalo::test::json;
 using trevalo::test::typeErrorAt;
@@ -277,3 +279,5 @@ TEST(TrainingCopy, KeepsValuesAndSharesNothing)
 
     EXPECT_EQ(source, before);
 }
+
+} // namespace test_training

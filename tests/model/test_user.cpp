@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace test_user {
+
 using namespace trevalo;
 using trevalo::test::json;
 using trevalo::test::typeErrorAt;
@@ -165,3 +167,5 @@ TEST(UserModel, TrainerRoleAndBlankRecord)
     blank.userAccountType = QString("PRO");
     EXPECT_TRUE(blank.isTrainer());
 }
+
+} // namespace test_user

@@ -7,6 +7,8 @@
 #include <functional>
 #include <ostream>
 
+namespace test_pdf_content {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -373,3 +375,5 @@ TEST(PdfNumbers, KilojoulesRoundToTheNearestWholeNumber)
     EXPECT_EQ(gramsText(-0.001), QStringLiteral("0.00")); // never "-0.00"
     EXPECT_EQ(gramsText(12345.5), QStringLiteral("12345.50"));
 }
+
+} // namespace test_pdf_content

@@ -11,6 +11,8 @@
 #include <functional>
 #include <ostream>
 
+namespace test_pdf_controller {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -356,3 +358,5 @@ TEST_F(PdfExportTest, TheNoticeGoesOutAlsoWhenTheUserKeepsTheOldFile)
     EXPECT_TRUE(waitUntil([&] { return notices() == 1; }));
     EXPECT_TRUE(snacks.empty());
 }
+
+} // namespace test_pdf_controller

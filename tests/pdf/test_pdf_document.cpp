@@ -14,6 +14,8 @@
 
 #include <harfbuzz/hb.h>
 
+namespace test_pdf_document {
+
 using namespace pdf;
 
 namespace {
@@ -687,3 +689,5 @@ TEST(PdfSubsets, EveryDrawnGlyphKeepsItsWholeOutline)
         }
     }
 }
+
+} // namespace test_pdf_document

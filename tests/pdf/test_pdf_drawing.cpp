@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_pdf_drawing {
+
 using namespace pdf;
 
 namespace {
@@ -169,3 +171,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_pdf_drawing

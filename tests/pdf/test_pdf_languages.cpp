@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <ostream>
 
+namespace test_pdf_languages {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -372,3 +374,5 @@ TEST_P(PdfWordSearch, PlainWordIsFound)
 INSTANTIATE_TEST_SUITE_P(PdfExport, PdfWordSearch,
                          ::testing::Values(SearchCase{"ar", "الأرجل"}, SearchCase{"hi", "प्रशिक्षण"}),
                          [](const auto &info) { return std::string(info.param.code); });
+
+} // namespace test_pdf_languages

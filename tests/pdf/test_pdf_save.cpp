@@ -10,6 +10,8 @@
 #include <ostream>
 #include <sys/resource.h>
 
+namespace test_pdf_save {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -293,3 +295,5 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::shared_ptr<void>();
                     }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_pdf_save

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+namespace test_account_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -201,3 +203,5 @@ TEST_F(AccountFlowTest, AnAvatarOpenedInTheRealDialogIsStoredAndComesBackTheSame
     ASSERT_FALSE(address.isEmpty());
     EXPECT_EQ(downloadPicture(address), QImage(face).convertToFormat(QImage::Format_RGB32));
 }
+
+} // namespace test_account_flow

@@ -18,6 +18,8 @@
 
 #include <set>
 
+namespace test_activity_calendar_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -150,3 +152,5 @@ TEST_F(ActivityCalendarFlowTest, TheNextWeekAsksTheBackendAgain)
 }
 
 } // namespace
+
+} // namespace test_activity_calendar_flow

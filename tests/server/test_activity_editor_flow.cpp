@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace test_activity_editor_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -321,3 +323,5 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
     EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
     sheet->dismiss();
 }
+
+} // namespace test_activity_editor_flow

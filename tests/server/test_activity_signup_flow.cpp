@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+namespace test_activity_signup_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -238,3 +240,5 @@ TEST_F(ActivitySignUpFlow, TheTrainerChangesAStateMarksAllPaidAndRemovesASignUp)
 }
 
 } // namespace
+
+} // namespace test_activity_signup_flow

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+namespace test_assistant_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -164,3 +166,5 @@ TEST_F(AssistantFlowTest, APictureAndDateChosenInTheRealDialogsAreStored)
     ASSERT_FALSE(address.isEmpty());
     EXPECT_EQ(downloadPicture(address), QImage(me).convertToFormat(QImage::Format_RGB32));
 }
+
+} // namespace test_assistant_flow

@@ -20,6 +20,8 @@
 #include <QCheckBox>
 #include <QLabel>
 
+namespace test_auth_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -252,3 +254,5 @@ TEST_F(AuthFlowTest, AForgottenPasswordIsReplacedWithTheMailedCode)
     signInWithPage(QStringLiteral("olvidadiza"), newPassword, false);
     EXPECT_TRUE(waitForShell());
 }
+
+} // namespace test_auth_flow

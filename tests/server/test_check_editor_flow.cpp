@@ -30,6 +30,8 @@
 #include <algorithm>
 #include <deque>
 
+namespace test_check_editor_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -467,3 +469,5 @@ INSTANTIATE_TEST_SUITE_P(LookUps, CheckLookUpFailureTest,
                                            LookUpCase{"TitleNotFound", LookUp::TitleNotFound, &S::messageLoadDataError},
                                            LookUpCase{"FewerPhotos", LookUp::FewerPhotos, &S::messageUpdateError}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_check_editor_flow

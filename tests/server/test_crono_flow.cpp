@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace test_crono_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -122,3 +124,5 @@ TEST_F(CronoFlowTest, FinishingTheLastPlanDayStartsThePlanAgain)
     // The Today page reads the day after the last as the first.
     ASSERT_TRUE(waitUntil([today] { return today->dataLoaded() && today->currentDay() == 1; }, 10000));
 }
+
+} // namespace test_crono_flow

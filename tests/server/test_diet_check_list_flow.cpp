@@ -17,6 +17,8 @@
 
 #include <ostream>
 
+namespace test_diet_check_list_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -211,3 +213,5 @@ TYPED_TEST(PostListFlowTest, OverlappingSearchesEndWithTheLastOne)
 }
 
 } // namespace
+
+} // namespace test_diet_check_list_flow

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 
+namespace test_diet_editor_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -178,3 +180,5 @@ TEST_F(DietEditorFlowTest, ARefusedSaveKeepsEditModeAndTheEdits)
     EXPECT_EQ(page->meals()->amountField(0, 0, 0)->text(), QStringLiteral("300"));
     EXPECT_FALSE(named(QStringLiteral("customer"), QStringLiteral("Propia editada")));
 }
+
+} // namespace test_diet_editor_flow

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace test_general_settings_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -71,3 +73,5 @@ TEST_F(GeneralSettingsFlowTest, RefusedSaveKeepsTheEntriesAndTheStoredRecord)
     EXPECT_EQ(snacks.back(), QStringLiteral("An error occurred while applying the modifications"));
     EXPECT_EQ(stored(), before);
 }
+
+} // namespace test_general_settings_flow

@@ -25,6 +25,8 @@
 #include <QMouseEvent>
 #include <QToolButton>
 
+namespace test_lifted_weights_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -153,3 +155,5 @@ INSTANTIATE_TEST_SUITE_P(Units, LiftedWeightsFlow,
                          [](const auto &info) { return std::string(info.param.unitSystem); });
 
 } // namespace
+
+} // namespace test_lifted_weights_flow

@@ -15,6 +15,8 @@
 
 #include <ostream>
 
+namespace test_members_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -175,3 +177,5 @@ TEST_F(MembersServerTest, TheStandInHonoursTheModesAndTheSearch)
 }
 
 } // namespace
+
+} // namespace test_members_flow

@@ -26,6 +26,8 @@
 #include <ostream>
 #include <set>
 
+namespace test_notifications_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -497,3 +499,5 @@ INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast,
                          [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_notifications_flow

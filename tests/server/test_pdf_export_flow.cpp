@@ -15,6 +15,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+namespace test_pdf_export_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -147,3 +149,5 @@ TEST_F(PdfExportFlowTest, ExportingOnesOwnTrainingNotifiesNobody)
     EXPECT_EQ(pdfNotices(QStringLiteral("customer")), 0);
     EXPECT_EQ(pdfNotices(QStringLiteral("trainer")), 0);
 }
+
+} // namespace test_pdf_export_flow

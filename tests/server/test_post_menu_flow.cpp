@@ -16,6 +16,8 @@
 
 #include <algorithm>
 
+namespace test_post_menu_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -265,3 +267,5 @@ TEST_F(PostMenuFlowTest, OnThePostsOwnPageCopyAndRemoveCloseItAndPinDoesNot)
     ASSERT_TRUE(left);
     EXPECT_NE(left->postId, own->postId) << "the copy stays, the original is gone";
 }
+
+} // namespace test_post_menu_flow

@@ -25,6 +25,8 @@
 
 #include <ostream>
 
+namespace test_profile_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -330,3 +332,5 @@ TEST_F(ProfileFlowTest, UnreachableBackendShowsTheErrorAndRetryLoads)
 }
 
 } // namespace
+
+} // namespace test_profile_flow

@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+namespace test_server_account_guards {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -324,3 +326,5 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
 }
 
 } // namespace
+
+} // namespace test_server_account_guards

@@ -16,6 +16,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+namespace test_server_accounts {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -372,3 +374,5 @@ TEST_F(ServerAccounts, RestartFindsEverythingAgain)
 }
 
 } // namespace
+
+} // namespace test_server_accounts

@@ -6,6 +6,8 @@
 
 #include <QDate>
 
+namespace test_server_activity {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -228,3 +230,5 @@ TEST_F(ServerActivity, CapacityBelowTheCurrentSignUpsIsRefused)
               200);
     EXPECT_EQ(find(QStringLiteral("Aforo"))->aforo, 2);
 }
+
+} // namespace test_server_activity

@@ -19,6 +19,8 @@
 #include <ostream>
 #include <set>
 
+namespace test_server_catalogue_pictures {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -180,3 +182,5 @@ TEST_F(ServerTest, DefaultExamplePosesAreServed)
     }
     EXPECT_EQ(distinct.size(), 7u);
 }
+
+} // namespace test_server_catalogue_pictures

@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QUrl>
 
+namespace test_server_load {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -343,3 +345,5 @@ TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)
 }
 
 } // namespace
+
+} // namespace test_server_load

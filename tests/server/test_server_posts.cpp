@@ -12,6 +12,8 @@
 #include <QImage>
 #include <QSettings>
 
+namespace test_server_posts {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -474,3 +476,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Upload> &info) { return std::string(info.param.what); });
 
 } // namespace
+
+} // namespace test_server_posts

@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace test_server_refusals {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -550,3 +552,5 @@ TEST_F(ServerAttacks, NotificationsAreLimitedPerSender)
 }
 
 } // namespace
+
+} // namespace test_server_refusals

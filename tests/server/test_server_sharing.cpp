@@ -15,6 +15,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+namespace test_server_sharing {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -352,3 +354,5 @@ TEST_F(ServerSharing, UsersSignOnlyThemselvesUp)
 }
 
 } // namespace
+
+} // namespace test_server_sharing

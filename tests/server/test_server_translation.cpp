@@ -14,6 +14,8 @@
 #include <csignal>
 #include <thread>
 
+namespace test_server_translation {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using http::Verb;
@@ -377,3 +379,5 @@ TEST(TranslationEngine, MissingPairsLeaveTextsAsTheyAre)
 }
 
 } // namespace
+
+} // namespace test_server_translation

@@ -13,6 +13,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+namespace test_settings_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -97,3 +99,5 @@ TEST_F(SettingsFlowTest, RefusedSaveKeepsTheEntriesAndTheStoredRecord)
     EXPECT_EQ(snacks.back(), QStringLiteral("An error occurred while applying the modifications"));
     EXPECT_EQ(stored(), before);
 }
+
+} // namespace test_settings_flow

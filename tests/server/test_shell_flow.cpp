@@ -9,6 +9,8 @@
 #include "server/server_fixture.h"
 #include "ui/frame_support.h"
 
+namespace test_shell_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -105,3 +107,5 @@ TEST_F(ShellFlowTest, AReloadBringsTheCataloguesAndTheUsersCounts)
     EXPECT_EQ(shell->menuOptions().at(3).subtitle, QString::number(globalCurrentUser.userTrainingsCount.value_or(0)));
     EXPECT_EQ(currentUserName(), user(QStringLiteral("customer")));
 }
+
+} // namespace test_shell_flow

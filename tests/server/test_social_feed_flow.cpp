@@ -19,6 +19,8 @@
 
 #include <ostream>
 
+namespace test_social_feed_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -237,3 +239,5 @@ TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
 }
 
 } // namespace
+
+} // namespace test_social_feed_flow

@@ -15,6 +15,8 @@
 
 #include <algorithm>
 
+namespace test_today_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -163,3 +165,5 @@ TEST_F(TodayFlowTest, ARestDayOnTheLastDayStartsTheTrainingAgain)
     EXPECT_EQ(main->text(), QStringLiteral("Train now"));
     EXPECT_EQ(storedDayAndMeal().first, QStringLiteral("1"));
 }
+
+} // namespace test_today_flow

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 
+namespace test_training_editor_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -184,3 +186,5 @@ TEST_F(TrainingEditorFlowTest, DeletingTheFirstDayAndEntryKeepsEachFieldWithItsO
                     {TrainingExercise(1, "5"), TrainingExercise(2, "32"), TrainingExercise(3, "33")})};
     EXPECT_EQ(saved->trainingDays(), expected);
 }
+
+} // namespace test_training_editor_flow

@@ -15,6 +15,8 @@
 
 #include <ostream>
 
+namespace test_training_list_flow {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -152,3 +154,5 @@ TEST_F(TrainingListFlowTest, ANextPageInFlightDoesNotLandOnANewSearch)
 }
 
 } // namespace
+
+} // namespace test_training_list_flow

@@ -32,6 +32,8 @@
 #include <ostream>
 #include <vector>
 
+namespace test_social_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -433,3 +435,5 @@ TEST_F(SocialPageTest, TheSocialRouteOpensTheFeed)
 }
 
 } // namespace
+
+} // namespace test_social_page

@@ -36,6 +36,8 @@
 
 #include <stdexcept>
 
+namespace test_training_day_dialog {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -499,3 +501,5 @@ TEST_F(TrainingDayDialogTest, CardDayStripOpensTheViewerOnTheTappedDay)
 }
 
 } // namespace
+
+} // namespace test_training_day_dialog

@@ -25,6 +25,8 @@
 
 #include <ostream>
 
+namespace test_training_list_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -325,3 +327,5 @@ TEST_F(TrainingListTest, APageClosedWhileLoadingIgnoresTheAnswer)
 }
 
 } // namespace
+
+} // namespace test_training_list_page

@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+namespace test_training_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -537,3 +539,5 @@ TEST_F(TrainingPageTest, PickedExercisesGetTheDefaultTextOfTheirType)
 }
 
 } // namespace
+
+} // namespace test_training_page

@@ -29,6 +29,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+namespace test_assistant_configuration {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -663,3 +665,5 @@ INSTANTIATE_TEST_SUITE_P(Files, AssistantBadAvatar,
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_assistant_configuration

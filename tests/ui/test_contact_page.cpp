@@ -19,6 +19,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace test_contact_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -244,3 +246,5 @@ TEST_F(ContactPageTest, WithNoBrowserTheDesktopOpenerMakesEachLinkSaySo)
         EXPECT_FALSE(WarningCatcher::saw(QStringLiteral("openUrl"))) << url.toString().toStdString();
     }
 }
+
+} // namespace test_contact_page

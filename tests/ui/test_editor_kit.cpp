@@ -19,6 +19,8 @@
 
 #include <optional>
 
+namespace test_editor_kit {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -666,3 +668,5 @@ INSTANTIATE_TEST_SUITE_P(
                       StackedCase{"EscapeFirst", Reply::Escape, 200, std::nullopt, false, true, true},
                       StackedCase{"RefusedFirst", Reply::Yes, 500, std::nullopt, false, true, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_editor_kit

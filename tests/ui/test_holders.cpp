@@ -8,6 +8,8 @@
 
 #include <QLabel>
 
+namespace test_holders {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -283,3 +285,5 @@ TEST_F(HolderTest, ATogglesThemeChangeFadesOverTwoHundredMilliseconds)
 }
 
 } // namespace
+
+} // namespace test_holders

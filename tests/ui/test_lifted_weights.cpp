@@ -33,6 +33,8 @@
 #include <deque>
 #include <map>
 
+namespace test_lifted_weights {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -621,3 +623,5 @@ TEST_F(LiftedWeightsTest, SheetGoneBeforeTheRankingArrivesIsHarmless)
 }
 
 } // namespace
+
+} // namespace test_lifted_weights

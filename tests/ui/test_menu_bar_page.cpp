@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace test_menu_bar_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -460,3 +462,5 @@ TEST_P(ShellGridThemeTest, TilePicturesAndTitlesStandOutFromThePageBehindThem)
 
 INSTANTIATE_TEST_SUITE_P(Themes, ShellGridThemeTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace test_menu_bar_page

@@ -15,6 +15,8 @@
 
 #include <set>
 
+namespace test_navigator {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -250,3 +252,5 @@ TEST_F(ProgramStartTest, TheKeysNameTheMountedFrameOnly)
 }
 
 } // namespace
+
+} // namespace test_navigator

@@ -17,6 +17,8 @@
 
 #include <functional>
 
+namespace test_scroll_wheel {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -192,3 +194,5 @@ INSTANTIATE_TEST_SUITE_P(
                       WheelCase{"TrainingTypeBox", Editor::Training, true, Target::TypeBox},
                       WheelCase{"DietTypeBox", Editor::Diet, true, Target::TypeBox}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_scroll_wheel

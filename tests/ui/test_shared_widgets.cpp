@@ -29,6 +29,8 @@
 
 #include <QCoro/QCoroTimer>
 
+namespace test_shared_widgets {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -353,3 +355,5 @@ TEST_F(SharedWidgetTest, BothThemesStyleEveryWidgetKindWithoutStyleSheetErrors)
 }
 
 } // namespace
+
+} // namespace test_shared_widgets

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QSettings>
 
+namespace test_startup {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -601,3 +603,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_startup

@@ -27,6 +27,8 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
+namespace test_today_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -743,3 +745,5 @@ TEST_F(TodayPageTest, WhileTheFoodCatalogueDownloadsAgainTheMealKeepsItsFoods)
     EXPECT_TRUE(waitUntil([&] { return shows(QStringLiteral("Arroz blanco")); })) << "the new entries come in";
     EXPECT_FALSE(shows(S::current().foodNotFound()));
 }
+
+} // namespace test_today_page

@@ -37,6 +37,8 @@
 #include <ostream>
 #include <set>
 
+namespace test_typing_limits {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -305,3 +307,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_typing_limits

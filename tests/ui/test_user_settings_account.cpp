@@ -32,6 +32,8 @@
 #include <chrono>
 #include <deque>
 
+namespace test_user_settings_account {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -799,3 +801,5 @@ TEST_F(AccountRealDialogTest, CancelledDialogsChangeNothing)
     EXPECT_TRUE(snacks.empty());
     EXPECT_TRUE(page->isEditing());
 }
+
+} // namespace test_user_settings_account

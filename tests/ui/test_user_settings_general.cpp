@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <map>
 
+namespace test_user_settings_general {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -481,3 +483,5 @@ TEST_F(GeneralPageTest, SidePanelEntryPushesThePage)
 }
 
 } // namespace
+
+} // namespace test_user_settings_general

@@ -17,6 +17,8 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
+namespace test_user_settings_training_plan {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -230,3 +232,5 @@ TEST_F(PlanPageTest, FormIsCentredAtMost800WideAndTheGridFollowsItsWidth)
                   page->equipment()->grid()->heightForWidth(page->equipment()->grid()->width()) - 1);
     }
 }
+
+} // namespace test_user_settings_training_plan

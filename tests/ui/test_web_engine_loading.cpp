@@ -5,6 +5,8 @@
 
 // The web engine is large: the program's start leaves it out, and the first
 // video player brings it in.
+namespace test_web_engine_loading {
+
 TEST(WebEngineLoading, StartUpLeavesItOutAndTheFirstPlayerLoadsIt)
 {
     QTemporaryDir home;
@@ -21,3 +23,5 @@ TEST(WebEngineLoading, StartUpLeavesItOutAndTheFirstPlayerLoadsIt)
     EXPECT_TRUE(out.contains("after-start 0\n")) << out.toStdString();
     EXPECT_TRUE(out.contains("after-player 1\n")) << out.toStdString();
 }
+
+} // namespace test_web_engine_loading

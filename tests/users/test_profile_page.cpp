@@ -18,6 +18,8 @@
 #include <memory>
 #include <ostream>
 
+namespace test_profile_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -219,3 +221,5 @@ TEST_F(ProfileLoads, MenuTakesHalfTheWindowHeightOnceLoadedAndFollowsTheWidth)
 }
 
 } // namespace
+
+} // namespace test_profile_page

@@ -20,6 +20,8 @@
 #include <functional>
 #include <optional>
 
+namespace test_awaited {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -229,5 +231,7 @@ TEST(SignalWaitTest, OnlyTheFirstEmissionCountsAndSeveralArgumentsComeAsATuple)
 }
 
 } // namespace
+
+} // namespace test_awaited
 
 #include "test_awaited.moc"

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace test_custom_image_widget {
+
 using namespace trevalo;
 using Shows = CustomImageWidget::Shows;
 using trevalo::testing::pngBytes;
@@ -108,3 +110,5 @@ TEST(CustomImageWidget, ClosedBeforeThePictureArrives)
     while (!wait.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+} // namespace test_custom_image_widget

@@ -27,6 +27,8 @@
 
 #include <ostream>
 
+namespace test_diet_meal_dialog {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -378,3 +380,5 @@ TEST_F(DietMealDialogTest, ATapOnAMealOfTheDietStripOpensTheViewerThere)
 }
 
 } // namespace
+
+} // namespace test_diet_meal_dialog

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_equipment_grid {
+
 using namespace trevalo;
 
 namespace {
@@ -166,3 +168,5 @@ TEST(EquipmentPickerWidget, ButtonReadsDeselectAllWhenAllAreChosenAndWorksOnlyWh
     picker.grid()->tiles().at(0)->click();
     EXPECT_EQ(button->text(), s.buttonSelectAll());
 }
+
+} // namespace test_equipment_grid

@@ -15,6 +15,8 @@
 
 #include <memory>
 
+namespace test_expandable_text {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -156,3 +158,5 @@ TEST_F(ExpandableTextTest, MarkupIsShownAsPlainText)
 }
 
 } // namespace
+
+} // namespace test_expandable_text

@@ -18,6 +18,8 @@
 #include <ostream>
 #include <vector>
 
+namespace test_input_limit {
+
 using namespace trevalo;
 
 namespace {
@@ -224,3 +226,5 @@ TEST(OutlinedTextEditLimit, KeepsALongerTextWhicheverIsSetFirst)
 }
 
 } // namespace
+
+} // namespace test_input_limit

@@ -13,6 +13,8 @@
 
 #include <algorithm>
 
+namespace test_language_selector {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -250,3 +252,5 @@ TEST_P(ElidedLabelSizeTest, ALabelAtTheWidthItAsksForShowsItsWholeText)
 }
 
 INSTANTIATE_TEST_SUITE_P(PixelSizes, ElidedLabelSizeTest, ::testing::Values(11, 13, 14, 15, 16, 17, 18, 20));
+
+} // namespace test_language_selector

@@ -17,6 +17,8 @@
 
 #include <map>
 
+namespace test_network_image_loader {
+
 using namespace trevalo;
 using trevalo::testing::pngBytes;
 using trevalo::testing::RecordingServer;
@@ -231,3 +233,5 @@ TEST_F(NetworkImageLoaderTest, TheTokenGoesToTheBackendOnly)
     EXPECT_FALSE(load(url("/uploads/checks/a.png"), NetworkImageLoader::Caching::None).isNull());
     EXPECT_FALSE(server.last().hasHeader("Authorization"));
 }
+
+} // namespace test_network_image_loader

@@ -12,6 +12,8 @@
 
 #include <memory>
 
+namespace test_nutrition_widgets {
+
 using namespace trevalo;
 
 namespace {
@@ -179,3 +181,5 @@ TEST_F(NutritionWidgets, TrainingInfoTile)
     EXPECT_EQ(info->value(), "45");
     EXPECT_EQ(info->label(), "Minutes");
 }
+
+} // namespace test_nutrition_widgets

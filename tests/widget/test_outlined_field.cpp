@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_outlined_field {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -263,3 +265,5 @@ TEST(OutlinedTextEditTest, BuildingTypingAndSqueezingAskForNoNegativeSize)
 }
 
 } // namespace
+
+} // namespace test_outlined_field

@@ -22,6 +22,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace test_paged_list {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 using namespace std::chrono_literals;
@@ -402,3 +404,5 @@ TEST_F(PagedListTest, GridRowsStartAtTheLeadingSide)
 }
 
 } // namespace
+
+} // namespace test_paged_list

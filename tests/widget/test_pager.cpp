@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <memory>
 
+namespace test_pager {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -359,3 +361,5 @@ TEST_F(PagerTest, EmptyPagerShowsItsTextAndIgnoresMoves)
 }
 
 } // namespace
+
+} // namespace test_pager

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+namespace test_photo_viewer {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -180,3 +182,5 @@ TEST_F(PhotoViewerTest, EmptyListShowsNothing)
 }
 
 } // namespace
+
+} // namespace test_photo_viewer

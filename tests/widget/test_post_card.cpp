@@ -28,6 +28,8 @@
 
 #include <memory>
 
+namespace test_post_card {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -428,3 +430,5 @@ TEST_F(PostCardTest, ClosingThePageAfterTheCardWentStillUpdatesOnce)
 }
 
 } // namespace
+
+} // namespace test_post_card

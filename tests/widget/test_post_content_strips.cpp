@@ -21,6 +21,8 @@
 
 #include <memory>
 
+namespace test_post_content_strips {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -274,3 +276,5 @@ TEST_F(StripTest, PhotoTapOpensTheViewerWithTheWholeList)
 }
 
 } // namespace
+
+} // namespace test_post_content_strips

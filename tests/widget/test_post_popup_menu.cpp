@@ -22,6 +22,8 @@
 
 #include <algorithm>
 
+namespace test_post_popup_menu {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -740,3 +742,5 @@ TEST_F(PostMenuTest, AMenuGoneDuringTheRequestStillClosesItsOwnDialogsOnly)
 }
 
 } // namespace
+
+} // namespace test_post_popup_menu

@@ -42,6 +42,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_right_to_left {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -701,3 +703,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_right_to_left

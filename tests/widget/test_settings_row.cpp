@@ -8,6 +8,8 @@
 
 #include <QToolButton>
 
+namespace test_settings_row {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -48,3 +50,5 @@ TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
     version->click();
     EXPECT_TRUE(waitUntil([&] { return qobject_cast<VersionChangeLogPage *>(navigator().currentPage()) != nullptr; }));
 }
+
+} // namespace test_settings_row

@@ -18,6 +18,8 @@
 
 #include <map>
 
+namespace test_share_dialog {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -173,3 +175,5 @@ TEST_F(ShareDialogTest, EmailOpensTheMailtoLinkAndCloses)
 }
 
 } // namespace
+
+} // namespace test_share_dialog

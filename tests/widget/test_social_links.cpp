@@ -18,6 +18,8 @@
 #include <memory>
 #include <vector>
 
+namespace test_social_links {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -176,3 +178,5 @@ TEST_F(SocialLinksTest, TileLinesAreCentredWithTwelveBetweenTiles)
         }
     }
 }
+
+} // namespace test_social_links

@@ -24,6 +24,8 @@
 #include <functional>
 #include <memory>
 
+namespace test_tutorial_and_avatar {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -352,3 +354,5 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
+
+} // namespace test_tutorial_and_avatar

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+namespace test_unit_field {
+
 using namespace trevalo;
 
 namespace {
@@ -158,3 +160,5 @@ TEST(UnitNumberField, ADeletionTakesOnlyWhatWasDeleted)
     EXPECT_EQ(field.text(), QStringLiteral("54.32")) << "the second decimal stays";
     globalCurrentUser = User();
 }
+
+} // namespace test_unit_field

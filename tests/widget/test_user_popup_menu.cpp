@@ -17,6 +17,8 @@
 
 #include <algorithm>
 
+namespace test_user_popup_menu {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -264,3 +266,5 @@ TEST_F(UserPopupMenuTest, MenuShowsTheAllowedItemsOrNothing)
     ASSERT_NE(card->button(), nullptr);
     EXPECT_NE(card->button()->property("iconColor"), menu->button()->property("iconColor"));
 }
+
+} // namespace test_user_popup_menu

@@ -12,6 +12,8 @@
 #include <memory>
 #include <numbers>
 
+namespace test_user_spinner_menu {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -234,3 +236,5 @@ TEST_F(SpinnerTest, NewDragAndClosingStopTheCoasting)
     // No step is left to run against the closed menu.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
+
+} // namespace test_user_spinner_menu

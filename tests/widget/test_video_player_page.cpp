@@ -19,6 +19,8 @@
 #include <ostream>
 #include <vector>
 
+namespace test_video_player_page {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -202,3 +204,5 @@ TEST_F(VideoPageTest, EachPushedPageHasItsOwnPlayerAndBackReturnsToThePageBelow)
     })) << "a closed page's player goes with it";
     EXPECT_TRUE(opened.empty());
 }
+
+} // namespace test_video_player_page

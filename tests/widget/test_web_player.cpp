@@ -25,6 +25,8 @@
 #include <ostream>
 #include <vector>
 
+namespace test_web_player {
+
 using namespace trevalo;
 using namespace trevalo::testing;
 
@@ -312,3 +314,5 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"never_ready", FallbackCase::NeverReady, "did not report that it was ready"},
                       FallbackCase{"player_error", FallbackCase::PlayerError, "reported error 150"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace test_web_player
