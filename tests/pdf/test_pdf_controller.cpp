@@ -19,6 +19,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+constexpr qint64 kMaxBytes = 4096;
+
+// The time limit of the tests that wait for a stalled host to be given up. On
+// a busy machine it can pass before the host has seen the request, so those
+// tests never wait for the host before they act.
+void giveUpStallsSoon()
+{
+    setPictureFetchLimits({.timeLimit = 400ms, .maxBytes = kMaxBytes});
+}
+
 class PictureFetchTest : public PdfExportTest {
 protected:
     void SetUp() override
@@ -26,7 +36,8 @@ protected:
         PdfExportTest::SetUp();
         ASSERT_TRUE(web.listening());
         ASSERT_TRUE(secure.listening());
-        setPictureFetchLimits({.timeLimit = 400ms, .maxBytes = 4096});
+        // Fetches that are answered get all the time a busy machine may take.
+        setPictureFetchLimits({.timeLimit = 30s, .maxBytes = kMaxBytes});
         web.route("/pic.png", {.body = png});
         secure.route("/pic.png", {.body = png});
     }
@@ -119,6 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                   Expect::RedFirstFrame},
         FetchCase{"StallsPastTheTimeLimit",
                   [](PictureHost &web, PictureHost &, const QByteArray &) {
+                      giveUpStallsSoon();
                       return served(web, "/stall", {.mode = PictureHost::Mode::Stall});
                   },
                   Expect::Nothing},
@@ -175,6 +187,7 @@ TEST_F(PictureFetchTest, RefusedAddressesAreNeverRequested)
 
 TEST_F(PictureFetchTest, AnExportWithEveryKindOfBadPictureCompletes)
 {
+    giveUpStallsSoon();
     web.route("/gone.png", {.status = 404, .body = png});
     web.route("/page", {.contentType = "text/html", .body = "<html>no</html>"});
     web.route("/stall", {.mode = PictureHost::Mode::Stall});
@@ -279,14 +292,20 @@ TEST_F(PictureFetchTest, CancelClosesAtOnceAndTheRunNeverSavesNotifiesOrClosesAn
 
 TEST_F(PictureFetchTest, ACancelledRunWithAStalledHostEndsByTheTimeLimit)
 {
+    giveUpStallsSoon();
     web.route("/stall", {.mode = PictureHost::Mode::Stall});
     globalListFoods = {catalogueFood(1, QStringLiteral("Slow"), 100, 0, 0, 0, 0, 0, web.url("/stall"))};
     bool ended = false;
     QCoro::Task<> run = tracked(
         runPdfExport(&window, dietOf(QStringLiteral("Slow"), {mealOf(QStringLiteral("A"), {DietFood(1, QStringLiteral("1"))})})),
         ended);
-    ASSERT_TRUE(waitUntil([&] { return web.hits("/stall") == 1; }));
-    button(openDialog("pdfProgressDialog"), "pdfCancelButton")->click();
+    // Cancel while the run waits for the picture, before the event loop runs
+    // again: waiting for the host to see the request first could let the time
+    // limit end the fetch, and the run with its dialog, before the click.
+    QPushButton *cancel = button(openDialog("pdfProgressDialog"), "pdfCancelButton");
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    EXPECT_FALSE(ended);
     ASSERT_TRUE(waitUntil([&] { return ended; }, 5000));
     settle(200);
     EXPECT_TRUE(savedFiles().isEmpty());
