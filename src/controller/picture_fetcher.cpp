@@ -12,7 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
 #include <utility>
 
@@ -119,11 +119,17 @@ QCoro::Task<QByteArray> getImageBytesFromUrl(QString url)
     QTimer deadline;
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, raw, [raw] { raw->abort(); });
+    // Once finished, the reply is left as it is until this frame has read it.
+    QObject::connect(raw, &QNetworkReply::finished, &deadline, &QTimer::stop);
     deadline.start(limits.timeLimit);
 
+    // abort() emits finished() at once, from within the deadline's timeout()
+    // or one of the reply's own signals; resuming right there could end this
+    // frame, and the deadline with it, inside that emission. So the frame
+    // resumes from the event loop, by a connection that goes with the first
+    // finished() or with the frame.
     if (!raw->isFinished())
-        co_await raw;
-    deadline.stop();
+        co_await qCoro(raw, &QNetworkReply::finished);
 
     if (!reply || overLimit || raw->error() != QNetworkReply::NoError)
         co_return QByteArray();

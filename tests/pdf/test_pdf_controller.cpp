@@ -3,12 +3,15 @@
 
 #include "pdf/pdf_export_fixture.h"
 #include "pdf/picture_host.h"
+#include "support/timer_watch.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 
 #include <chrono>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <ostream>
 
 namespace test_pdf_controller {
@@ -41,7 +44,14 @@ protected:
         web.route("/pic.png", {.body = png});
         secure.route("/pic.png", {.body = png});
     }
+    void TearDown() override
+    {
+        PdfExportTest::TearDown();
+        // A fetch's deadline is never deleted inside its own timeout().
+        EXPECT_EQ(timers.count(), 0);
+    }
 
+    SelfDeletingTimers timers;
     const QByteArray png = encodedImage(Qt::green, "PNG");
     PictureHost web;
     PictureHost secure{true};
@@ -311,6 +321,52 @@ TEST_F(PictureFetchTest, ACancelledRunWithAStalledHostEndsByTheTimeLimit)
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_EQ(notices(), 0);
 }
+
+namespace {
+
+// Awaits a fetch and keeps what it gave. Its own task is dropped at once, as
+// a run started on its own drops its own: the frames then end by themselves.
+QCoro::Task<> keptApart(QCoro::Task<QByteArray> fetch, std::shared_ptr<std::optional<QByteArray>> result)
+{
+    *result = co_await std::move(fetch);
+}
+
+struct OwnerGoneCase {
+    const char *name;
+    PictureHost::Mode mode; // Hold: released once the owner is gone; Stall: never answered
+    bool picture;           // whether the fetch gives the served picture
+};
+
+void PrintTo(const OwnerGoneCase &c, std::ostream *out) { *out << c.name; }
+
+class FetchWithoutOwner : public PictureFetchTest, public ::testing::WithParamInterface<OwnerGoneCase> {};
+
+} // namespace
+
+TEST_P(FetchWithoutOwner, EndsOnItsOwn)
+{
+    const OwnerGoneCase &c = GetParam();
+    if (c.mode == PictureHost::Mode::Stall)
+        giveUpStallsSoon();
+    web.route("/later.png", {.body = png, .mode = c.mode});
+    const auto result = std::make_shared<std::optional<QByteArray>>();
+    {
+        QCoro::Task<> owner = keptApart(getImageBytesFromUrl(web.url("/later.png")), result);
+    } // gone while the reply is pending
+    EXPECT_FALSE(result->has_value());
+    if (c.mode == PictureHost::Mode::Hold) {
+        ASSERT_TRUE(waitUntil([&] { return web.hits("/later.png") == 1; }));
+        web.release("/later.png");
+    }
+    ASSERT_TRUE(waitUntil([&] { return result->has_value(); }));
+    EXPECT_EQ(**result, c.picture ? png : QByteArray());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PdfPictures, FetchWithoutOwner,
+    ::testing::Values(OwnerGoneCase{"AnsweredLater", PictureHost::Mode::Hold, true},
+                      OwnerGoneCase{"GivenUpAtTheTimeLimit", PictureHost::Mode::Stall, false}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 
