@@ -65,17 +65,20 @@ QCoro::Task<QVariant> Navigator::resultOf(QPointer<RouteResult> result)
 {
     if (!result)
         co_return QVariant();
-    co_return co_await qCoro(result.data(), &RouteResult::completed);
+    // The awaiter resumes through a queued call on the result object: the
+    // object goes only once that call has been delivered, here. Deleted any
+    // earlier (deferred deletions can be sent ahead of queued calls), the
+    // caller would never resume.
+    const QVariant value = co_await qCoro(result.data(), &RouteResult::completed);
+    if (result)
+        result->deleteLater();
+    co_return value;
 }
 
 void Navigator::complete(QPointer<RouteResult> result, const QVariant &value)
 {
-    if (!result)
-        return;
-    // Awaiters resume through a queued call on the result object, so it goes
-    // only after that call has been delivered.
-    Q_EMIT result->completed(value);
-    result->deleteLater();
+    if (result)
+        Q_EMIT result->completed(value);
 }
 
 QCoro::Task<QVariant> Navigator::pushNamed(QString name, QVariant argument)

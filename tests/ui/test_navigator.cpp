@@ -133,6 +133,49 @@ TEST_F(NavigatorTest, APageDeletedFromOutsideLeavesTheStackAndCompletesWithoutRe
     EXPECT_FALSE(runTask(std::move(pushed)).isValid());
 }
 
+// Every way a route ends, with the deferred deletions sent before anything
+// else is delivered (as a nested wait does): the caller still resumes with
+// the route's result.
+struct EndingCase {
+    const char *name;
+    void (*end)(Navigator &);
+    QVariant expected;
+};
+
+void PrintTo(const EndingCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class NavigatorEndingTest : public NavigatorTest, public ::testing::WithParamInterface<EndingCase> {};
+
+TEST_P(NavigatorEndingTest, TheCallerResumesThoughDeletionsRunFirst)
+{
+    const EndingCase &c = GetParam();
+    std::optional<QVariant> result;
+    auto waiting = [](Navigator *n, std::optional<QVariant> *out) -> QCoro::Task<> {
+        *out = co_await n->pushNamed(QStringLiteral("/b"));
+    };
+    waiting(&navigator, &result);
+    c.end(navigator);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
+    EXPECT_EQ(*result, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, NavigatorEndingTest,
+    ::testing::Values(EndingCase{"Popped", [](Navigator &n) { n.pop(QVariant(7)); }, QVariant(7)},
+                      EndingCase{"Replaced",
+                                 [](Navigator &n) {
+                                     n.pushReplacementNamed(QStringLiteral("/a"), {}, QVariant(QStringLiteral("r")));
+                                 },
+                                 QVariant(QStringLiteral("r"))},
+                      EndingCase{"AllRemoved", [](Navigator &n) { n.pushNamedAndRemoveAll(QStringLiteral("/a")); },
+                                 QVariant()},
+                      EndingCase{"PageDeleted", [](Navigator &n) { delete n.currentPage(); }, QVariant()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // The route table of the frame.
 class RouteTableTest : public FrameTest {
 protected:
