@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <QUrl>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroSignal>
 
 #include <memory>
 #include <utility>
@@ -216,11 +216,14 @@ QCoro::Task<Reply> send(Request request)
         timedOut = true;
         r->abort();
     });
+    QObject::connect(raw, &QNetworkReply::finished, &timer, &QTimer::stop);
     timer.start(limit);
 
+    // abort() emits finished() at once, from within the timer's timeout();
+    // resuming right there would end this frame, and the timer with it,
+    // inside that emission. So the frame resumes from the event loop.
     if (!reply->isFinished())
-        co_await reply.get();
-    timer.stop();
+        co_await qCoro(raw, &QNetworkReply::finished);
 
     if (!reply)
         throw NetworkError(QStringLiteral("The request was cancelled"));

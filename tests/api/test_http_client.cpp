@@ -2,6 +2,7 @@
 #include "api/http_client.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
+#include "support/timer_watch.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -119,6 +120,8 @@ TEST(HttpClient, AnyStatusIsAReplyButNoConnectionIsAnError)
 
 TEST(HttpClient, TimeOutAbortsTheWait)
 {
+    // The limit's timer is never deleted inside its own timeout().
+    trevalo::testing::SelfDeletingTimers timers;
     RecordingServer server;
     server.reply({200, "{}", "application/json", 3000});
     Request slow = get(server, "/slow");
@@ -131,6 +134,7 @@ TEST(HttpClient, TimeOutAbortsTheWait)
     server.reply({200, "{}", "application/json", 3000});
     EXPECT_THROW(run(get(server, "/unanswered")), NetworkError);
     setDefaultReplyLimit(std::chrono::seconds(30));
+    EXPECT_EQ(timers.count(), 0);
 }
 
 TEST(HttpClient, BodiesOfEachKind)
