@@ -13,7 +13,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QCoro/QCoroTimer>
+#include <QCoro/QCoroSignal>
 
 #include <qt6keychain/keychain.h>
 
@@ -175,7 +175,9 @@ QCoro::Task<bool> run(std::unique_ptr<JobType, JobDeleter> &job)
         Qt::DirectConnection);
     job->start();
     wake.start(storeAnswerLimit);
-    co_await wake;
+    // Resumed from the event loop: resuming inside wake's own timeout() would
+    // end this frame, and delete wake, within that emission.
+    co_await qCoro(&wake, &QTimer::timeout);
     if (answered)
         co_return true;
     job.release()->setAutoDelete(true);

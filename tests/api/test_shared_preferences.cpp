@@ -1,6 +1,7 @@
 #include "controller/global_variables.h"
 #include "controller/shared_preferences.h"
 #include "support/run_task.h"
+#include "support/timer_watch.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -27,6 +28,7 @@ namespace test_shared_preferences {
 
 using namespace trevalo;
 using trevalo::testing::runTask;
+using trevalo::testing::SelfDeletingTimers;
 
 namespace {
 
@@ -96,6 +98,11 @@ protected:
         globalListFoods.clear();
     }
 
+    // A wait on the credential store never deletes its timer inside the
+    // timer's own timeout().
+    void TearDown() override { EXPECT_EQ(timers.count(), 0); }
+
+    SelfDeletingTimers timers;
     UserPreferences prefs;
 };
 
@@ -405,6 +412,7 @@ int runAgainstSilentStore(Afterwards afterwards)
             UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds(30000));
         }
         UserPreferences prefs;
+        SelfDeletingTimers timers;
         try {
             runTask(prefs.setToken(QStringLiteral("tok")));
             result += runTask(prefs.getToken()).has_value() ? 1 : 0;
@@ -420,6 +428,7 @@ int runAgainstSilentStore(Afterwards afterwards)
             std::fprintf(stderr, "%s\n", e.what());
             result += 10;
         }
+        result += timers.count() > 0 ? 100 : 0;
         if (afterwards != Afterwards::LeavesTheBus)
             QDBusConnection::disconnectFromBus(QStringLiteral("held-secrets"));
     }
