@@ -13,11 +13,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QCoro/QCoroSignal>
 
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
+#include <coroutine>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -155,6 +155,25 @@ std::unique_ptr<JobType, JobDeleter> makeJob()
     return job;
 }
 
+// Waits for the timer's timeout and resumes from the event loop: resuming
+// inside the timer's own timeout() would end the waiting frame, and delete
+// the timer it holds, within that emission. (QCoro's queued signal waiter
+// cannot carry the timeout's private argument.)
+struct TimeoutFromEventLoop {
+    QTimer *timer;
+    QMetaObject::Connection connection;
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        connection = QObject::connect(timer, &QTimer::timeout, timer, [this, waiting] {
+            QObject::disconnect(connection);
+            QMetaObject::invokeMethod(timer, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        });
+    }
+    void await_resume() const noexcept {}
+};
+
 // Runs the job and waits for its answer, at most storeAnswerLimit. A store
 // that does not answer (frozen, gone from the bus, waiting on an unlock
 // prompt nobody answers) gets the job handed over: it deletes itself once it
@@ -175,9 +194,7 @@ QCoro::Task<bool> run(std::unique_ptr<JobType, JobDeleter> &job)
         Qt::DirectConnection);
     job->start();
     wake.start(storeAnswerLimit);
-    // Resumed from the event loop: resuming inside wake's own timeout() would
-    // end this frame, and delete wake, within that emission.
-    co_await qCoro(&wake, &QTimer::timeout);
+    co_await TimeoutFromEventLoop{&wake};
     if (answered)
         co_return true;
     job.release()->setAutoDelete(true);
