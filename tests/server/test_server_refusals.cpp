@@ -440,7 +440,10 @@ TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
     for (int i = 0; i < 14; ++i)
         exchanges.push_back({signInRequest(user(QStringLiteral("trainer")), QStringLiteral("adivina%1").arg(i))});
     exchanges.push_back({"GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n"});
-    exchange(exchanges);
+    // One client's six checks run one after the other; each derives a key
+    // 120,000 rounds long, which under AddressSanitizer's allocator on a busy
+    // machine takes seconds: room for all six.
+    exchange(exchanges, 60000);
     int refused = 0, limited = 0, lastSignIn = -1;
     for (std::size_t i = 0; i + 1 < exchanges.size(); ++i) {
         refused += exchanges[i].status == 403;
@@ -450,6 +453,8 @@ TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
     // Six password checks at most; the rest answered at once.
     EXPECT_EQ(refused, 6);
     EXPECT_EQ(limited, 8);
+    for (const Exchange &e : exchanges)
+        EXPECT_NE(e.status, 0) << "unanswered after " << e.sentMs << " ms";
     // Password checks run beside the other requests, not before them.
     EXPECT_EQ(exchanges.back().status, 200);
     EXPECT_LT(exchanges.back().arrived, lastSignIn);
