@@ -1,6 +1,7 @@
 #include "start_app.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/platform.h"
 #include "page/exercises/exercise_list_page.h"
@@ -186,7 +187,7 @@ void StartApp::rebuild()
 void StartApp::applyLanguage(const QString &code)
 {
     languageApplied_ = code;
-    const QLocale locale(code);
+    const QLocale locale = localeForLanguage(code);
     QLocale::setDefault(locale);
     QGuiApplication::setLayoutDirection(locale.textDirection());
     applyLanguageFonts(code);

@@ -20,11 +20,6 @@ namespace trevalo {
 
 namespace {
 
-QLocale interfaceLocale()
-{
-    return QLocale(intl::defaultLocaleName());
-}
-
 QString userPattern(bool showTime)
 {
     QString pattern = globalCurrentUser.userDateFormat.value_or(QString());
@@ -124,6 +119,21 @@ QString convert(const QString &text, int decimals, double imperialFactor, bool d
 }
 
 } // namespace
+
+QLocale localeForLanguage(const QString &code)
+{
+    const QLocale locale(code);
+    // The Emirates' Arabic: the same names as Arabic's, with the digits 0-9,
+    // "." for decimals and "," between groups.
+    if (locale.language() == QLocale::Arabic && locale.zeroDigit() != QStringLiteral("0"))
+        return QLocale(QLocale::Arabic, QLocale::UnitedArabEmirates);
+    return locale;
+}
+
+QLocale interfaceLocale()
+{
+    return localeForLanguage(intl::defaultLocaleName());
+}
 
 QString formatDate(const QString &date, bool showTime)
 {

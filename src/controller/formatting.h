@@ -2,6 +2,7 @@
 
 #include "model/post.h"
 
+#include <QLocale>
 #include <QString>
 
 #include <QCoro/QCoroTask>
@@ -16,6 +17,14 @@ class DateFormatError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The locale that formats dates, times and numbers in an interface language
+// (a code such as "de" or "pt_BR"). Arabic writes numbers with the digits 0
+// to 9, as its message texts do; the rest of its data (names of months and
+// days, direction) is Arabic's own.
+QLocale localeForLanguage(const QString &code);
+// The locale of the interface language in use.
+QLocale interfaceLocale();
 
 // A date ("dd-MM-yyyy", else ISO 8601) in the signed-in user's date pattern,
 // with " HH:mm" when showTime; text that reads as neither comes back unchanged.

@@ -202,6 +202,10 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QProgressBar::chunk", QStringLiteral("background: %1; border-radius: 2px;").arg(tertiary));
     rule("QSlider::groove:horizontal", QStringLiteral("height: 4px; background: %1; border-radius: 2px;").arg(fieldFill));
     rule("QSlider::sub-page:horizontal", QStringLiteral("background: %1; border-radius: 2px;").arg(secondary));
+    // A slider that runs from the right fills the part right of its handle.
+    rule("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal", "background: transparent;");
+    rule("QSlider[fillsFromRight=\"true\"]::add-page:horizontal",
+         QStringLiteral("background: %1; border-radius: 2px;").arg(secondary));
     rule("QSlider::handle:horizontal", QStringLiteral("background: %1; width: 16px; margin: -6px 0; border-radius: 8px;")
                                            .arg(secondary));
 

@@ -6,6 +6,10 @@
 #include "model/training.h"
 
 #include <QDate>
+#include <QLocale>
+#include <QTime>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -220,6 +224,39 @@ TEST_F(Formatting, CatalogueSearchIgnoresCaseAndAccents)
     for (const Case &c : cases)
         EXPECT_EQ(matchesSearch(QString::fromUtf8(c.title), searchKey(QString::fromUtf8(c.search))), c.matches)
             << c.title << " / " << c.search;
+}
+
+// Every interface language writes numbers with the digits 0 to 9, as the
+// message texts do (Arabic included), and keeps its own names of months and
+// days and its own direction.
+TEST_F(Formatting, DatesTimesAndNumbersUseTheDigitsZeroToNine)
+{
+    const auto otherDigits = [](const QString &text) {
+        return std::any_of(text.begin(), text.end(),
+                           [](QChar c) { return c.isDigit() && (c < u'0' || c > u'9'); });
+    };
+    const QDate day(2026, 12, 3);
+    usePattern("dd/MM/yyyy");
+    for (const char *code : {"ar", "hi", "ja", "zh", "ko", "ru", "uk", "de", "en"}) {
+        SCOPED_TRACE(code);
+        intl::setDefaultLocaleName(QString::fromLatin1(code));
+        const QLocale own(QString::fromLatin1(code));
+        const QLocale locale = interfaceLocale();
+        EXPECT_EQ(locale.language(), own.language());
+        EXPECT_EQ(locale.textDirection(), own.textDirection());
+        EXPECT_EQ(locale.toString(day, QStringLiteral("MMMM")), own.toString(day, QStringLiteral("MMMM")));
+        for (const QString &shown :
+             {locale.toString(day, QStringLiteral("MMMM yyyy")), locale.toString(day, QStringLiteral("ddd d")),
+              locale.toString(day, QLocale::ShortFormat),
+              locale.toString(QTime(18, 5), locale.timeFormat(QLocale::ShortFormat)), locale.toString(1234.5, 'f', 1),
+              locale.toString(42), formatDate(QStringLiteral("03-12-2026"), true)}) {
+            EXPECT_FALSE(otherDigits(shown)) << shown.toStdString();
+        }
+    }
+    intl::setDefaultLocaleName(QStringLiteral("ar"));
+    EXPECT_EQ(interfaceLocale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
+    EXPECT_EQ(localeForLanguage(QStringLiteral("ar")).toString(QTime(18, 0), QStringLiteral("h:mm AP")),
+              QString::fromUtf8("6:00 \u0645"));
 }
 
 } // namespace test_formatting

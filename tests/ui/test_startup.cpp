@@ -11,6 +11,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPalette>
 #include <QPushButton>
 #include <QSettings>
@@ -587,12 +588,17 @@ TEST_P(StartupDirection, TheLayoutFollowsTheLanguagesWritingDirection)
     auto *button = frame->findChild<QPushButton *>();
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->layoutDirection(), c.atStart) << "the pages inherit it";
+    // Widgets format with the language's locale, in the digits 0 to 9.
+    EXPECT_EQ(QLocale().textDirection(), c.atStart);
+    EXPECT_EQ(QLocale().zeroDigit(), QStringLiteral("0"));
 
     runTask(frame->languageProvider()->changeLanguage(QString::fromLatin1(c.changedTo)));
     settle(20);
     EXPECT_EQ(QGuiApplication::layoutDirection(), c.afterChange);
     EXPECT_EQ(frame->layoutDirection(), c.afterChange);
     EXPECT_EQ(button->layoutDirection(), c.afterChange);
+    EXPECT_EQ(QLocale().textDirection(), c.afterChange);
+    EXPECT_EQ(QLocale().zeroDigit(), QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -9,7 +9,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWidgetAction>
+#include <QScreen>
+#include <QTest>
 
 #include <algorithm>
 
@@ -88,17 +89,12 @@ TEST_F(LanguageSelectorTest, MenuListsTheLanguagesAndMarksTheCurrentOne)
     EXPECT_EQ(checked, QStringList{"en"});
     EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("العربية (Arabic)"));
     EXPECT_EQ(menu->actions().at(18)->text(), QStringLiteral("中文 (Chinese)"));
-    // Each row shows its language's whole name.
+    // Each entry has room for its language's whole name.
     menu->popup(QPoint(0, 0));
     QCoreApplication::processEvents();
     for (QAction *action : menu->actions()) {
-        QWidget *row = static_cast<QWidgetAction *>(action)->defaultWidget();
-        const QList<QLabel *> labels = row->findChildren<QLabel *>();
-        const auto name = std::find_if(labels.begin(), labels.end(),
-                                       [&](QLabel *label) { return label->text() == action->text(); });
-        ASSERT_NE(name, labels.end()) << action->text().toStdString();
-        EXPECT_TRUE((*name)->isVisible());
-        EXPECT_GE((*name)->width(), (*name)->fontMetrics().horizontalAdvance(action->text()))
+        EXPECT_GE(menu->actionGeometry(action).width(),
+                  QFontMetrics(action->font()).horizontalAdvance(action->text()))
             << action->text().toStdString();
     }
     menu->hide();
@@ -138,13 +134,7 @@ TEST_F(LanguageSelectorTest, EachNameTakesItsOwnLanguagesFonts)
         EXPECT_EQ(warnings, QStringList());
         for (QAction *action : menu->actions()) {
             const QString code = action->data().toString();
-            QWidget *row = static_cast<QWidgetAction *>(action)->defaultWidget();
-            QLabel *name = nullptr;
-            for (QLabel *label : row->findChildren<QLabel *>())
-                if (label->text() == action->text())
-                    name = label;
-            ASSERT_NE(name, nullptr) << code.toStdString();
-            const QStringList families = name->font().families();
+            const QStringList families = action->font().families();
             const QStringList own = languageFontFamilies(code);
             EXPECT_EQ(families.mid(0, own.size()), own) << code.toStdString();
             for (const QString &family : families) {
@@ -155,6 +145,47 @@ TEST_F(LanguageSelectorTest, EachNameTakesItsOwnLanguagesFonts)
         }
     }
     applyLanguageFonts(QStringLiteral("en"));
+}
+
+// On a screen too low for all nineteen languages the menu stays on the
+// screen, shows that it scrolls (an arrow at its foot, not covered by an
+// entry), and the keyboard reaches the last language.
+TEST_F(LanguageSelectorTest, TheMenuFitsTheScreenAndShowsThatItScrolls)
+{
+    LanguageSelector selector(true, holder.get());
+    std::unique_ptr<QMenu> menu(selector.buildMenu());
+    QFont large = menu->font();
+    large.setPixelSize(32); // taller than any screen here holds
+    menu->setFont(large);
+    for (QAction *action : menu->actions()) {
+        QFont f = action->font();
+        f.setPixelSize(32);
+        action->setFont(f);
+    }
+    QScreen *screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    const QRect available = screen->availableGeometry();
+    menu->popup(available.topLeft());
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    EXPECT_TRUE(available.contains(menu->geometry())) << "on the screen";
+
+    QAction *last = menu->actions().constLast();
+    EXPECT_FALSE(menu->rect().contains(menu->actionGeometry(last))) << "the last language needs scrolling";
+    // The foot of the menu shows an arrow: more than the background there.
+    const QImage shown = menu->grab().toImage();
+    const int footTop = shown.height() - 14;
+    const QRgb ground = shown.pixel(4, footTop + 6);
+    int marks = 0;
+    for (int y = footTop; y < shown.height() - 4; ++y)
+        for (int x = 8; x < shown.width() - 8; ++x)
+            marks += shown.pixel(x, y) != ground ? 1 : 0;
+    EXPECT_GT(marks, 6) << "no sign that the menu scrolls";
+
+    QTest::keyClick(menu.get(), Qt::Key_End);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(menu->activeAction(), last);
+    EXPECT_TRUE(menu->rect().contains(menu->actionGeometry(last))) << "scrolled to the last language";
+    menu->hide();
 }
 
 TEST_F(LanguageSelectorTest, AnUnknownCodeIsShownAsItIsAndNotMarked)

@@ -23,7 +23,11 @@ void ActivityHeaderCard::paintEvent(QPaintEvent *)
     const WidgetColors colors = WidgetColors::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(rect().topLeft(), rect().bottomRight());
+    // From the leading top corner to the trailing bottom one: the actions
+    // button at the trailing end stands on the primary colour either way.
+    const QRectF box(rect());
+    QLinearGradient fill = isRightToLeft() ? QLinearGradient(box.topRight(), box.bottomLeft())
+                                           : QLinearGradient(box.topLeft(), box.bottomRight());
     fill.setColorAt(0, colors.secondary);
     fill.setColorAt(1, colors.primary);
     p.setPen(Qt::NoPen);
@@ -131,8 +135,8 @@ void ClampedText::paintEvent(QPaintEvent *)
     const QStringList shown = lines(width());
     const qreal top = std::max<qreal>(0, (height() - shown.size() * lineHeight) / 2);
     for (int i = 0; i < shown.size(); ++i)
-        p.drawText(QRectF(0, top + i * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                   shown[i]);
+        drawShownLine(p, QRectF(0, top + i * lineHeight, width(), lineHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                      shown[i], layoutDirection());
 }
 
 void TintedBox::paintEvent(QPaintEvent *)

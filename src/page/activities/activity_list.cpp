@@ -4,8 +4,8 @@
 #include "controller/app_config.h"
 #include "controller/clock.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
-#include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_filter_sheet.h"
 #include "page/activities/activity_page.h"
@@ -14,8 +14,8 @@
 #include "page/activities/activity_week_strip.h"
 #include "routes/navigator.h"
 #include "widget/kit/circular_progress.h"
-#include "widget/kit/pager.h"
 #include "widget/kit/language_follower.h"
+#include "widget/kit/pager.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -57,7 +57,7 @@ QDate activityWeekEnd(QDate day, const QString &startDayOfWeek)
 
 QString activityMonthTitle(QDate date)
 {
-    QString title = QLocale(intl::defaultLocaleName()).toString(date, QStringLiteral("MMMM yyyy"));
+    QString title = interfaceLocale().toString(date, QStringLiteral("MMMM yyyy"));
     if (!title.isEmpty())
         title[0] = title.at(0).toUpper();
     return title;

@@ -1,6 +1,6 @@
 #include "page/activities/activity_timeline.h"
 
-#include "generated/intl/messages_all.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_info_dialog.h"
 #include "styles/app_theme.h"
@@ -191,7 +191,21 @@ public:
     {
         const QWidget *top = window();
         const qreal windowWidth = top ? top->width() : width();
-        return timelineBoxes(owner_->activities_, owner_->scale_, windowWidth, width() - kTimelineLabelWidth);
+        TimelineLayout layout =
+            timelineBoxes(owner_->activities_, owner_->scale_, windowWidth, width() - kTimelineLabelWidth);
+        // The hour scale and the columns start at the leading side.
+        if (isRightToLeft()) {
+            for (TimelineBox &box : layout.boxes)
+                box.rect.moveLeft(width() - box.rect.right());
+        }
+        return layout;
+    }
+
+    // The column of the hour labels, at the leading side.
+    QRectF labelColumn() const
+    {
+        const qreal left = isRightToLeft() ? width() - kTimelineLabelWidth : 0;
+        return QRectF(left, 0, kTimelineLabelWidth, height());
     }
 
     // The last box drawn under the point, -1 when none.
@@ -297,7 +311,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const QLocale locale(intl::defaultLocaleName());
+    const QLocale locale = interfaceLocale();
     const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     // Labels fit the column: a long time format gets a smaller font.
     QFont labelFont = paintedFont(font(), 12, false);
@@ -310,19 +324,26 @@ void TimelineDay::paintEvent(QPaintEvent *)
         labelFont.setPixelSize(std::max(8, int(12 * room / widest)));
     const QFontMetricsF labelMetrics(labelFont);
     p.setFont(labelFont);
+    const bool rightToLeft = isRightToLeft();
+    const QRectF labels = labelColumn();
+    // The column's thin line stands on its side towards the day.
+    const qreal divider = rightToLeft ? labels.left() + 0.5 : labels.right() - 0.5;
+    const qreal gridFrom = rightToLeft ? 0 : labels.right();
+    const qreal gridTo = rightToLeft ? labels.left() : width();
+    const qreal labelLeft = rightToLeft ? labels.right() - room : labels.left();
     for (const TimelineRow &row : timelineRows(owner_->intervalMinutes_, owner_->scale_)) {
         const bool fullHour = row.minute == 0;
         const qreal height = fullHour ? labelMetrics.height() : 0.5;
         const qreal middle = row.top + height / 2;
         p.setPen(QPen(line, 1));
-        p.drawLine(QPointF(kTimelineLabelWidth - 0.5, row.top), QPointF(kTimelineLabelWidth - 0.5, row.top + height));
+        p.drawLine(QPointF(divider, row.top), QPointF(divider, row.top + height));
         if (fullHour) {
             p.setPen(line);
-            p.drawText(QRectF(0, row.top, room, height), Qt::AlignCenter,
+            p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter,
                        locale.toString(QTime(row.hour, 0), timeFormat));
         }
         p.setPen(QPen(line, fullHour ? 1.0 : 0.5));
-        p.drawLine(QPointF(kTimelineLabelWidth, middle), QPointF(width(), middle));
+        p.drawLine(QPointF(gridFrom, middle), QPointF(gridTo, middle));
     }
 
     for (const TimelineBox &box : currentLayout().boxes)
@@ -356,8 +377,9 @@ void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const Wid
         p.setPen(Qt::NoPen);
         p.setBrush(colorWithOpacity(c.onSurface, 0.4));
         const qreal thumbTop = frame.top() + kTextInset + (track - thumb) * offset / range;
-        p.drawRoundedRect(QRectF(frame.right() - kThumbWidth - 2, thumbTop, kThumbWidth, thumb), kThumbWidth / 2,
-                          kThumbWidth / 2);
+        // At the trailing edge.
+        const qreal thumbLeft = isRightToLeft() ? frame.left() + 2 : frame.right() - kThumbWidth - 2;
+        p.drawRoundedRect(QRectF(thumbLeft, thumbTop, kThumbWidth, thumb), kThumbWidth / 2, kThumbWidth / 2);
     }
 
     const QRectF inner = frame.adjusted(kTextPadding, kTextInset, -kTextPadding, -kTextInset).translated(0, -offset);
@@ -372,24 +394,30 @@ void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const Wid
     const qreal countWidth = countMetrics.horizontalAdvance(count);
     const qreal firstHeight = std::max(nameMetrics.height(), countMetrics.height());
     qreal y = inner.top();
+    // The name leads, the count stands at the trailing end; each text runs
+    // in its own direction.
+    const Qt::LayoutDirection direction = layoutDirection();
+    const bool rightToLeft = direction == Qt::RightToLeft;
     p.setPen(c.onSurface);
     p.setFont(nameFont);
     const qreal nameWidth = std::max<qreal>(0, inner.width() - countWidth - 4);
-    p.drawText(QRectF(inner.left(), y, nameWidth, firstHeight), Qt::AlignLeft | Qt::AlignVCenter,
-               nameMetrics.elidedText(activity.nombreActividad, Qt::ElideRight, nameWidth));
+    const qreal nameLeft = rightToLeft ? inner.right() - nameWidth : inner.left();
+    drawTextLine(p, QRectF(nameLeft, y, nameWidth, firstHeight), Qt::AlignLeft | Qt::AlignVCenter,
+                 activity.nombreActividad, direction);
     p.setFont(countFont);
-    p.drawText(QRectF(inner.right() - countWidth, y, countWidth, firstHeight), Qt::AlignRight | Qt::AlignVCenter,
-               count);
+    const qreal countLeft = rightToLeft ? inner.left() : inner.right() - countWidth;
+    drawTextLine(p, QRectF(countLeft, y, countWidth, firstHeight), Qt::AlignRight | Qt::AlignVCenter, count,
+                 direction);
     y += firstHeight;
 
     p.setFont(smallFont);
     p.setPen(colorWithOpacity(c.onSurface, 0.8));
     const QString times = activity.horaInicio + QStringLiteral(" - ") + activity.horaFin;
-    p.drawText(QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallMetrics.elidedText(times, Qt::ElideRight, inner.width()));
+    drawTextLine(p, QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 times, direction);
     y += smallMetrics.height();
-    p.drawText(QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               smallMetrics.elidedText(activity.authorUsername, Qt::ElideRight, inner.width()));
+    drawTextLine(p, QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                 activity.authorUsername, direction);
     p.restore();
 }
 

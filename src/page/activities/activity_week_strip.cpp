@@ -1,6 +1,6 @@
 #include "page/activities/activity_week_strip.h"
 
-#include "generated/intl/messages_all.h"
+#include "controller/formatting.h"
 #include "widget/kit/display_support.h"
 
 #include <QFontMetricsF>
@@ -42,13 +42,15 @@ QRectF ActivityWeekStrip::cellRect(int index) const
     if (days_.isEmpty() || index < 0 || index >= days_.size())
         return {};
     const qreal width = qreal(this->width()) / days_.size();
-    return QRectF(index * width, 0, width, height()).adjusted(kCellGap / 2, 2, -kCellGap / 2, -2);
+    // The week starts at the leading side.
+    const int column = isRightToLeft() ? int(days_.size()) - 1 - index : index;
+    return QRectF(column * width, 0, width, height()).adjusted(kCellGap / 2, 2, -kCellGap / 2, -2);
 }
 
 void ActivityWeekStrip::paintEvent(QPaintEvent *)
 {
     const WidgetColors c = WidgetColors::current();
-    const QLocale locale(intl::defaultLocaleName());
+    const QLocale locale = interfaceLocale();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QFont weekdayFont = paintedFont(font(), 11, false);
@@ -92,7 +94,9 @@ void ActivityWeekStrip::mouseReleaseEvent(QMouseEvent *event)
     pressed_ = false;
     const QPointF moved = event->position() - pressedAt_;
     if (std::abs(moved.x()) >= kSwipeDistance && std::abs(moved.x()) > std::abs(moved.y())) {
-        Q_EMIT swiped(moved.x() < 0 ? 1 : -1);
+        // Towards the trailing side brings the next week in.
+        const bool towardsTrailing = isRightToLeft() ? moved.x() > 0 : moved.x() < 0;
+        Q_EMIT swiped(towardsTrailing ? 1 : -1);
         return;
     }
     if (moved.manhattanLength() > kTapSlop)

@@ -215,6 +215,13 @@ void ExercisePanel::showState(const CronoEngine &engine, qint64 estimate, bool s
     placeOverlays();
 }
 
+void ExercisePanel::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeOverlays();
+}
+
 bool ExercisePanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == pictureBox_ && event->type() == QEvent::Resize)
@@ -265,14 +272,15 @@ void ExercisePanel::placeOverlays()
     if (picture_)
         picture_->setGeometry(area);
     hand_->setGeometry(area);
-    info_->setGeometry(area.right() - 48, area.top() + 8, 40, 40);
+    // The (i) button at the trailing top corner, the level at the leading one.
+    const bool rightToLeft = isRightToLeft();
+    info_->setGeometry(rightToLeft ? area.left() + 8 : area.right() - 48, area.top() + 8, 40, 40);
     info_->raise();
-    if (shownInfo_) {
+    if (shownInfo_)
         badge_->adjustSize();
-        badge_->move(area.left() + 8, area.top() + 8);
-    } else {
-        badge_->setGeometry(area.left() + 8, area.top() + 8, 20, 20);
-    }
+    else
+        badge_->resize(20, 20);
+    badge_->move(rightToLeft ? area.right() - 8 - badge_->width() + 1 : area.left() + 8, area.top() + 8);
     badge_->raise();
     const int width = area.width();
     caption_->setFixedWidth(width);
@@ -327,6 +335,23 @@ QRect CronoDial::centre() const
     return QRect((width() - inner) / 2, (side - inner) / 2, inner, inner);
 }
 
+QRect CronoDial::exerciseCountColumn() const
+{
+    // The exercise count leads, the set count follows.
+    const QRect c = centre();
+    const QRect first(c.left() + c.width() / 6, 0, c.width() / 3, 0);
+    const QRect second(c.center().x(), 0, c.width() / 3, 0);
+    return isRightToLeft() ? second : first;
+}
+
+QRect CronoDial::setCountColumn() const
+{
+    const QRect c = centre();
+    const QRect first(c.left() + c.width() / 6, 0, c.width() / 3, 0);
+    const QRect second(c.center().x(), 0, c.width() / 3, 0);
+    return isRightToLeft() ? first : second;
+}
+
 QRect CronoDial::buttonRow() const
 {
     const QRect c = centre();
@@ -373,17 +398,18 @@ void CronoDial::paintEvent(QPaintEvent *)
 
     const S &s = S::current();
     const int countsTop = row.bottom() + 8;
-    const QRect halfLeft(c.left() + c.width() / 6, 0, c.width() / 3, 0);
-    const QRect halfRight(c.center().x(), 0, c.width() / 3, 0);
-    drawLine(p, s.zudaziruExerciseLabel(), small, colors.onSurface, halfLeft, countsTop);
-    drawLine(p, s.zudaziruSerieLabel(), small, colors.onSurface, halfRight, countsTop);
+    const QRect exerciseHalf = exerciseCountColumn();
+    const QRect setHalf = setCountColumn();
+    drawLine(p, s.zudaziruExerciseLabel(), small, colors.onSurface, exerciseHalf, countsTop);
+    drawLine(p, s.zudaziruSerieLabel(), small, colors.onSurface, setHalf, countsTop);
     const int numbersTop = countsTop + QFontMetrics(small).height();
-    drawLine(p, exerciseCount_, smallBold, colors.onSurface, halfLeft, numbersTop);
-    drawLine(p, setCount_, smallBold, colors.onSurface, halfRight, numbersTop);
+    drawLine(p, exerciseCount_, smallBold, colors.onSurface, exerciseHalf, numbersTop);
+    drawLine(p, setCount_, smallBold, colors.onSurface, setHalf, numbersTop);
 
     if (!repetitions_.isEmpty()) {
+        // At the dial's trailing top corner; right reads as trailing.
         const int side = std::min(width(), int(kMaxSide));
-        const QRect corner((width() + side) / 2 - 140, 4, 136, 0);
+        const QRect corner = visualRect(this, QRectF((width() + side) / 2 - 140, 4, 136, 0)).toRect();
         drawLine(p, s.textfieldTrainingRepsLabel(), small, colors.onSurface, corner, 4, Qt::AlignRight);
         drawLine(p, repetitions_, label, colors.onSurface, corner, 4 + QFontMetrics(small).height(), Qt::AlignRight);
     }

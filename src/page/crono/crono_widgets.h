@@ -47,6 +47,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void placeOverlays();
@@ -96,6 +97,10 @@ public:
     const QString &repetitionsText() const { return repetitions_; }
     QString exerciseCount() const { return exerciseCount_; }
     QString setCount() const { return setCount_; }
+    // The columns of the exercise and set counts (their width; the rows are
+    // the painter's): the exercise count leads.
+    QRect exerciseCountColumn() const;
+    QRect setCountColumn() const;
     double progress() const { return progress_; }
     // The centre square that takes the taps.
     QRect centre() const;

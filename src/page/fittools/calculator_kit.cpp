@@ -72,14 +72,16 @@ QString CalculatorField::suffix() const
 
 void CalculatorField::updateMargins()
 {
+    // Room for the unit at the trailing end, where it stands.
     const QString unit = suffix();
-    setTextMargins(0, 0, unit.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit) + kSuffixGap, 0);
+    const int room = unit.isEmpty() ? 0 : fontMetrics().horizontalAdvance(unit) + kSuffixGap;
+    setTextMargins(isRightToLeft() ? room : 0, 0, isRightToLeft() ? 0 : room, 0);
 }
 
 void CalculatorField::changeEvent(QEvent *event)
 {
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::FontChange ||
-        event->type() == QEvent::StyleChange)
+        event->type() == QEvent::StyleChange || event->type() == QEvent::LayoutDirectionChange)
         updateMargins();
     OutlinedLineEdit::changeEvent(event);
 }
@@ -94,7 +96,8 @@ void CalculatorField::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(suffixColor());
     painter.setFont(font());
-    const QRect area(0, kFieldTop, width() - kFieldPadding, height() - kFieldTop);
+    // Right reads as the trailing end: clear of the border on either side.
+    const QRect area(kFieldPadding, kFieldTop, width() - 2 * kFieldPadding, height() - kFieldTop);
     painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit);
 }
 

@@ -6,13 +6,13 @@
 #include "widget/kit/scroll_wheel.h"
 #include "widget/post/nutrition_widgets.h"
 #include "widget/kit/input_limit.h"
+#include "widget/kit/display_support.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/picture_info_card.h"
 #include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -79,28 +79,9 @@ public:
         setLeadingIcon(QStringLiteral("scale"));
         InputLimit::install(this, 3)->allowOnly(QStringLiteral("\\d*"));
         setInputMethodHints(Qt::ImhDigitsOnly);
-        suffix_ = S::current().foodSufixGr();
-        setTextMargins(0, 0, fontMetrics().horizontalAdvance(suffix_) + 12, 0);
+        // The grams at the trailing end, in either direction.
+        setSuffix(S::current().foodSufixGr());
     }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        OutlinedLineEdit::paintEvent(event);
-        if (!labelFloats())
-            return;
-        QPainter painter(this);
-        QColor color = currentTheme().scheme.onSurface;
-        color.setAlphaF(0.7f);
-        painter.setPen(color);
-        painter.setFont(font());
-        const QRect line = cursorRect();
-        painter.drawText(QRect(0, line.top(), width() - 14, line.height()), Qt::AlignRight | Qt::AlignVCenter,
-                         suffix_);
-    }
-
-private:
-    QString suffix_;
 };
 
 QString portionText(int portion)
@@ -166,6 +147,7 @@ FoodDetailView::FoodDetailView(const Food &food, int amount, int portion, bool i
     slider_->setPageStep(food_amount::kSliderStep * 5);
     slider_->setTickInterval(food_amount::kSliderStep);
     leaveWheelToPage(slider_);
+    fillFromLeadingSide(slider_);
     panelColumn_->addWidget(slider_);
     panelColumn_->addStretch(1);
 

@@ -105,26 +105,29 @@ void MenuEntryButton::paintEvent(QPaintEvent *)
         paintMenuPicture(painter, option_, QRectF((width() - 32) / 2.0, 8, 32, 32), color, false);
         return;
     }
-    paintMenuPicture(painter, option_, QRectF(16, 8, 32, 32), color, false);
+    // The icon leads and the texts follow beside it, in either direction.
+    paintMenuPicture(painter, option_, visualRect(this, QRectF(16, 8, 32, 32)), color, false);
     const int textLeft = 16 + 32 + 16;
     const int textWidth = width() - textLeft - 12;
+    const Qt::LayoutDirection direction = layoutDirection();
     painter.setPen(color);
     const QFont titleFont = pixelFont(font(), 15, selected_);
     const QFontMetrics titleMetrics(titleFont);
     painter.setFont(titleFont);
-    const QString title = titleMetrics.elidedText(option_.title, Qt::ElideRight, textWidth);
     if (!option_.hasSubtitle()) {
-        painter.drawText(QRect(textLeft, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, title);
+        drawTextLine(painter, visualRect(this, QRectF(textLeft, 0, textWidth, height())),
+                     Qt::AlignVCenter | Qt::AlignLeft, option_.title, direction);
         return;
     }
     const QFont subFont = pixelFont(font(), 12, false);
     const QFontMetrics subMetrics(subFont);
     const int total = titleMetrics.height() + subMetrics.height();
     const int top = (height() - total) / 2;
-    painter.drawText(QRect(textLeft, top, textWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter, title);
+    drawTextLine(painter, visualRect(this, QRectF(textLeft, top, textWidth, titleMetrics.height())),
+                 Qt::AlignLeft | Qt::AlignVCenter, option_.title, direction);
     painter.setFont(subFont);
-    painter.drawText(QRect(textLeft, top + titleMetrics.height(), textWidth, subMetrics.height()),
-                     Qt::AlignLeft | Qt::AlignVCenter, subMetrics.elidedText(*option_.subtitle, Qt::ElideRight, textWidth));
+    drawTextLine(painter, visualRect(this, QRectF(textLeft, top + titleMetrics.height(), textWidth, subMetrics.height())),
+                 Qt::AlignLeft | Qt::AlignVCenter, *option_.subtitle, direction);
 }
 
 // ---- tiles ----
@@ -263,15 +266,16 @@ void NotificationBell::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const bool ringing = unread_ >= 1;
     const QColor color = ringing ? scheme.secondary : scheme.primaryFixed;
-    const QRectF icon(8, 8, 34, 34);
+    // The bell leads and its label follows, in either direction.
+    const QRectF icon = visualRect(this, QRectF(8, 8, 34, 34));
     const QImage bell = tintedSvg(ringing ? QStringLiteral(":/assets/icons/bell_ring.svg") : QStringLiteral(":/assets/icons/bell.svg"),
                                   icon.size(), color, devicePixelRatioF());
     painter.drawImage(icon, bell);
     if (withLabel_) {
         painter.setPen(scheme.primaryFixed);
         painter.setFont(pixelFont(font(), 15, false));
-        painter.drawText(QRectF(icon.right() + 8, 0, width() - icon.right() - 8, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                         S::current().notificationsLabel());
+        drawTextLine(painter, visualRect(this, QRectF(8 + 34 + 8, 0, width() - 8 - 34 - 8, height())),
+                     Qt::AlignVCenter | Qt::AlignLeft, S::current().notificationsLabel(), layoutDirection());
     }
     const QString badge = badgeText(unread_);
     if (badge.isEmpty())
@@ -280,8 +284,9 @@ void NotificationBell::paintEvent(QPaintEvent *)
     const QFontMetricsF metrics(font);
     const double h = std::max(14.0, metrics.height() + 2);
     const double w = std::max(14.0, metrics.horizontalAdvance(badge) + 8);
-    // Its top-right corner 4 beyond the icon's on both sides.
-    const QRectF pill(icon.right() + 4 - w, icon.top() - 4, w, h);
+    // Its top corner on the trailing side 4 beyond the icon's on both sides.
+    const QRectF pill = isRightToLeft() ? QRectF(icon.left() - 4, icon.top() - 4, w, h)
+                                        : QRectF(icon.right() + 4 - w, icon.top() - 4, w, h);
     QPainterPath path;
     path.addRoundedRect(pill, h / 2, h / 2);
     painter.fillPath(path, scheme.error);
@@ -354,7 +359,7 @@ UserChip::UserChip(QString userName, QString avatarUrl, bool withName, QWidget *
     if (!withName)
         setFixedWidth(50);
     avatar_ = new ChipAvatar(std::move(avatarUrl), this);
-    avatar_->move(3, 3);
+    placeAvatar();
 }
 
 QSize UserChip::sizeHint() const
@@ -374,8 +379,27 @@ void UserChip::paintEvent(QPaintEvent *)
     painter.setFont(font);
     painter.setPen(currentTheme().scheme.primaryFixed);
     const int left = 3 + 44 + 8;
-    painter.drawText(QRect(left, 0, width() - left - 4, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     QFontMetrics(font).elidedText(userName_, Qt::ElideRight, width() - left - 4));
+    drawTextLine(painter, visualRect(this, QRectF(left, 0, width() - left - 4, height())),
+                 Qt::AlignVCenter | Qt::AlignLeft, userName_, layoutDirection());
+}
+
+void UserChip::resizeEvent(QResizeEvent *event)
+{
+    QAbstractButton::resizeEvent(event);
+    placeAvatar();
+}
+
+void UserChip::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        placeAvatar();
+}
+
+void UserChip::placeAvatar()
+{
+    // The avatar leads, the name follows beside it.
+    avatar_->move(visualRect(this, QRectF(3, 3, 44, 44)).topLeft().toPoint());
 }
 
 } // namespace trevalo

@@ -119,8 +119,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
+    void placeAvatar();
+
     QString userName_;
     bool withName_;
     QWidget *avatar_;

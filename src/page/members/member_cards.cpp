@@ -230,8 +230,8 @@ void MemberGridCard::paintEvent(QPaintEvent *event)
     painter.setFont(font);
     painter.setPen(currentTheme().scheme.onSurface);
     const QRect area = nameRect();
-    painter.drawText(area, Qt::AlignCenter | Qt::TextDontClip,
-                     QFontMetrics(font).elidedText(nameText(), Qt::ElideRight, area.width()));
+    drawShownLine(painter, area, Qt::AlignCenter, QFontMetrics(font).elidedText(nameText(), Qt::ElideRight, area.width()),
+                  layoutDirection());
 }
 
 void MemberGridCard::resizeEvent(QResizeEvent *event)

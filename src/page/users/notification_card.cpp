@@ -89,6 +89,7 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     title->setWordWrap(true);
     title->setProperty(style::kRole, "titleMedium");
     title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    keepAtLeadingSide(title);
     row->addWidget(title, 1);
 
     mark_ = new QToolButton(header_);

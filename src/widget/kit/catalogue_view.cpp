@@ -354,8 +354,10 @@ void picture(QPainter &p, const QRectF &box, const CardPicture &picture, qreal r
 
 void line(QPainter &p, const QRectF &box, const QString &text, int flags)
 {
+    // In the text's own direction: a Spanish name keeps its ellipsis at its end.
     const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width()));
-    p.drawText(box, flags | Qt::TextSingleLine, shown);
+    drawShownLine(p, box, Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)), shown,
+                  p.layoutDirection());
 }
 
 void lines(QPainter &p, const QRectF &box, const QString &text, int maxLines, Qt::Alignment align)
@@ -383,8 +385,8 @@ void lines(QPainter &p, const QRectF &box, const QString &text, int maxLines, Qt
     else if (align & Qt::AlignBottom)
         y = box.bottom() - height;
     for (const QString &text : shown) {
-        p.drawText(QRectF(box.left(), y, box.width(), metrics.lineSpacing()),
-                   int(align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        drawShownLine(p, QRectF(box.left(), y, box.width(), metrics.lineSpacing()),
+                      (align & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter, text, p.layoutDirection());
         y += metrics.lineSpacing();
     }
 }

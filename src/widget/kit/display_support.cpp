@@ -4,6 +4,8 @@
 
 #include <QFile>
 #include <QHash>
+#include <QLabel>
+#include <QSlider>
 #include <QPainter>
 #include <QStyle>
 #include <QSvgRenderer>
@@ -171,6 +173,13 @@ void TintedSvgIcon::paintEvent(QPaintEvent *)
     p.drawImage(QRectF(rect()), tintedSvg(path_, QSizeF(size()), color_(WidgetColors::current()), devicePixelRatioF()));
 }
 
+QRectF visualRect(const QWidget *widget, const QRectF &rect)
+{
+    if (!widget->isRightToLeft())
+        return rect;
+    return QRectF(widget->width() - rect.right(), rect.top(), rect.width(), rect.height());
+}
+
 Qt::LayoutDirection paragraphDirection(const QString &paragraph)
 {
     for (const QChar c : paragraph) {
@@ -189,12 +198,108 @@ Qt::LayoutDirection paragraphDirection(const QString &paragraph)
 
 namespace {
 
-// Lays the paragraphs out at the width; returns the height used. Draws them
-// when a painter is given.
-qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment alignment, qreal width, QPainter *painter)
+// Re-aligns its label when the layout direction changes.
+class LeadingSideKeeper : public QObject {
+public:
+    LeadingSideKeeper(QLabel *label, Qt::Alignment vertical) : QObject(label), label_(label), vertical_(vertical)
+    {
+        label->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == label_ && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const Qt::Alignment side = label_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+        label_->setAlignment(side | Qt::AlignAbsolute | vertical_);
+    }
+
+    QLabel *label_;
+    Qt::Alignment vertical_;
+};
+
+} // namespace
+
+void keepAtLeadingSide(QLabel *label, Qt::Alignment vertical)
+{
+    new LeadingSideKeeper(label, vertical);
+}
+
+namespace {
+
+// Marks its slider for the style sheet whenever the direction changes.
+class SliderFillKeeper : public QObject {
+public:
+    explicit SliderFillKeeper(QSlider *slider) : QObject(slider), slider_(slider)
+    {
+        slider->installEventFilter(this);
+        apply();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == slider_ && event->type() == QEvent::LayoutDirectionChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        // Qt mirrors a horizontal slider in a right-to-left layout; the style
+        // sheet's "sub-page" stays the part left of the handle.
+        const bool fromRight = slider_->isRightToLeft() != slider_->invertedAppearance();
+        if (slider_->property("fillsFromRight").toBool() == fromRight)
+            return;
+        slider_->setProperty("fillsFromRight", fromRight);
+        slider_->style()->unpolish(slider_);
+        slider_->style()->polish(slider_);
+        slider_->update();
+    }
+
+    QSlider *slider_;
+};
+
+} // namespace
+
+void fillFromLeadingSide(QSlider *slider)
+{
+    new SliderFillKeeper(slider);
+}
+
+void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text,
+                  Qt::LayoutDirection layout)
+{
+    drawShownLine(painter, rect, alignment, QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width()),
+                  layout);
+}
+
+void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
+                   Qt::LayoutDirection layout)
+{
+    QTextOption option(QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute);
+    option.setTextDirection(paragraphDirection(shown));
+    option.setWrapMode(QTextOption::NoWrap);
+    painter.drawText(rect, shown, option);
+}
+
+namespace {
+
+// Lays the paragraphs out at the width, each in its own direction and
+// aligned as the layout direction reads the alignment; returns the height
+// used. Draws them when a painter is given.
+qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment alignment, Qt::LayoutDirection direction,
+                       qreal width, QPainter *painter)
 {
     const QFontMetricsF metrics(font);
-    QTextOption option(alignment);
+    QTextOption option(QStyle::visualAlignment(direction, alignment) | Qt::AlignAbsolute);
     option.setWrapMode(QTextOption::WordWrap);
     qreal y = 0;
     for (const QString &paragraph : text.split(u'\n')) {
@@ -202,6 +307,7 @@ qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment ali
             y += metrics.lineSpacing();
             continue;
         }
+        option.setTextDirection(paragraphDirection(paragraph));
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -272,7 +378,7 @@ int SchemeText::heightForWidth(int width) const
 {
     if (!style_.wrap)
         return sizeHint().height();
-    return int(std::ceil(layoutParagraphs(text_, textFont(), style_.alignment, width, nullptr)));
+    return int(std::ceil(layoutParagraphs(text_, textFont(), style_.alignment, layoutDirection(), width, nullptr)));
 }
 
 void SchemeText::paintEvent(QPaintEvent *)
@@ -282,14 +388,12 @@ void SchemeText::paintEvent(QPaintEvent *)
     p.setFont(f);
     p.setPen(style_.color(WidgetColors::current()));
     if (style_.wrap) {
-        layoutParagraphs(text_, f, style_.alignment, width(), &p);
+        layoutParagraphs(text_, f, style_.alignment, layoutDirection(), width(), &p);
         return;
     }
-    const QString shown = QFontMetricsF(f).elidedText(text_, Qt::ElideRight, width());
     // Left means the leading side in either direction, whichever way the
     // text itself runs (a user name stays at the leading edge in Arabic).
-    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), style_.alignment) | Qt::AlignAbsolute;
-    p.drawText(rect(), int(aligned | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+    drawTextLine(p, rect(), style_.alignment | Qt::AlignVCenter, text_, layoutDirection());
 }
 
 } // namespace trevalo

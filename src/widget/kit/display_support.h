@@ -7,6 +7,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QPainterPath>
+#include <QPainter>
 #include <QPalette>
 #include <QRectF>
 #include <QSize>
@@ -14,6 +15,9 @@
 #include <QWidget>
 
 #include <functional>
+
+class QLabel;
+class QSlider;
 
 namespace trevalo {
 
@@ -53,6 +57,10 @@ QRectF coverSourceRect(QSizeF image, QSizeF box); // part of the image that fill
 QRectF containRect(QSizeF image, const QRectF &box); // whole image, centred
 QRectF scaleDownRect(QSizeF image, const QRectF &box); // whole image, never enlarged
 
+// A rectangle placed for a left-to-right layout, mirrored within the
+// widget when it lays out from right to left.
+QRectF visualRect(const QWidget *widget, const QRectF &rect);
+
 // A rounded rectangle with its own radius per corner.
 QPainterPath roundedRectPath(const QRectF &rect, qreal topLeft, qreal topRight, qreal bottomRight, qreal bottomLeft);
 
@@ -91,6 +99,26 @@ private:
 // The direction a paragraph reads in: that of its first letter, or the
 // application's for a paragraph without letters (digits, signs).
 Qt::LayoutDirection paragraphDirection(const QString &paragraph);
+
+// Keeps a label's text, which reads in its own direction, at the layout's
+// leading side (a Spanish title stands at the right in Arabic), also after
+// the layout direction changes.
+void keepAtLeadingSide(QLabel *label, Qt::Alignment vertical = Qt::AlignVCenter);
+
+// Keeps a horizontal slider's filled part on the side its values start
+// from: the right in a right-to-left layout, where the slider runs mirrored.
+void fillFromLeadingSide(QSlider *slider);
+
+// Paints one line of text in its own direction (its first letter's), so a
+// Latin name in a right-to-left layout keeps its ellipsis and its full stop
+// at its end; cut with an ellipsis at that end when it does not fit. Left
+// and right in the alignment mean the leading and trailing side of the
+// layout direction, unless the alignment is absolute.
+void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text,
+                  Qt::LayoutDirection layout);
+// The same for a line already cut to its room.
+void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
+                   Qt::LayoutDirection layout);
 
 // Plain text painted in a colour of the scheme, at its own size and weight
 // (style sheets do not change it): one line cut with an ellipsis, or

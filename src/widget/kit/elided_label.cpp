@@ -1,5 +1,7 @@
 #include "widget/kit/elided_label.h"
 
+#include "widget/kit/display_support.h"
+
 #include <QPainter>
 #include <QTextLayout>
 #include <QStyle>
@@ -96,9 +98,9 @@ void ElidedLabel::paintEvent(QPaintEvent *)
     option.initFrom(this);
     style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
     const QRect area = contentsRect();
-    const QString shown = fontMetrics().elidedText(text_, Qt::ElideRight, area.width());
     painter.setPen(palette().color(foregroundRole()));
-    painter.drawText(area, int(Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine, shown);
+    painter.setFont(font());
+    drawTextLine(painter, area, Qt::AlignVCenter | Qt::AlignLeading, text_, layoutDirection());
 }
 
 } // namespace trevalo

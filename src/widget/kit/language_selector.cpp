@@ -11,14 +11,12 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
-#include "widget/kit/reading_margins.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QWidgetAction>
 
 namespace trevalo {
 
@@ -102,44 +100,24 @@ QMenu *LanguageSelector::buildMenu()
 {
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("languageMenu"));
-    // A screen too low for every language scrolls the list instead of
-    // breaking it into columns.
+    // A screen too low for every language scrolls the list, with the menu's
+    // own arrows at its ends, instead of breaking it into columns. Plain
+    // entries leave those arrows uncovered.
     menu->setStyleSheet(QStringLiteral("QMenu { menu-scrollable: 1; }"));
     const QString current = currentCode();
-    const QColor onSurface = WidgetColors::current().onSurface;
     QStringList baseFamilies = QGuiApplication::font().families();
     for (const QString &family : languageFontFamilies(current))
         baseFamilies.removeAll(family);
     for (const QString &code : languageKeys) {
-        auto *row = new QWidget(menu);
-        row->setFixedHeight(48);
-        auto *layout = new QHBoxLayout(row);
-        setReadingMargins(layout, 12, 0, 16, 0);
-        layout->setSpacing(8);
-        auto *mark = new QLabel(row);
-        mark->setFixedSize(18, 18);
-        if (code == current)
-            mark->setPixmap(QPixmap::fromImage(tintedSvg(QStringLiteral(":/assets/icons/check_black.svg"), QSizeF(18, 18),
-                                                         onSurface, devicePixelRatioF())));
-        mark->setProperty("checked", code == current);
-        auto *name = new QLabel(getLanguageName(code), row);
-        name->setTextFormat(Qt::PlainText);
-        setTextStyle(name, onSurface);
-        // Each name in its own language's fonts, not in those of the
-        // interface: a Han font asked to draw Devanagari draws it badly.
-        QFont nameFont = name->font();
-        nameFont.setFamilies(languageFontFamilies(code) + baseFamilies);
-        name->setFont(nameFont);
-        layout->addWidget(mark);
-        layout->addWidget(name, 1);
-
-        auto *action = new QWidgetAction(menu);
-        action->setText(getLanguageName(code));
+        QAction *action = menu->addAction(getLanguageName(code));
         action->setData(code);
         action->setCheckable(true);
         action->setChecked(code == current);
-        action->setDefaultWidget(row);
-        menu->addAction(action);
+        // Each name in its own language's fonts, not in those of the
+        // interface: a Han font asked to draw Devanagari draws it badly.
+        QFont nameFont = menu->font();
+        nameFont.setFamilies(languageFontFamilies(code) + baseFamilies);
+        action->setFont(nameFont);
     }
     connect(menu, &QMenu::triggered, this, [this](QAction *action) { choose(action->data().toString()); });
     return menu;

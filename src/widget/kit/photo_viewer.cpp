@@ -43,8 +43,8 @@ protected:
     {
         QPainter p(this);
         p.setPen(WidgetColors::current().primaryFixed);
-        p.drawText(rect(), int(Qt::AlignLeft | Qt::AlignVCenter) | Qt::TextSingleLine,
-                   fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+        p.setFont(font());
+        drawTextLine(p, rect(), Qt::AlignLeft | Qt::AlignVCenter, text_, layoutDirection());
     }
 
 private:

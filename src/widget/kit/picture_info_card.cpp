@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTextOption>
 #include <QToolButton>
 
@@ -86,7 +87,9 @@ void CaptionPanel::paintEvent(QPaintEvent *)
     auto draw = [&](const QFont &f, const QString &text, Qt::Alignment alignment) {
         p.setFont(f);
         const int h = QFontMetrics(f).boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).height();
-        QTextOption option(alignment);
+        // Each text in its own direction, aligned to the layout's leading side.
+        QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment) | Qt::AlignAbsolute);
+        option.setTextDirection(paragraphDirection(text));
         option.setWrapMode(QTextOption::WordWrap);
         p.drawText(QRectF(kPadding, y, inner, h), text, option);
         y += h;
@@ -191,6 +194,13 @@ void PictureInfoCard::resizeEvent(QResizeEvent *event)
     place();
 }
 
+void PictureInfoCard::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        place();
+}
+
 void PictureInfoCard::place()
 {
     const int w = width();
@@ -199,11 +209,14 @@ void PictureInfoCard::place()
     CaptionPanel *caption = shown_ ? panel_ : band_;
     const int ch = std::min(h, caption->heightForWidth(w));
     caption->setGeometry(0, h - ch, w, ch);
-    button_->move(w - kButtonSide - 4, 4);
+    // The button at the trailing top corner, the corner widgets (the level
+    // chip) at the leading one.
+    const bool rightToLeft = isRightToLeft();
+    button_->move(rightToLeft ? 4 : w - kButtonSide - 4, 4);
     for (QWidget *corner : {cornerHidden_, cornerShown_}) {
         if (corner) {
             corner->adjustSize();
-            corner->move(8, 8);
+            corner->move(rightToLeft ? w - corner->width() - 8 : 8, 8);
         }
     }
     caption->raise();

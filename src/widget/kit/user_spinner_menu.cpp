@@ -219,8 +219,8 @@ void UserMenuSpinner::paintItem(QPainter &p, const SpinnerMenuOption &option, co
 
     p.setPen(colors.onSurface);
     p.setFont(titleFont);
-    p.drawText(QRectF(content.left(), y, content.width(), titleMetrics.height()), Qt::AlignCenter | Qt::TextSingleLine,
-               titleMetrics.elidedText(option.title, Qt::ElideRight, content.width()));
+    drawTextLine(p, QRectF(content.left(), y, content.width(), titleMetrics.height()), Qt::AlignCenter, option.title,
+                 layoutDirection());
     y += titleMetrics.height();
 
     const QSizeF iconSize = svgSizeForHeight(option.iconAsset, iconHeight);
@@ -230,8 +230,8 @@ void UserMenuSpinner::paintItem(QPainter &p, const SpinnerMenuOption &option, co
 
     p.setPen(colors.onSurface);
     p.setFont(valueFont);
-    p.drawText(QRectF(content.left(), y, content.width(), valueMetrics.height()), Qt::AlignCenter | Qt::TextSingleLine,
-               valueMetrics.elidedText(option.value, Qt::ElideRight, content.width()));
+    drawTextLine(p, QRectF(content.left(), y, content.width(), valueMetrics.height()), Qt::AlignCenter, option.value,
+                 layoutDirection());
 
     if (!option.accessible) {
         const QRectF lock(content.right() - kLockInset - kLockSize, content.bottom() - kLockInset - kLockSize, kLockSize,

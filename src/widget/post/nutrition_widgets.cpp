@@ -86,14 +86,15 @@ void NutrientItem::paintEvent(QPaintEvent *)
     const WidgetColors colors = WidgetColors::current();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF icon(0, (height() - iconSize_) / 2, iconSize_, iconSize_);
+    // The icon leads, the text follows beside it.
+    const QRectF icon = visualRect(this, QRectF(0, (height() - iconSize_) / 2, iconSize_, iconSize_));
     p.drawImage(icon, tintedSvg(iconAsset_, icon.size(), colors.inverseSurface, devicePixelRatioF()));
     const QFont f = textFont();
     p.setFont(f);
     p.setPen(colors.onSurface);
-    const QRectF textBox(icon.right() + kIconTextGap, 0, width() - icon.right() - kIconTextGap, height());
-    p.drawText(textBox, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(f).elidedText(text_, Qt::ElideRight, textBox.width()));
+    const qreal textLeft = iconSize_ + kIconTextGap;
+    drawTextLine(p, visualRect(this, QRectF(textLeft, 0, width() - textLeft, height())), Qt::AlignLeft | Qt::AlignVCenter,
+                 text_, layoutDirection());
 }
 
 QWidget *totalNutritionsDiet(QWidget *context, const std::vector<DietMeal> &meals, NutritionsOptions options)

@@ -115,7 +115,7 @@ protected:
         p.setPen(onDark());
         for (const StripTile::TextLine &line : lines()) {
             p.setFont(line.font);
-            p.drawText(line.box, Qt::AlignCenter | Qt::TextSingleLine, line.shown);
+            drawShownLine(p, line.box, Qt::AlignCenter, line.shown, layoutDirection());
         }
     }
 
