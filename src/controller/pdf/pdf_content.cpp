@@ -128,7 +128,7 @@ std::array<QString, 5> nutrientLabels(const S &s)
             s.foodInformationTotalFats(), s.foodInformationSaturedFats()};
 }
 
-// A value line: the label at the left edge, the value at the right, one line each.
+// A value line: the label at the start edge, the value at the end edge, one line each.
 BlockPtr valueLine(const QString &label, const QString &value)
 {
     return pdf::row({pdf::text(label + u':', {.singleLine = true}), pdf::spacer(),

@@ -10,6 +10,7 @@
 #include "generated/l10n.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QTextBoundaryFinder>
 
 namespace trevalo {
@@ -73,7 +74,9 @@ QByteArray loadLocalImage()
 
 void usePdfTextLanguage()
 {
-    pdf::setTextLanguage(intl::defaultLocaleName());
+    const QString language = intl::defaultLocaleName();
+    pdf::setTextLanguage(language);
+    pdf::setRightToLeft(QLocale(language).textDirection() == Qt::RightToLeft);
 }
 
 QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post)

@@ -28,7 +28,8 @@
 
 namespace trevalo {
 
-// Shapes the document's texts for the interface language; each builder calls it first.
+// Shapes the document's texts for the interface language and lays the document out in its direction
+// (mirrored for a right-to-left language); each builder calls it first.
 void usePdfTextLanguage();
 
 // The blocks repeated on every page: logo, author (and recipient), kind,

@@ -14,6 +14,7 @@
 #include <hpdf_streams.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <string>
 #include <cmath>
@@ -30,6 +31,7 @@ namespace tl = textlayout;
 struct Block {
     enum class Kind { Text, Image, Rule, Space, Gap, Spacer, Bar, Divider, Column, Row, Box };
     Kind kind = Kind::Space;
+    bool rightToLeft = false;   // made for a right-to-left document
     double width = 0, height = 0;
     // text
     std::shared_ptr<const tl::Shaped> shaped;
@@ -53,10 +55,13 @@ namespace {
 
 using Kind = Block::Kind;
 
+std::atomic<bool> g_rightToLeft{false};
+
 std::shared_ptr<Block> make(Kind kind)
 {
     auto b = std::make_shared<Block>();
     b->kind = kind;
+    b->rightToLeft = g_rightToLeft;
     return b;
 }
 
@@ -130,7 +135,7 @@ Node layoutColumn(const Block &b, double maxWidth, bool shrink)
     for (Node &c : n.children) {
         if (b.stack.cross == Align::Center)
             c.x = (n.w - c.w) / 2;
-        else if (b.stack.cross == Align::End)
+        else if ((b.stack.cross == Align::End) != b.rightToLeft)
             c.x = n.w - c.w;
     }
     return n;
@@ -184,6 +189,8 @@ Node layoutRow(const Block &b, double maxWidth)
     }
     n.h = h;
     for (Node &c : n.children) {
+        if (b.rightToLeft)
+            c.x = n.w - c.x - c.w;   // the first item at the right
         if (c.block->kind == Kind::Divider)
             c.h = h;   // laid out with no height, so h is the other items' tallest
         if (b.stack.cross == Align::Center)
@@ -229,6 +236,8 @@ Node layoutBox(const Block &b, double maxWidth, bool shrink)
         c.x += innerW - c.w;
         c.y += innerH - c.h;
     }
+    if (b.rightToLeft)
+        c.x = n.w - c.x - c.w;
     n.clip = c.w > innerW + 1e-6 || c.h > innerH + 1e-6 || c.x < 0 || c.y < 0;
     n.children.push_back(std::move(c));
     return n;
@@ -297,6 +306,12 @@ struct Page {
 
 constexpr double kEps = 1e-6;
 
+// Where a laid-out block stands on the page: a block of a right-to-left document at the right margin.
+double startX(const Node &n)
+{
+    return n.block->rightToLeft ? kMargin + kContentWidth - n.w : kMargin;
+}
+
 } // namespace
 
 // ---- block makers ----
@@ -313,6 +328,12 @@ BlockPtr text(const QString &t, TextStyle style)
 void setTextLanguage(const QString &code)
 {
     tl::setLanguage(code);
+}
+
+void setRightToLeft(bool rightToLeft)
+{
+    g_rightToLeft = rightToLeft;
+    tl::setRightToLeft(rightToLeft);
 }
 
 BlockPtr image(const QByteArray &bytes, double width, double height, Fit fit, bool circle)
@@ -554,7 +575,7 @@ void Document::addGroup(std::vector<BlockPtr> blocks)
             continue;
         d->owned.push_back(b);
         auto root = d->laidOut(b);
-        d->place(root, *root, kMargin);
+        d->place(root, *root, startX(*root));
     }
 }
 
@@ -668,13 +689,13 @@ private:
         if (p.headerNode) {
             const double h = std::min(p.headerNode->h, kContentHeight / 3);
             withClip(ClipRect{kMargin, kMargin, kContentWidth, h}, h < p.headerNode->h,
-                     [&] { draw(*p.headerNode, kMargin, kMargin); });
+                     [&] { draw(*p.headerNode, startX(*p.headerNode), kMargin); });
         }
         if (p.footerNode) {
             const double h = std::min(p.footerNode->h, kContentHeight / 3);
             const double top = kPageHeight - kMargin - h;
             withClip(ClipRect{kMargin, top, kContentWidth, h}, h < p.footerNode->h,
-                     [&] { draw(*p.footerNode, kMargin, top); });
+                     [&] { draw(*p.footerNode, startX(*p.footerNode), top); });
         }
         for (const Placement &pl : p.items)
             withClip(pl.clip.value_or(ClipRect{}), pl.clip.has_value(),
@@ -1019,8 +1040,9 @@ private:
             double lx = x;
             if (b.textStyle.align == Align::Center)
                 lx += (n.w - line.width) / 2;
-            else if (b.textStyle.align == Align::End || line.rightToLeft)
-                lx += n.w - line.width;   // right-to-left lines start at the right
+            else if (b.rightToLeft ? b.textStyle.align != Align::End
+                                   : b.textStyle.align == Align::End || line.rightToLeft)
+                lx += n.w - line.width;   // right-to-left lines start at the right, as all do in such a document
             const double baseline = top + line.ascent;
             const bool whole = top >= m_visible.y - kEps
                 && top + line.ascent + line.descent <= m_visible.y + m_visible.h + kEps;

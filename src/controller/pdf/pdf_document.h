@@ -12,6 +12,8 @@
 // justified); a row is as wide as its items, or the whole width when it has a spacer or a main alignment
 // other than Start; a column is as wide as its widest item; a box's border is drawn inside its size.
 // Everything is black.
+// In a right-to-left document the start side is the right: rows run from the right, stacks, boxes and texts
+// put their Start at the right and their End at the left, and blocks stand at the right margin.
 namespace pdf {
 
 enum class Align { Start, Center, End, SpaceBetween };
@@ -30,6 +32,8 @@ BlockPtr text(const QString &text, TextStyle style = {});
 // The language of the texts made from now on ("ja", "ar_EG", ...): picks the face for Han characters and
 // the shaping rules.
 void setTextLanguage(const QString &code);
+// Whether the blocks made from now on belong to a right-to-left document. Left to right when never set.
+void setRightToLeft(bool rightToLeft);
 // Empty or undecodable bytes: the box keeps its size and shows nothing.
 BlockPtr image(const QByteArray &bytes, double width, double height, Fit fit = Fit::Contain, bool circle = false);
 BlockPtr rule();                     // horizontal 1-point black line over the available width

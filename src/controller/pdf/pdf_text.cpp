@@ -183,6 +183,7 @@ struct Registry {
     std::vector<std::unique_ptr<Face>> faces;
     std::unordered_map<quint64, int> lookups;   // (cp, bold, Han language) -> font id or -1
     QString language = QStringLiteral("en");
+    bool rightToLeft = false;   // paragraphs without a letter read from the right
 
     Registry()
     {
@@ -524,19 +525,24 @@ void shapeItem(Paragraph &p, int font, int start, int end, const std::vector<Fri
     }
 }
 
-Paragraph shapeParagraph(std::u32string text, bool bold, const QByteArray &language)
+Paragraph shapeParagraph(std::u32string text, bool bold, const QByteArray &language, bool rightToLeft)
 {
     Paragraph para;
     para.text = std::move(text);
     const int n = int(para.text.size());
     std::vector<FriBidiLevel> levels(size_t(n), 0);
+    bool letters = false;
     for (char32_t c : para.text) {
         const FriBidiCharType t = fribidi_get_bidi_type(c);
         if (FRIBIDI_IS_RTL(t) || FRIBIDI_IS_EXPLICIT(t) || FRIBIDI_IS_ISOLATE(t)) {
             para.bidi = true;
             break;
         }
+        letters = letters || FRIBIDI_IS_LETTER(t);
     }
+    // Without a letter to say otherwise, a paragraph of a right-to-left document reads from the right.
+    if (rightToLeft && !letters)
+        para.bidi = true;
     if (para.bidi && n > 0) {
         std::vector<FriBidiCharType> types(static_cast<size_t>(n));
         std::vector<FriBidiBracketType> brackets(static_cast<size_t>(n));
@@ -544,7 +550,7 @@ Paragraph shapeParagraph(std::u32string text, bool bold, const QByteArray &langu
         const auto *str = reinterpret_cast<const FriBidiChar *>(para.text.data());
         fribidi_get_bidi_types(str, n, types.data());
         fribidi_get_bracket_types(str, n, types.data(), brackets.data());
-        FriBidiParType base = FRIBIDI_PAR_ON;
+        FriBidiParType base = rightToLeft ? FRIBIDI_PAR_WRTL : FRIBIDI_PAR_ON;
         if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), n, &base, levels.data()) == 0) {
             std::fill(levels.begin(), levels.end(), 0);
             para.bidi = false;
@@ -849,6 +855,12 @@ QByteArray languageTag()
     return registry().language.toLatin1();
 }
 
+bool rightToLeftDocument()
+{
+    std::lock_guard lock(registry().mutex);
+    return registry().rightToLeft;
+}
+
 } // namespace
 
 struct Shaped {
@@ -884,6 +896,13 @@ void setLanguage(const QString &code)
     r.lookups.clear();   // the Han face depends on it
     std::lock_guard shapes(shapeCache().mutex);
     shapeCache().items.clear();   // so do the shaping rules
+}
+
+void setRightToLeft(bool rightToLeft)
+{
+    Registry &r = registry();
+    std::lock_guard lock(r.mutex);
+    r.rightToLeft = rightToLeft;
 }
 
 FontFile fontFile(int fontId)
@@ -946,6 +965,7 @@ std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
     auto shaped = std::make_shared<Shaped>();
     shaped->bold = bold;
     const QByteArray language = languageTag();
+    const bool rightToLeft = rightToLeftDocument();
     std::u32string cps;
     const QList<uint> all = text.toUcs4();
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -956,7 +976,7 @@ std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
             c = U'\n';
         }
         if (c == U'\n' || c == 0x2028 || c == 0x2029) {
-            shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language));
+            shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language, rightToLeft));
             cps.clear();
             continue;
         }
@@ -966,7 +986,7 @@ std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
             continue;
         cps.push_back(c);
     }
-    shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language));
+    shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language, rightToLeft));
     return shaped;
 }
 

@@ -24,6 +24,9 @@ bool isStandardFont(int fontId);
 // The language of the texts shaped from now on ("ja", "ar", ...): it picks the face for Han characters
 // (Japanese, Korean or Chinese) and the shaping rules. English when never set.
 void setLanguage(const QString &code);
+// Whether the texts shaped from now on belong to a right-to-left document: a paragraph without a letter of
+// either direction (numbers, a date, an arrow) then takes that direction. Left to right when never set.
+void setRightToLeft(bool rightToLeft);
 
 // An embedded font id (from 2 on) draws with one face; a face without a bold of its own is drawn bold by
 // stroking its outlines as well as filling them.
