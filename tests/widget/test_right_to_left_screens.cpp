@@ -145,12 +145,13 @@ TEST_P(ScreenDirection, TheHourScaleAndTheBoxesStartAtTheLeadingSide)
     else
         EXPECT_NEAR(box.left(), kTimelineLabelWidth, 1) << "the box starts beside the scale";
 
-    // The hour labels: what changes between two languages' time formats.
-    intl::setDefaultLocaleName(QStringLiteral("en"));
-    const QImage english = rendered(*day);
+    // The hour labels: what changes between "6:00" and "06:00" (two formats
+    // of one width class, so the labels keep their font and the rows their places).
+    intl::setDefaultLocaleName(QStringLiteral("es"));
+    const QImage spanish = rendered(*day);
     intl::setDefaultLocaleName(QStringLiteral("de"));
     const QImage german = rendered(*day);
-    const QRect labels = changedArea(english, german);
+    const QRect labels = changedArea(spanish, german);
     ASSERT_FALSE(labels.isEmpty());
     if (rightToLeft())
         EXPECT_GE(labels.left(), day->width() - kTimelineLabelWidth);
@@ -206,11 +207,13 @@ TEST_P(ScreenDirection, TheSidebarAndTopBarPicturesLeadTheirTexts)
         EXPECT_LT(texts.left(), icon.right() + 30) << "the title beside the icon";
     }
 
-    NotificationBell withLabel(0, true);
-    NotificationBell bare(0, false);
-    place(withLabel, 200, 50);
-    place(bare, 200, 50);
-    const QRect label = changedArea(rendered(bare, bar), rendered(withLabel, bar));
+    // The label: what changes between two languages' words for it.
+    NotificationBell bell(0, true);
+    place(bell, 200, 50);
+    S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    const QImage english = rendered(bell, bar);
+    S::load(AppLocale{QStringLiteral("de"), std::nullopt, std::nullopt});
+    const QRect label = changedArea(english, rendered(bell, bar));
     ASSERT_FALSE(label.isEmpty());
     if (rightToLeft())
         EXPECT_LT(label.right(), 200 - 8 - 34) << "the label left of the bell";
@@ -243,6 +246,7 @@ TEST_P(ScreenDirection, TheSidebarAndTopBarPicturesLeadTheirTexts)
 // trailing end inside the border, and the number keeps out of its way.
 TEST_P(ScreenDirection, ACalculatorUnitStandsInsideTheFieldAtItsTrailingEnd)
 {
+    applyTheme(lightTheme());
     globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
     for (const bool turnedLater : {false, true}) {
         SCOPED_TRACE(turnedLater ? "turned later" : "built so");
@@ -260,18 +264,23 @@ TEST_P(ScreenDirection, ACalculatorUnitStandsInsideTheFieldAtItsTrailingEnd)
             place(*field, 300, 56);
         }
         ASSERT_EQ(withUnit.suffix(), QStringLiteral("cm"));
-        const QRect unit = changedArea(rendered(without), rendered(withUnit));
+        // The unit: what a field with the same room for it but none lacks.
+        without.setTextMargins(withUnit.textMargins());
+        const QImage bare = rendered(without);
+        const QRect unit = changedArea(bare, rendered(withUnit));
+        // The number: what changes when its digits do.
+        without.setText(QStringLiteral("888"));
+        const QRect number = changedArea(bare, rendered(without));
         ASSERT_FALSE(unit.isEmpty());
+        ASSERT_FALSE(number.isEmpty());
         if (rightToLeft()) {
             EXPECT_GE(unit.left(), 12) << "clear of the left border";
             EXPECT_LT(unit.right(), 150);
-            EXPECT_GE(withUnit.textMargins().left(), unit.width()) << "the number keeps out of its way";
-            EXPECT_EQ(withUnit.textMargins().right(), 0);
+            EXPECT_GT(number.left(), unit.right() + 3) << "the number keeps out of its way";
         } else {
             EXPECT_LE(unit.right(), 300 - 12) << "clear of the right border";
             EXPECT_GT(unit.left(), 150);
-            EXPECT_GE(withUnit.textMargins().right(), unit.width()) << "the number keeps out of its way";
-            EXPECT_EQ(withUnit.textMargins().left(), 0);
+            EXPECT_LT(number.right(), unit.left() - 3) << "the number keeps out of its way";
         }
     }
 }

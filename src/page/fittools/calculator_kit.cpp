@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -96,9 +97,9 @@ void CalculatorField::paintEvent(QPaintEvent *event)
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setPen(suffixColor());
     painter.setFont(font());
-    // Right reads as the trailing end: clear of the border on either side.
+    // At the trailing end, clear of the border on either side.
     const QRect area(kFieldPadding, kFieldTop, width() - 2 * kFieldPadding, height() - kFieldTop);
-    painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter, unit);
+    painter.drawText(area, QStyle::visualAlignment(layoutDirection(), Qt::AlignRight | Qt::AlignVCenter), unit);
 }
 
 // ---- CalculatorSection ----
