@@ -14,6 +14,7 @@
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/page_scaffold.h"
 

@@ -13,6 +13,7 @@
 #include "styles/app_theme.h"
 #include "support/pixel_measures.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/expandable_text.h"
 #include "widget/kit/picture_info_card.h"
 #include "widget/widget_test_support.h"
 
@@ -46,6 +47,7 @@ class ScreenDirection : public ::testing::TestWithParam<DirectionCase> {
 protected:
     void TearDown() override
     {
+        applyTheme(savedTheme_);
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         intl::resetMessagesForTests();
         globalCurrentUser = User();
@@ -61,6 +63,9 @@ protected:
         widget.show();
         QCoreApplication::processEvents();
     }
+
+private:
+    AppTheme savedTheme_ = currentTheme();
 };
 
 // On a dark ground for the texts meant for coloured bars.
@@ -408,6 +413,36 @@ INSTANTIATE_TEST_SUITE_P(
                  "\u0641\u064a \u0627\u0644\u0642\u0627\u0639\u0629 \u0627\u0644\u0643\u0628\u064a\u0631\u0629 \u0643\u0644 \u064a\u0648\u0645 \u0627\u062b\u0646\u064a\u0646",
                  Qt::LeftToRight, Qt::RightToLeft}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A justified Spanish paragraph of one line (or a justified one's last
+// line) in an Arabic layout stands at the right, its full stop at its end.
+TEST_P(ScreenDirection, AJustifiedParagraphEndsAtTheLeadingSide)
+{
+    const QString spanish = QStringLiteral("Para los s\u00e1bados: carrera suave.");
+    const auto shown = [&](QWidget &widget) {
+        place(widget, 600, 60);
+        const auto [left, right] = inkColumns(rendered(widget), widget.rect());
+        EXPECT_GE(right, 0) << "something drawn";
+        if (rightToLeft()) {
+            EXPECT_GT(left, 300) << "at the right";
+            EXPECT_GE(right, 590);
+        } else {
+            EXPECT_LE(left, 10) << "at the left";
+            EXPECT_LT(right, 300);
+        }
+    };
+    applyTheme(lightTheme());
+    {
+        SCOPED_TRACE("a post's description");
+        ExpandableText text(spanish);
+        shown(text);
+    }
+    {
+        SCOPED_TRACE("a justified text");
+        SchemeText text(spanish, {.alignment = Qt::AlignJustify, .wrap = true});
+        shown(text);
+    }
+}
 
 // A label of the text's own direction keeps to the layout's leading side,
 // also when the direction turns later (a Spanish notification title in the

@@ -137,9 +137,11 @@ ExercisePanel::ExercisePanel(QWidget *parent) : QWidget(parent)
     captionColumn->setSpacing(10);
     title_ = plainLabel("exerciseTitle", "titleMedium", caption_);
     title_->setWordWrap(true);
-    description_ = plainLabel("exerciseDescription", nullptr, caption_);
-    description_->setWordWrap(true);
-    description_->setAlignment(Qt::AlignJustify);
+    // A catalogue text reads in its own direction, whatever the interface's.
+    description_ = new SchemeText(QString(), {.alignment = Qt::AlignJustify, .wrap = true,
+                                               .color = [](const WidgetColors &) { return QColor(Qt::white); }},
+                                  caption_);
+    description_->setObjectName(QStringLiteral("exerciseDescription"));
     captionColumn->addWidget(title_);
     captionColumn->addWidget(description_);
 

@@ -15,6 +15,8 @@ class QToolButton;
 
 namespace trevalo {
 
+class SchemeText;
+
 class CronoEngine;
 class LiftedWeightsRow;
 
@@ -35,7 +37,7 @@ public:
     QWidget *restHand() const { return hand_; }
     LiftedWeightsRow *liftedWeightsRow() const { return lifts_; }
     QLabel *titleLabel() const { return title_; }
-    QLabel *descriptionLabel() const { return description_; }
+    SchemeText *descriptionLabel() const { return description_; }
     QLabel *levelLabel() const { return level_; }
     QWidget *picture() const { return picture_; }
     // Where the picture stands in its box: the whole picture at its own
@@ -63,7 +65,7 @@ private:
     QLabel *level_;
     QFrame *caption_;
     QLabel *title_;
-    QLabel *description_;
+    SchemeText *description_;
     QWidget *gap_;
     LiftedWeightsRow *lifts_ = nullptr;
     QString shownPicture_;

@@ -196,6 +196,14 @@ Qt::LayoutDirection paragraphDirection(const QString &paragraph)
     return QGuiApplication::layoutDirection();
 }
 
+Qt::Alignment paragraphAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment)
+{
+    Qt::Alignment visual = QStyle::visualAlignment(layout, alignment);
+    if ((visual & Qt::AlignJustify) && !(visual & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter)))
+        visual |= layout == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    return visual | Qt::AlignAbsolute;
+}
+
 namespace {
 
 // Re-aligns its label when the layout direction changes.
@@ -299,7 +307,7 @@ qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment ali
                        qreal width, QPainter *painter)
 {
     const QFontMetricsF metrics(font);
-    QTextOption option(QStyle::visualAlignment(direction, alignment) | Qt::AlignAbsolute);
+    QTextOption option(paragraphAlignment(direction, alignment));
     option.setWrapMode(QTextOption::WordWrap);
     qreal y = 0;
     for (const QString &paragraph : text.split(u'\n')) {

@@ -100,6 +100,11 @@ private:
 // application's for a paragraph without letters (digits, signs).
 Qt::LayoutDirection paragraphDirection(const QString &paragraph);
 
+// The alignment of a paragraph read in its own direction inside a layout:
+// left and right mean the layout's leading and trailing side (unless
+// absolute), and a justified paragraph's last line stands at its leading side.
+Qt::Alignment paragraphAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment);
+
 // Keeps a label's text, which reads in its own direction, at the layout's
 // leading side (a Spanish title stands at the right in Arabic), also after
 // the layout direction changes.

@@ -21,9 +21,9 @@ constexpr int kGap = 2;
 // one blank line), and hands each line to visit with its paragraph, in
 // order, until visit returns false.
 template <typename Visit>
-void forEachLine(const QString &text, const QFont &font, qreal width, Visit visit)
+void forEachLine(const QString &text, const QFont &font, qreal width, Qt::LayoutDirection direction, Visit visit)
 {
-    QTextOption option(Qt::AlignJustify);
+    QTextOption option(paragraphAlignment(direction, Qt::AlignJustify));
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QStringList paragraphs = text.split(u'\n');
     for (int i = 0; i < paragraphs.size(); ++i) {
@@ -101,7 +101,7 @@ ExpandableText::ExpandableText(QString text, QWidget *parent) : QWidget(parent),
 int ExpandableText::lineCount(int width) const
 {
     int lines = 0;
-    forEachLine(text_, font(), std::max(1, width), [&](const QTextLayout &, int, int, const QStringList &) {
+    forEachLine(text_, font(), std::max(1, width), layoutDirection(), [&](const QTextLayout &, int, int, const QStringList &) {
         ++lines;
         return true;
     });
@@ -114,7 +114,7 @@ qreal ExpandableText::textHeight(int width) const
     const bool folded = !expanded_;
     int lines = 0;
     qreal height = 0;
-    forEachLine(text_, font(), std::max(1, width), [&](const QTextLayout &layout, int l, int, const QStringList &) {
+    forEachLine(text_, font(), std::max(1, width), layoutDirection(), [&](const QTextLayout &layout, int l, int, const QStringList &) {
         if (folded && lines == kFoldedLines)
             return false;
         ++lines;
@@ -186,7 +186,7 @@ void ExpandableText::paintEvent(QPaintEvent *)
     const bool folded = isFolded();
     int lines = 0;
     qreal y = 0;
-    forEachLine(text_, font(), std::max(1, width()),
+    forEachLine(text_, font(), std::max(1, width()), layoutDirection(),
                 [&](const QTextLayout &layout, int l, int paragraph, const QStringList &paragraphs) {
                     ++lines;
                     if (folded && lines == kFoldedLines) {
@@ -194,8 +194,8 @@ void ExpandableText::paintEvent(QPaintEvent *)
                         QString rest = paragraphs.at(paragraph).mid(l < 0 ? 0 : layout.lineAt(l).textStart());
                         for (int next = paragraph + 1; next < paragraphs.size(); ++next)
                             rest += u' ' + paragraphs.at(next);
-                        p.drawText(QPointF(0, y + metrics.ascent()),
-                                   metrics.elidedText(rest.simplified(), Qt::ElideRight, width()));
+                        drawTextLine(p, QRectF(0, y, width(), metrics.height()), Qt::AlignLeft | Qt::AlignTop,
+                                     rest.simplified(), layoutDirection());
                         return false;
                     }
                     if (l < 0) {
