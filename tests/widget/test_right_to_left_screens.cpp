@@ -414,33 +414,66 @@ INSTANTIATE_TEST_SUITE_P(
                  Qt::LeftToRight, Qt::RightToLeft}),
     [](const auto &info) { return std::string(info.param.name); });
 
-// A justified Spanish paragraph of one line (or a justified one's last
-// line) in an Arabic layout stands at the right, its full stop at its end.
+// The rows holding ink, one rectangle per line of text (from the leftmost
+// to the rightmost dark pixel in its rows).
+std::vector<QRect> inkLines(const QImage &image)
+{
+    std::vector<QRect> lines;
+    bool inLine = false;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto [left, right] = inkColumns(image, QRect(0, y, image.width(), 1));
+        if (right < 0) {
+            inLine = false;
+            continue;
+        }
+        if (!inLine)
+            lines.emplace_back(left, y, right - left + 1, 1);
+        else
+            lines.back() |= QRect(left, y, right - left + 1, 1);
+        inLine = true;
+    }
+    return lines;
+}
+
+// A justified Spanish paragraph in an Arabic layout: its full lines run from
+// edge to edge, its last line (or its only one) stands at the right.
 TEST_P(ScreenDirection, AJustifiedParagraphEndsAtTheLeadingSide)
 {
-    const QString spanish = QStringLiteral("Para los s\u00e1bados: carrera suave.");
-    const auto shown = [&](QWidget &widget) {
-        place(widget, 600, 60);
-        const auto [left, right] = inkColumns(rendered(widget), widget.rect());
-        EXPECT_GE(right, 0) << "something drawn";
+    const QString oneLine = QStringLiteral("Para los s\u00e1bados: carrera suave.");
+    const QString twoLines = QStringLiteral("Calienta diez minutos antes de empezar y sube el peso cuando "
+                                            "puedas.");
+    const auto check = [&](QWidget &widget, bool whole) {
+        place(widget, 400, 80);
+        const std::vector<QRect> lines = inkLines(rendered(widget));
+        ASSERT_EQ(lines.size(), whole ? 1u : 2u);
+        if (!whole) {
+            EXPECT_LE(lines.front().left(), 3) << "justified";
+            EXPECT_GE(lines.front().right(), 396) << "justified";
+        }
+        const QRect last = lines.back();
+        ASSERT_LT(last.width(), 300) << "a short last line";
         if (rightToLeft()) {
-            EXPECT_GT(left, 300) << "at the right";
-            EXPECT_GE(right, 590);
+            EXPECT_GT(last.left(), 40) << "at the right";
+            EXPECT_GE(last.right(), 396);
         } else {
-            EXPECT_LE(left, 10) << "at the left";
-            EXPECT_LT(right, 300);
+            EXPECT_LE(last.left(), 3) << "at the left";
+            EXPECT_LT(last.right(), 360);
         }
     };
     applyTheme(lightTheme());
-    {
-        SCOPED_TRACE("a post's description");
-        ExpandableText text(spanish);
-        shown(text);
-    }
-    {
-        SCOPED_TRACE("a justified text");
-        SchemeText text(spanish, {.alignment = Qt::AlignJustify, .wrap = true});
-        shown(text);
+    for (const bool whole : {true, false}) {
+        const QString text = whole ? oneLine : twoLines;
+        SCOPED_TRACE(whole ? "one line" : "two lines");
+        {
+            SCOPED_TRACE("a post's description");
+            ExpandableText widget(text);
+            check(widget, whole);
+        }
+        {
+            SCOPED_TRACE("a justified text");
+            SchemeText widget(text, {.alignment = Qt::AlignJustify, .wrap = true});
+            check(widget, whole);
+        }
     }
 }
 

@@ -196,12 +196,20 @@ Qt::LayoutDirection paragraphDirection(const QString &paragraph)
     return QGuiApplication::layoutDirection();
 }
 
-Qt::Alignment paragraphAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment)
+Qt::Alignment layoutAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment)
 {
-    Qt::Alignment visual = QStyle::visualAlignment(layout, alignment);
-    if ((visual & Qt::AlignJustify) && !(visual & (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter)))
-        visual |= layout == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
-    return visual | Qt::AlignAbsolute;
+    if (alignment & Qt::AlignJustify)
+        return (alignment & ~Qt::AlignHorizontal_Mask) | Qt::AlignJustify;
+    return QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute;
+}
+
+qreal justifiedLastLineShift(const QTextLine &line, Qt::LayoutDirection text, Qt::LayoutDirection layout)
+{
+    if (text == layout)
+        return 0;
+    // Laid out at its own start; the room left goes to the other side.
+    const qreal room = std::max<qreal>(0, line.width() - line.naturalTextWidth());
+    return layout == Qt::RightToLeft ? room : -room;
 }
 
 namespace {
@@ -292,7 +300,7 @@ void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment
 void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
                    Qt::LayoutDirection layout)
 {
-    QTextOption option(QStyle::visualAlignment(layout, alignment) | Qt::AlignAbsolute);
+    QTextOption option(layoutAlignment(layout, alignment));
     option.setTextDirection(paragraphDirection(shown));
     option.setWrapMode(QTextOption::NoWrap);
     painter.drawText(rect, shown, option);
@@ -307,7 +315,7 @@ qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment ali
                        qreal width, QPainter *painter)
 {
     const QFontMetricsF metrics(font);
-    QTextOption option(paragraphAlignment(direction, alignment));
+    QTextOption option(layoutAlignment(direction, alignment));
     option.setWrapMode(QTextOption::WordWrap);
     qreal y = 0;
     for (const QString &paragraph : text.split(u'\n')) {
@@ -315,7 +323,8 @@ qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment ali
             y += metrics.lineSpacing();
             continue;
         }
-        option.setTextDirection(paragraphDirection(paragraph));
+        const Qt::LayoutDirection reads = paragraphDirection(paragraph);
+        option.setTextDirection(reads);
         QTextLayout layout(paragraph, font);
         layout.setTextOption(option);
         layout.beginLayout();
@@ -325,6 +334,10 @@ qreal layoutParagraphs(const QString &text, const QFont &font, Qt::Alignment ali
             y += line.height();
         }
         layout.endLayout();
+        if ((alignment & Qt::AlignJustify) && layout.lineCount() > 0) {
+            QTextLine last = layout.lineAt(layout.lineCount() - 1);
+            last.setPosition(last.position() + QPointF(justifiedLastLineShift(last, reads, direction), 0));
+        }
         if (painter)
             layout.draw(painter, QPointF(0, 0));
     }

@@ -19,6 +19,8 @@
 class QLabel;
 class QSlider;
 
+class QTextLine;
+
 namespace trevalo {
 
 // The colours of the scheme in force that the shared display widgets paint
@@ -100,10 +102,16 @@ private:
 // application's for a paragraph without letters (digits, signs).
 Qt::LayoutDirection paragraphDirection(const QString &paragraph);
 
-// The alignment of a paragraph read in its own direction inside a layout:
-// left and right mean the layout's leading and trailing side (unless
-// absolute), and a justified paragraph's last line stands at its leading side.
-Qt::Alignment paragraphAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment);
+// The alignment for a text option in a layout direction: left and right
+// read as the leading and trailing side. Justified stays as it is (Qt
+// justifies only an alignment that is justified and nothing else).
+Qt::Alignment layoutAlignment(Qt::LayoutDirection layout, Qt::Alignment alignment);
+
+// A justified paragraph's last line (or only line) stands at the layout's
+// leading side, also when the paragraph reads in the other direction: the
+// shift to add to that line's position, laid out in the paragraph's own
+// direction.
+qreal justifiedLastLineShift(const QTextLine &line, Qt::LayoutDirection text, Qt::LayoutDirection layout);
 
 // Keeps a label's text, which reads in its own direction, at the layout's
 // leading side (a Spanish title stands at the right in Arabic), also after

@@ -23,19 +23,24 @@ constexpr int kGap = 2;
 template <typename Visit>
 void forEachLine(const QString &text, const QFont &font, qreal width, Qt::LayoutDirection direction, Visit visit)
 {
-    QTextOption option(paragraphAlignment(direction, Qt::AlignJustify));
+    QTextOption option(Qt::AlignJustify);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const QStringList paragraphs = text.split(u'\n');
     for (int i = 0; i < paragraphs.size(); ++i) {
         QTextLayout layout(paragraphs.at(i), font);
         // User text reads in its own direction, whatever the interface's.
-        option.setTextDirection(paragraphDirection(paragraphs.at(i)));
+        const Qt::LayoutDirection reads = paragraphDirection(paragraphs.at(i));
+        option.setTextDirection(reads);
         layout.setTextOption(option);
         layout.setCacheEnabled(true);
         layout.beginLayout();
         for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
             line.setLineWidth(width);
         layout.endLayout();
+        if (layout.lineCount() > 0) {
+            QTextLine last = layout.lineAt(layout.lineCount() - 1);
+            last.setPosition(last.position() + QPointF(justifiedLastLineShift(last, reads, direction), 0));
+        }
         for (int l = 0; l < layout.lineCount(); ++l) {
             if (!visit(layout, l, i, paragraphs))
                 return;

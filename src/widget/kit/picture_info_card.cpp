@@ -88,7 +88,7 @@ void CaptionPanel::paintEvent(QPaintEvent *)
         p.setFont(f);
         const int h = QFontMetrics(f).boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).height();
         // Each text in its own direction, aligned to the layout's leading side.
-        QTextOption option(paragraphAlignment(layoutDirection(), alignment));
+        QTextOption option(layoutAlignment(layoutDirection(), alignment));
         option.setTextDirection(paragraphDirection(text));
         option.setWrapMode(QTextOption::WordWrap);
         p.drawText(QRectF(kPadding, y, inner, h), text, option);
