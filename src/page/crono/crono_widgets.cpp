@@ -137,6 +137,7 @@ ExercisePanel::ExercisePanel(QWidget *parent) : QWidget(parent)
     captionColumn->setSpacing(10);
     title_ = plainLabel("exerciseTitle", "titleMedium", caption_);
     title_->setWordWrap(true);
+    keepAtLeadingSide(title_);
     // A catalogue text reads in its own direction, whatever the interface's.
     description_ = new SchemeText(QString(), {.alignment = Qt::AlignJustify, .wrap = true,
                                                .color = [](const WidgetColors &) { return QColor(Qt::white); }},
