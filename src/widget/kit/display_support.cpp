@@ -214,80 +214,51 @@ qreal justifiedLastLineShift(const QTextLine &line, Qt::LayoutDirection text, Qt
 
 namespace {
 
-// Re-aligns its label when the layout direction changes.
-class LeadingSideKeeper : public QObject {
+// Runs its action now and whenever its widget's layout direction changes.
+class DirectionFollower : public QObject {
 public:
-    LeadingSideKeeper(QLabel *label, Qt::Alignment vertical) : QObject(label), label_(label), vertical_(vertical)
+    DirectionFollower(QWidget *widget, std::function<void()> apply)
+        : QObject(widget), widget_(widget), apply_(std::move(apply))
     {
-        label->installEventFilter(this);
-        apply();
+        widget->installEventFilter(this);
+        apply_();
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == label_ && event->type() == QEvent::LayoutDirectionChange)
-            apply();
+        if (watched == widget_ && event->type() == QEvent::LayoutDirectionChange)
+            apply_();
         return false;
     }
 
 private:
-    void apply()
-    {
-        const Qt::Alignment side = label_->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
-        label_->setAlignment(side | Qt::AlignAbsolute | vertical_);
-    }
-
-    QLabel *label_;
-    Qt::Alignment vertical_;
+    QWidget *widget_;
+    std::function<void()> apply_;
 };
 
 } // namespace
 
 void keepAtLeadingSide(QLabel *label, Qt::Alignment vertical)
 {
-    new LeadingSideKeeper(label, vertical);
+    new DirectionFollower(label, [label, vertical] {
+        const Qt::Alignment side = label->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft;
+        label->setAlignment(side | Qt::AlignAbsolute | vertical);
+    });
 }
-
-namespace {
-
-// Marks its slider for the style sheet whenever the direction changes.
-class SliderFillKeeper : public QObject {
-public:
-    explicit SliderFillKeeper(QSlider *slider) : QObject(slider), slider_(slider)
-    {
-        slider->installEventFilter(this);
-        apply();
-    }
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == slider_ && event->type() == QEvent::LayoutDirectionChange)
-            apply();
-        return false;
-    }
-
-private:
-    void apply()
-    {
-        // Qt mirrors a horizontal slider in a right-to-left layout; the style
-        // sheet's "sub-page" stays the part left of the handle.
-        const bool fromRight = slider_->isRightToLeft() != slider_->invertedAppearance();
-        if (slider_->property("fillsFromRight").toBool() == fromRight)
-            return;
-        slider_->setProperty("fillsFromRight", fromRight);
-        slider_->style()->unpolish(slider_);
-        slider_->style()->polish(slider_);
-        slider_->update();
-    }
-
-    QSlider *slider_;
-};
-
-} // namespace
 
 void fillFromLeadingSide(QSlider *slider)
 {
-    new SliderFillKeeper(slider);
+    new DirectionFollower(slider, [slider] {
+        // Qt mirrors a horizontal slider in a right-to-left layout; the style
+        // sheet's "sub-page" stays the part left of the handle.
+        const bool fromRight = slider->isRightToLeft() != slider->invertedAppearance();
+        if (slider->property("fillsFromRight").toBool() == fromRight)
+            return;
+        slider->setProperty("fillsFromRight", fromRight);
+        slider->style()->unpolish(slider);
+        slider->style()->polish(slider);
+        slider->update();
+    });
 }
 
 void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &text,
