@@ -25,6 +25,11 @@ namespace {
 
 int connectionCounter = 0;
 
+// Requests for new translations that may wait for a turn, in all and per
+// client (the client sends four batches at once).
+constexpr int kTranslationsWaiting = 16;
+constexpr int kTranslationsWaitingPerClient = 4;
+
 void ownerOnly(const QString &path, bool folder)
 {
     QFile::setPermissions(path, folder ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
@@ -36,10 +41,10 @@ void ownerOnly(const QString &path, bool folder)
 Backend::Backend(BackendOptions options)
     : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
       pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+      translating_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), kTranslationsWaiting, kTranslationsWaitingPerClient),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-    translating_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
 }
@@ -47,7 +52,7 @@ Backend::Backend(BackendOptions options)
 Backend::~Backend()
 {
     reads_.waitForDone();
-    translating_.waitForDone();
+    translating_.pool()->waitForDone();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -76,6 +81,7 @@ void Backend::applySettings()
         RateLimiter(settings_.registrationsPerClient),
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
+        RateLimiter(settings_.translationsPerClient),
     };
 }
 
@@ -147,11 +153,16 @@ quint16 Backend::start()
         }
         ownerOnly(dbPath, false);
         db_ = openDatabase(dbPath, connectionName_);
-        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath);
+        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath, settings_.translationsKeptPerUser,
+                                                                     settings_.translationsKept);
+        // Only what the catalogues served now need is kept for everyone;
+        // all that is kept is answered from memory.
+        keptTranslations_->prune([this](const QString &text) { return catalogue_.hasText(text); });
         translations_ = std::make_unique<TranslationEngine>(
             TranslationEngine::Options{.modesDir = settings_.translationModesDir,
                                        .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
             keptTranslations_.get());
+        translations_->preload();
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
             seedDemoData();
             seededNow_ = true;
@@ -266,7 +277,7 @@ void Backend::addRoutes()
     route(Method::Delete, "/wp-json/custom/v1/delete_lifted_weight/<>", in, &Backend::deleteLift);
 
     // Translation and stored pictures.
-    routeAsync(Method::Post, "/translate", Access::Public, &Backend::translate);
+    routeAsync(Method::Post, "/translate", Access::Optional, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
     route(Method::Get, "/uploads/checks/<>", Access::Optional, &Backend::checkPhoto);
     route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);

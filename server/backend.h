@@ -160,8 +160,9 @@ private:
     FairQueue pictures_;
     // Post lists are read and written out on threads of their own too.
     QThreadPool reads_;
-    // Translations wait for the engine on threads of their own.
-    QThreadPool translating_;
+    // Translations wait for the engine on threads of their own, in turns
+    // per client; kept ones are answered without a turn.
+    FairQueue translating_;
     // Made at start, with the database.
     std::unique_ptr<SqliteTranslationStore> keptTranslations_;
     std::unique_ptr<TranslationEngine> translations_;
@@ -172,6 +173,7 @@ private:
         RateLimiter registrationClient;
         RateLimiter notificationRecipients;
         RateLimiter postWrites;
+        RateLimiter translations;
     } limits_;
     // Per account, the client that asked for the current reset code and its
     // wrong codes.

@@ -256,7 +256,13 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     // SqliteTranslationStore).
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS translations ("
                            "target TEXT NOT NULL, hash INTEGER NOT NULL, source TEXT NOT NULL, "
-                           "translation TEXT NOT NULL, PRIMARY KEY (target, hash))"));
+                           "translation TEXT NOT NULL, user_id INTEGER, PRIMARY KEY (target, hash))"));
+    // Who asked for a translation that is not kept for everyone (the rows
+    // of older servers are kept for everyone).
+    if (!scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('translations') WHERE name = 'user_id'"))
+             .isValid())
+        run(db, QStringLiteral("ALTER TABLE translations ADD COLUMN user_id INTEGER"));
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS translations_user ON translations (user_id)"));
     return db;
 }
 

@@ -4,7 +4,8 @@
 
 namespace trevalo::server {
 
-FairQueue::FairQueue(int threads, int maxWaiting) : maxWaiting_(maxWaiting)
+FairQueue::FairQueue(int threads, int maxWaiting, int maxWaitingPerClient)
+    : maxWaiting_(maxWaiting), maxWaitingPerClient_(maxWaitingPerClient)
 {
     pool_.setMaxThreadCount(std::max(1, threads));
 }
@@ -26,6 +27,9 @@ std::optional<QFuture<void>> FairQueue::wait(const QString &client)
         return future;
     }
     if (waiting_ >= maxWaiting_)
+        return std::nullopt;
+    if (const auto found = queues_.constFind(client);
+        found != queues_.constEnd() && qsizetype(found->size()) >= maxWaitingPerClient_)
         return std::nullopt;
     auto &queue = queues_[client];
     if (queue.empty())

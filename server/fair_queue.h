@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -16,10 +17,11 @@ namespace trevalo::server {
 
 // Turns at work on a thread pool of its own, shared fairly between clients:
 // a client has at most one turn at a time, clients with waiting work take
-// turns in order, and at most maxWaiting wait in all.
+// turns in order, and at most maxWaiting wait in all and maxWaitingPerClient
+// for one client.
 class FairQueue : public QObject {
 public:
-    FairQueue(int threads, int maxWaiting);
+    FairQueue(int threads, int maxWaiting, int maxWaitingPerClient = std::numeric_limits<int>::max());
     ~FairQueue() override;
 
     void setMaxWaiting(int maxWaiting) { maxWaiting_ = maxWaiting; }
@@ -48,6 +50,7 @@ private:
 
     QThreadPool pool_;
     int maxWaiting_;
+    int maxWaitingPerClient_;
     int waiting_ = 0;
     int busy_ = 0; // turns given and not done
     QHash<QString, std::deque<std::shared_ptr<QPromise<void>>>> queues_;

@@ -54,6 +54,9 @@ ServerSettings loadSettings(const QString &path)
     settings.translationModesDir = ini.value(QStringLiteral("translation/modes_dir")).toString().trimmed();
     if (settings.translationModesDir.isEmpty())
         throw std::runtime_error("server.ini: translation/modes_dir must name a folder");
+    settings.translationsKeptPerUser =
+        number("translation/kept_per_user", settings.translationsKeptPerUser, 1, 10000000);
+    settings.translationsKept = number("translation/kept_for_users", settings.translationsKept, 1, 100000000);
 
     // Sign-in failures share one window; so do the reset limits.
     const qint64 signInWindow = number("limits/sign_in_window_seconds", settings.signInPerAccount.windowSeconds, 1, 7 * kDay);
@@ -79,6 +82,8 @@ ServerSettings loadSettings(const QString &path)
         settings.notificationsPerSender.windowSeconds};
     settings.postWritesPerUser =
         rule("limits/post_writes_per_user", "limits/post_write_window_seconds", settings.postWritesPerUser);
+    settings.translationsPerClient = rule("limits/translations_per_client", "limits/translation_window_seconds",
+                                          settings.translationsPerClient);
 
     ini.sync();
     if (ini.status() != QSettings::NoError)

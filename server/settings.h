@@ -24,6 +24,10 @@ struct ServerSettings {
     qint64 picturesWaiting = 64;
     // The folder of the Apertium modes the translation route runs.
     QString translationModesDir = QStringLiteral("/usr/share/apertium/modes");
+    // Translations kept for the users who asked for them (not catalogue
+    // texts), per user and in all.
+    qint64 translationsKeptPerUser = 2000;
+    qint64 translationsKept = 50000;
 
     // Limits per time window ([limits]). Sign-in: failed attempts. The
     // "per account" and "per address" limits count one client's attempts.
@@ -42,6 +46,9 @@ struct ServerSettings {
     RateRule notificationsPerRecipient{40, 600};
     // Writes of trainings, diets and checks.
     RateRule postWritesPerUser{30, 600};
+    // Texts other than catalogue texts put through the translation engine,
+    // per client; one counts once per 1000 characters begun.
+    RateRule translationsPerClient{1000, 3600};
 };
 
 // Reads server.ini, adding the missing keys with their defaults; throws
