@@ -49,7 +49,7 @@ struct Call {
     Json json() const { return Json::parse(body.toStdString(), nullptr, false); }
 };
 
-class TranslationGuards : public ServerTest {
+class ServerTranslationGuards : public ServerTest {
 protected:
     static QByteArray post(const QByteArray &path, const QByteArray &type, const QByteArray &body,
                            const QByteArray &token = {})
@@ -188,7 +188,7 @@ protected:
 // Texts of Spanish words with the engine's format characters anywhere,
 // alone, at the end, doubled: each comes back translated with every one of
 // those characters, and none holds up the others in its list.
-TEST_F(TranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndNeverStall)
+TEST_F(ServerTranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndNeverStall)
 {
     SKIP_WITHOUT_APERTIUM();
     const std::string reserved = "^$[]\\/@*#<>{}~+|";
@@ -239,7 +239,7 @@ TEST_F(TranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndNeverSt
 
 // A pipeline stuck on one text: that text comes back as it is, the others in
 // its list translated.
-TEST_F(TranslationGuards, ATextTheEngineNeverAnswersCostsOnlyItsOwnEntry)
+TEST_F(ServerTranslationGuards, ATextTheEngineNeverAnswersCostsOnlyItsOwnEntry)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
@@ -254,7 +254,7 @@ TEST_F(TranslationGuards, ATextTheEngineNeverAnswersCostsOnlyItsOwnEntry)
 // Every engine turn taken by texts that hold up the engine, from more
 // addresses than there are turns: a kept translation is answered before any
 // of them, and a sign-in within a second.
-TEST_F(TranslationGuards, KeptTranslationsAndSignInsDoNotWaitForEngineTurns)
+TEST_F(ServerTranslationGuards, KeptTranslationsAndSignInsDoNotWaitForEngineTurns)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
@@ -294,7 +294,7 @@ TEST_F(TranslationGuards, KeptTranslationsAndSignInsDoNotWaitForEngineTurns)
 // One client with many requests for the engine at once: a few wait, the
 // rest are refused with Retry-After, and another client's new text is
 // answered before the first client's waiting ones.
-TEST_F(TranslationGuards, EachClientGetsItsTurnAndASmallQueue)
+TEST_F(ServerTranslationGuards, EachClientGetsItsTurnAndASmallQueue)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
@@ -327,7 +327,7 @@ TEST_F(TranslationGuards, EachClientGetsItsTurnAndASmallQueue)
     EXPECT_GE(later, answered - 1);
 }
 
-TEST_F(TranslationGuards, OnlyTheLanguagesOfTheAppAreTargets)
+TEST_F(ServerTranslationGuards, OnlyTheLanguagesOfTheAppAreTargets)
 {
     const struct {
         const char *target;
@@ -348,7 +348,7 @@ TEST_F(TranslationGuards, OnlyTheLanguagesOfTheAppAreTargets)
 // catalogues (four batches at once, as the client does): the catalogue
 // texts are all translated and kept, the strangers' texts answered but not
 // kept, and a sign-in meanwhile answers within a second.
-TEST_F(TranslationGuards, OnlyCatalogueTextsAndSignedInUsersTextsAreKept)
+TEST_F(ServerTranslationGuards, OnlyCatalogueTextsAndSignedInUsersTextsAreKept)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
@@ -403,7 +403,7 @@ TEST_F(TranslationGuards, OnlyCatalogueTextsAndSignedInUsersTextsAreKept)
 
 // Past its quota a client gets 429 for new texts; catalogue texts, kept ones
 // and other clients are still answered.
-TEST_F(TranslationGuards, AClientsNewTextsHaveAQuota)
+TEST_F(ServerTranslationGuards, AClientsNewTextsHaveAQuota)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
@@ -420,7 +420,7 @@ TEST_F(TranslationGuards, AClientsNewTextsHaveAQuota)
 }
 
 // Translations kept for users are bounded per user and in all; the oldest go.
-TEST_F(TranslationGuards, TranslationsKeptForUsersAreBounded)
+TEST_F(ServerTranslationGuards, TranslationsKeptForUsersAreBounded)
 {
     SKIP_WITHOUT_APERTIUM();
     useStandInEngine();
