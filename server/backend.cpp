@@ -34,8 +34,10 @@ void ownerOnly(const QString &path, bool folder)
 } // namespace
 
 Backend::Backend(BackendOptions options)
-    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
-      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting),
+                                           int(settings_.passwordChecksWaitingPerClient)),
+      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting),
+                int(settings_.picturesWaitingPerClient)),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
@@ -66,8 +68,8 @@ void Backend::applySettings()
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
     http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
-    passwords_.setMaxWaiting(int(settings_.passwordChecksWaiting));
-    pictures_.setMaxWaiting(int(settings_.picturesWaiting));
+    passwords_.setLimits(int(settings_.passwordChecksWaiting), int(settings_.passwordChecksWaitingPerClient));
+    pictures_.setLimits(int(settings_.picturesWaiting), int(settings_.picturesWaitingPerClient));
     limits_ = Limiters{
         RateLimiter(settings_.signInPerAccount),        RateLimiter(settings_.signInPerClient),
         RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),

@@ -40,6 +40,10 @@ ServerSettings loadSettings(const QString &path)
                                                     settings.maxBufferedBodyBytesPerClient, 1024, qint64(1) << 40);
     settings.passwordChecksWaiting = number("server/password_checks_waiting", settings.passwordChecksWaiting, 1, 100000);
     settings.picturesWaiting = number("server/pictures_waiting", settings.picturesWaiting, 1, 100000);
+    settings.passwordChecksWaitingPerClient = number("server/password_checks_waiting_per_client",
+                                                     settings.passwordChecksWaitingPerClient, 1, 100000);
+    settings.picturesWaitingPerClient =
+        number("server/pictures_waiting_per_client", settings.picturesWaitingPerClient, 1, 100000);
     if (!ini.contains(QStringLiteral("server/public_url")))
         ini.setValue(QStringLiteral("server/public_url"), QString());
     settings.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();

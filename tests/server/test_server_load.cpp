@@ -307,6 +307,46 @@ TEST_F(ServerLoad, PastTheWaitingBoundSignInsAreAnsweredBusyAndNeverLimited)
     EXPECT_EQ(after->answers[0].status, 200);
 }
 
+TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn)
+{
+    // 64 addresses with six wrong sign-ins in flight each: more than the
+    // password queue holds in all.
+    std::vector<std::unique_ptr<Connection>> attack;
+    std::vector<Connection *> all;
+    for (int address = 1; address <= 64; ++address) {
+        const QByteArray from = "127.0.2." + QByteArray::number(address);
+        for (int i = 0; i < 6; ++i) {
+            attack.push_back(open(from.constData()));
+            all.push_back(attack.back().get());
+            send(*attack.back(), signInRequest(QStringLiteral("trainer"), QStringLiteral("adivina%1").arg(i)));
+        }
+    }
+    barrier();
+    QElapsedTimer timer;
+    timer.start();
+    auto signIn = open("127.0.3.1");
+    send(*signIn, signInRequest(QStringLiteral("customer")));
+    // The attack's answers are read meanwhile, so that their order is kept.
+    all.push_back(signIn.get());
+    while (signIn->answers.empty() && timer.elapsed() < 60000)
+        pump(all, 1, 20);
+    all.pop_back();
+    const qint64 took = timer.elapsed();
+    ASSERT_EQ(signIn->answers.size(), 1u);
+    EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
+    // Asked for within a second; the bound leaves room for a slow machine.
+    EXPECT_LT(took, 3000);
+    // The attack was still being worked through when it was answered.
+    pump(all, 1, 120000);
+    int later = 0;
+    for (const auto &c : attack) {
+        ASSERT_EQ(c->answers.size(), 1u);
+        EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
+        later += c->answers[0].status == 403 && c->firstArrived > signIn->firstArrived;
+    }
+    EXPECT_GT(later, 0);
+}
+
 TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)
 {
     // As many pictures at the largest size taken as the machine has
