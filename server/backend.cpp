@@ -68,6 +68,7 @@ void Backend::applySettings()
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
     http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
+    http_.setConnectionLimits(int(settings_.maxConnectionsPerClient), settings_.minBodyBytesPerSecond);
     passwords_.setLimits(int(settings_.passwordChecksWaiting), int(settings_.passwordChecksWaitingPerClient));
     pictures_.setLimits(int(settings_.picturesWaiting), int(settings_.picturesWaitingPerClient));
     limits_ = Limiters{

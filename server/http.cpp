@@ -324,6 +324,8 @@ quint16 Router::start(const QHostAddress &address, quint16 port)
     };
     limits.maxBufferedBytes = bufferLimit_;
     limits.maxBufferedBytesPerClient = bufferLimitPerClient_;
+    limits.maxConnectionsPerClient = connectionsPerClient_;
+    limits.minBodyBytesPerSecond = minBodyRate_;
     limits.idleMs = idleMs_;
     limits.requestMs = requestMs_;
     auto *server = new GuardedTcpServer(std::move(limits), this);

@@ -158,6 +158,13 @@ public:
         bufferLimit_ = total;
         bufferLimitPerClient_ = perClient;
     }
+    // Connections open at once per client address, and the rate below which
+    // a body is refused.
+    void setConnectionLimits(int perClient, qint64 minBodyBytesPerSecond)
+    {
+        connectionsPerClient_ = perClient;
+        minBodyRate_ = minBodyBytesPerSecond;
+    }
     // Connections that send nothing for idleMs, or take longer than
     // requestMs over one request, are closed.
     void setTimeouts(int idleMs, int requestMs)
@@ -202,6 +209,8 @@ private:
     qint64 uploadLimit_ = 10 << 20;
     qint64 bufferLimit_ = qint64(128) << 20;
     qint64 bufferLimitPerClient_ = qint64(24) << 20;
+    int connectionsPerClient_ = 32;
+    qint64 minBodyRate_ = 1024;
     int idleMs_ = 30000;
     int requestMs_ = 120000;
 };

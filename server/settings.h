@@ -19,6 +19,8 @@ struct ServerSettings {
     // Request bodies held in memory at once, in all and per client address.
     qint64 maxBufferedBodyBytes = qint64(128) << 20;
     qint64 maxBufferedBodyBytesPerClient = qint64(24) << 20;
+    qint64 maxConnectionsPerClient = 32; // open at once from one address
+    qint64 minBodyBytesPerSecond = 1024; // a body sent slower is refused
     // Password checks and pictures that may wait for their turn, in all
     // and for one client address.
     qint64 passwordChecksWaiting = 256;
