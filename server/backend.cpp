@@ -88,12 +88,18 @@ void Backend::throttle(RateLimiter &limiter, const QString &key)
         tooManyRequests(wait);
 }
 
-QCoro::Task<> Backend::passwordTurn(QString client)
+QCoro::Task<> Backend::passwordTurn(QString client, GoneFlag gone)
 {
+    if (isGone(gone))
+        clientGone();
     const auto turn = passwords_.wait(client);
     if (!turn)
         serverBusy(5);
     co_await *turn;
+    if (isGone(gone)) {
+        passwords_.done(client);
+        clientGone();
+    }
 }
 
 QCoro::Task<QString> Backend::hashed(QString password)
@@ -104,19 +110,28 @@ QCoro::Task<QString> Backend::hashed(QString password)
     co_return co_await hashing;
 }
 
-QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, std::vector<QByteArray> uploads)
+QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, GoneFlag gone, std::vector<QByteArray> uploads)
 {
     std::vector<Picture> out;
     // One picture per turn, so that clients take turns between pictures.
     for (QByteArray &upload : uploads) {
+        if (isGone(gone))
+            clientGone();
         const auto waiting = pictures_.wait(client);
         if (!waiting)
             serverBusy(5);
         co_await *waiting;
         FairQueue::Turn turn(pictures_, client);
+        if (isGone(gone))
+            clientGone();
+        // Stops between its steps once the client has gone.
         QFuture<std::optional<Picture>> work =
-            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload)] { return reencodePicture(upload); });
+            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload), gone] {
+                return reencodePicture(upload, [&gone] { return isGone(gone); });
+            });
         const std::optional<Picture> picture = co_await work;
+        if (isGone(gone))
+            clientGone();
         if (!picture)
             throw HttpError(415, "unsupported_media_type",
                             QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -56,6 +58,13 @@ private:
 // 503: more work waits than the server takes; Retry-After as above.
 [[noreturn]] void serverBusy(qint64 retryAfterSeconds);
 
+// Set once a request's connection has closed: its answer has nowhere to go.
+// Safe to read on any thread.
+using GoneFlag = std::shared_ptr<const std::atomic<bool>>;
+inline bool isGone(const GoneFlag &gone) { return gone && gone->load(); }
+// Ends a request whose client has left (no answer is sent).
+[[noreturn]] void clientGone();
+
 struct Reply {
     int status = 200;
     QByteArray body;
@@ -100,6 +109,7 @@ public:
     QByteArray body;
     std::optional<qint64> userId; // the token's owner on signed-in routes
     QHostAddress peer;
+    GoneFlag gone; // set when the connection closes
 
     QByteArray header(const QByteArray &name) const;
     // The client's address, the key of limits per client.

@@ -7,12 +7,15 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
+
+#include <unistd.h>
 
 #include <iterator>
 
@@ -37,6 +40,19 @@ struct Connection {
     int firstArrived = -1; // when its first answer came, among all connections
     bool closed = false;
 };
+
+// The processor time a process has used so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
 class ServerLoad : public ServerTest {
 protected:
@@ -484,6 +500,55 @@ TEST_F(ServerLoad, ConnectionsAreCappedPerAddress)
         status = again->answers.empty() ? 0 : again->answers[0].status;
     }
     EXPECT_EQ(status, 200);
+}
+
+TEST_F(ServerLoad, PictureWorkStopsWhenItsClientsHaveLeft)
+{
+    // Checks with twelve large pictures each from a few addresses: far
+    // more work than is done by the time their clients leave.
+    QImage big(5000, 5000, QImage::Format_RGB32);
+    big.fill(QColor(200, 60, 30));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(big.save(&buffer, "PNG"));
+    big = QImage();
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    std::vector<std::pair<QByteArray, QByteArray>> photos(12, {"check_photos[]", picture});
+    const QByteArray check = post("/wp-json/custom/v1/check", token, kMultipartType,
+                                  multipartBody({{"post_title", "se va"}}, photos));
+    const qint64 pid = server_->processId();
+    const double before = cpuSeconds(pid);
+    ASSERT_GE(before, 0);
+    std::vector<std::unique_ptr<Connection>> checks;
+    for (int i = 0; i < 4; ++i) {
+        checks.push_back(open(QByteArray("127.0.7." + QByteArray::number(i + 1)).constData()));
+        send(*checks.back(), check);
+    }
+    // Once the work has begun, the clients leave.
+    QElapsedTimer timer;
+    timer.start();
+    while (cpuSeconds(pid) - before < 1.0 && timer.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_LT(timer.elapsed(), 60000);
+    for (auto &c : checks)
+        c->socket->abort();
+    // The steps under way end; after them the server idles.
+    auto idleFor = [pid](int ms) {
+        const double start = cpuSeconds(pid);
+        QThread::msleep(ms);
+        return cpuSeconds(pid) - start < 0.05 * ms / 1000.0;
+    };
+    timer.restart();
+    bool idle = false;
+    while (!idle && timer.elapsed() < 12000)
+        idle = idleFor(1000);
+    EXPECT_TRUE(idle) << "still working " << timer.elapsed() << " ms after the clients left";
+    // Nothing of theirs was stored, and the server answers.
+    const RawReply checksOf =
+        raw(http::Verb::Get, "/wp-json/trevalo/v2/checks/" + user(QStringLiteral("customer")).toUtf8(), token);
+    EXPECT_EQ(checksOf.status, 200);
+    EXPECT_FALSE(checksOf.body.contains("se va")) << checksOf.body.left(300).toStdString();
 }
 
 TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)
