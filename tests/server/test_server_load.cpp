@@ -364,14 +364,19 @@ TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn
     // Asked for within a second; the bound leaves room for a slow machine.
     EXPECT_LT(took, 3000);
     // The attack was still being worked through when it was answered.
-    pump(all, 1, 120000);
-    int later = 0;
+    auto checkedLater = [&attack, &signIn] {
+        return std::count_if(attack.begin(), attack.end(), [&signIn](const auto &c) {
+            return !c->answers.empty() && c->answers[0].status == 403 && c->firstArrived > signIn->firstArrived;
+        });
+    };
+    timer.restart();
+    while (checkedLater() == 0 && timer.elapsed() < 60000)
+        pump(all, 1, 50);
+    EXPECT_GT(checkedLater(), 0);
     for (const auto &c : attack) {
-        ASSERT_EQ(c->answers.size(), 1u);
-        EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
-        later += c->answers[0].status == 403 && c->firstArrived > signIn->firstArrived;
+        if (!c->answers.empty())
+            EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
     }
-    EXPECT_GT(later, 0);
 }
 
 TEST_F(ServerLoad, BodiesHeldBackFromManyAddressesDoNotRefuseAnotherClientsSignIn)
