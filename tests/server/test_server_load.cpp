@@ -374,8 +374,9 @@ TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn
         pump(all, 1, 50);
     EXPECT_GT(checkedLater(), 0);
     for (const auto &c : attack) {
-        if (!c->answers.empty())
+        if (!c->answers.empty()) {
             EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
+        }
     }
 }
 
