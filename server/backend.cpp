@@ -39,8 +39,10 @@ void ownerOnly(const QString &path, bool folder)
 } // namespace
 
 Backend::Backend(BackendOptions options)
-    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
-      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting),
+                                           int(settings_.passwordChecksWaitingPerClient)),
+      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting),
+                int(settings_.picturesWaitingPerClient)),
       translating_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), kTranslationsWaiting, kTranslationsWaitingPerClient),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
@@ -71,8 +73,9 @@ void Backend::applySettings()
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
     http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
-    passwords_.setMaxWaiting(int(settings_.passwordChecksWaiting));
-    pictures_.setMaxWaiting(int(settings_.picturesWaiting));
+    http_.setConnectionLimits(int(settings_.maxConnectionsPerClient), settings_.minBodyBytesPerSecond);
+    passwords_.setLimits(int(settings_.passwordChecksWaiting), int(settings_.passwordChecksWaitingPerClient));
+    pictures_.setLimits(int(settings_.picturesWaiting), int(settings_.picturesWaitingPerClient));
     limits_ = Limiters{
         RateLimiter(settings_.signInPerAccount),        RateLimiter(settings_.signInPerClient),
         RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),
@@ -91,12 +94,18 @@ void Backend::throttle(RateLimiter &limiter, const QString &key)
         tooManyRequests(wait);
 }
 
-QCoro::Task<> Backend::passwordTurn(QString client)
+QCoro::Task<> Backend::passwordTurn(QString client, GoneFlag gone)
 {
+    if (isGone(gone))
+        clientGone();
     const auto turn = passwords_.wait(client);
     if (!turn)
         serverBusy(5);
     co_await *turn;
+    if (isGone(gone)) {
+        passwords_.done(client);
+        clientGone();
+    }
 }
 
 QCoro::Task<QString> Backend::hashed(QString password)
@@ -107,19 +116,28 @@ QCoro::Task<QString> Backend::hashed(QString password)
     co_return co_await hashing;
 }
 
-QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, std::vector<QByteArray> uploads)
+QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, GoneFlag gone, std::vector<QByteArray> uploads)
 {
     std::vector<Picture> out;
     // One picture per turn, so that clients take turns between pictures.
     for (QByteArray &upload : uploads) {
+        if (isGone(gone))
+            clientGone();
         const auto waiting = pictures_.wait(client);
         if (!waiting)
             serverBusy(5);
         co_await *waiting;
         FairQueue::Turn turn(pictures_, client);
+        if (isGone(gone))
+            clientGone();
+        // Stops between its steps once the client has gone.
         QFuture<std::optional<Picture>> work =
-            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload)] { return reencodePicture(upload); });
+            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload), gone] {
+                return reencodePicture(upload, [&gone] { return isGone(gone); });
+            });
         const std::optional<Picture> picture = co_await work;
+        if (isGone(gone))
+            clientGone();
         if (!picture)
             throw HttpError(415, "unsupported_media_type",
                             QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));

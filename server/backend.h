@@ -90,9 +90,11 @@ private:
     static void throttle(RateLimiter &limiter, const QString &key);
     // Pictures decoded and encoded anew off the event loop, one at a time
     // per client; 415 for one that is not a picture.
-    QCoro::Task<std::vector<Picture>> reencode(QString client, std::vector<QByteArray> uploads);
+    // Work stops once the client has gone.
+    QCoro::Task<std::vector<Picture>> reencode(QString client, GoneFlag gone, std::vector<QByteArray> uploads);
     // Waits for the client's turn at password work; 503 when too many wait.
-    QCoro::Task<> passwordTurn(QString client);
+    // A client gone meanwhile gets no turn.
+    QCoro::Task<> passwordTurn(QString client, GoneFlag gone);
     // A new password's hash, worked out on the password threads (in a turn).
     QCoro::Task<QString> hashed(QString password);
 

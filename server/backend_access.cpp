@@ -49,7 +49,7 @@ QCoro::Task<Reply> Backend::signIn(Request request)
     throttle(limits_.signInClient, client);
     // A client's sign-ins are checked one after the other, so that the
     // failures counted are those that happened, never those in flight.
-    co_await passwordTurn(client);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.signInClient, client);
     bool found = false;
@@ -120,7 +120,7 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     // Limited before anything is looked up, and every such attempt counts.
     const QString client = request.client();
     throttle(limits_.registrationClient, client);
-    co_await passwordTurn(client);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.registrationClient, client);
     limits_.registrationClient.record(client);
@@ -259,7 +259,7 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     throttle(limits_.resetFailureAddress, address);
     // The turn comes before the code is used up, so that a busy server
     // does not cost the code.
-    co_await passwordTurn(client);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.resetFailureClient, client);
     throttle(limits_.resetFailureAddress, address);

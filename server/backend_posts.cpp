@@ -428,7 +428,7 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
         forbidden(QStringLiteral("only the author may change this check"));
     if (qsizetype(uploads.size()) > kMaxPhotos)
         badRequest(QStringLiteral("a check holds at most %1 photos").arg(kMaxPhotos));
-    const std::vector<Picture> pictures = co_await reencode(request.client(), std::move(uploads));
+    const std::vector<Picture> pictures = co_await reencode(request.client(), request.gone, std::move(uploads));
 
     Transaction tx(db_);
     if (postId && authorOf(db_, *postId, "check") != me)

@@ -122,7 +122,7 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
     std::optional<Picture> picture;
     if (avatar) {
         std::vector<QByteArray> uploads(1, *avatar);
-        const std::vector<Picture> pictures = co_await reencode(request.client(), std::move(uploads));
+        const std::vector<Picture> pictures = co_await reencode(request.client(), request.gone, std::move(uploads));
         picture = pictures.front();
     }
 

@@ -38,8 +38,16 @@ ServerSettings loadSettings(const QString &path)
         number("server/max_buffered_body_bytes", settings.maxBufferedBodyBytes, 1024, qint64(1) << 40);
     settings.maxBufferedBodyBytesPerClient = number("server/max_buffered_body_bytes_per_client",
                                                     settings.maxBufferedBodyBytesPerClient, 1024, qint64(1) << 40);
+    settings.maxConnectionsPerClient =
+        number("server/max_connections_per_client", settings.maxConnectionsPerClient, 1, 100000);
+    settings.minBodyBytesPerSecond =
+        number("server/min_body_bytes_per_second", settings.minBodyBytesPerSecond, 1, qint64(1) << 30);
     settings.passwordChecksWaiting = number("server/password_checks_waiting", settings.passwordChecksWaiting, 1, 100000);
     settings.picturesWaiting = number("server/pictures_waiting", settings.picturesWaiting, 1, 100000);
+    settings.passwordChecksWaitingPerClient = number("server/password_checks_waiting_per_client",
+                                                     settings.passwordChecksWaitingPerClient, 1, 100000);
+    settings.picturesWaitingPerClient =
+        number("server/pictures_waiting_per_client", settings.picturesWaitingPerClient, 1, 100000);
     if (!ini.contains(QStringLiteral("server/public_url")))
         ini.setValue(QStringLiteral("server/public_url"), QString());
     settings.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();

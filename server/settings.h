@@ -19,9 +19,14 @@ struct ServerSettings {
     // Request bodies held in memory at once, in all and per client address.
     qint64 maxBufferedBodyBytes = qint64(128) << 20;
     qint64 maxBufferedBodyBytesPerClient = qint64(24) << 20;
-    // Password checks and pictures that may wait for their turn, in all.
+    qint64 maxConnectionsPerClient = 32; // open at once from one address
+    qint64 minBodyBytesPerSecond = 1024; // a body sent slower is refused
+    // Password checks and pictures that may wait for their turn, in all
+    // and for one client address.
     qint64 passwordChecksWaiting = 256;
     qint64 picturesWaiting = 64;
+    qint64 passwordChecksWaitingPerClient = 16;
+    qint64 picturesWaitingPerClient = 4;
     // The folder of the Apertium modes the translation route runs.
     QString translationModesDir = QStringLiteral("/usr/share/apertium/modes");
     // Translations kept for the users who asked for them (not catalogue

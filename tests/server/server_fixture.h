@@ -32,6 +32,7 @@ public:
     void stop();
 
     QString baseUrl() const { return baseUrl_; }
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
     const QString &dataDir() const { return dataDir_; }
     QByteArray output() const { return output_; }
     // A value of server.ini, e.g. "demo/trainer_password".
