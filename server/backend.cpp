@@ -76,6 +76,7 @@ void Backend::applySettings()
         RateLimiter(settings_.registrationsPerClient),
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
+        RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
     };
 }
 
@@ -538,6 +539,15 @@ QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint6
     Reply reply;
     reply.body = co_await work;
     co_return reply;
+}
+
+bool Backend::mayMail(RateLimiter &limiter, const QString &to)
+{
+    const QString key = to.toLower();
+    if (limiter.waitSeconds(key) > 0)
+        return false;
+    limiter.record(key);
+    return true;
 }
 
 void Backend::sendMail(const QString &to, const QString &subject, const QString &text)

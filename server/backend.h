@@ -151,6 +151,9 @@ private:
 
     // Appends one message to the mail sink.
     void sendMail(const QString &to, const QString &subject, const QString &text);
+    // Whether one more message of the limiter's kind may go to this address
+    // now; counts it when it may.
+    static bool mayMail(RateLimiter &limiter, const QString &to);
 
     BackendOptions options_;
     ServerSettings settings_;
@@ -172,6 +175,7 @@ private:
         RateLimiter registrationClient;
         RateLimiter notificationRecipients;
         RateLimiter postWrites;
+        RateLimiter noticeMail, codeMail;
     } limits_;
     // Per account, the client that asked for the current reset code and its
     // wrong codes.

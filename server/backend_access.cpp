@@ -148,14 +148,16 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
         Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('registration_taken', ?)"), {timestamp()})
             .exec();
         tx.commit();
-        sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
-                 QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
-                                "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
-                                "sign-in page. If it was not you, nothing has changed.\n\n"
-                                "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
-                                "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
-                                "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
-                     .arg(owner.text(0)));
+        // However many clients try it, the owner hears of it once a window.
+        if (mayMail(limits_.noticeMail, owner.text(1)))
+            sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                     QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
+                                    "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
+                                    "sign-in page. If it was not you, nothing has changed.\n\n"
+                                    "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
+                                    "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
+                                    "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
+                         .arg(owner.text(0)));
         co_return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
     }
     const QString now = timestamp();
@@ -200,17 +202,6 @@ Reply Backend::resetPassword(Request &request)
     user.exec();
     const bool known = user.next();
     const qint64 id = known ? user.integer(0) : 0;
-    const QByteArray mac = signer_->mac(codeMessage(id, code));
-    if (known) {
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
-                                "VALUES (?, ?, ?, 0)"),
-            {id, mac, expires})
-            .exec();
-    } else {
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
-            {QString::fromLatin1(mac.toHex())})
-            .exec();
-    }
     // Within the hold after an address change, the code goes to the address
     // before it: a new address alone never resets the password.
     QString former;
@@ -221,8 +212,23 @@ Reply Backend::resetPassword(Request &request)
         if (former.compare(user.text(1), Qt::CaseInsensitive) == 0)
             former.clear();
     }
+    const QString recipient = former.isEmpty() ? user.text(1) : former;
+    // However many clients ask, an address gets a few codes a window; past
+    // them no code is made, and the answer is the same.
+    const bool mailed = known && mayMail(limits_.codeMail, recipient);
+    const QByteArray mac = signer_->mac(codeMessage(id, code));
+    if (mailed) {
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
+                                "VALUES (?, ?, ?, 0)"),
+            {id, mac, expires})
+            .exec();
+    } else {
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
+            {QString::fromLatin1(mac.toHex())})
+            .exec();
+    }
     tx.commit();
-    if (known)
+    if (mailed)
         resetRequests_.insert(id, ResetRequest{client, 0});
     QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
                        .arg(code)
@@ -237,9 +243,8 @@ Reply Backend::resetPassword(Request &request)
                    .arg(usernameOf(id), user.text(1)) +
                text;
     }
-    if (known)
-        sendMail(former.isEmpty() ? user.text(1) : former,
-                 QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
+    if (mailed)
+        sendMail(recipient, QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
     return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
 }
 

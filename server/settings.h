@@ -34,6 +34,10 @@ struct ServerSettings {
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
+    // Mail to one address, whoever causes it: notices that someone used the
+    // address to register, and reset codes. One window for both.
+    RateRule noticesPerAddress{1, 3600};
+    RateRule codesPerAddress{3, 3600};
     // New accounts: each one costs a password hash.
     RateRule registrationsPerClient{20, 3600};
     // Notifications sent through the notification route, per sender and

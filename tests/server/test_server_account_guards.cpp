@@ -53,6 +53,12 @@ protected:
         reply.body = answer.mid(headEnd + 4);
         return reply;
     }
+    // A request written as is, for exchange().
+    static QByteArray post(const QByteArray &path, const QByteArray &type, const QByteArray &body)
+    {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
     RawReply form(const QByteArray &path, const QByteArray &body)
     {
         return rawBytes("POST", path, std::nullopt, "application/x-www-form-urlencoded", body);
@@ -204,6 +210,47 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
     EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("propia123"))).status, 200);
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
+}
+
+TEST_F(AccountGuards, MailToOneAddressIsCappedWhateverTheClients)
+{
+    // Registrations with the owner's address and reset requests for it,
+    // from 30 clients at once; a sign-in from another client meanwhile.
+    const QString owner = QStringLiteral("cliente@example.org");
+    std::vector<Exchange> flood;
+    for (int c = 0; c < 30; ++c) {
+        const QByteArray from = "127.0.1." + QByteArray::number(10 + c);
+        for (int i = 0; i < 4; ++i) {
+            const Json body{{"username", QStringLiteral("flood_%1_%2").arg(c).arg(i).toStdString()},
+                            {"email", owner.toStdString()},
+                            {"password", "secreto1"}};
+            flood.push_back({post("/wp-json/trevalo/v2/user/register", "application/json",
+                                  QByteArray::fromStdString(body.dump())),
+                             from});
+            flood.push_back({post("/wp-json/bdpwr/v1/reset-password", "application/x-www-form-urlencoded",
+                                  "email=" + owner.toLatin1()),
+                             from});
+        }
+    }
+    flood.push_back({post("/wp-json/jwt-auth/v1/token", "application/x-www-form-urlencoded",
+                          signInBody(user(QStringLiteral("trainer")), password(QStringLiteral("trainer")))),
+                     "127.0.0.2"});
+    exchange(flood, 120000);
+    for (std::size_t i = 0; i + 1 < flood.size(); ++i)
+        ASSERT_EQ(flood[i].status, 200) << i << ": " << flood[i].answer.toStdString();
+    const Exchange &signIn = flood.back();
+    EXPECT_EQ(signIn.status, 200);
+    EXPECT_LT(signIn.doneMs - signIn.sentMs, 1000) << "the sign-in waited behind the flood";
+
+    // One notice and a few codes reached the owner.
+    int notices = 0, codes = 0;
+    for (const Mail &mail : mailsTo(owner)) {
+        notices += mail.text.contains(QStringLiteral("Someone tried to open a new account"));
+        codes += mail.text.contains(QStringLiteral("Code: "));
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(codes, 3);
+    EXPECT_EQ(mailsTo(owner).size(), 4u);
 }
 
 TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
