@@ -76,6 +76,7 @@ void Backend::applySettings()
         RateLimiter(settings_.registrationsPerClient),
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
+        RateLimiter(settings_.resetFailuresPerAccount),
         RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
     };
 }

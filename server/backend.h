@@ -175,15 +175,9 @@ private:
         RateLimiter registrationClient;
         RateLimiter notificationRecipients;
         RateLimiter postWrites;
+        RateLimiter resetFailureAccount;
         RateLimiter noticeMail, codeMail;
     } limits_;
-    // Per account, the client that asked for the current reset code and its
-    // wrong codes.
-    struct ResetRequest {
-        QString client;
-        int misses = 0;
-    };
-    QHash<qint64, ResetRequest> resetRequests_;
     Router http_;
     QSqlDatabase db_;
     QString connectionName_;

@@ -17,7 +17,11 @@ namespace {
 
 constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 256;
+// Wrong codes, from any client, that spend all of an account's codes.
 constexpr int kMaxResetAttempts = 5;
+// Codes an account may have waiting at once: each one mailed stays good
+// while a later one is asked for.
+constexpr int kOutstandingCodes = 3;
 
 QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
 {
@@ -218,9 +222,17 @@ Reply Backend::resetPassword(Request &request)
     const bool mailed = known && mayMail(limits_.codeMail, recipient);
     const QByteArray mac = signer_->mac(codeMessage(id, code));
     if (mailed) {
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
-                                "VALUES (?, ?, ?, 0)"),
-            {id, mac, expires})
+        // A new code takes over the wrong codes counted against those
+        // waiting, and only the latest few wait.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
+        Sql(db_, QStringLiteral("INSERT INTO reset_codes (user_id, code_mac, expires, attempts) VALUES (?, ?, ?, "
+                                "COALESCE((SELECT MAX(attempts) FROM reset_codes WHERE user_id = ?), 0))"),
+            {id, mac, expires, id})
+            .exec();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND id NOT IN "
+                                "(SELECT id FROM reset_codes WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
+            {id, id, kOutstandingCodes})
             .exec();
     } else {
         Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
@@ -228,8 +240,6 @@ Reply Backend::resetPassword(Request &request)
             .exec();
     }
     tx.commit();
-    if (mailed)
-        resetRequests_.insert(id, ResetRequest{client, 0});
     QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
                        .arg(code)
                        .arg(settings_.resetCodeMinutes);
@@ -255,65 +265,59 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
     const QString password = passwordFrom(form);
     checkNewPassword(password);
-    // Wrong codes are limited per client and address and per client, so that
-    // a code cannot be guessed however many are asked for, and a stranger's
-    // wrong codes never hold back the owner's client.
+    // Wrong codes are limited per client and address, per client, and per
+    // account from all clients together, so that a code cannot be guessed
+    // however many clients try or however many codes are asked for.
     const QString client = request.client();
     const QString address = client + u' ' + email.toLower();
-    throttle(limits_.resetFailureClient, client);
-    throttle(limits_.resetFailureAddress, address);
+    const QString account = email.toLower();
+    auto limit = [&] {
+        throttle(limits_.resetFailureClient, client);
+        throttle(limits_.resetFailureAddress, address);
+        throttle(limits_.resetFailureAccount, account);
+    };
+    limit();
     // The turn comes before the code is used up, so that a busy server
     // does not cost the code.
     co_await passwordTurn(client);
     FairQueue::Turn turn(passwords_, client);
-    throttle(limits_.resetFailureClient, client);
-    throttle(limits_.resetFailureAddress, address);
+    limit();
     auto refuse = [&] {
         limits_.resetFailureClient.record(client);
         limits_.resetFailureAddress.record(address);
+        limits_.resetFailureAccount.record(account);
         throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
     };
 
     qint64 id = 0;
     {
         Transaction tx(db_);
-        Sql sql(db_, QStringLiteral("SELECT u.id, c.code_mac, c.expires, c.attempts FROM users u "
-                                    "JOIN reset_codes c ON c.user_id = u.id WHERE u.email = ?"),
-                {email});
-        sql.exec();
-        if (!sql.next())
+        const QVariant user = scalar(db_, QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
+        if (!user.isValid())
             refuse();
-        id = sql.integer(0);
-        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch()) {
-            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-            tx.commit();
-            refuse();
-        }
-        // Wrong codes end a code only when they come from the client that
-        // asked for it; after enough wrong codes from anywhere, only that
-        // client may still try it. So nobody can guess a code by trying
-        // them all, nor spoil the owner's.
-        const auto requester = resetRequests_.find(id);
-        const bool asker = requester != resetRequests_.end() && requester->client == client;
-        if (asker && requester->misses >= kMaxResetAttempts) {
-            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-            tx.commit();
-            resetRequests_.erase(requester);
-            refuse();
-        }
-        if (!asker && sql.integer(3) >= kMaxResetAttempts)
-            refuse();
-        if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
+        id = user.toLongLong();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"),
+            {id, QDateTime::currentSecsSinceEpoch()})
+            .exec();
+        const QByteArray tried = signer_->mac(codeMessage(id, code));
+        bool matches = false;
+        Sql codes(db_, QStringLiteral("SELECT code_mac FROM reset_codes WHERE user_id = ?"), {id});
+        codes.exec();
+        while (codes.next())
+            matches = sameBytes(tried, codes.value(0).toByteArray()) || matches;
+        if (!matches) {
+            // Counted against every waiting code; enough of them, from any
+            // client, spend them all, and the owner asks again.
             Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
+            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND attempts >= ?"),
+                {id, kMaxResetAttempts})
+                .exec();
             tx.commit();
-            if (asker)
-                ++requester->misses;
             refuse();
         }
-        // Used up before the new password is worked out.
+        // Used up, with the others, before the new password is worked out.
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
-        resetRequests_.remove(id);
     }
     const QString hash = co_await hashed(password);
     Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})

@@ -34,6 +34,8 @@ struct ServerSettings {
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
+    // Wrong reset codes for one account, from all clients together.
+    RateRule resetFailuresPerAccount{10, 86400};
     // Mail to one address, whoever causes it: notices that someone used the
     // address to register, and reset codes. One window for both.
     RateRule noticesPerAddress{1, 3600};

@@ -167,6 +167,8 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
                  {"limits/reset_requests_per_client", 6},
                  {"limits/reset_failures_per_address", 3},
                  {"limits/reset_failures_per_client", 5},
+                 {"limits/reset_failures_per_account", 20},
+                 {"limits/codes_per_address", 10},
                  {"limits/reset_window_seconds", 3600}});
     const QString owner = user(QStringLiteral("customer"));
     const QString ownerPassword = password(QStringLiteral("customer"));
@@ -199,14 +201,17 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
     ASSERT_EQ(code.size(), 6);
     const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
 
-    // Strangers on several addresses use up the code's tries; then even the
-    // right code counts only from the client that asked for it.
+    // Strangers on several addresses spend the code; the owner's own
+    // requests and tries are still there, and a new code works.
     for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(formFrom(source, setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << source;
     }
     EXPECT_EQ(formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123")).status, 400);
-    const RawReply changed = form(setPath, setPasswordBody(address, code, "propia123"));
+    ASSERT_EQ(form(resetPath, "email=" + address).status, 200);
+    const QString again = mailedCode(QString::fromLatin1(address));
+    ASSERT_NE(again, code);
+    const RawReply changed = form(setPath, setPasswordBody(address, again, "propia123"));
     EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("propia123"))).status, 200);
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
@@ -251,6 +256,68 @@ TEST_F(AccountGuards, MailToOneAddressIsCappedWhateverTheClients)
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(codes, 3);
     EXPECT_EQ(mailsTo(owner).size(), 4u);
+}
+
+TEST_F(AccountGuards, WrongCodesFromManyClientsSpendTheAccountsCodes)
+{
+    const QByteArray address = "cliente@example.org";
+    const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString code = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+
+    // Five clients, one wrong code each: the code is spent, even for the
+    // client that asked for it; the owner asks again and the new code works.
+    for (int c = 0; c < 5; ++c) {
+        const QByteArray from = "127.0.2." + QByteArray::number(10 + c);
+        EXPECT_EQ(formFrom(from.constData(), setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << c;
+    }
+    EXPECT_EQ(form(setPath, setPasswordBody(address, code, "propia123")).status, 400);
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString again = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(again.size(), 6);
+    ASSERT_NE(again, code);
+    EXPECT_EQ(form(setPath, setPasswordBody(address, again, "propia123")).status, 200);
+
+    // Forty clients guessing at once: only a few of their codes are looked
+    // at, however many codes the owner asks for meanwhile.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString third = mailedCode(QString::fromLatin1(address));
+    const QString miss = third == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    int evaluated = 0, refused = 0;
+    for (int c = 0; c < 40; ++c) {
+        const QByteArray from = "127.0.3." + QByteArray::number(10 + c);
+        const int status = formFrom(from.constData(), setPath, setPasswordBody(address, miss, "robada123")).status;
+        evaluated += status == 400;
+        refused += status == 429;
+    }
+    EXPECT_LE(evaluated, 10);
+    EXPECT_EQ(evaluated + refused, 40);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("propia123")))
+                  .status,
+              200);
+}
+
+TEST_F(AccountGuards, AStrangersRequestLeavesTheOwnersCodeGood)
+{
+    const QString address = QStringLiteral("cliente@example.org");
+    const QByteArray body = "email=" + address.toLatin1();
+    // The owner asks, then a stranger, then another: every code mailed works.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    const QString owners = mailedCode(address);
+    ASSERT_EQ(formFrom("127.0.0.2", "/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    const QString strangers = mailedCode(address);
+    ASSERT_EQ(formFrom("127.0.0.3", "/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    ASSERT_EQ(mailsTo(address).size(), 3u);
+    ASSERT_NE(owners, strangers);
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody(address.toLatin1(), owners, "propia123")).status, 200);
+    // Once one is used, the others are over.
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody(address.toLatin1(), strangers, "otra1234")).status,
+              400);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("propia123")))
+                  .status,
+              200);
 }
 
 TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
