@@ -28,6 +28,10 @@ namespace trevalo::server {
 // For this long after an address change, reset codes go to the address
 // before it.
 constexpr qint64 kAddressChangeHoldSeconds = 3600;
+// How long a new address may wait for its confirmation, and how long the
+// address before a change may take the account back.
+constexpr qint64 kAddressConfirmSeconds = 24 * 3600;
+constexpr qint64 kAddressRestoreSeconds = 7 * 24 * 3600;
 
 struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
@@ -102,10 +106,18 @@ private:
     QCoro::Task<Reply> registerUser(Request request);
     Reply resetPassword(Request &request);
     QCoro::Task<Reply> setPassword(Request request);
+    Reply confirmAddress(Request &request);
+    QCoro::Task<Reply> restoreAddress(Request request);
 
     // Users and the trainer relation (backend_users.cpp).
     Reply getUser(Request &request);
     QCoro::Task<Reply> updateUser(Request request);
+    // Records an asked-for address (see updateUser); the mails to send once
+    // the change is committed.
+    struct Mail {
+        QString to, subject, text;
+    };
+    std::vector<Mail> requestAddress(qint64 userId, const QString &requested, const QByteArray &authorization);
     Reply deleteUser(Request &request);
     Reply updatePersonalTrainer(Request &request);
     Reply confirmCustomer(Request &request);

@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <tuple>
+
 namespace trevalo::server {
 
 namespace {
@@ -94,7 +96,7 @@ QCoro::Task<Reply> Backend::signIn(Request request)
         throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
     limits_.signInClient.forgetLatest(client);
     limits_.signInAccount.forgetLatest(account);
-    const QByteArray token = signer_->issue(id, version, stamp, settings_.tokenLifetimeHours * 3600);
+    const QByteArray token = signer_->issue(id, version, stamp, randomText(16), settings_.tokenLifetimeHours * 3600);
     co_return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", name.toStdString()}});
 }
 
@@ -245,11 +247,11 @@ Reply Backend::resetPassword(Request &request)
                        .arg(settings_.resetCodeMinutes);
     if (!former.isEmpty()) {
         text = QStringLiteral("A new password was asked for the account \"%1\", whose address was changed to %2 less "
-                              "than an hour ago. If it was you, this code confirms it. If not, ignore it, sign in "
-                              "with your password and put your address back.\n"
+                              "than an hour ago. If it was you, this code confirms it. If not, ignore it and take "
+                              "the account back with the restore code mailed here when the address was changed.\n"
                               "Se ha pedido una contraseña nueva para la cuenta \"%1\", cuya dirección cambió a %2 "
-                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo, inicia "
-                              "sesión con tu contraseña y vuelve a poner tu dirección.\n")
+                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo y "
+                              "recupera la cuenta con el código que llegó aquí cuando cambió la dirección.\n")
                    .arg(usernameOf(id), user.text(1)) +
                text;
     }
@@ -320,9 +322,91 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
         tx.commit();
     }
     const QString hash = co_await hashed(password);
-    Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})
-        .exec();
+    {
+        Transaction tx(db_);
+        Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"),
+            {hash, id})
+            .exec();
+        Sql(db_, QStringLiteral("DELETE FROM kept_sessions WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+    }
     co_return jsonReply(Json{{"message", "The password has been changed."}});
+}
+
+Reply Backend::confirmAddress(Request &request)
+{
+    const QString code = requiredFormValue(request.form(), QStringLiteral("code"), 64).trimmed();
+    // Wrong codes count as wrong reset codes do, per client.
+    const QString client = request.client();
+    throttle(limits_.resetFailureClient, client);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Transaction tx(db_);
+    Sql asked(db_, QStringLiteral("SELECT user_id, email FROM address_requests WHERE code_mac = ? AND expires > ?"),
+              {signer_->mac("confirm:" + code.toUtf8()), now});
+    asked.exec();
+    if (!asked.next()) {
+        limits_.resetFailureClient.record(client);
+        throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
+    }
+    const qint64 id = asked.integer(0);
+    const QString email = asked.text(1);
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, id}).isValid()) {
+        Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+        conflict(QStringLiteral("the address has meanwhile become another account's"));
+    }
+    const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {id}).toString();
+    // Within the hold, the address before the first change stays the one to ask.
+    Sql(db_, QStringLiteral("INSERT INTO email_changes (user_id, previous_email, changed) VALUES (?, ?, ?) "
+                            "ON CONFLICT (user_id) DO UPDATE SET previous_email = CASE WHEN changed > ? "
+                            "THEN previous_email ELSE excluded.previous_email END, changed = excluded.changed"),
+        {id, current, now, now - kAddressChangeHoldSeconds})
+        .exec();
+    Sql(db_, QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), {email, id}).exec();
+    Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
+    tx.commit();
+    return jsonReply(Json{{"message", "The address has been confirmed."}});
+}
+
+QCoro::Task<Reply> Backend::restoreAddress(Request request)
+{
+    const auto form = request.form();
+    const QString code = requiredFormValue(form, QStringLiteral("code"), 64).trimmed();
+    const QString password = passwordFrom(form);
+    checkNewPassword(password);
+    const QString client = request.client();
+    throttle(limits_.resetFailureClient, client);
+    const QByteArray mac = signer_->mac("restore:" + code.toUtf8());
+    auto restore = [&] {
+        Sql sql(db_, QStringLiteral("SELECT id, user_id, email FROM address_restores WHERE code_mac = ? AND expires > ?"),
+                {mac, QDateTime::currentSecsSinceEpoch()});
+        sql.exec();
+        if (!sql.next()) {
+            limits_.resetFailureClient.record(client);
+            throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
+        }
+        return std::tuple{sql.integer(0), sql.integer(1), sql.text(2)};
+    };
+    restore(); // a wrong code costs no hash
+    co_await passwordTurn(client);
+    FairQueue::Turn turn(passwords_, client);
+    const QString hash = co_await hashed(password);
+
+    Transaction tx(db_);
+    const auto [restoreId, id, email] = restore();
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, id}).isValid())
+        conflict(QStringLiteral("the address has meanwhile become another account's"));
+    // The address and a password only its owner knows come back; every
+    // session, waiting change and code ends. Restore codes mailed before
+    // this one stay good: a later change cannot take away an earlier one.
+    Sql(db_, QStringLiteral("UPDATE users SET email = ?, password = ?, token_version = token_version + 1 WHERE id = ?"),
+        {email, hash, id})
+        .exec();
+    for (const char *table : {"kept_sessions", "address_requests", "email_changes", "reset_codes"})
+        Sql(db_, QStringLiteral("DELETE FROM %1 WHERE user_id = ?").arg(QLatin1String(table)), {id}).exec();
+    Sql(db_, QStringLiteral("DELETE FROM address_restores WHERE user_id = ? AND id >= ?"), {id, restoreId}).exec();
+    tx.commit();
+    co_return jsonReply(Json{{"message", "The address has been restored."}});
 }
 
 } // namespace trevalo::server

@@ -252,6 +252,19 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
                            "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
                            "code_mac BLOB NOT NULL, expires INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)"));
     run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS reset_codes_user ON reset_codes(user_id)"));
+    // An address asked for and not yet confirmed (no code when it is another
+    // account's); codes that put an account's earlier address back; the one
+    // session an address change left signed in.
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_requests ("
+                           "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
+                           "email TEXT NOT NULL, code_mac BLOB, expires INTEGER NOT NULL)"));
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_restores ("
+                           "id INTEGER PRIMARY KEY, "
+                           "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                           "email TEXT NOT NULL, code_mac BLOB NOT NULL UNIQUE, expires INTEGER NOT NULL)"));
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS kept_sessions ("
+                           "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
+                           "session TEXT NOT NULL, token_version INTEGER NOT NULL)"));
     // Each account's latest address change, with the address it had before.
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "

@@ -37,7 +37,8 @@ struct ServerSettings {
     // Wrong reset codes for one account, from all clients together.
     RateRule resetFailuresPerAccount{10, 86400};
     // Mail to one address, whoever causes it: notices that someone used the
-    // address to register, and reset codes. One window for both.
+    // address (a registration, an address change), and codes (reset codes,
+    // address confirmations and restores). One window for both.
     RateRule noticesPerAddress{1, 3600};
     RateRule codesPerAddress{3, 3600};
     // New accounts: each one costs a password hash.

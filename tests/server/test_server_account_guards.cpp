@@ -108,6 +108,27 @@ protected:
         return out;
     }
 
+    // The value after "<label>: " in the latest mail to the address that has one.
+    QString labelled(const QString &address, const QString &label) const
+    {
+        QString value;
+        const QString head = label + QStringLiteral(": ");
+        for (const Mail &mail : mailsTo(address)) {
+            for (const QString &line : mail.text.split(u'\n')) {
+                if (line.startsWith(head))
+                    value = line.mid(head.size()).trimmed();
+            }
+        }
+        return value;
+    }
+    int meStatus(const QByteArray &token) { return raw(http::Verb::Get, "/wp-json/wp/v2/users/me", token).status; }
+    QByteArray freshToken(const QString &name, const QString &secret)
+    {
+        const RawReply reply = form("/wp-json/jwt-auth/v1/token", signInBody(name, secret));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.status == 200 ? QByteArray::fromStdString(reply.json()["token"].get<std::string>()) : QByteArray();
+    }
+
     // Statements run on the stopped server's database, then it starts again.
     void changeDatabase(const QStringList &statements)
     {
@@ -320,6 +341,90 @@ TEST_F(AccountGuards, AStrangersRequestLeavesTheOwnersCodeGood)
               200);
 }
 
+TEST_F(AccountGuards, AStolenTokenCannotKeepTheAccount)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QString old = QStringLiteral("cliente@example.org");
+    const QString thiefs = QStringLiteral("ladron@example.org");
+    const QByteArray ownersToken = freshToken(owner, password(QStringLiteral("customer")));
+    const QByteArray stolen = freshToken(owner, password(QStringLiteral("customer")));
+
+    // The thief changes the address with the stolen token alone: the answer
+    // the account page reads is as before, and the owner's session ends.
+    const RawReply changed =
+        rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), stolen, kMultipartType,
+                 multipartBody({{"user_email", thiefs.toUtf8()}}));
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(changed.json()["user_email"], thiefs.toStdString());
+    EXPECT_EQ(meStatus(stolen), 200);
+    EXPECT_EQ(meStatus(ownersToken), 401);
+
+    // Until the new address is confirmed, it is not the account's: resets
+    // go to the old one, and the new one signs nobody in.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + thiefs.toLatin1()).status, 200);
+    EXPECT_TRUE(mailedCode(thiefs).isEmpty());
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + old.toLatin1()).status, 200);
+    EXPECT_EQ(mailedCode(old).size(), 6);
+    const QString confirmation = labelled(thiefs, QStringLiteral("Confirmation code"));
+    const QString restore = labelled(old, QStringLiteral("Restore code"));
+    ASSERT_FALSE(confirmation.isEmpty());
+    ASSERT_FALSE(restore.isEmpty());
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + restore.toLatin1()).status, 400);
+    ASSERT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + confirmation.toLatin1()).status, 200);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), stolen).json()["user_email"],
+              thiefs.toStdString());
+
+    // The old address takes the account back: its address, a new password,
+    // and no session left, the thief's included.
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/restore", "code=" + confirmation.toLatin1() + "&password=propia123").status,
+              400);
+    const RawReply restored =
+        form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=propia123");
+    ASSERT_EQ(restored.status, 200) << restored.body.toStdString();
+    EXPECT_EQ(meStatus(stolen), 401);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(owner, password(QStringLiteral("customer")))).status, 403);
+    const QByteArray back = freshToken(old, QStringLiteral("propia123"));
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), back).json()["user_email"],
+              old.toStdString());
+    const std::size_t before = mailsTo(thiefs).size();
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + thiefs.toLatin1()).status, 200);
+    EXPECT_EQ(mailsTo(thiefs).size(), before);
+    // A restore code works once.
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=otra1234").status, 400);
+}
+
+TEST_F(AccountGuards, ATakenAddressIsAskedForLikeAFreeOne)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QString taken = QStringLiteral("entrenadora@example.org");
+    const QString free = QStringLiteral("libre@example.org");
+    Json answers[2];
+    const QString addresses[2] = {taken, free};
+    for (int i = 0; i < 2; ++i) {
+        const RawReply reply = changeEmail(QStringLiteral("customer"), addresses[i].toUtf8());
+        ASSERT_EQ(reply.status, 200) << addresses[i].toStdString() << ": " << reply.body.toStdString();
+        answers[i] = reply.json();
+        EXPECT_EQ(answers[i]["user_email"], addresses[i].toStdString());
+        EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), tokenOf(QStringLiteral("customer")))
+                      .json()["user_email"],
+                  addresses[i].toStdString());
+        answers[i].erase("user_email");
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+
+    // The taken address's owner is told, with no code; the account keeps it.
+    const std::vector<Mail> told = mailsTo(taken);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("\"%1\"").arg(user(QStringLiteral("trainer"))))) << told[0].text.toStdString();
+    EXPECT_FALSE(told[0].text.contains(QStringLiteral("code")));
+    EXPECT_FALSE(labelled(free, QStringLiteral("Confirmation code")).isEmpty());
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user(QStringLiteral("trainer")).toUtf8(),
+                  tokenOf(QStringLiteral("trainer")))
+                  .json()["user_email"],
+              taken.toStdString());
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(taken, password(QStringLiteral("trainer")))).status, 200);
+}
+
 TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
 {
     // Shown to the owner and the confirmed trainer only.
@@ -382,7 +487,12 @@ TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
 
 TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
 {
+    restartWith({{"limits/codes_per_address", 20}});
     const QString old = QStringLiteral("cliente@example.org");
+    auto confirm = [this](const QString &address) {
+        const QString code = labelled(address, QStringLiteral("Confirmation code"));
+        return form("/wp-json/trevalo/v2/email/confirm", "code=" + code.toLatin1()).status;
+    };
     ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
     std::vector<Mail> notices = mailsTo(old);
     ASSERT_EQ(notices.size(), 1u);
@@ -391,12 +501,14 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
     // Saving the account page again with the same address tells nobody.
     ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
     EXPECT_EQ(mailsTo(old).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("nueva@example.org")).size(), 1u);
+    ASSERT_EQ(confirm(QStringLiteral("nueva@example.org")), 200);
 
-    // A reset for the new address: the usual answer, the code to the old one.
+    // A reset for the confirmed address: the usual answer, the code to the old one.
     const RawReply asked = form("/wp-json/bdpwr/v1/reset-password", "email=nueva@example.org");
     EXPECT_EQ(asked.status, 200);
     EXPECT_EQ(asked.body, form("/wp-json/bdpwr/v1/reset-password", "email=nadie@example.org").body);
-    EXPECT_TRUE(mailsTo(QStringLiteral("nueva@example.org")).empty());
+    EXPECT_EQ(mailedCode(QStringLiteral("nueva@example.org")), QString());
     const QString code = mailedCode(old);
     ASSERT_EQ(code.size(), 6);
     EXPECT_TRUE(mailsTo(old).back().text.contains(QStringLiteral("nueva@example.org")));
@@ -410,9 +522,11 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
     // address gets them.
     const QString first = QStringLiteral("entrenadora@example.org");
     ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "a@example.org").status, 200);
+    ASSERT_EQ(confirm(QStringLiteral("a@example.org")), 200);
     ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "b@example.org").status, 200);
+    ASSERT_EQ(confirm(QStringLiteral("b@example.org")), 200);
     EXPECT_EQ(mailsTo(first).size(), 1u);
-    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 2u); // its confirmation and the next change
     const struct {
         const char *step;
         QByteArray current;
@@ -423,10 +537,11 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
         {"past the hour", "c@example.org", QStringLiteral("c@example.org")},
     };
     for (const auto &s : steps) {
-        if (QByteArray(s.step) == "back") {
+        if (QByteArray(s.step) != "twice") {
             ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
-        } else if (QByteArray(s.step) == "past the hour") {
-            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+            ASSERT_EQ(confirm(QString::fromLatin1(s.current)), 200) << s.step;
+        }
+        if (QByteArray(s.step) == "past the hour") {
             changeDatabase({QStringLiteral("UPDATE email_changes SET changed = %1")
                                 .arg(QDateTime::currentSecsSinceEpoch() - 3601)});
         }
