@@ -78,6 +78,7 @@ void Backend::applySettings()
         RateLimiter(settings_.postWritesPerUser),
         RateLimiter(settings_.resetFailuresPerAccount),
         RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
+        RateLimiter(settings_.registrationsPerAddress), RateLimiter(settings_.codesPerAddress),
     };
 }
 

@@ -189,6 +189,7 @@ private:
         RateLimiter postWrites;
         RateLimiter resetFailureAccount;
         RateLimiter noticeMail, codeMail;
+        RateLimiter registrationAddress, codeRequests;
     } limits_;
     Router http_;
     QSqlDatabase db_;

@@ -124,12 +124,18 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
         message = requiredJsonText(body, "notification_message", 2000, true);
     }
     // Limited before anything is looked up, and every such attempt counts.
+    // Per address too, from all clients, whether or not it is taken: many
+    // clients cannot make the server hash (and write) on and on for one.
     const QString client = request.client();
+    const QString address = email.toLower();
     throttle(limits_.registrationClient, client);
+    throttle(limits_.registrationAddress, address);
     co_await passwordTurn(client);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.registrationClient, client);
+    throttle(limits_.registrationAddress, address);
     limits_.registrationClient.record(client);
+    limits_.registrationAddress.record(address);
     // User names are public; addresses are not: a taken one gets the answer
     // of a new account (and the same work), and its owner a message.
     auto checkName = [this, &username] {
@@ -198,6 +204,12 @@ Reply Backend::resetPassword(Request &request)
     throttle(limits_.resetRequestAddress, address);
     limits_.resetRequestClient.record(client);
     limits_.resetRequestAddress.record(address);
+    // Past a few requests for one address from all clients, known or not,
+    // nothing more is done: the same answer, no code, no write.
+    const QString requested = email.toLower();
+    if (limits_.codeRequests.waitSeconds(requested) > 0)
+        return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
+    limits_.codeRequests.record(requested);
 
     // The same work for an unknown address as for a known one (a code, its
     // MAC, a committed write), so that the time of the answer tells nothing.

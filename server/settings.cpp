@@ -76,6 +76,9 @@ ServerSettings loadSettings(const QString &path)
                                 settings.noticesPerAddress.windowSeconds};
     settings.registrationsPerClient = rule("limits/registrations_per_client", "limits/registration_window_seconds",
                                            settings.registrationsPerClient);
+    settings.registrationsPerAddress = {
+        number("limits/registrations_per_address", settings.registrationsPerAddress.limit, 1, 1000000),
+        settings.registrationsPerClient.windowSeconds};
     settings.notificationsPerSender =
         rule("limits/notifications_per_sender", "limits/notification_window_seconds", settings.notificationsPerSender);
     settings.notificationsPerRecipient = {

@@ -41,8 +41,10 @@ struct ServerSettings {
     // address confirmations and restores). One window for both.
     RateRule noticesPerAddress{1, 3600};
     RateRule codesPerAddress{3, 3600};
-    // New accounts: each one costs a password hash.
+    // New accounts: each one costs a password hash. Per address: attempts
+    // with one e-mail address from all clients, taken or not.
     RateRule registrationsPerClient{20, 3600};
+    RateRule registrationsPerAddress{3, 3600};
     // Notifications sent through the notification route, per sender and
     // per recipient (one window for both).
     RateRule notificationsPerSender{60, 600};

@@ -262,8 +262,17 @@ TEST_F(AccountGuards, MailToOneAddressIsCappedWhateverTheClients)
                           signInBody(user(QStringLiteral("trainer")), password(QStringLiteral("trainer")))),
                      "127.0.0.2"});
     exchange(flood, 120000);
-    for (std::size_t i = 0; i + 1 < flood.size(); ++i)
+    // Registrations past the few one address may have are refused; reset
+    // requests get their usual answer.
+    int registered = 0;
+    for (std::size_t i = 0; i + 1 < flood.size(); ++i) {
+        const bool registration = i % 2 == 0;
+        if (registration && flood[i].status == 429)
+            continue;
+        registered += registration;
         ASSERT_EQ(flood[i].status, 200) << i << ": " << flood[i].answer.toStdString();
+    }
+    EXPECT_LE(registered, 3);
     const Exchange &signIn = flood.back();
     EXPECT_EQ(signIn.status, 200);
     EXPECT_LT(signIn.doneMs - signIn.sentMs, 1000) << "the sign-in waited behind the flood";
