@@ -85,6 +85,9 @@ void Backend::applySettings()
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
         RateLimiter(settings_.translationsPerClient),
+        RateLimiter(settings_.resetFailuresPerAccount),
+        RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
+        RateLimiter(settings_.registrationsPerAddress), RateLimiter(settings_.codesPerAddress),
     };
 }
 
@@ -237,6 +240,8 @@ void Backend::addRoutes()
     routeAsync(Method::Post, "/wp-json/trevalo/v2/user/register", Access::Public, &Backend::registerUser);
     route(Method::Post, "/wp-json/bdpwr/v1/reset-password", Access::Public, &Backend::resetPassword);
     routeAsync(Method::Post, "/wp-json/bdpwr/v1/set-password", Access::Public, &Backend::setPassword);
+    route(Method::Post, "/wp-json/trevalo/v2/email/confirm", Access::Public, &Backend::confirmAddress);
+    routeAsync(Method::Post, "/wp-json/trevalo/v2/email/restore", Access::Public, &Backend::restoreAddress);
     routeAsync(Method::Post, "/wp-json/trevalo/v2/updateUser/<>", in, &Backend::updateUser, BodyLimit::Upload);
     route(Method::Delete, "/wp-json/trevalo/v2/deleteUser/<>", in, &Backend::deleteUser);
     route(Method::Put, "/wp-json/trevalo/v2/update_personaltrainer", in, &Backend::updatePersonalTrainer);
@@ -312,8 +317,17 @@ std::optional<qint64> Backend::authenticate(const QByteArray &authorization) con
     // to its account, never to a later one with the same id.
     Sql sql(db_, QStringLiteral("SELECT token_version, token_stamp FROM users WHERE id = ?"), {claims->userId});
     sql.exec();
-    if (!sql.next() || sql.integer(0) != claims->tokenVersion || sql.text(1).isEmpty() ||
-        !sameBytes(sql.text(1).toUtf8(), claims->stamp.toUtf8()))
+    if (!sql.next() || sql.text(1).isEmpty() || !sameBytes(sql.text(1).toUtf8(), claims->stamp.toUtf8()))
+        return std::nullopt;
+    if (sql.integer(0) == claims->tokenVersion)
+        return claims->userId;
+    // An address change ends every session but the one that made it.
+    if (claims->session.isEmpty())
+        return std::nullopt;
+    Sql kept(db_, QStringLiteral("SELECT session, token_version FROM kept_sessions WHERE user_id = ?"), {claims->userId});
+    kept.exec();
+    if (!kept.next() || kept.integer(1) != claims->tokenVersion ||
+        !sameBytes(kept.text(0).toUtf8(), claims->session.toUtf8()))
         return std::nullopt;
     return claims->userId;
 }
@@ -394,8 +408,13 @@ Json Backend::userJson(qint64 userId, qint64 viewerId) const
         {"user_avatar", avatarUrl(row.text(1)).toStdString()},
     };
     // The address is the owner's own business.
-    if (own)
-        user["user_email"] = s(2);
+    if (own) {
+        // An address waiting for its confirmation shows as the account's to its owner.
+        const QVariant asked =
+            scalar(db_, QStringLiteral("SELECT email FROM address_requests WHERE user_id = ? AND expires > ?"),
+                   {userId, QDateTime::currentSecsSinceEpoch()});
+        user["user_email"] = asked.isValid() ? asked.toString().toStdString() : s(2);
+    }
     user["user_description"] = s(3);
     if (full)
         user["user_registered"] = s(4);
@@ -567,6 +586,15 @@ QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint6
     Reply reply;
     reply.body = co_await work;
     co_return reply;
+}
+
+bool Backend::mayMail(RateLimiter &limiter, const QString &to)
+{
+    const QString key = to.toLower();
+    if (limiter.waitSeconds(key) > 0)
+        return false;
+    limiter.record(key);
+    return true;
 }
 
 void Backend::sendMail(const QString &to, const QString &subject, const QString &text)

@@ -28,6 +28,10 @@ namespace trevalo::server {
 // For this long after an address change, reset codes go to the address
 // before it.
 constexpr qint64 kAddressChangeHoldSeconds = 3600;
+// How long a new address may wait for its confirmation, and how long the
+// address before a change may take the account back.
+constexpr qint64 kAddressConfirmSeconds = 24 * 3600;
+constexpr qint64 kAddressRestoreSeconds = 7 * 24 * 3600;
 
 struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
@@ -104,10 +108,18 @@ private:
     QCoro::Task<Reply> registerUser(Request request);
     Reply resetPassword(Request &request);
     QCoro::Task<Reply> setPassword(Request request);
+    Reply confirmAddress(Request &request);
+    QCoro::Task<Reply> restoreAddress(Request request);
 
     // Users and the trainer relation (backend_users.cpp).
     Reply getUser(Request &request);
     QCoro::Task<Reply> updateUser(Request request);
+    // Records an asked-for address (see updateUser); the mails to send once
+    // the change is committed.
+    struct Mail {
+        QString to, subject, text;
+    };
+    std::vector<Mail> requestAddress(qint64 userId, const QString &requested, const QByteArray &authorization);
     Reply deleteUser(Request &request);
     Reply updatePersonalTrainer(Request &request);
     Reply confirmCustomer(Request &request);
@@ -153,6 +165,9 @@ private:
 
     // Appends one message to the mail sink.
     void sendMail(const QString &to, const QString &subject, const QString &text);
+    // Whether one more message of the limiter's kind may go to this address
+    // now; counts it when it may.
+    static bool mayMail(RateLimiter &limiter, const QString &to);
 
     BackendOptions options_;
     ServerSettings settings_;
@@ -176,14 +191,10 @@ private:
         RateLimiter notificationRecipients;
         RateLimiter postWrites;
         RateLimiter translations;
+        RateLimiter resetFailureAccount;
+        RateLimiter noticeMail, codeMail;
+        RateLimiter registrationAddress, codeRequests;
     } limits_;
-    // Per account, the client that asked for the current reset code and its
-    // wrong codes.
-    struct ResetRequest {
-        QString client;
-        int misses = 0;
-    };
-    QHash<qint64, ResetRequest> resetRequests_;
     Router http_;
     QSqlDatabase db_;
     QString connectionName_;

@@ -81,8 +81,15 @@ ServerSettings loadSettings(const QString &path)
     settings.resetRequestsPerClient = resetRule("limits/reset_requests_per_client", settings.resetRequestsPerClient);
     settings.resetFailuresPerAddress = resetRule("limits/reset_failures_per_address", settings.resetFailuresPerAddress);
     settings.resetFailuresPerClient = resetRule("limits/reset_failures_per_client", settings.resetFailuresPerClient);
+    settings.resetFailuresPerAccount = resetRule("limits/reset_failures_per_account", settings.resetFailuresPerAccount);
+    settings.noticesPerAddress = rule("limits/notices_per_address", "limits/mail_window_seconds", settings.noticesPerAddress);
+    settings.codesPerAddress = {number("limits/codes_per_address", settings.codesPerAddress.limit, 1, 1000000),
+                                settings.noticesPerAddress.windowSeconds};
     settings.registrationsPerClient = rule("limits/registrations_per_client", "limits/registration_window_seconds",
                                            settings.registrationsPerClient);
+    settings.registrationsPerAddress = {
+        number("limits/registrations_per_address", settings.registrationsPerAddress.limit, 1, 1000000),
+        settings.registrationsPerClient.windowSeconds};
     settings.notificationsPerSender =
         rule("limits/notifications_per_sender", "limits/notification_window_seconds", settings.notificationsPerSender);
     settings.notificationsPerRecipient = {

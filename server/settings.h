@@ -43,8 +43,17 @@ struct ServerSettings {
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
-    // New accounts: each one costs a password hash.
+    // Wrong reset codes for one account, from all clients together.
+    RateRule resetFailuresPerAccount{10, 86400};
+    // Mail to one address, whoever causes it: notices that someone used the
+    // address (a registration, an address change), and codes (reset codes,
+    // address confirmations and restores). One window for both.
+    RateRule noticesPerAddress{1, 3600};
+    RateRule codesPerAddress{3, 3600};
+    // New accounts: each one costs a password hash. Per address: attempts
+    // with one e-mail address from all clients, taken or not.
     RateRule registrationsPerClient{20, 3600};
+    RateRule registrationsPerAddress{3, 3600};
     // Notifications sent through the notification route, per sender and
     // per recipient (one window for both).
     RateRule notificationsPerSender{60, 600};

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -340,6 +341,9 @@ void ServerTest::exchange(std::vector<Exchange> &exchanges, int timeoutMs, bool 
     timer.start();
     for (Exchange &e : exchanges) {
         sockets.push_back(std::make_unique<QTcpSocket>());
+        if (!e.from.isEmpty()) {
+            ASSERT_TRUE(sockets.back()->bind(QHostAddress(QString::fromLatin1(e.from)), 0)) << e.from.toStdString();
+        }
         sockets.back()->connectToHost(base.host(), quint16(base.port()));
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
         e.sentMs = timer.elapsed();

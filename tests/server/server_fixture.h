@@ -56,6 +56,7 @@ struct RawReply {
 // A request written byte for byte on a connection of its own, and what came back.
 struct Exchange {
     QByteArray request;
+    QByteArray from;                 // the loopback address it comes from; empty: any
     int status = 0;                  // 0: no answer
     QByteArray answer;               // head and body, when kept
     qint64 bodyBytes = -1;           // once the answer is complete

@@ -312,7 +312,6 @@ TEST_F(ServerAccounts, AccountUpdateStoresFieldsAndServesTheAvatar)
         {{QStringLiteral("user_suscription"), QStringLiteral("PRO")}},
         {{QStringLiteral("user_sex"), QStringLiteral("Otro")}},
         {{QStringLiteral("user_email"), QStringLiteral("no es correo")}},
-        {{QStringLiteral("user_email"), QStringLiteral("entrenadora@example.org")}}, // taken
         {{QStringLiteral("user_birthdate"), QStringLiteral("31-02-2000")}},
         {{QStringLiteral("user_height"), QStringLiteral("1,80 m")}},
         {{QStringLiteral("user_weight"), QStringLiteral("70")}, {QStringLiteral("user_weight"), QStringLiteral("71")}},
