@@ -170,7 +170,7 @@ private:
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
         RateLimiter notifications;
         RateLimiter registrationClient;
-        RateLimiter notificationRecipients;
+        RateLimiter notificationPairs; // per sender and recipient
         RateLimiter postWrites;
     } limits_;
     // Per account, the client that asked for the current reset code and its
