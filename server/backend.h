@@ -188,7 +188,7 @@ private:
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
         RateLimiter notifications;
         RateLimiter registrationClient;
-        RateLimiter notificationRecipients;
+        RateLimiter notificationPairs; // per sender and recipient
         RateLimiter postWrites;
         RateLimiter translations;
         RateLimiter resetFailureAccount;

@@ -118,11 +118,11 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     if (!isValidEmail(email))
         badRequest(QStringLiteral("\"email\" is not an e-mail address"));
     checkNewPassword(password);
-    QString title, message;
-    if (!trainer.isEmpty()) {
-        title = requiredJsonText(body, "notification_title", 200);
-        message = requiredJsonText(body, "notification_message", 2000, true);
-    }
+    // The trainer is told in the server's own words, in Spanish when the
+    // client's title is; the registrant's text never reaches the trainer.
+    bool spanish = false;
+    if (!trainer.isEmpty())
+        spanish = jsonText(body, "notification_title", 200) == QStringLiteral("Cliente");
     // Limited before anything is looked up, and every such attempt counts.
     // Per address too, from all clients, whether or not it is taken: many
     // clients cannot make the server hash (and write) on and on for one.
@@ -181,6 +181,10 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     insert.exec();
     const qint64 id = insert.lastId();
     if (trainerId) {
+        const QString title = spanish ? QStringLiteral("Cliente") : QStringLiteral("Customer");
+        const QString message = (spanish ? QStringLiteral("El usuario '%1' te ha solicitado como entrenador")
+                                         : QStringLiteral("User '%1' requested you as a trainer"))
+                                    .arg(username);
         Sql(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
                                 "VALUES (?, ?, ?, ?, ?)"),
             {*trainerId, id, title, message, now})

@@ -381,19 +381,31 @@ Reply Backend::addNotification(Request &request)
     const QString username = requiredJsonText(body, "username", 60);
     const QString title = requiredJsonText(body, "title", 200);
     const QString message = requiredJsonText(body, "message", 2000, true);
-    const QString sender = QString::number(request.user());
-    throttle(limits_.notifications, sender);
+    const qint64 me = request.user();
     Transaction tx(db_);
     const qint64 target = existingUser(username);
-    const QString recipient = QString::number(target);
-    throttle(limits_.notificationRecipients, recipient);
+    // The recipient's confirmed trainer is never held back. Anyone else is
+    // limited in all and per recipient, so that one sender's flood never
+    // stops another sender's notes to the same person.
+    const bool ownTrainer =
+        scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE id = ? AND trainer_id = ? AND trainer_status = 'confirmed'"),
+               {target, me})
+            .isValid();
+    const QString sender = QString::number(me);
+    const QString pair = sender + u' ' + QString::number(target);
+    if (!ownTrainer) {
+        throttle(limits_.notifications, sender);
+        throttle(limits_.notificationPairs, pair);
+    }
     Sql insert(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
                                    "VALUES (?, ?, ?, ?, ?)"),
-               {target, request.user(), title, message, timestamp()});
+               {target, me, title, message, timestamp()});
     insert.exec();
     tx.commit();
-    limits_.notifications.record(sender);
-    limits_.notificationRecipients.record(recipient);
+    if (!ownTrainer) {
+        limits_.notifications.record(sender);
+        limits_.notificationPairs.record(pair);
+    }
     return jsonReply(Json{{"success", true}, {"id", QString::number(insert.lastId()).toStdString()}});
 }
 

@@ -265,6 +265,16 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS kept_sessions ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
                            "session TEXT NOT NULL, token_version INTEGER NOT NULL)"));
+    // Lifts count in the ranking once the service has verified them.
+    {
+        bool verified = false;
+        Sql info(db, QStringLiteral("PRAGMA table_info(lifts)"));
+        info.exec();
+        while (info.next())
+            verified = verified || info.text(1) == QLatin1String("verified");
+        if (!verified)
+            run(db, QStringLiteral("ALTER TABLE lifts ADD COLUMN verified INTEGER NOT NULL DEFAULT 0"));
+    }
     // Each account's latest address change, with the address it had before.
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "

@@ -55,7 +55,8 @@ struct ServerSettings {
     RateRule registrationsPerClient{20, 3600};
     RateRule registrationsPerAddress{3, 3600};
     // Notifications sent through the notification route, per sender and
-    // per recipient (one window for both).
+    // per sender and recipient (one window for both); a recipient's
+    // confirmed trainer is not counted.
     RateRule notificationsPerSender{60, 600};
     RateRule notificationsPerRecipient{40, 600};
     // Writes of trainings, diets and checks.
