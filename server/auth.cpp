@@ -94,7 +94,8 @@ QByteArray TokenSigner::mac(const QByteArray &data) const
     return QMessageAuthenticationCode::hash(data, key_, QCryptographicHash::Sha256);
 }
 
-QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, const QString &stamp, qint64 lifetimeSeconds) const
+QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, const QString &stamp, const QString &session,
+                              qint64 lifetimeSeconds) const
 {
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const nlohmann::ordered_json claims{
@@ -102,6 +103,7 @@ QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, const QString 
         {"sub", std::to_string(userId)},
         {"ver", tokenVersion},
         {"stamp", stamp.toStdString()},
+        {"sid", session.toStdString()},
         {"iat", now},
         {"exp", now + lifetimeSeconds},
     };
@@ -133,7 +135,11 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) 
     const qint64 userId = QString::fromStdString(claims["sub"].get<std::string>()).toLongLong(&ok);
     if (!ok)
         return std::nullopt;
-    return Claims{userId, claims["ver"].get<qint64>(), QString::fromStdString(claims["stamp"].get<std::string>())};
+    QString session;
+    if (claims.contains("sid") && claims["sid"].is_string())
+        session = QString::fromStdString(claims["sid"].get<std::string>());
+    return Claims{userId, claims["ver"].get<qint64>(), QString::fromStdString(claims["stamp"].get<std::string>()),
+                  session};
 }
 
 QByteArray loadOrCreateKey(const QString &path)

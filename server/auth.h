@@ -24,17 +24,19 @@ QString randomText(int length);
 QString newTokenStamp();
 
 // HS256 bearer tokens: {"sub": user id, "ver": token version, "stamp": the
-// account's stamp, "iat", "exp"}.
+// account's stamp, "sid": the sign-in's own random id, "iat", "exp"}.
 class TokenSigner {
 public:
     explicit TokenSigner(QByteArray key) : key_(std::move(key)) {}
 
-    QByteArray issue(qint64 userId, qint64 tokenVersion, const QString &stamp, qint64 lifetimeSeconds) const;
+    QByteArray issue(qint64 userId, qint64 tokenVersion, const QString &stamp, const QString &session,
+                     qint64 lifetimeSeconds) const;
 
     struct Claims {
         qint64 userId;
         qint64 tokenVersion;
         QString stamp;
+        QString session; // empty in tokens issued before sessions had ids
     };
     // The claims of a well-signed, unexpired token; nullopt otherwise. The
     // signature counts only in its one canonical encoding.

@@ -25,6 +25,11 @@ namespace {
 
 int connectionCounter = 0;
 
+// Requests for new translations that may wait for a turn, in all and per
+// client (the client sends four batches at once).
+constexpr int kTranslationsWaiting = 16;
+constexpr int kTranslationsWaitingPerClient = 4;
+
 void ownerOnly(const QString &path, bool folder)
 {
     QFile::setPermissions(path, folder ? QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
@@ -34,12 +39,14 @@ void ownerOnly(const QString &path, bool folder)
 } // namespace
 
 Backend::Backend(BackendOptions options)
-    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting)),
-      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting)),
+    : options_(std::move(options)), passwords_(QThread::idealThreadCount(), int(settings_.passwordChecksWaiting),
+                                           int(settings_.passwordChecksWaitingPerClient)),
+      pictures_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), int(settings_.picturesWaiting),
+                int(settings_.picturesWaitingPerClient)),
+      translating_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), kTranslationsWaiting, kTranslationsWaitingPerClient),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
-    translating_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();
 }
@@ -47,7 +54,7 @@ Backend::Backend(BackendOptions options)
 Backend::~Backend()
 {
     reads_.waitForDone();
-    translating_.waitForDone();
+    translating_.pool()->waitForDone();
     if (db_.isValid()) {
         db_.close();
         db_ = QSqlDatabase();
@@ -66,8 +73,9 @@ void Backend::applySettings()
     http_.setLimits(settings_.maxBodyBytes, settings_.maxUploadBytes);
     http_.setTimeouts(int(settings_.idleTimeoutSeconds * 1000), int(settings_.requestTimeoutSeconds * 1000));
     http_.setBufferLimits(settings_.maxBufferedBodyBytes, settings_.maxBufferedBodyBytesPerClient);
-    passwords_.setMaxWaiting(int(settings_.passwordChecksWaiting));
-    pictures_.setMaxWaiting(int(settings_.picturesWaiting));
+    http_.setConnectionLimits(int(settings_.maxConnectionsPerClient), settings_.minBodyBytesPerSecond);
+    passwords_.setLimits(int(settings_.passwordChecksWaiting), int(settings_.passwordChecksWaitingPerClient));
+    pictures_.setLimits(int(settings_.picturesWaiting), int(settings_.picturesWaitingPerClient));
     limits_ = Limiters{
         RateLimiter(settings_.signInPerAccount),        RateLimiter(settings_.signInPerClient),
         RateLimiter(settings_.resetRequestsPerAddress), RateLimiter(settings_.resetRequestsPerClient),
@@ -76,6 +84,10 @@ void Backend::applySettings()
         RateLimiter(settings_.registrationsPerClient),
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
+        RateLimiter(settings_.translationsPerClient),
+        RateLimiter(settings_.resetFailuresPerAccount),
+        RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
+        RateLimiter(settings_.registrationsPerAddress), RateLimiter(settings_.codesPerAddress),
     };
 }
 
@@ -85,12 +97,18 @@ void Backend::throttle(RateLimiter &limiter, const QString &key)
         tooManyRequests(wait);
 }
 
-QCoro::Task<> Backend::passwordTurn(QString client)
+QCoro::Task<> Backend::passwordTurn(QString client, GoneFlag gone)
 {
+    if (isGone(gone))
+        clientGone();
     const auto turn = passwords_.wait(client);
     if (!turn)
         serverBusy(5);
     co_await *turn;
+    if (isGone(gone)) {
+        passwords_.done(client);
+        clientGone();
+    }
 }
 
 QCoro::Task<QString> Backend::hashed(QString password)
@@ -101,19 +119,28 @@ QCoro::Task<QString> Backend::hashed(QString password)
     co_return co_await hashing;
 }
 
-QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, std::vector<QByteArray> uploads)
+QCoro::Task<std::vector<Picture>> Backend::reencode(QString client, GoneFlag gone, std::vector<QByteArray> uploads)
 {
     std::vector<Picture> out;
     // One picture per turn, so that clients take turns between pictures.
     for (QByteArray &upload : uploads) {
+        if (isGone(gone))
+            clientGone();
         const auto waiting = pictures_.wait(client);
         if (!waiting)
             serverBusy(5);
         co_await *waiting;
         FairQueue::Turn turn(pictures_, client);
+        if (isGone(gone))
+            clientGone();
+        // Stops between its steps once the client has gone.
         QFuture<std::optional<Picture>> work =
-            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload)] { return reencodePicture(upload); });
+            QtConcurrent::run(pictures_.pool(), [upload = std::move(upload), gone] {
+                return reencodePicture(upload, [&gone] { return isGone(gone); });
+            });
         const std::optional<Picture> picture = co_await work;
+        if (isGone(gone))
+            clientGone();
         if (!picture)
             throw HttpError(415, "unsupported_media_type",
                             QStringLiteral("only PNG, JPEG, GIF and WebP pictures are accepted"));
@@ -147,11 +174,16 @@ quint16 Backend::start()
         }
         ownerOnly(dbPath, false);
         db_ = openDatabase(dbPath, connectionName_);
-        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath);
+        keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath, settings_.translationsKeptPerUser,
+                                                                     settings_.translationsKept);
+        // Only what the catalogues served now need is kept for everyone;
+        // all that is kept is answered from memory.
+        keptTranslations_->prune([this](const QString &text) { return catalogue_.hasText(text); });
         translations_ = std::make_unique<TranslationEngine>(
             TranslationEngine::Options{.modesDir = settings_.translationModesDir,
                                        .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
             keptTranslations_.get());
+        translations_->preload();
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
             seedDemoData();
             seededNow_ = true;
@@ -208,6 +240,8 @@ void Backend::addRoutes()
     routeAsync(Method::Post, "/wp-json/trevalo/v2/user/register", Access::Public, &Backend::registerUser);
     route(Method::Post, "/wp-json/bdpwr/v1/reset-password", Access::Public, &Backend::resetPassword);
     routeAsync(Method::Post, "/wp-json/bdpwr/v1/set-password", Access::Public, &Backend::setPassword);
+    route(Method::Post, "/wp-json/trevalo/v2/email/confirm", Access::Public, &Backend::confirmAddress);
+    routeAsync(Method::Post, "/wp-json/trevalo/v2/email/restore", Access::Public, &Backend::restoreAddress);
     routeAsync(Method::Post, "/wp-json/trevalo/v2/updateUser/<>", in, &Backend::updateUser, BodyLimit::Upload);
     route(Method::Delete, "/wp-json/trevalo/v2/deleteUser/<>", in, &Backend::deleteUser);
     route(Method::Put, "/wp-json/trevalo/v2/update_personaltrainer", in, &Backend::updatePersonalTrainer);
@@ -266,7 +300,7 @@ void Backend::addRoutes()
     route(Method::Delete, "/wp-json/custom/v1/delete_lifted_weight/<>", in, &Backend::deleteLift);
 
     // Translation and stored pictures.
-    routeAsync(Method::Post, "/translate", Access::Public, &Backend::translate);
+    routeAsync(Method::Post, "/translate", Access::Optional, &Backend::translate);
     routeWith(Method::Get, "/uploads/avatars/<>", Access::Public, [this](Request &r) { return uploadedFile(r, "avatars"); });
     route(Method::Get, "/uploads/checks/<>", Access::Optional, &Backend::checkPhoto);
     route(Method::Get, "/uploads/catalogue/<>", Access::Public, &Backend::cataloguePicture);
@@ -283,8 +317,17 @@ std::optional<qint64> Backend::authenticate(const QByteArray &authorization) con
     // to its account, never to a later one with the same id.
     Sql sql(db_, QStringLiteral("SELECT token_version, token_stamp FROM users WHERE id = ?"), {claims->userId});
     sql.exec();
-    if (!sql.next() || sql.integer(0) != claims->tokenVersion || sql.text(1).isEmpty() ||
-        !sameBytes(sql.text(1).toUtf8(), claims->stamp.toUtf8()))
+    if (!sql.next() || sql.text(1).isEmpty() || !sameBytes(sql.text(1).toUtf8(), claims->stamp.toUtf8()))
+        return std::nullopt;
+    if (sql.integer(0) == claims->tokenVersion)
+        return claims->userId;
+    // An address change ends every session but the one that made it.
+    if (claims->session.isEmpty())
+        return std::nullopt;
+    Sql kept(db_, QStringLiteral("SELECT session, token_version FROM kept_sessions WHERE user_id = ?"), {claims->userId});
+    kept.exec();
+    if (!kept.next() || kept.integer(1) != claims->tokenVersion ||
+        !sameBytes(kept.text(0).toUtf8(), claims->session.toUtf8()))
         return std::nullopt;
     return claims->userId;
 }
@@ -365,8 +408,13 @@ Json Backend::userJson(qint64 userId, qint64 viewerId) const
         {"user_avatar", avatarUrl(row.text(1)).toStdString()},
     };
     // The address is the owner's own business.
-    if (own)
-        user["user_email"] = s(2);
+    if (own) {
+        // An address waiting for its confirmation shows as the account's to its owner.
+        const QVariant asked =
+            scalar(db_, QStringLiteral("SELECT email FROM address_requests WHERE user_id = ? AND expires > ?"),
+                   {userId, QDateTime::currentSecsSinceEpoch()});
+        user["user_email"] = asked.isValid() ? asked.toString().toStdString() : s(2);
+    }
     user["user_description"] = s(3);
     if (full)
         user["user_registered"] = s(4);
@@ -538,6 +586,15 @@ QCoro::Task<Reply> Backend::postsReply(QString where, QVariantList values, qint6
     Reply reply;
     reply.body = co_await work;
     co_return reply;
+}
+
+bool Backend::mayMail(RateLimiter &limiter, const QString &to)
+{
+    const QString key = to.toLower();
+    if (limiter.waitSeconds(key) > 0)
+        return false;
+    limiter.record(key);
+    return true;
 }
 
 void Backend::sendMail(const QString &to, const QString &subject, const QString &text)

@@ -28,6 +28,10 @@ namespace trevalo::server {
 // For this long after an address change, reset codes go to the address
 // before it.
 constexpr qint64 kAddressChangeHoldSeconds = 3600;
+// How long a new address may wait for its confirmation, and how long the
+// address before a change may take the account back.
+constexpr qint64 kAddressConfirmSeconds = 24 * 3600;
+constexpr qint64 kAddressRestoreSeconds = 7 * 24 * 3600;
 
 struct BackendOptions {
     QHostAddress address = QHostAddress::LocalHost;
@@ -90,9 +94,11 @@ private:
     static void throttle(RateLimiter &limiter, const QString &key);
     // Pictures decoded and encoded anew off the event loop, one at a time
     // per client; 415 for one that is not a picture.
-    QCoro::Task<std::vector<Picture>> reencode(QString client, std::vector<QByteArray> uploads);
+    // Work stops once the client has gone.
+    QCoro::Task<std::vector<Picture>> reencode(QString client, GoneFlag gone, std::vector<QByteArray> uploads);
     // Waits for the client's turn at password work; 503 when too many wait.
-    QCoro::Task<> passwordTurn(QString client);
+    // A client gone meanwhile gets no turn.
+    QCoro::Task<> passwordTurn(QString client, GoneFlag gone);
     // A new password's hash, worked out on the password threads (in a turn).
     QCoro::Task<QString> hashed(QString password);
 
@@ -102,10 +108,18 @@ private:
     QCoro::Task<Reply> registerUser(Request request);
     Reply resetPassword(Request &request);
     QCoro::Task<Reply> setPassword(Request request);
+    Reply confirmAddress(Request &request);
+    QCoro::Task<Reply> restoreAddress(Request request);
 
     // Users and the trainer relation (backend_users.cpp).
     Reply getUser(Request &request);
     QCoro::Task<Reply> updateUser(Request request);
+    // Records an asked-for address (see updateUser); the mails to send once
+    // the change is committed.
+    struct Mail {
+        QString to, subject, text;
+    };
+    std::vector<Mail> requestAddress(qint64 userId, const QString &requested, const QByteArray &authorization);
     Reply deleteUser(Request &request);
     Reply updatePersonalTrainer(Request &request);
     Reply confirmCustomer(Request &request);
@@ -151,6 +165,9 @@ private:
 
     // Appends one message to the mail sink.
     void sendMail(const QString &to, const QString &subject, const QString &text);
+    // Whether one more message of the limiter's kind may go to this address
+    // now; counts it when it may.
+    static bool mayMail(RateLimiter &limiter, const QString &to);
 
     BackendOptions options_;
     ServerSettings settings_;
@@ -160,8 +177,9 @@ private:
     FairQueue pictures_;
     // Post lists are read and written out on threads of their own too.
     QThreadPool reads_;
-    // Translations wait for the engine on threads of their own.
-    QThreadPool translating_;
+    // Translations wait for the engine on threads of their own, in turns
+    // per client; kept ones are answered without a turn.
+    FairQueue translating_;
     // Made at start, with the database.
     std::unique_ptr<SqliteTranslationStore> keptTranslations_;
     std::unique_ptr<TranslationEngine> translations_;
@@ -170,16 +188,13 @@ private:
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;
         RateLimiter notifications;
         RateLimiter registrationClient;
-        RateLimiter notificationRecipients;
+        RateLimiter notificationPairs; // per sender and recipient
         RateLimiter postWrites;
+        RateLimiter translations;
+        RateLimiter resetFailureAccount;
+        RateLimiter noticeMail, codeMail;
+        RateLimiter registrationAddress, codeRequests;
     } limits_;
-    // Per account, the client that asked for the current reset code and its
-    // wrong codes.
-    struct ResetRequest {
-        QString client;
-        int misses = 0;
-    };
-    QHash<qint64, ResetRequest> resetRequests_;
     Router http_;
     QSqlDatabase db_;
     QString connectionName_;

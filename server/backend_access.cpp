@@ -11,13 +11,19 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <tuple>
+
 namespace trevalo::server {
 
 namespace {
 
 constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 256;
+// Wrong codes, from any client, that spend all of an account's codes.
 constexpr int kMaxResetAttempts = 5;
+// Codes an account may have waiting at once: each one mailed stays good
+// while a later one is asked for.
+constexpr int kOutstandingCodes = 3;
 
 QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
 {
@@ -49,7 +55,7 @@ QCoro::Task<Reply> Backend::signIn(Request request)
     throttle(limits_.signInClient, client);
     // A client's sign-ins are checked one after the other, so that the
     // failures counted are those that happened, never those in flight.
-    co_await passwordTurn(client);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.signInClient, client);
     bool found = false;
@@ -90,7 +96,7 @@ QCoro::Task<Reply> Backend::signIn(Request request)
         throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
     limits_.signInClient.forgetLatest(client);
     limits_.signInAccount.forgetLatest(account);
-    const QByteArray token = signer_->issue(id, version, stamp, settings_.tokenLifetimeHours * 3600);
+    const QByteArray token = signer_->issue(id, version, stamp, randomText(16), settings_.tokenLifetimeHours * 3600);
     co_return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", name.toStdString()}});
 }
 
@@ -112,18 +118,24 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     if (!isValidEmail(email))
         badRequest(QStringLiteral("\"email\" is not an e-mail address"));
     checkNewPassword(password);
-    QString title, message;
-    if (!trainer.isEmpty()) {
-        title = requiredJsonText(body, "notification_title", 200);
-        message = requiredJsonText(body, "notification_message", 2000, true);
-    }
+    // The trainer is told in the server's own words, in Spanish when the
+    // client's title is; the registrant's text never reaches the trainer.
+    bool spanish = false;
+    if (!trainer.isEmpty())
+        spanish = jsonText(body, "notification_title", 200) == QStringLiteral("Cliente");
     // Limited before anything is looked up, and every such attempt counts.
+    // Per address too, from all clients, whether or not it is taken: many
+    // clients cannot make the server hash (and write) on and on for one.
     const QString client = request.client();
+    const QString address = email.toLower();
     throttle(limits_.registrationClient, client);
-    co_await passwordTurn(client);
+    throttle(limits_.registrationAddress, address);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
     throttle(limits_.registrationClient, client);
+    throttle(limits_.registrationAddress, address);
     limits_.registrationClient.record(client);
+    limits_.registrationAddress.record(address);
     // User names are public; addresses are not: a taken one gets the answer
     // of a new account (and the same work), and its owner a message.
     auto checkName = [this, &username] {
@@ -148,14 +160,16 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
         Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('registration_taken', ?)"), {timestamp()})
             .exec();
         tx.commit();
-        sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
-                 QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
-                                "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
-                                "sign-in page. If it was not you, nothing has changed.\n\n"
-                                "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
-                                "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
-                                "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
-                     .arg(owner.text(0)));
+        // However many clients try it, the owner hears of it once a window.
+        if (mayMail(limits_.noticeMail, owner.text(1)))
+            sendMail(owner.text(1), QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                     QStringLiteral("Someone tried to open a new account with this address, which already belongs to the "
+                                    "account \"%1\". If it was you, sign in as \"%1\", or ask for a new password on the "
+                                    "sign-in page. If it was not you, nothing has changed.\n\n"
+                                    "Alguien intentó abrir una cuenta nueva con esta dirección, que ya es de la cuenta "
+                                    "\"%1\". Si fuiste tú, inicia sesión como \"%1\" o pide una contraseña nueva en la "
+                                    "página de inicio de sesión. Si no fuiste tú, no ha cambiado nada.")
+                         .arg(owner.text(0)));
         co_return jsonReply(Json{{"success", true}, {"username", username.toStdString()}});
     }
     const QString now = timestamp();
@@ -167,6 +181,10 @@ QCoro::Task<Reply> Backend::registerUser(Request request)
     insert.exec();
     const qint64 id = insert.lastId();
     if (trainerId) {
+        const QString title = spanish ? QStringLiteral("Cliente") : QStringLiteral("Customer");
+        const QString message = (spanish ? QStringLiteral("El usuario '%1' te ha solicitado como entrenador")
+                                         : QStringLiteral("User '%1' requested you as a trainer"))
+                                    .arg(username);
         Sql(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
                                 "VALUES (?, ?, ?, ?, ?)"),
             {*trainerId, id, title, message, now})
@@ -190,6 +208,12 @@ Reply Backend::resetPassword(Request &request)
     throttle(limits_.resetRequestAddress, address);
     limits_.resetRequestClient.record(client);
     limits_.resetRequestAddress.record(address);
+    // Past a few requests for one address from all clients, known or not,
+    // nothing more is done: the same answer, no code, no write.
+    const QString requested = email.toLower();
+    if (limits_.codeRequests.waitSeconds(requested) > 0)
+        return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
+    limits_.codeRequests.record(requested);
 
     // The same work for an unknown address as for a known one (a code, its
     // MAC, a committed write), so that the time of the answer tells nothing.
@@ -200,17 +224,6 @@ Reply Backend::resetPassword(Request &request)
     user.exec();
     const bool known = user.next();
     const qint64 id = known ? user.integer(0) : 0;
-    const QByteArray mac = signer_->mac(codeMessage(id, code));
-    if (known) {
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO reset_codes (user_id, code_mac, expires, attempts) "
-                                "VALUES (?, ?, ?, 0)"),
-            {id, mac, expires})
-            .exec();
-    } else {
-        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
-            {QString::fromLatin1(mac.toHex())})
-            .exec();
-    }
     // Within the hold after an address change, the code goes to the address
     // before it: a new address alone never resets the password.
     QString former;
@@ -221,25 +234,45 @@ Reply Backend::resetPassword(Request &request)
         if (former.compare(user.text(1), Qt::CaseInsensitive) == 0)
             former.clear();
     }
+    const QString recipient = former.isEmpty() ? user.text(1) : former;
+    // However many clients ask, an address gets a few codes a window; past
+    // them no code is made, and the answer is the same.
+    const bool mailed = known && mayMail(limits_.codeMail, recipient);
+    const QByteArray mac = signer_->mac(codeMessage(id, code));
+    if (mailed) {
+        // A new code takes over the wrong codes counted against those
+        // waiting, and only the latest few wait.
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
+        Sql(db_, QStringLiteral("INSERT INTO reset_codes (user_id, code_mac, expires, attempts) VALUES (?, ?, ?, "
+                                "COALESCE((SELECT MAX(attempts) FROM reset_codes WHERE user_id = ?), 0))"),
+            {id, mac, expires, id})
+            .exec();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND id NOT IN "
+                                "(SELECT id FROM reset_codes WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
+            {id, id, kOutstandingCodes})
+            .exec();
+    } else {
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO meta (key, value) VALUES ('reset_unknown', ?)"),
+            {QString::fromLatin1(mac.toHex())})
+            .exec();
+    }
     tx.commit();
-    if (known)
-        resetRequests_.insert(id, ResetRequest{client, 0});
     QString text = QStringLiteral("Code: %1\nValid for %2 minutes, once. / Válido durante %2 minutos, una sola vez.")
                        .arg(code)
                        .arg(settings_.resetCodeMinutes);
     if (!former.isEmpty()) {
         text = QStringLiteral("A new password was asked for the account \"%1\", whose address was changed to %2 less "
-                              "than an hour ago. If it was you, this code confirms it. If not, ignore it, sign in "
-                              "with your password and put your address back.\n"
+                              "than an hour ago. If it was you, this code confirms it. If not, ignore it and take "
+                              "the account back with the restore code mailed here when the address was changed.\n"
                               "Se ha pedido una contraseña nueva para la cuenta \"%1\", cuya dirección cambió a %2 "
-                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo, inicia "
-                              "sesión con tu contraseña y vuelve a poner tu dirección.\n")
+                              "hace menos de una hora. Si fuiste tú, este código lo confirma. Si no, ignóralo y "
+                              "recupera la cuenta con el código que llegó aquí cuando cambió la dirección.\n")
                    .arg(usernameOf(id), user.text(1)) +
                text;
     }
-    if (known)
-        sendMail(former.isEmpty() ? user.text(1) : former,
-                 QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
+    if (mailed)
+        sendMail(recipient, QStringLiteral("Password reset code / Código para restablecer la contraseña"), text);
     return jsonReply(Json{{"message", "If the address belongs to an account, a code has been sent to it."}});
 }
 
@@ -250,70 +283,146 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
     const QString password = passwordFrom(form);
     checkNewPassword(password);
-    // Wrong codes are limited per client and address and per client, so that
-    // a code cannot be guessed however many are asked for, and a stranger's
-    // wrong codes never hold back the owner's client.
+    // Wrong codes are limited per client and address, per client, and per
+    // account from all clients together, so that a code cannot be guessed
+    // however many clients try or however many codes are asked for.
     const QString client = request.client();
     const QString address = client + u' ' + email.toLower();
-    throttle(limits_.resetFailureClient, client);
-    throttle(limits_.resetFailureAddress, address);
+    const QString account = email.toLower();
+    auto limit = [&] {
+        throttle(limits_.resetFailureClient, client);
+        throttle(limits_.resetFailureAddress, address);
+        throttle(limits_.resetFailureAccount, account);
+    };
+    limit();
     // The turn comes before the code is used up, so that a busy server
     // does not cost the code.
-    co_await passwordTurn(client);
+    co_await passwordTurn(client, request.gone);
     FairQueue::Turn turn(passwords_, client);
-    throttle(limits_.resetFailureClient, client);
-    throttle(limits_.resetFailureAddress, address);
+    limit();
     auto refuse = [&] {
         limits_.resetFailureClient.record(client);
         limits_.resetFailureAddress.record(address);
+        limits_.resetFailureAccount.record(account);
         throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
     };
 
     qint64 id = 0;
     {
         Transaction tx(db_);
-        Sql sql(db_, QStringLiteral("SELECT u.id, c.code_mac, c.expires, c.attempts FROM users u "
-                                    "JOIN reset_codes c ON c.user_id = u.id WHERE u.email = ?"),
-                {email});
-        sql.exec();
-        if (!sql.next())
+        const QVariant user = scalar(db_, QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
+        if (!user.isValid())
             refuse();
-        id = sql.integer(0);
-        if (sql.integer(2) <= QDateTime::currentSecsSinceEpoch()) {
-            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-            tx.commit();
-            refuse();
-        }
-        // Wrong codes end a code only when they come from the client that
-        // asked for it; after enough wrong codes from anywhere, only that
-        // client may still try it. So nobody can guess a code by trying
-        // them all, nor spoil the owner's.
-        const auto requester = resetRequests_.find(id);
-        const bool asker = requester != resetRequests_.end() && requester->client == client;
-        if (asker && requester->misses >= kMaxResetAttempts) {
-            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
-            tx.commit();
-            resetRequests_.erase(requester);
-            refuse();
-        }
-        if (!asker && sql.integer(3) >= kMaxResetAttempts)
-            refuse();
-        if (!sameBytes(signer_->mac(codeMessage(id, code)), sql.value(1).toByteArray())) {
+        id = user.toLongLong();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"),
+            {id, QDateTime::currentSecsSinceEpoch()})
+            .exec();
+        const QByteArray tried = signer_->mac(codeMessage(id, code));
+        bool matches = false;
+        Sql codes(db_, QStringLiteral("SELECT code_mac FROM reset_codes WHERE user_id = ?"), {id});
+        codes.exec();
+        while (codes.next())
+            matches = sameBytes(tried, codes.value(0).toByteArray()) || matches;
+        if (!matches) {
+            // Counted against every waiting code; enough of them, from any
+            // client, spend them all, and the owner asks again.
             Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
+            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND attempts >= ?"),
+                {id, kMaxResetAttempts})
+                .exec();
             tx.commit();
-            if (asker)
-                ++requester->misses;
             refuse();
         }
-        // Used up before the new password is worked out.
+        // Used up, with the others, before the new password is worked out.
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
-        resetRequests_.remove(id);
     }
     const QString hash = co_await hashed(password);
-    Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"), {hash, id})
-        .exec();
+    {
+        Transaction tx(db_);
+        Sql(db_, QStringLiteral("UPDATE users SET password = ?, token_version = token_version + 1 WHERE id = ?"),
+            {hash, id})
+            .exec();
+        Sql(db_, QStringLiteral("DELETE FROM kept_sessions WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+    }
     co_return jsonReply(Json{{"message", "The password has been changed."}});
+}
+
+Reply Backend::confirmAddress(Request &request)
+{
+    const QString code = requiredFormValue(request.form(), QStringLiteral("code"), 64).trimmed();
+    // Wrong codes count as wrong reset codes do, per client.
+    const QString client = request.client();
+    throttle(limits_.resetFailureClient, client);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    Transaction tx(db_);
+    Sql asked(db_, QStringLiteral("SELECT user_id, email FROM address_requests WHERE code_mac = ? AND expires > ?"),
+              {signer_->mac("confirm:" + code.toUtf8()), now});
+    asked.exec();
+    if (!asked.next()) {
+        limits_.resetFailureClient.record(client);
+        throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
+    }
+    const qint64 id = asked.integer(0);
+    const QString email = asked.text(1);
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, id}).isValid()) {
+        Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
+        tx.commit();
+        conflict(QStringLiteral("the address has meanwhile become another account's"));
+    }
+    const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {id}).toString();
+    // Within the hold, the address before the first change stays the one to ask.
+    Sql(db_, QStringLiteral("INSERT INTO email_changes (user_id, previous_email, changed) VALUES (?, ?, ?) "
+                            "ON CONFLICT (user_id) DO UPDATE SET previous_email = CASE WHEN changed > ? "
+                            "THEN previous_email ELSE excluded.previous_email END, changed = excluded.changed"),
+        {id, current, now, now - kAddressChangeHoldSeconds})
+        .exec();
+    Sql(db_, QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), {email, id}).exec();
+    Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
+    tx.commit();
+    return jsonReply(Json{{"message", "The address has been confirmed."}});
+}
+
+QCoro::Task<Reply> Backend::restoreAddress(Request request)
+{
+    const auto form = request.form();
+    const QString code = requiredFormValue(form, QStringLiteral("code"), 64).trimmed();
+    const QString password = passwordFrom(form);
+    checkNewPassword(password);
+    const QString client = request.client();
+    throttle(limits_.resetFailureClient, client);
+    const QByteArray mac = signer_->mac("restore:" + code.toUtf8());
+    auto restore = [&] {
+        Sql sql(db_, QStringLiteral("SELECT id, user_id, email FROM address_restores WHERE code_mac = ? AND expires > ?"),
+                {mac, QDateTime::currentSecsSinceEpoch()});
+        sql.exec();
+        if (!sql.next()) {
+            limits_.resetFailureClient.record(client);
+            throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
+        }
+        return std::tuple{sql.integer(0), sql.integer(1), sql.text(2)};
+    };
+    restore(); // a wrong code costs no hash
+    co_await passwordTurn(client, request.gone);
+    FairQueue::Turn turn(passwords_, client);
+    const QString hash = co_await hashed(password);
+
+    Transaction tx(db_);
+    const auto [restoreId, id, email] = restore();
+    if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, id}).isValid())
+        conflict(QStringLiteral("the address has meanwhile become another account's"));
+    // The address and a password only its owner knows come back; every
+    // session, waiting change and code ends. Restore codes mailed before
+    // this one stay good: a later change cannot take away an earlier one.
+    Sql(db_, QStringLiteral("UPDATE users SET email = ?, password = ?, token_version = token_version + 1 WHERE id = ?"),
+        {email, hash, id})
+        .exec();
+    for (const char *table : {"kept_sessions", "address_requests", "email_changes", "reset_codes"})
+        Sql(db_, QStringLiteral("DELETE FROM %1 WHERE user_id = ?").arg(QLatin1String(table)), {id}).exec();
+    Sql(db_, QStringLiteral("DELETE FROM address_restores WHERE user_id = ? AND id >= ?"), {id, restoreId}).exec();
+    tx.commit();
+    co_return jsonReply(Json{{"message", "The address has been restored."}});
 }
 
 } // namespace trevalo::server

@@ -400,12 +400,12 @@ Reply Backend::topLifts(Request &request)
     const qint64 exercise = decimalId(request.args[0], QStringLiteral("exercise id"));
     if (!catalogue_.hasExercise(exercise))
         notFound(QStringLiteral("no exercise with the id %1").arg(exercise));
-    // Each user's best lift, the ten best per sex.
+    // Each user's best verified lift, the ten best per sex.
     auto ranking = [&](const QString &sex) {
         Sql sql(db_, QStringLiteral(
                          "WITH best AS (SELECT l.*, ROW_NUMBER() OVER (PARTITION BY l.user_id "
                          "ORDER BY l.weight DESC, l.repetitions DESC, l.created, l.id) AS n FROM lifts l "
-                         "WHERE l.exercise_id = ?) "
+                         "WHERE l.exercise_id = ? AND l.verified = 1) "
                          "SELECT u.username, u.avatar, b.weight, b.repetitions, b.created FROM best b "
                          "JOIN users u ON u.id = b.user_id WHERE b.n = 1 AND b.weight > 0 AND u.sex = ? "
                          "ORDER BY b.weight DESC, b.repetitions DESC, b.created, b.id LIMIT 10"),

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoro/QCoroFuture>
@@ -50,8 +51,16 @@ QCoro::Task<Reply> Backend::translate(Request request)
     const QString source = jsonText(body, "source", 10).value_or(QStringLiteral("auto"));
     const QString target = requiredJsonText(body, "target", 10);
     static const QRegularExpression code(QStringLiteral("^([a-z]{2,3}(-[A-Za-z]{2,4})?|auto)$"));
-    if (!code.match(source).hasMatch() || !code.match(target).hasMatch() || target == QLatin1String("auto"))
-        badRequest(QStringLiteral("\"source\" and \"target\" are language codes"));
+    // The languages of the app.
+    static const QSet<QString> targets = {
+        QStringLiteral("ar"), QStringLiteral("ca"), QStringLiteral("de"), QStringLiteral("en"), QStringLiteral("es"),
+        QStringLiteral("fr"), QStringLiteral("hi"), QStringLiteral("it"), QStringLiteral("ja"), QStringLiteral("ko"),
+        QStringLiteral("nl"), QStringLiteral("pl"), QStringLiteral("pt"), QStringLiteral("ro"), QStringLiteral("ru"),
+        QStringLiteral("sv"), QStringLiteral("tr"), QStringLiteral("uk"), QStringLiteral("zh")};
+    if (!code.match(source).hasMatch())
+        badRequest(QStringLiteral("\"source\" is a language code"));
+    if (!targets.contains(target))
+        badRequest(QStringLiteral("\"target\" is the code of one of the app's languages"));
 
     const auto q = body.find("q");
     const bool single = q == body.end() || !q->is_array();
@@ -71,10 +80,50 @@ QCoro::Task<Reply> Backend::translate(Request request)
     }
 
     if (source == QLatin1String("es") || source == QLatin1String("auto")) {
-        // The future is made before co_await (see signIn).
-        QFuture<QStringList> work = QtConcurrent::run(
-            &translating_, [this, texts, target] { return translations_->translate(texts, target); });
-        texts = co_await work;
+        // What needs no engine (kept, blank, no pair) is answered at once.
+        QStringList missing;
+        QList<qsizetype> places;
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (std::optional<QString> known = translations_->known(texts[i], target)) {
+                texts[i] = std::move(*known);
+            } else {
+                missing.append(texts[i]);
+                places.append(i);
+            }
+        }
+        if (!missing.isEmpty()) {
+            // Texts other than the catalogues' count against the client's
+            // quota; each client waits for a turn of its own.
+            qint64 cost = 0;
+            QSet<QString> counted;
+            for (const QString &text : std::as_const(missing)) {
+                if (!catalogue_.hasText(text) && !counted.contains(text)) {
+                    counted.insert(text);
+                    cost += (text.size() + 999) / 1000;
+                }
+            }
+            const QString client = request.client();
+            if (const qint64 wait = limits_.translations.waitSeconds(client, cost))
+                tooManyRequests(wait);
+            const auto waiting = translating_.wait(client);
+            if (!waiting)
+                serverBusy(5);
+            limits_.translations.record(client, cost);
+            co_await *waiting;
+            FairQueue::Turn turn(translating_, client);
+            // Catalogue texts are kept for everyone, others only for the
+            // signed-in user who asked.
+            TranslationEngine::Keeping keeping{[this](const QString &text) { return catalogue_.hasText(text); },
+                                               request.userId};
+            // The future is made before co_await (see signIn).
+            QFuture<QStringList> work =
+                QtConcurrent::run(translating_.pool(), [this, missing, target, keeping] {
+                    return translations_->translate(missing, target, keeping);
+                });
+            const QStringList done = co_await work;
+            for (qsizetype m = 0; m < places.size(); ++m)
+                texts[places[m]] = done[m];
+        }
     }
     if (single)
         co_return jsonReply(Json{{"translatedText", texts.front().toStdString()}});

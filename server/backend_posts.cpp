@@ -313,6 +313,32 @@ qint64 authorOf(const QSqlDatabase &db, qint64 postId, const char *type)
     return author.toLongLong();
 }
 
+// The user's newest check that gives a weight (by date, then id): its id
+// and the weight.
+std::optional<std::pair<qint64, QString>> newestWeighing(const QSqlDatabase &db, qint64 user)
+{
+    Sql sql(db, QStringLiteral("SELECT id, json_extract(content, '$.check_weight') FROM posts "
+                               "WHERE type = 'check' AND author_id = ? AND recipient_id = ? "
+                               "AND json_extract(content, '$.check_weight') <> '' ORDER BY created DESC, id DESC LIMIT 1"),
+            {user, user});
+    sql.exec();
+    if (!sql.next())
+        return std::nullopt;
+    return std::pair(sql.integer(0), sql.text(1));
+}
+
+// The body weight follows the newest check: when a write or a deletion
+// changes which check that is, or its weight, the profile takes the new one.
+// With no weighed check left, the profile keeps what it has.
+void followNewestCheck(const QSqlDatabase &db, qint64 user, const std::optional<std::pair<qint64, QString>> &before)
+{
+    const auto after = newestWeighing(db, user);
+    if (after && after != before) {
+        QString weight = after->second;
+        Sql(db, QStringLiteral("UPDATE users SET weight = ? WHERE id = ?"), {weight.replace(u',', u'.'), user}).exec();
+    }
+}
+
 } // namespace
 
 void Backend::countPostWrite(qint64 userId)
@@ -374,7 +400,11 @@ Reply Backend::deletePost(Request &request, const char *type)
     sql.exec();
     while (sql.next())
         photos.append(sql.text(0));
+    const bool check = qstrcmp(type, "check") == 0;
+    const auto weighing = check ? newestWeighing(db_, request.user()) : std::nullopt;
     Sql(db_, QStringLiteral("DELETE FROM posts WHERE id = ?"), {postId}).exec();
+    if (check)
+        followNewestCheck(db_, request.user(), weighing);
     tx.commit();
     removeStoredFiles(uploadsDir("checks"), photos);
     return jsonReply(Json{{"success", true}});
@@ -428,7 +458,7 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
         forbidden(QStringLiteral("only the author may change this check"));
     if (qsizetype(uploads.size()) > kMaxPhotos)
         badRequest(QStringLiteral("a check holds at most %1 photos").arg(kMaxPhotos));
-    const std::vector<Picture> pictures = co_await reencode(request.client(), std::move(uploads));
+    const std::vector<Picture> pictures = co_await reencode(request.client(), request.gone, std::move(uploads));
 
     Transaction tx(db_);
     if (postId && authorOf(db_, *postId, "check") != me)
@@ -466,6 +496,7 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
 
     const QString now = timestamp();
     const QString content = QString::fromStdString(measures.dump());
+    const auto weighing = newestWeighing(db_, me);
     qint64 id = 0;
     if (postId) {
         Sql(db_, QStringLiteral("UPDATE posts SET title = ?, description = ?, content = ?, modified = ? WHERE id = ?"),
@@ -485,6 +516,7 @@ QCoro::Task<Reply> Backend::saveCheck(Request request, std::optional<qint64> pos
             {id, qint64(i), photos[i]})
             .exec();
     }
+    followNewestCheck(db_, me, weighing);
     tx.commit();
     files.keep();
     QStringList dropped;

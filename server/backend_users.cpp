@@ -122,27 +122,16 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
     std::optional<Picture> picture;
     if (avatar) {
         std::vector<QByteArray> uploads(1, *avatar);
-        const std::vector<Picture> pictures = co_await reencode(request.client(), std::move(uploads));
+        const std::vector<Picture> pictures = co_await reencode(request.client(), request.gone, std::move(uploads));
         picture = pictures.front();
     }
 
     Transaction tx(db_);
-    QString formerEmail; // set when the address changes
+    std::vector<Mail> mails;
     for (const auto &[column, value] : changes) {
         if (QLatin1String(column) == QLatin1String("email")) {
-            if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {value, target}).isValid())
-                conflict(QStringLiteral("the e-mail address is taken"));
-            const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {target}).toString();
-            if (current.compare(value, Qt::CaseInsensitive) != 0) {
-                formerEmail = current;
-                // Within the hold, the address before the first change stays the one to ask.
-                const qint64 now = QDateTime::currentSecsSinceEpoch();
-                Sql(db_, QStringLiteral("INSERT INTO email_changes (user_id, previous_email, changed) VALUES (?, ?, ?) "
-                                        "ON CONFLICT (user_id) DO UPDATE SET previous_email = CASE WHEN changed > ? "
-                                        "THEN previous_email ELSE excluded.previous_email END, changed = excluded.changed"),
-                    {target, current, now, now - kAddressChangeHoldSeconds})
-                    .exec();
-            }
+            mails = requestAddress(target, value, request.header("Authorization"));
+            continue;
         }
         // The column name comes from the fixed table above, never from the request.
         Sql(db_, QStringLiteral("UPDATE users SET %1 = ? WHERE id = ?").arg(QLatin1String(column)), {value, target})
@@ -159,19 +148,90 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
     files.keep();
     if (!oldAvatar.isEmpty())
         removeStoredFiles(uploadsDir("avatars"), {oldAvatar});
-    if (!formerEmail.isEmpty()) {
-        const QString name = usernameOf(target);
-        const QString email = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {target}).toString();
-        sendMail(formerEmail, QStringLiteral("Your address has been changed / Tu dirección ha cambiado"),
-                 QStringLiteral("The address of the account \"%1\" has been changed to %2. For the next hour, password "
-                                "reset codes for the account come to this address. If you did not change it, sign in "
-                                "with your password, put your address back and ask for a new password on the sign-in page.\n\n"
-                                "La dirección de la cuenta \"%1\" ha cambiado a %2. Durante la próxima hora, los "
-                                "códigos para restablecer la contraseña llegan a esta dirección. Si no la cambiaste tú, "
-                                "inicia sesión con tu contraseña, vuelve a poner tu dirección y pide una contraseña nueva en la página de inicio de sesión.")
-                     .arg(name, email));
-    }
+    for (const Mail &mail : mails)
+        sendMail(mail.to, mail.subject, mail.text);
     co_return jsonReply(userJson(target, target));
+}
+
+std::vector<Backend::Mail> Backend::requestAddress(qint64 userId, const QString &requested,
+                                                   const QByteArray &authorization)
+{
+    // The address changes once the new one confirms it; till then the one
+    // before stays the account's (sign-in, reset codes). A taken address
+    // gets the same answer and the same work as a free one, and its owner a
+    // notice instead of a code.
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString();
+    const QString asked =
+        scalar(db_, QStringLiteral("SELECT email FROM address_requests WHERE user_id = ? AND expires > ?"), {userId, now})
+            .toString();
+    if (requested.compare(current, Qt::CaseInsensitive) == 0) {
+        Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {userId}).exec();
+        return {};
+    }
+    if (requested.compare(asked, Qt::CaseInsensitive) == 0)
+        return {}; // the account page saved again
+    const QString name = usernameOf(userId);
+    Sql owner(db_, QStringLiteral("SELECT username FROM users WHERE email = ? AND id <> ?"), {requested, userId});
+    owner.exec();
+    const bool taken = owner.next();
+    const QString confirmCode = randomText(32);
+    const QByteArray confirmMac = signer_->mac("confirm:" + confirmCode.toUtf8());
+    Sql(db_, QStringLiteral("INSERT OR REPLACE INTO address_requests (user_id, email, code_mac, expires) VALUES (?, ?, ?, ?)"),
+        {userId, requested, taken ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(confirmMac),
+         now + kAddressConfirmSeconds})
+        .exec();
+
+    // Every other session ends: a token alone never keeps the account.
+    const auto claims = signer_->verify(authorization.mid(7).trimmed());
+    Sql(db_, QStringLiteral("INSERT OR REPLACE INTO kept_sessions (user_id, session, token_version) VALUES (?, ?, ?)"),
+        {userId, claims ? claims->session : QString(), claims ? claims->tokenVersion : 0})
+        .exec();
+    Sql(db_, QStringLiteral("UPDATE users SET token_version = token_version + 1 WHERE id = ?"), {userId}).exec();
+
+    std::vector<Mail> mails;
+    const QString base = publicBase_ + QStringLiteral("/wp-json/trevalo/v2/email/");
+    // The address the account has now may take it back.
+    if (mayMail(limits_.codeMail, current)) {
+        const QString restoreCode = randomText(32);
+        Sql(db_, QStringLiteral("INSERT INTO address_restores (user_id, email, code_mac, expires) VALUES (?, ?, ?, ?)"),
+            {userId, current, signer_->mac("restore:" + restoreCode.toUtf8()), now + kAddressRestoreSeconds})
+            .exec();
+        mails.push_back(
+            {current, QStringLiteral("Your address is being changed / Tu dirección va a cambiar"),
+             QStringLiteral("The account \"%1\" asked to change its address to %2. Until the new address is confirmed, "
+                            "this one stays the account's, and password reset codes come here. Every other session "
+                            "of the account has been signed out. If it was not you, within 7 days send this restore "
+                            "code and a new password to %3restore (POST, form fields \"code\" and \"password\"): "
+                            "the account gets this address and that password back, and every session ends.\n"
+                            "La cuenta \"%1\" pidió cambiar su dirección a %2. Hasta que se confirme la nueva, esta "
+                            "sigue siendo la de la cuenta y los códigos para restablecer la contraseña llegan aquí. "
+                            "Las demás sesiones de la cuenta se han cerrado. Si no fuiste tú, en 7 días envía este "
+                            "código y una contraseña nueva a %3restore (POST, campos \"code\" y \"password\"): la "
+                            "cuenta recupera esta dirección con esa contraseña y todas las sesiones terminan.\n"
+                            "Restore code: %4")
+                 .arg(name, requested, base, restoreCode)});
+    }
+    if (taken) {
+        if (mayMail(limits_.noticeMail, requested))
+            mails.push_back(
+                {requested, QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                 QStringLiteral("Someone asked to use this address for another account. It stays with your account "
+                                "\"%1\"; nothing has changed.\n"
+                                "Alguien pidió usar esta dirección para otra cuenta. Sigue siendo de tu cuenta "
+                                "\"%1\"; no ha cambiado nada.")
+                     .arg(owner.text(0))});
+    } else if (mayMail(limits_.codeMail, requested)) {
+        mails.push_back(
+            {requested, QStringLiteral("Confirm your address / Confirma tu dirección"),
+             QStringLiteral("The account \"%1\" asked for this address. To confirm it, within a day send this code "
+                            "to %2confirm (POST, form field \"code\").\n"
+                            "La cuenta \"%1\" pidió esta dirección. Para confirmarla, en un día envía este código a "
+                            "%2confirm (POST, campo \"code\").\n"
+                            "Confirmation code: %3")
+                 .arg(name, base, confirmCode)});
+    }
+    return mails;
 }
 
 Reply Backend::deleteUser(Request &request)
@@ -321,19 +381,31 @@ Reply Backend::addNotification(Request &request)
     const QString username = requiredJsonText(body, "username", 60);
     const QString title = requiredJsonText(body, "title", 200);
     const QString message = requiredJsonText(body, "message", 2000, true);
-    const QString sender = QString::number(request.user());
-    throttle(limits_.notifications, sender);
+    const qint64 me = request.user();
     Transaction tx(db_);
     const qint64 target = existingUser(username);
-    const QString recipient = QString::number(target);
-    throttle(limits_.notificationRecipients, recipient);
+    // The recipient's confirmed trainer is never held back. Anyone else is
+    // limited in all and per recipient, so that one sender's flood never
+    // stops another sender's notes to the same person.
+    const bool ownTrainer =
+        scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE id = ? AND trainer_id = ? AND trainer_status = 'confirmed'"),
+               {target, me})
+            .isValid();
+    const QString sender = QString::number(me);
+    const QString pair = sender + u' ' + QString::number(target);
+    if (!ownTrainer) {
+        throttle(limits_.notifications, sender);
+        throttle(limits_.notificationPairs, pair);
+    }
     Sql insert(db_, QStringLiteral("INSERT INTO notifications (user_id, sender_id, title, message, created) "
                                    "VALUES (?, ?, ?, ?, ?)"),
-               {target, request.user(), title, message, timestamp()});
+               {target, me, title, message, timestamp()});
     insert.exec();
     tx.commit();
-    limits_.notifications.record(sender);
-    limits_.notificationRecipients.record(recipient);
+    if (!ownTrainer) {
+        limits_.notifications.record(sender);
+        limits_.notificationPairs.record(pair);
+    }
     return jsonReply(Json{{"success", true}, {"id", QString::number(insert.lastId()).toStdString()}});
 }
 

@@ -189,6 +189,13 @@ void Catalogue::load(const QString &folder)
         });
     }
     foodEntries_ = std::move(foods);
+    texts_.clear();
+    for (const Json *entries : {&exerciseEntries_, &foodEntries_}) {
+        for (const Json &entry : *entries) {
+            texts_.insert(QString::fromStdString(entry["title"].get<std::string>()));
+            texts_.insert(QString::fromStdString(entry["content"].get<std::string>()));
+        }
+    }
     render();
 }
 

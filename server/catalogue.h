@@ -31,6 +31,8 @@ public:
     int foodCount() const { return int(foodIds_.size()); }
     bool hasExercise(qint64 id) const { return exerciseIds_.contains(id); }
     bool hasFood(qint64 id) const { return foodIds_.contains(id); }
+    // A title or description of an entry, as served.
+    bool hasText(const QString &text) const { return texts_.contains(text); }
 
 private:
     void render();
@@ -42,6 +44,7 @@ private:
     QByteArray foods_;
     QSet<qint64> exerciseIds_;
     QSet<qint64> foodIds_;
+    QSet<QString> texts_;
 };
 
 } // namespace trevalo::server

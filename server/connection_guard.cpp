@@ -13,6 +13,8 @@ namespace trevalo::server {
 namespace {
 
 constexpr int kLingerMs = 1000; // a refused request's rest is read and dropped this long
+constexpr qint64 kSmallBodyBytes = 64 * 1024; // never refused for the total held
+constexpr qint64 kRateWindowMs = 5000;
 
 QByteArray reasonPhrase(int status)
 {
@@ -55,6 +57,7 @@ ConnectionGuard::ConnectionGuard(QTcpSocket *socket, const ConnectionLimits &lim
 {
     clock_.start();
     timer_.setSingleShot(true);
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &ConnectionGuard::onTimeout);
     connect(socket, &QIODevice::readyRead, this, &ConnectionGuard::onReadyRead);
     arm();
@@ -69,6 +72,24 @@ ConnectionGuard::~ConnectionGuard()
 {
     for (const qint64 bytes : reserved_)
         release(bytes);
+    if (counted_) {
+        auto found = budget_->connections.find(client_);
+        if (found != budget_->connections.end() && --*found <= 0)
+            budget_->connections.erase(found);
+    }
+}
+
+bool ConnectionGuard::admitConnection()
+{
+    int &open = budget_->connections[client_];
+    if (open >= limits_.maxConnectionsPerClient) {
+        refuse(429, "too_many_requests", QStringLiteral("this address has too many connections open; try again soon"),
+               5);
+        return false;
+    }
+    ++open;
+    counted_ = true;
+    return true;
 }
 
 bool ConnectionGuard::reserve(qint64 bytes)
@@ -80,7 +101,7 @@ bool ConnectionGuard::reserve(qint64 bytes)
         refuse(429, "too_many_requests", QStringLiteral("this address has too many bodies in flight; try again soon"), 5);
         return false;
     }
-    if (budget_->total + bytes > limits_.maxBufferedBytes) {
+    if (!smallBody_ && budget_->total + bytes > limits_.maxBufferedBytes) {
         if (mine == 0)
             budget_->perClient.remove(client_);
         refuse(503, "server_busy", QStringLiteral("the server is busy; try again in 5 seconds"), 5);
@@ -123,7 +144,12 @@ void ConnectionGuard::onReadyRead()
     qint64 seen = 0;
     while (seen < available) {
         if (state_ == State::Body) {
+            // What has arrived is held until the request is answered.
             const qint64 take = std::min(bodyLeft_, available - seen);
+            if (!reserve(take))
+                return;
+            reserved_.back() += take;
+            windowBytes_ += take;
             bodyLeft_ -= take;
             seen += take;
             if (bodyLeft_ == 0) {
@@ -220,13 +246,14 @@ bool ConnectionGuard::startBody()
             refuse(401, "not_signed_in", QStringLiteral("a valid bearer token is needed"));
             return false;
         }
-        if (!reserve(length))
-            return false;
     }
-    reserved_.push_back(std::max<qint64>(0, length));
+    // Counted as it arrives.
+    reserved_.push_back(0);
     bodyLeft_ = std::max<qint64>(0, length);
+    smallBody_ = bodyLeft_ <= kSmallBodyBytes;
     if (bodyLeft_ > 0) {
         state_ = State::Body;
+        startWindow();
     } else {
         ++inFlight_;
         requestStart_ = -1;
@@ -236,6 +263,11 @@ bool ConnectionGuard::startBody()
 
 void ConnectionGuard::refuse(int status, const QByteArray &code, const QString &message, qint64 retryAfter)
 {
+    // A body refused on its way is dropped, and no longer held.
+    if (state_ == State::Body && !reserved_.empty()) {
+        release(reserved_.back());
+        reserved_.back() = 0;
+    }
     stopReading();
     if (socket_->isTransactionStarted())
         socket_->commitTransaction();
@@ -273,10 +305,25 @@ void ConnectionGuard::drop()
     socket_->deleteLater();
 }
 
+void ConnectionGuard::startWindow()
+{
+    windowStart_ = clock_.elapsed();
+    windowNeed_ = std::min(bodyLeft_, limits_.minBodyBytesPerSecond * kRateWindowMs / 1000);
+    windowBytes_ = 0;
+}
+
 void ConnectionGuard::onTimeout()
 {
     if (state_ == State::Refused || awaitingReply())
         return drop(); // a reply this late is not coming
+    const qint64 now = clock_.elapsed();
+    if (state_ == State::Body && now >= windowStart_ + kRateWindowMs) {
+        if (windowBytes_ < windowNeed_)
+            return refuse(408, "request_timeout", QStringLiteral("the body arrives too slowly"));
+        startWindow();
+    }
+    if (now < lastByte_ + limits_.idleMs && (requestStart_ < 0 || now < requestStart_ + limits_.requestMs))
+        return arm();
     if (state_ == State::Body || !head_.isEmpty())
         return refuse(408, "request_timeout", QStringLiteral("the request did not arrive in time"));
     socket_->disconnectFromHost();
@@ -295,6 +342,8 @@ void ConnectionGuard::arm()
     qint64 deadline = awaitingReply() ? lastByte_ + limits_.requestMs : lastByte_ + limits_.idleMs;
     if (requestStart_ >= 0)
         deadline = std::min(deadline, requestStart_ + limits_.requestMs);
+    if (state_ == State::Body)
+        deadline = std::min(deadline, windowStart_ + kRateWindowMs);
     timer_.start(int(std::clamp<qint64>(deadline - clock_.elapsed(), 0, std::max(limits_.idleMs, limits_.requestMs))));
 }
 
@@ -311,8 +360,11 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         return;
     }
     // Connected to readyRead before the HTTP server is, so it reads first.
-    new ConnectionGuard(socket, limits_, budget_, http_);
-    addPendingConnection(socket);
+    auto *guard = new ConnectionGuard(socket, limits_, budget_, http_);
+    // One refused is answered and closed by its guard, and never reaches
+    // the HTTP server.
+    if (guard->admitConnection())
+        addPendingConnection(socket);
 }
 
 } // namespace trevalo::server

@@ -170,12 +170,6 @@ const char *const kSchema[] = {
         created TEXT NOT NULL
     ))",
     "CREATE INDEX lifts_exercise ON lifts(exercise_id, user_id)",
-    R"(CREATE TABLE reset_codes (
-        user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,
-        code_mac BLOB NOT NULL,
-        expires INTEGER NOT NULL,
-        attempts INTEGER NOT NULL DEFAULT 0
-    ))",
 };
 
 void run(const QSqlDatabase &db, const QString &statement)
@@ -248,6 +242,39 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     } else if (version == 1) {
         upgradeFrom1(db);
     }
+    // Reset codes, a few per account; wrong codes count for all of an
+    // account's codes at once. (The first form held one code per account:
+    // its codes are short-lived and simply go.)
+    if (!scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('reset_codes') WHERE name = 'id'")).isValid())
+        run(db, QStringLiteral("DROP TABLE IF EXISTS reset_codes"));
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS reset_codes ("
+                           "id INTEGER PRIMARY KEY, "
+                           "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                           "code_mac BLOB NOT NULL, expires INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)"));
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS reset_codes_user ON reset_codes(user_id)"));
+    // An address asked for and not yet confirmed (no code when it is another
+    // account's); codes that put an account's earlier address back; the one
+    // session an address change left signed in.
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_requests ("
+                           "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
+                           "email TEXT NOT NULL, code_mac BLOB, expires INTEGER NOT NULL)"));
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_restores ("
+                           "id INTEGER PRIMARY KEY, "
+                           "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                           "email TEXT NOT NULL, code_mac BLOB NOT NULL UNIQUE, expires INTEGER NOT NULL)"));
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS kept_sessions ("
+                           "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
+                           "session TEXT NOT NULL, token_version INTEGER NOT NULL)"));
+    // Lifts count in the ranking once the service has verified them.
+    {
+        bool verified = false;
+        Sql info(db, QStringLiteral("PRAGMA table_info(lifts)"));
+        info.exec();
+        while (info.next())
+            verified = verified || info.text(1) == QLatin1String("verified");
+        if (!verified)
+            run(db, QStringLiteral("ALTER TABLE lifts ADD COLUMN verified INTEGER NOT NULL DEFAULT 0"));
+    }
     // Each account's latest address change, with the address it had before.
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
@@ -256,7 +283,13 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     // SqliteTranslationStore).
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS translations ("
                            "target TEXT NOT NULL, hash INTEGER NOT NULL, source TEXT NOT NULL, "
-                           "translation TEXT NOT NULL, PRIMARY KEY (target, hash))"));
+                           "translation TEXT NOT NULL, user_id INTEGER, PRIMARY KEY (target, hash))"));
+    // Who asked for a translation that is not kept for everyone (the rows
+    // of older servers are kept for everyone).
+    if (!scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('translations') WHERE name = 'user_id'"))
+             .isValid())
+        run(db, QStringLiteral("ALTER TABLE translations ADD COLUMN user_id INTEGER"));
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS translations_user ON translations (user_id)"));
     return db;
 }
 

@@ -4,7 +4,8 @@
 
 namespace trevalo::server {
 
-FairQueue::FairQueue(int threads, int maxWaiting) : maxWaiting_(maxWaiting)
+FairQueue::FairQueue(int threads, int maxWaiting, int maxPerClient)
+    : maxWaiting_(maxWaiting), maxPerClient_(maxPerClient)
 {
     pool_.setMaxThreadCount(std::max(1, threads));
 }
@@ -19,16 +20,26 @@ std::optional<QFuture<void>> FairQueue::wait(const QString &client)
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
     QFuture<void> future = promise->future();
-    if (!holding_.contains(client) && busy_ < pool_.maxThreadCount()) {
+    const auto found = queues_.constFind(client);
+    const qsizetype mine = found == queues_.cend() ? 0 : qsizetype(found->size());
+    const bool idle = mine == 0 && !holding_.contains(client);
+    if (idle && busy_ < pool_.maxThreadCount()) {
         holding_.insert(client);
         ++busy_;
         promise->finish();
         return future;
     }
-    if (waiting_ >= maxWaiting_)
+    // One client never takes more than its share, and clients that have
+    // work queued leave room for those that have none.
+    if (mine >= maxPerClient_ || waiting_ >= (idle ? maxWaiting_ : maxWaiting_ - maxWaiting_ / 4))
         return std::nullopt;
     auto &queue = queues_[client];
-    if (queue.empty())
+    // The latest newcomer goes first: the clients before it have had work
+    // waiting all the while, and an address can be a newcomer only once
+    // until its work is done.
+    if (idle)
+        newcomers_.push_front(client);
+    else if (queue.empty())
         order_.push_back(client);
     queue.push_back(std::move(promise));
     ++waiting_;
@@ -42,20 +53,20 @@ void FairQueue::done(const QString &client)
     next();
 }
 
-void FairQueue::next()
+bool FairQueue::giveTurn(std::deque<QString> &order)
 {
-    // Each client in order gets one turn, as long as threads are free.
-    for (std::size_t looked = 0, count = order_.size(); looked < count && busy_ < pool_.maxThreadCount(); ++looked) {
-        const QString client = order_.front();
-        order_.pop_front();
+    for (std::size_t looked = 0, count = order.size(); looked < count; ++looked) {
+        const QString client = order.front();
+        order.pop_front();
         if (holding_.contains(client)) {
-            order_.push_back(client);
+            order.push_back(client);
             continue;
         }
         auto found = queues_.find(client);
         std::shared_ptr<QPromise<void>> promise = std::move(found->front());
         found->pop_front();
         --waiting_;
+        // Whatever else it has waits its turn with the others.
         if (found->empty())
             queues_.erase(found);
         else
@@ -63,6 +74,19 @@ void FairQueue::next()
         holding_.insert(client);
         ++busy_;
         promise->finish();
+        return true;
+    }
+    return false;
+}
+
+void FairQueue::next()
+{
+    // Newcomers first, then each client in order gets one turn, as long as
+    // threads are free; clients with work queued leave one thread to
+    // newcomers.
+    const int threads = pool_.maxThreadCount();
+    const int forQueued = threads > 1 ? threads - 1 : threads;
+    while ((busy_ < threads && giveTurn(newcomers_)) || (busy_ < forQueued && giveTurn(order_))) {
     }
 }
 

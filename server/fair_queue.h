@@ -16,13 +16,20 @@ namespace trevalo::server {
 
 // Turns at work on a thread pool of its own, shared fairly between clients:
 // a client has at most one turn at a time, clients with waiting work take
-// turns in order, and at most maxWaiting wait in all.
+// turns in order, at most maxWaiting wait in all and maxPerClient for one
+// client. A client with nothing queued (no turn, nothing waiting) goes
+// before those that have work queued, and a quarter of the room and one
+// thread are kept for such clients.
 class FairQueue : public QObject {
 public:
-    FairQueue(int threads, int maxWaiting);
+    FairQueue(int threads, int maxWaiting, int maxPerClient);
     ~FairQueue() override;
 
-    void setMaxWaiting(int maxWaiting) { maxWaiting_ = maxWaiting; }
+    void setLimits(int maxWaiting, int maxPerClient)
+    {
+        maxWaiting_ = maxWaiting;
+        maxPerClient_ = maxPerClient;
+    }
     QThreadPool *pool() { return &pool_; }
 
     // Ready when the client's turn comes; nullopt when too many wait already.
@@ -45,14 +52,19 @@ public:
 
 private:
     void next();
+    // Gives the first client of `order` that holds no turn its next turn;
+    // false when none can have one.
+    bool giveTurn(std::deque<QString> &order);
 
     QThreadPool pool_;
     int maxWaiting_;
+    int maxPerClient_;
     int waiting_ = 0;
     int busy_ = 0; // turns given and not done
     QHash<QString, std::deque<std::shared_ptr<QPromise<void>>>> queues_;
     QSet<QString> holding_; // clients with a turn
     std::deque<QString> order_; // clients with waiting work, in turn order
+    std::deque<QString> newcomers_; // clients that had nothing queued: served first, latest first
 };
 
 } // namespace trevalo::server

@@ -32,6 +32,11 @@ void serverBusy(qint64 retryAfterSeconds)
                     retryAfterSeconds);
 }
 
+void clientGone()
+{
+    throw HttpError(408, "client_gone", QStringLiteral("the client left before the answer"));
+}
+
 Reply jsonReply(const Json &body, int status)
 {
     Reply reply;
@@ -267,7 +272,13 @@ public:
     explicit ReplyQueue(QTcpSocket *socket) : QObject(socket), socket_(socket)
     {
         setObjectName(QLatin1String(kName));
+        connect(socket, &QAbstractSocket::disconnected, this, [gone = gone_] { gone->store(true); });
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            gone_->store(true);
     }
+    ~ReplyQueue() override { gone_->store(true); }
+
+    GoneFlag gone() const { return gone_; }
 
     static ReplyQueue *of(QTcpSocket *socket)
     {
@@ -299,6 +310,7 @@ private:
 
     QTcpSocket *socket_;
     std::deque<std::shared_ptr<PendingReply>> pending_;
+    std::shared_ptr<std::atomic<bool>> gone_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 Router::Router() = default;
@@ -324,6 +336,8 @@ quint16 Router::start(const QHostAddress &address, quint16 port)
     };
     limits.maxBufferedBytes = bufferLimit_;
     limits.maxBufferedBytesPerClient = bufferLimitPerClient_;
+    limits.maxConnectionsPerClient = connectionsPerClient_;
+    limits.minBodyBytesPerSecond = minBodyRate_;
     limits.idleMs = idleMs_;
     limits.requestMs = requestMs_;
     auto *server = new GuardedTcpServer(std::move(limits), this);
@@ -436,6 +450,7 @@ bool Router::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket
     ReplyQueue *queue = ReplyQueue::of(socket);
     const std::shared_ptr<PendingReply> pending = queue->open(makeResponder(request, socket));
     Request req;
+    req.gone = queue->gone();
     Reply reply;
     const Route *route = prepare(request, req, reply);
     if (route && route->asyncHandler) {

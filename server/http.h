@@ -11,6 +11,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <atomic>
+
 #include <nlohmann/json.hpp>
 
 #include <functional>
@@ -56,6 +58,13 @@ private:
 // 503: more work waits than the server takes; Retry-After as above.
 [[noreturn]] void serverBusy(qint64 retryAfterSeconds);
 
+// Set once a request's connection has closed: its answer has nowhere to go.
+// Safe to read on any thread.
+using GoneFlag = std::shared_ptr<const std::atomic<bool>>;
+inline bool isGone(const GoneFlag &gone) { return gone && gone->load(); }
+// Ends a request whose client has left (no answer is sent).
+[[noreturn]] void clientGone();
+
 struct Reply {
     int status = 200;
     QByteArray body;
@@ -100,6 +109,7 @@ public:
     QByteArray body;
     std::optional<qint64> userId; // the token's owner on signed-in routes
     QHostAddress peer;
+    GoneFlag gone; // set when the connection closes
 
     QByteArray header(const QByteArray &name) const;
     // The client's address, the key of limits per client.
@@ -158,6 +168,13 @@ public:
         bufferLimit_ = total;
         bufferLimitPerClient_ = perClient;
     }
+    // Connections open at once per client address, and the rate below which
+    // a body is refused.
+    void setConnectionLimits(int perClient, qint64 minBodyBytesPerSecond)
+    {
+        connectionsPerClient_ = perClient;
+        minBodyRate_ = minBodyBytesPerSecond;
+    }
     // Connections that send nothing for idleMs, or take longer than
     // requestMs over one request, are closed.
     void setTimeouts(int idleMs, int requestMs)
@@ -202,6 +219,8 @@ private:
     qint64 uploadLimit_ = 10 << 20;
     qint64 bufferLimit_ = qint64(128) << 20;
     qint64 bufferLimitPerClient_ = qint64(24) << 20;
+    int connectionsPerClient_ = 32;
+    qint64 minBodyRate_ = 1024;
     int idleMs_ = 30000;
     int requestMs_ = 120000;
 };

@@ -1,4 +1,5 @@
 #include "backend.h"
+#include "lift_review.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -25,10 +26,26 @@ int main(int argc, char *argv[])
     const QCommandLineOption dataOption(
         QStringLiteral("data"), QStringLiteral("Data folder (database, signing key, mail sink)."),
         QStringLiteral("folder"), QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    parser.addOptions({listenOption, portOption, dataOption});
+    const QCommandLineOption unverifiedOption(
+        QStringLiteral("unverified-lifts"),
+        QStringLiteral("List the lifted weights that wait for verification, then exit."));
+    const QCommandLineOption verifyOption(QStringLiteral("verify-lift"),
+                                          QStringLiteral("Verify the lifted weight with this id, then exit."),
+                                          QStringLiteral("id"));
+    parser.addOptions({listenOption, portOption, dataOption, unverifiedOption, verifyOption});
     parser.process(app);
 
     QTextStream err(stderr);
+    if (parser.isSet(unverifiedOption) || parser.isSet(verifyOption)) {
+        QTextStream out(stdout);
+        if (parser.isSet(unverifiedOption) && parser.isSet(verifyOption)) {
+            err << "trevalo-server: --unverified-lifts or --verify-lift, not both\n";
+            return 2;
+        }
+        return parser.isSet(verifyOption)
+                   ? trevalo::server::verifyLift(parser.value(dataOption), parser.value(verifyOption), out, err)
+                   : trevalo::server::listUnverifiedLifts(parser.value(dataOption), out, err);
+    }
     bool portOk = false;
     const uint port = parser.value(portOption).toUInt(&portOk);
     const QHostAddress address(parser.value(listenOption));

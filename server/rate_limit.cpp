@@ -30,6 +30,29 @@ qint64 RateLimiter::waitSeconds(const QString &key)
     return std::max<qint64>(1, (leftMs + 999) / 1000);
 }
 
+qint64 RateLimiter::waitSeconds(const QString &key, qint64 count)
+{
+    if (count > rule_.limit)
+        return rule_.windowSeconds;
+    const auto found = events_.find(key);
+    if (found == events_.end() || count <= 0)
+        return 0;
+    const qint64 now = clock_.elapsed();
+    dropExpired(*found, now);
+    const qint64 over = qint64(found->size()) + count - rule_.limit;
+    if (over <= 0)
+        return 0;
+    // The oldest events in the window leave it first.
+    const qint64 leftMs = (*found)[std::size_t(over - 1)] + rule_.windowSeconds * 1000 - now;
+    return std::max<qint64>(1, (leftMs + 999) / 1000);
+}
+
+void RateLimiter::record(const QString &key, qint64 count)
+{
+    for (qint64 i = 0; i < std::min(count, rule_.limit); ++i)
+        record(key);
+}
+
 void RateLimiter::record(const QString &key)
 {
     const qint64 now = clock_.elapsed();

@@ -22,7 +22,11 @@ public:
 
     // Seconds until the key may have another event; 0 when it may now.
     qint64 waitSeconds(const QString &key);
+    // Seconds until the key may have `count` more events; the window when
+    // it never may.
+    qint64 waitSeconds(const QString &key, qint64 count);
     void record(const QString &key);
+    void record(const QString &key, qint64 count);
     // Takes back the key's latest event (an attempt that turned out fine).
     void forgetLatest(const QString &key);
 

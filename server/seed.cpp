@@ -168,8 +168,8 @@ void Backend::seedDemoData()
     for (const Json &lift : demo.at("lifts")) {
         if (!catalogue_.hasExercise(lift.at("exercise").get<qint64>()))
             throw std::runtime_error("demo.json: a lift names an exercise that is not in the catalogue");
-        Sql(db_, QStringLiteral("INSERT INTO lifts (user_id, exercise_id, weight, repetitions, created) "
-                                "VALUES (?, ?, ?, ?, ?)"),
+        Sql(db_, QStringLiteral("INSERT INTO lifts (user_id, exercise_id, weight, repetitions, created, verified) "
+                                "VALUES (?, ?, ?, ?, ?, 1)"),
             {users.at(lift.at("user")), lift.at("exercise").get<qint64>(), lift.at("weight").get<double>(),
              lift.at("repetitions").get<int>(), daysAgo(lift)})
             .exec();

@@ -38,8 +38,16 @@ ServerSettings loadSettings(const QString &path)
         number("server/max_buffered_body_bytes", settings.maxBufferedBodyBytes, 1024, qint64(1) << 40);
     settings.maxBufferedBodyBytesPerClient = number("server/max_buffered_body_bytes_per_client",
                                                     settings.maxBufferedBodyBytesPerClient, 1024, qint64(1) << 40);
+    settings.maxConnectionsPerClient =
+        number("server/max_connections_per_client", settings.maxConnectionsPerClient, 1, 100000);
+    settings.minBodyBytesPerSecond =
+        number("server/min_body_bytes_per_second", settings.minBodyBytesPerSecond, 1, qint64(1) << 30);
     settings.passwordChecksWaiting = number("server/password_checks_waiting", settings.passwordChecksWaiting, 1, 100000);
     settings.picturesWaiting = number("server/pictures_waiting", settings.picturesWaiting, 1, 100000);
+    settings.passwordChecksWaitingPerClient = number("server/password_checks_waiting_per_client",
+                                                     settings.passwordChecksWaitingPerClient, 1, 100000);
+    settings.picturesWaitingPerClient =
+        number("server/pictures_waiting_per_client", settings.picturesWaitingPerClient, 1, 100000);
     if (!ini.contains(QStringLiteral("server/public_url")))
         ini.setValue(QStringLiteral("server/public_url"), QString());
     settings.publicUrl = ini.value(QStringLiteral("server/public_url")).toString().trimmed();
@@ -54,6 +62,9 @@ ServerSettings loadSettings(const QString &path)
     settings.translationModesDir = ini.value(QStringLiteral("translation/modes_dir")).toString().trimmed();
     if (settings.translationModesDir.isEmpty())
         throw std::runtime_error("server.ini: translation/modes_dir must name a folder");
+    settings.translationsKeptPerUser =
+        number("translation/kept_per_user", settings.translationsKeptPerUser, 1, 10000000);
+    settings.translationsKept = number("translation/kept_for_users", settings.translationsKept, 1, 100000000);
 
     // Sign-in failures share one window; so do the reset limits.
     const qint64 signInWindow = number("limits/sign_in_window_seconds", settings.signInPerAccount.windowSeconds, 1, 7 * kDay);
@@ -70,8 +81,15 @@ ServerSettings loadSettings(const QString &path)
     settings.resetRequestsPerClient = resetRule("limits/reset_requests_per_client", settings.resetRequestsPerClient);
     settings.resetFailuresPerAddress = resetRule("limits/reset_failures_per_address", settings.resetFailuresPerAddress);
     settings.resetFailuresPerClient = resetRule("limits/reset_failures_per_client", settings.resetFailuresPerClient);
+    settings.resetFailuresPerAccount = resetRule("limits/reset_failures_per_account", settings.resetFailuresPerAccount);
+    settings.noticesPerAddress = rule("limits/notices_per_address", "limits/mail_window_seconds", settings.noticesPerAddress);
+    settings.codesPerAddress = {number("limits/codes_per_address", settings.codesPerAddress.limit, 1, 1000000),
+                                settings.noticesPerAddress.windowSeconds};
     settings.registrationsPerClient = rule("limits/registrations_per_client", "limits/registration_window_seconds",
                                            settings.registrationsPerClient);
+    settings.registrationsPerAddress = {
+        number("limits/registrations_per_address", settings.registrationsPerAddress.limit, 1, 1000000),
+        settings.registrationsPerClient.windowSeconds};
     settings.notificationsPerSender =
         rule("limits/notifications_per_sender", "limits/notification_window_seconds", settings.notificationsPerSender);
     settings.notificationsPerRecipient = {
@@ -79,6 +97,8 @@ ServerSettings loadSettings(const QString &path)
         settings.notificationsPerSender.windowSeconds};
     settings.postWritesPerUser =
         rule("limits/post_writes_per_user", "limits/post_write_window_seconds", settings.postWritesPerUser);
+    settings.translationsPerClient = rule("limits/translations_per_client", "limits/translation_window_seconds",
+                                          settings.translationsPerClient);
 
     ini.sync();
     if (ini.status() != QSettings::NoError)

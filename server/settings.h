@@ -19,11 +19,20 @@ struct ServerSettings {
     // Request bodies held in memory at once, in all and per client address.
     qint64 maxBufferedBodyBytes = qint64(128) << 20;
     qint64 maxBufferedBodyBytesPerClient = qint64(24) << 20;
-    // Password checks and pictures that may wait for their turn, in all.
+    qint64 maxConnectionsPerClient = 32; // open at once from one address
+    qint64 minBodyBytesPerSecond = 1024; // a body sent slower is refused
+    // Password checks and pictures that may wait for their turn, in all
+    // and for one client address.
     qint64 passwordChecksWaiting = 256;
     qint64 picturesWaiting = 64;
+    qint64 passwordChecksWaitingPerClient = 16;
+    qint64 picturesWaitingPerClient = 4;
     // The folder of the Apertium modes the translation route runs.
     QString translationModesDir = QStringLiteral("/usr/share/apertium/modes");
+    // Translations kept for the users who asked for them (not catalogue
+    // texts), per user and in all.
+    qint64 translationsKeptPerUser = 2000;
+    qint64 translationsKept = 50000;
 
     // Limits per time window ([limits]). Sign-in: failed attempts. The
     // "per account" and "per address" limits count one client's attempts.
@@ -34,14 +43,27 @@ struct ServerSettings {
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
-    // New accounts: each one costs a password hash.
+    // Wrong reset codes for one account, from all clients together.
+    RateRule resetFailuresPerAccount{10, 86400};
+    // Mail to one address, whoever causes it: notices that someone used the
+    // address (a registration, an address change), and codes (reset codes,
+    // address confirmations and restores). One window for both.
+    RateRule noticesPerAddress{1, 3600};
+    RateRule codesPerAddress{3, 3600};
+    // New accounts: each one costs a password hash. Per address: attempts
+    // with one e-mail address from all clients, taken or not.
     RateRule registrationsPerClient{20, 3600};
+    RateRule registrationsPerAddress{3, 3600};
     // Notifications sent through the notification route, per sender and
-    // per recipient (one window for both).
+    // per sender and recipient (one window for both); a recipient's
+    // confirmed trainer is not counted.
     RateRule notificationsPerSender{60, 600};
     RateRule notificationsPerRecipient{40, 600};
     // Writes of trainings, diets and checks.
     RateRule postWritesPerUser{30, 600};
+    // Texts other than catalogue texts put through the translation engine,
+    // per client; one counts once per 1000 characters begun.
+    RateRule translationsPerClient{1000, 3600};
 };
 
 // Reads server.ini, adding the missing keys with their defaults; throws

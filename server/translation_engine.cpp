@@ -21,24 +21,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Characters with a meaning in Apertium's stream format go in escaped; the
-// engine's own marks of unknown words (* # @) go in a format block, where
-// the engine leaves them alone, so that a bare one in the reply is a mark.
+// Characters with a meaning in Apertium's stream format, or to one of its
+// tools. None goes in as itself, not even escaped (the lexical selection
+// tool takes an escaped "^" for the start of a word and waits for its end):
+// each goes as a format block holding its place in this list, which every
+// tool passes on untouched. A bare "*", "#" or "@" in the reply is then
+// always the engine's mark of an unknown word.
+const QString &reserved()
+{
+    static const QString characters = QStringLiteral("\\[]^$@/<>{}*#~+|");
+    return characters;
+}
+
 QByteArray escaped(const QString &text)
 {
-    static const QString reserved = QStringLiteral("\\[]^$@/<>{}");
     QString out;
     out.reserve(text.size() + 8);
     for (const QChar c : text) {
-        if (c == u'*' || c == u'#') {
-            out += u'[';
+        if (const qsizetype at = reserved().indexOf(c); at >= 0)
+            out += u'[' + QString::number(at) + u']';
+        else
             out += c;
-            out += u']';
-            continue;
-        }
-        if (reserved.contains(c))
-            out += u'\\';
-        out += c;
     }
     return out.toUtf8();
 }
@@ -72,18 +75,33 @@ QString decoded(QByteArrayView utf8, const QString &source)
     QByteArray out;
     out.reserve(utf8.size());
     QList<qsizetype> marked; // where in `out` a marked word begins
-    bool block = false;
     for (qsizetype i = 0; i < utf8.size(); ++i) {
         const char c = utf8[i];
         if (c == '\\' && i + 1 < utf8.size()) {
             out += utf8[++i];
             continue;
         }
-        if (c == '[' || c == ']') {
-            block = c == '[';
+        if (c == '[') {
+            // A block sent along: a reserved character by its place, or
+            // nothing (the closing one); anything else as it is.
+            qsizetype end = i + 1;
+            while (end < utf8.size() && utf8[end] != ']')
+                end += utf8[end] == '\\' ? 2 : 1;
+            const QByteArrayView inside = utf8.sliced(i + 1, std::min(end, utf8.size()) - i - 1);
+            bool number = false;
+            const int at = inside.isEmpty() ? -1 : QByteArray(inside.data(), inside.size()).toInt(&number);
+            if (number && at >= 0 && at < reserved().size()) {
+                out += reserved().mid(at, 1).toUtf8();
+            } else {
+                for (qsizetype k = 0; k < inside.size(); ++k)
+                    out += inside[k] == '\\' && k + 1 < inside.size() ? inside[++k] : inside[k];
+            }
+            i = end;
             continue;
         }
-        if (!block && (c == '*' || c == '#' || c == '@')) {
+        if (c == ']')
+            continue;
+        if (c == '*' || c == '#' || c == '@') {
             marked.append(out.size());
             continue;
         }
@@ -191,18 +209,25 @@ void ApertiumPipe::stop()
     }
 }
 
-bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArray &reply, Clock::time_point deadline)
+bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArray &reply, Clock::time_point deadline,
+                            std::chrono::milliseconds stallLimit, bool &stuck)
 {
+    stuck = false;
     qsizetype written = 0;
+    auto lastAnswer = Clock::now();
     qsizetype nuls = 0;
     char buffer[65536];
     // Output left from before means the pipeline is out of step.
     if (::read(out_, buffer, sizeof buffer) != -1 || errno != EAGAIN)
         return false;
     while (nuls < count) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
+        // A pipeline that answers no text for this long is stuck.
+        const auto until = std::min(deadline, lastAnswer + stallLimit);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+        if (left <= 0) {
+            stuck = true;
             return false;
+        }
         pollfd fds[2];
         nfds_t n = 0;
         fds[n++] = pollfd{out_, POLLIN, 0};
@@ -227,7 +252,10 @@ bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArr
             if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR))
                 return false; // the pipeline ended
             if (got > 0) {
-                nuls += std::count(buffer, buffer + got, '\0');
+                const auto answers = std::count(buffer, buffer + got, '\0');
+                if (answers > 0)
+                    lastAnswer = Clock::now();
+                nuls += answers;
                 reply.append(buffer, got);
             }
         }
@@ -236,7 +264,8 @@ bool ApertiumPipe::exchange(const QByteArray &request, qsizetype count, QByteArr
     return nuls == count && reply.endsWith('\0');
 }
 
-std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clock::time_point deadline)
+std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clock::time_point deadline,
+                                                   std::chrono::milliseconds stallLimit)
 {
     if (texts.isEmpty())
         return QStringList();
@@ -265,8 +294,9 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
             fresh_ = true;
         }
         QByteArray reply;
-        const bool answered = exchange(request, texts.size(), reply, deadline);
-        if (!answered && fresh_ && Clock::now() < deadline)
+        bool stuck = false;
+        const bool answered = exchange(request, texts.size(), reply, deadline, stallLimit, stuck);
+        if (!answered && !stuck && fresh_)
             brokenUntil_ = Clock::now() + std::chrono::seconds(30);
         fresh_ = false;
         if (answered) {
@@ -277,9 +307,10 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
                 out.append(decoded(QByteArrayView(reply).sliced(from, end - from), texts[out.size()]));
             return out;
         }
-        // Its state is unknown now: it goes, and a late answer with it.
+        // Its state is unknown now: it goes, and a late answer with it. The
+        // same texts would only get stuck again.
         stop();
-        if (Clock::now() >= deadline)
+        if (stuck || Clock::now() >= deadline)
             break;
     }
     return std::nullopt;
@@ -342,8 +373,8 @@ std::vector<std::unique_ptr<ApertiumPipe>> *TranslationEngine::pipesFor(const QS
     return &pipes;
 }
 
-std::optional<QStringList> TranslationEngine::run(const QString &mode, const QStringList &texts,
-                                                  Clock::time_point deadline)
+std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, const QStringList &texts,
+                                                           Clock::time_point deadline)
 {
     auto &pipes = *pipesFor(mode);
     // An idle pipeline if there is one, else the next in turn.
@@ -356,24 +387,42 @@ std::optional<QStringList> TranslationEngine::run(const QString &mode, const QSt
         }
     }
 
-    QStringList out;
-    out.reserve(texts.size());
+    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
     qsizetype begin = 0;
-    while (begin < texts.size()) {
+    while (begin < texts.size() && Clock::now() < deadline) {
         qsizetype end = begin;
         qsizetype characters = 0;
         while (end < texts.size() && (end == begin || characters + texts[end].size() <= kExchangeCharacters))
             characters += texts[end++].size();
-        std::optional<QStringList> part = pipe->translate(texts.mid(begin, end - begin), deadline);
-        if (!part)
-            return std::nullopt;
-        out += *part;
+        const QStringList part = texts.mid(begin, end - begin);
+        if (const std::optional<QStringList> got = pipe->translate(part, deadline, options_.stallLimit)) {
+            for (qsizetype i = 0; i < part.size(); ++i)
+                out[std::size_t(begin + i)] = got->at(i);
+        } else if (part.size() > 1) {
+            // One text that fails must not cost the others theirs: each
+            // goes again on its own.
+            for (qsizetype i = 0; i < part.size() && Clock::now() < deadline; ++i) {
+                if (const std::optional<QStringList> one = pipe->translate({part[i]}, deadline, options_.stallLimit))
+                    out[std::size_t(begin + i)] = one->front();
+            }
+        }
         begin = end;
     }
     return out;
 }
 
-QStringList TranslationEngine::translate(const QStringList &texts, const QString &target)
+std::optional<QString> TranslationEngine::known(const QString &text, const QString &target)
+{
+    if (text.trimmed().isEmpty() || pairFor(target).isEmpty())
+        return text;
+    std::lock_guard lock(mutex_);
+    const auto found = cache_.constFind(target + u'\x01' + text);
+    if (found == cache_.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QStringList TranslationEngine::translate(const QStringList &texts, const QString &target, const Keeping &keeping)
 {
     // Nothing to look for without a pair; kept translations answer even
     // while a pair is not installed, though.
@@ -433,24 +482,53 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
     const QString mode = modeFor(target);
     if (mode.isEmpty())
         return out;
-    const std::optional<QStringList> translated = run(mode, missing, deadline);
-    if (!translated || translated->size() != missing.size())
-        return out; // what is missing stays as it is, and is not kept
+    const std::vector<std::optional<QString>> translated = run(mode, missing, deadline);
 
+    // What failed stays as it is and is not kept; the rest is kept as the
+    // caller says.
+    QStringList shared, sharedOut, owned, ownedOut;
+    for (qsizetype m = 0; m < missing.size(); ++m) {
+        const std::optional<QString> &translation = translated[std::size_t(m)];
+        if (!translation)
+            continue;
+        for (const qsizetype i : places.value(missing[m]))
+            out[i] = *translation;
+        if (!keeping.shared || keeping.shared(missing[m])) {
+            shared.append(missing[m]);
+            sharedOut.append(*translation);
+        } else if (keeping.owner) {
+            owned.append(missing[m]);
+            ownedOut.append(*translation);
+        }
+    }
     if (store_) {
         try {
-            store_->keep(target, missing, *translated);
+            store_->keep(target, shared, sharedOut, std::nullopt);
+            store_->keep(target, owned, ownedOut, keeping.owner);
         } catch (const std::exception &e) {
             qWarning("cannot keep translations: %s", e.what());
         }
     }
     std::lock_guard lock(mutex_);
-    for (qsizetype m = 0; m < missing.size(); ++m) {
-        for (const qsizetype i : places.value(missing[m]))
-            out[i] = translated->at(m);
-        remember(prefix + missing[m], translated->at(m));
-    }
+    for (qsizetype m = 0; m < shared.size(); ++m)
+        remember(prefix + shared[m], sharedOut[m]);
+    for (qsizetype m = 0; m < owned.size(); ++m)
+        remember(prefix + owned[m], ownedOut[m]);
     return out;
+}
+
+void TranslationEngine::preload()
+{
+    if (!store_)
+        return;
+    try {
+        store_->forEach([this](const QString &target, const QString &source, const QString &translation) {
+            std::lock_guard lock(mutex_);
+            remember(target + u'\x01' + source, translation);
+        });
+    } catch (const std::exception &e) {
+        qWarning("cannot read kept translations: %s", e.what());
+    }
 }
 
 std::vector<pid_t> TranslationEngine::processGroups(const QString &target)

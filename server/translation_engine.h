@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -29,9 +30,10 @@ public:
     ApertiumPipe(const ApertiumPipe &) = delete;
     ApertiumPipe &operator=(const ApertiumPipe &) = delete;
 
-    // One translation per text, in order; nothing when the pipeline fails or
-    // does not answer by the deadline.
-    std::optional<QStringList> translate(const QStringList &texts, std::chrono::steady_clock::time_point deadline);
+    // One translation per text, in order; nothing when the pipeline fails,
+    // does not answer by the deadline or answers no text for stallLimit.
+    std::optional<QStringList> translate(const QStringList &texts, std::chrono::steady_clock::time_point deadline,
+                                         std::chrono::milliseconds stallLimit = std::chrono::hours(1));
     // An exchange is under way.
     bool busy() const { return busy_.load(); }
     // The pipeline's process group, 0 while none runs.
@@ -42,7 +44,7 @@ private:
     void stop();
     // Write all of `request`, read until `count` NULs; false on failure.
     bool exchange(const QByteArray &request, qsizetype count, QByteArray &reply,
-                  std::chrono::steady_clock::time_point deadline);
+                  std::chrono::steady_clock::time_point deadline, std::chrono::milliseconds stallLimit, bool &stuck);
 
     QStringList command_;
     std::mutex mutex_;
@@ -61,8 +63,12 @@ public:
     virtual ~TranslationStore() = default;
     // The kept translation of each text, in order; nothing for the unknown.
     virtual std::vector<std::optional<QString>> find(const QString &target, const QStringList &texts) = 0;
-    // Keeps these translations (one per text, in order).
-    virtual void keep(const QString &target, const QStringList &texts, const QStringList &translations) = 0;
+    // Keeps these translations (one per text, in order), for everyone or
+    // asked by this user.
+    virtual void keep(const QString &target, const QStringList &texts, const QStringList &translations,
+                      std::optional<qint64> owner) = 0;
+    // Calls back with every kept translation (target, text, translation).
+    virtual void forEach(const std::function<void(const QString &, const QString &, const QString &)> &take) = 0;
 };
 
 // Translation from Spanish with the Apertium pairs installed, a few
@@ -75,6 +81,9 @@ public:
         QString modesDir = QStringLiteral("/usr/share/apertium/modes");
         int pipesPerTarget = 2;
         std::chrono::milliseconds replyLimit = std::chrono::seconds(20);
+        // A pipeline that answers no text for this long is stuck: the text
+        // at fault stays untranslated, the others go again.
+        std::chrono::milliseconds stallLimit = std::chrono::seconds(5);
         qsizetype cachedCharacters = 32 * 1024 * 1024; // keys and values together
     };
 
@@ -85,17 +94,30 @@ public:
     // The Apertium mode for a target language code ("en", "pt-BR"), empty
     // when there is none installed.
     QString modeFor(const QString &target) const;
+    // Which translations are kept: those `shared` says yes to for everyone
+    // (no `shared`: all), the others for the owner when there is one, else
+    // none.
+    struct Keeping {
+        std::function<bool(const QString &)> shared;
+        std::optional<qint64> owner;
+    };
     // The texts in the target language, from memory, then the store, then
     // the pipelines; each text none of them can translate (no pair, a
     // failure, no answer in time) stays as it is and is not kept.
-    QStringList translate(const QStringList &texts, const QString &target);
+    QStringList translate(const QStringList &texts, const QString &target, const Keeping &keeping = {});
+    // The text's translation when it needs none (blank, no pair) or memory
+    // holds it; never waits for the store or a pipeline.
+    std::optional<QString> known(const QString &text, const QString &target);
+    // Takes every translation the store keeps into memory.
+    void preload();
     // The process groups of the target's running pipelines.
     std::vector<pid_t> processGroups(const QString &target);
 
 private:
     std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
-    std::optional<QStringList> run(const QString &mode, const QStringList &texts,
-                                   std::chrono::steady_clock::time_point deadline);
+    // A translation per text, nothing for one that failed.
+    std::vector<std::optional<QString>> run(const QString &mode, const QStringList &texts,
+                                            std::chrono::steady_clock::time_point deadline);
     // Into the memory; the mutex is held.
     void remember(const QString &key, const QString &translation);
 

@@ -28,8 +28,9 @@ QString pictureExtension(const QByteArray &content)
     return {};
 }
 
-std::optional<Picture> reencodePicture(const QByteArray &content)
+std::optional<Picture> reencodePicture(const QByteArray &content, const std::function<bool()> &stop)
 {
+    auto stopped = [&stop] { return stop && stop(); };
     const QString extension = pictureExtension(content);
     if (extension.isEmpty())
         return std::nullopt;
@@ -44,8 +45,10 @@ std::optional<Picture> reencodePicture(const QByteArray &content)
     const QSize size = reader.size();
     if (!size.isValid() || size.isEmpty() || qint64(size.width()) * size.height() > kMaxPicturePixels)
         return std::nullopt;
+    if (stopped())
+        return std::nullopt;
     QImage decoded = reader.read();
-    if (decoded.isNull())
+    if (decoded.isNull() || stopped())
         return std::nullopt;
     // The pixels only: text chunks and comments the reader kept, and the
     // sender's own colour profile (once applied), are not written again.
@@ -54,7 +57,7 @@ std::optional<Picture> reencodePicture(const QByteArray &content)
     QImage image = QImage(decoded.constBits(), decoded.width(), decoded.height(), decoded.bytesPerLine(),
                           decoded.format())
                        .copy();
-    if (image.isNull())
+    if (image.isNull() || stopped())
         return std::nullopt;
     image.setColorTable(decoded.colorTable());
     if (decoded.colorSpace().isValid())
@@ -72,7 +75,7 @@ std::optional<Picture> reencodePicture(const QByteArray &content)
         if (image.hasAlphaChannel())
             image = image.convertToFormat(QImage::Format_RGB32);
     }
-    if (!writer.write(image))
+    if (stopped() || !writer.write(image))
         return std::nullopt;
     return picture;
 }

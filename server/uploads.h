@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace trevalo::server {
@@ -21,10 +22,10 @@ struct Picture {
 // Decodes an upload (PNG, JPEG, GIF or WebP by its first bytes, at most
 // kMaxPicturePixels) and encodes it anew: a JPEG as JPEG, the others as PNG
 // (a GIF's first frame), pixels only: no text chunks, comments or colour
-// profile. nullopt for anything that does not decode as such. Safe on any
-// thread.
+// profile. nullopt for anything that does not decode as such, or when
+// `stop` says so between steps. Safe on any thread.
 inline constexpr qint64 kMaxPicturePixels = 25'000'000;
-std::optional<Picture> reencodePicture(const QByteArray &content);
+std::optional<Picture> reencodePicture(const QByteArray &content, const std::function<bool()> &stop = {});
 
 // A stored file name: 32 hexadecimal digits and a known extension.
 bool isStoredFileName(const QString &name);

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -340,6 +341,9 @@ void ServerTest::exchange(std::vector<Exchange> &exchanges, int timeoutMs, bool 
     timer.start();
     for (Exchange &e : exchanges) {
         sockets.push_back(std::make_unique<QTcpSocket>());
+        if (!e.from.isEmpty()) {
+            ASSERT_TRUE(sockets.back()->bind(QHostAddress(QString::fromLatin1(e.from)), 0)) << e.from.toStdString();
+        }
         sockets.back()->connectToHost(base.host(), quint16(base.port()));
         ASSERT_TRUE(sockets.back()->waitForConnected(5000));
         e.sentMs = timer.elapsed();
@@ -381,6 +385,48 @@ void ServerTest::exchange(std::vector<Exchange> &exchanges, int timeoutMs, bool 
                 e.closed = true;
         }
     }
+}
+
+int ServerTest::serverCommand(const QStringList &options, QByteArray *out, QByteArray *err)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral(TREVALO_SERVER_PATH));
+    process.setArguments(QStringList{QStringLiteral("--data"), server_->dataDir()} + options);
+    process.start();
+    const bool finished = process.waitForStarted(10000) && process.waitForFinished(60000);
+    if (out)
+        *out = process.readAllStandardOutput();
+    if (err)
+        *err = process.readAllStandardError();
+    if (!finished) {
+        process.kill();
+        process.waitForFinished(5000);
+        return -1;
+    }
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+std::vector<QStringList> ServerTest::unverifiedLifts(const QString &role)
+{
+    QByteArray out;
+    EXPECT_EQ(serverCommand({QStringLiteral("--unverified-lifts")}, &out), 0);
+    std::vector<QStringList> lifts;
+    const QStringList lines = QString::fromUtf8(out).split(u'\n', Qt::SkipEmptyParts);
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList columns = lines[i].split(u'\t');
+        if (columns.size() == 6 && columns[1] == user(role))
+            lifts.push_back(columns);
+    }
+    return lifts;
+}
+
+QString ServerTest::unverifiedLift(const QString &role, int exercise, const QString &kilograms)
+{
+    for (const QStringList &lift : unverifiedLifts(role)) {
+        if (lift[2] == QString::number(exercise) && lift[3] == kilograms)
+            return lift[0];
+    }
+    return QString();
 }
 
 void ServerTest::restartWith(const std::vector<std::pair<const char *, qint64>> &values)

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ public:
     void stop();
 
     QString baseUrl() const { return baseUrl_; }
+    qint64 processId() const { return process_ ? process_->processId() : 0; }
     const QString &dataDir() const { return dataDir_; }
     QByteArray output() const { return output_; }
     // A value of server.ini, e.g. "demo/trainer_password".
@@ -55,6 +57,7 @@ struct RawReply {
 // A request written byte for byte on a connection of its own, and what came back.
 struct Exchange {
     QByteArray request;
+    QByteArray from;                 // the loopback address it comes from; empty: any
     int status = 0;                  // 0: no answer
     QByteArray answer;               // head and body, when kept
     qint64 bodyBytes = -1;           // once the answer is complete
@@ -120,6 +123,16 @@ protected:
 
     // Stops the server and starts it again on the same data folder.
     void restartServer();
+
+    // Runs trevalo-server once more on the same data folder with these
+    // options (the served one keeps running); its exit code, -1 when it does
+    // not finish, and what it printed.
+    int serverCommand(const QStringList &options, QByteArray *out = nullptr, QByteArray *err = nullptr);
+    // The role's lifts that wait for verification as the service lists
+    // them: id, user, exercise, kilograms, repetitions, date.
+    std::vector<QStringList> unverifiedLifts(const QString &role);
+    // The id of the role's waiting lift of that exercise and weight ("" if none).
+    QString unverifiedLift(const QString &role, int exercise, const QString &kilograms);
 
     QTemporaryDir dataDir_;
     std::unique_ptr<ServerProcess> server_;

@@ -89,6 +89,8 @@ TEST_F(AccountFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
     EXPECT_FALSE(page->isEditing());
     EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
 
+    // The new address ended the other sessions, the one stored() used too.
+    forgetTokens();
     const Json after = stored();
     EXPECT_EQ(after.value("user_email", ""), "a.b-c@x-y.org");
     EXPECT_EQ(after.value("user_description", ""), "Nueva bio");

@@ -125,7 +125,11 @@ TEST_P(LiftedWeightsFlow, LogListDeleteAndRank)
     EXPECT_EQ(row->lastWeightText(), QString::fromLatin1(c.firstLift));
     delete navigator.findChild<DraggableSheet *>();
 
-    // The ranking: the trainer above the customer, the prospect alone.
+    // The ranking, once the service has verified the customer's lift: the
+    // trainer above the customer, the prospect alone.
+    const std::vector<QStringList> waiting = unverifiedLifts(QStringLiteral("customer"));
+    ASSERT_EQ(waiting.size(), 1u);
+    ASSERT_EQ(serverCommand({QStringLiteral("--verify-lift"), waiting[0][0]}), 0);
     LiftedWeightsRankingSheet *ranking = row->showRankingDialog();
     ASSERT_TRUE(waitUntil([ranking] { return ranking->shows() == LiftedWeightsRankingSheet::Shows::Lists; }));
     auto line = [ranking](int tab, int index, const char *part) {

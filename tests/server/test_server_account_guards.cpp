@@ -53,6 +53,12 @@ protected:
         reply.body = answer.mid(headEnd + 4);
         return reply;
     }
+    // A request written as is, for exchange().
+    static QByteArray post(const QByteArray &path, const QByteArray &type, const QByteArray &body)
+    {
+        return "POST " + path + " HTTP/1.1\r\nHost: x\r\nContent-Type: " + type +
+               "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    }
     RawReply form(const QByteArray &path, const QByteArray &body)
     {
         return rawBytes("POST", path, std::nullopt, "application/x-www-form-urlencoded", body);
@@ -100,6 +106,27 @@ protected:
                 out.push_back(mail);
         }
         return out;
+    }
+
+    // The value after "<label>: " in the latest mail to the address that has one.
+    QString labelled(const QString &address, const QString &label) const
+    {
+        QString value;
+        const QString head = label + QStringLiteral(": ");
+        for (const Mail &mail : mailsTo(address)) {
+            for (const QString &line : mail.text.split(u'\n')) {
+                if (line.startsWith(head))
+                    value = line.mid(head.size()).trimmed();
+            }
+        }
+        return value;
+    }
+    int meStatus(const QByteArray &token) { return raw(http::Verb::Get, "/wp-json/wp/v2/users/me", token).status; }
+    QByteArray freshToken(const QString &name, const QString &secret)
+    {
+        const RawReply reply = form("/wp-json/jwt-auth/v1/token", signInBody(name, secret));
+        EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+        return reply.status == 200 ? QByteArray::fromStdString(reply.json()["token"].get<std::string>()) : QByteArray();
     }
 
     // Statements run on the stopped server's database, then it starts again.
@@ -161,6 +188,8 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
                  {"limits/reset_requests_per_client", 6},
                  {"limits/reset_failures_per_address", 3},
                  {"limits/reset_failures_per_client", 5},
+                 {"limits/reset_failures_per_account", 20},
+                 {"limits/codes_per_address", 10},
                  {"limits/reset_window_seconds", 3600}});
     const QString owner = user(QStringLiteral("customer"));
     const QString ownerPassword = password(QStringLiteral("customer"));
@@ -193,17 +222,216 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
     ASSERT_EQ(code.size(), 6);
     const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
 
-    // Strangers on several addresses use up the code's tries; then even the
-    // right code counts only from the client that asked for it.
+    // Strangers on several addresses spend the code; the owner's own
+    // requests and tries are still there, and a new code works.
     for (const char *source : {"127.0.0.3", "127.0.0.4"}) {
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(formFrom(source, setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << source;
     }
     EXPECT_EQ(formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123")).status, 400);
-    const RawReply changed = form(setPath, setPasswordBody(address, code, "propia123"));
+    ASSERT_EQ(form(resetPath, "email=" + address).status, 200);
+    const QString again = mailedCode(QString::fromLatin1(address));
+    ASSERT_NE(again, code);
+    const RawReply changed = form(setPath, setPasswordBody(address, again, "propia123"));
     EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("propia123"))).status, 200);
     EXPECT_EQ(form(token, signInBody(owner, QStringLiteral("robada123"))).status, 403);
+}
+
+TEST_F(AccountGuards, MailToOneAddressIsCappedWhateverTheClients)
+{
+    // Registrations with the owner's address and reset requests for it,
+    // from 30 clients at once; a sign-in from another client meanwhile.
+    const QString owner = QStringLiteral("cliente@example.org");
+    std::vector<Exchange> flood;
+    for (int c = 0; c < 30; ++c) {
+        const QByteArray from = "127.0.1." + QByteArray::number(10 + c);
+        for (int i = 0; i < 4; ++i) {
+            const Json body{{"username", QStringLiteral("flood_%1_%2").arg(c).arg(i).toStdString()},
+                            {"email", owner.toStdString()},
+                            {"password", "secreto1"}};
+            flood.push_back({post("/wp-json/trevalo/v2/user/register", "application/json",
+                                  QByteArray::fromStdString(body.dump())),
+                             from});
+            flood.push_back({post("/wp-json/bdpwr/v1/reset-password", "application/x-www-form-urlencoded",
+                                  "email=" + owner.toLatin1()),
+                             from});
+        }
+    }
+    flood.push_back({post("/wp-json/jwt-auth/v1/token", "application/x-www-form-urlencoded",
+                          signInBody(user(QStringLiteral("trainer")), password(QStringLiteral("trainer")))),
+                     "127.0.0.2"});
+    exchange(flood, 120000);
+    // Registrations past the few one address may have are refused; reset
+    // requests get their usual answer.
+    int registered = 0;
+    for (std::size_t i = 0; i + 1 < flood.size(); ++i) {
+        const bool registration = i % 2 == 0;
+        if (registration && flood[i].status == 429)
+            continue;
+        registered += registration;
+        ASSERT_EQ(flood[i].status, 200) << i << ": " << flood[i].answer.toStdString();
+    }
+    EXPECT_LE(registered, 3);
+    const Exchange &signIn = flood.back();
+    EXPECT_EQ(signIn.status, 200);
+    EXPECT_LT(signIn.doneMs - signIn.sentMs, 1000) << "the sign-in waited behind the flood";
+
+    // One notice and a few codes reached the owner.
+    int notices = 0, codes = 0;
+    for (const Mail &mail : mailsTo(owner)) {
+        notices += mail.text.contains(QStringLiteral("Someone tried to open a new account"));
+        codes += mail.text.contains(QStringLiteral("Code: "));
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(codes, 3);
+    EXPECT_EQ(mailsTo(owner).size(), 4u);
+}
+
+TEST_F(AccountGuards, WrongCodesFromManyClientsSpendTheAccountsCodes)
+{
+    const QByteArray address = "cliente@example.org";
+    const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString code = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+
+    // Five clients, one wrong code each: the code is spent, even for the
+    // client that asked for it; the owner asks again and the new code works.
+    for (int c = 0; c < 5; ++c) {
+        const QByteArray from = "127.0.2." + QByteArray::number(10 + c);
+        EXPECT_EQ(formFrom(from.constData(), setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << c;
+    }
+    EXPECT_EQ(form(setPath, setPasswordBody(address, code, "propia123")).status, 400);
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString again = mailedCode(QString::fromLatin1(address));
+    ASSERT_EQ(again.size(), 6);
+    ASSERT_NE(again, code);
+    EXPECT_EQ(form(setPath, setPasswordBody(address, again, "propia123")).status, 200);
+
+    // Forty clients guessing at once: only a few of their codes are looked
+    // at, however many codes the owner asks for meanwhile.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
+    const QString third = mailedCode(QString::fromLatin1(address));
+    const QString miss = third == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    int evaluated = 0, refused = 0;
+    for (int c = 0; c < 40; ++c) {
+        const QByteArray from = "127.0.3." + QByteArray::number(10 + c);
+        const int status = formFrom(from.constData(), setPath, setPasswordBody(address, miss, "robada123")).status;
+        evaluated += status == 400;
+        refused += status == 429;
+    }
+    EXPECT_LE(evaluated, 10);
+    EXPECT_EQ(evaluated + refused, 40);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("propia123")))
+                  .status,
+              200);
+}
+
+TEST_F(AccountGuards, AStrangersRequestLeavesTheOwnersCodeGood)
+{
+    const QString address = QStringLiteral("cliente@example.org");
+    const QByteArray body = "email=" + address.toLatin1();
+    // The owner asks, then a stranger, then another: every code mailed works.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    const QString owners = mailedCode(address);
+    ASSERT_EQ(formFrom("127.0.0.2", "/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    const QString strangers = mailedCode(address);
+    ASSERT_EQ(formFrom("127.0.0.3", "/wp-json/bdpwr/v1/reset-password", body).status, 200);
+    ASSERT_EQ(mailsTo(address).size(), 3u);
+    ASSERT_NE(owners, strangers);
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody(address.toLatin1(), owners, "propia123")).status, 200);
+    // Once one is used, the others are over.
+    EXPECT_EQ(form("/wp-json/bdpwr/v1/set-password", setPasswordBody(address.toLatin1(), strangers, "otra1234")).status,
+              400);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("propia123")))
+                  .status,
+              200);
+}
+
+TEST_F(AccountGuards, AStolenTokenCannotKeepTheAccount)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QString old = QStringLiteral("cliente@example.org");
+    const QString thiefs = QStringLiteral("ladron@example.org");
+    const QByteArray ownersToken = freshToken(owner, password(QStringLiteral("customer")));
+    const QByteArray stolen = freshToken(owner, password(QStringLiteral("customer")));
+
+    // The thief changes the address with the stolen token alone: the answer
+    // the account page reads is as before, and the owner's session ends.
+    const RawReply changed =
+        rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), stolen, kMultipartType,
+                 multipartBody({{"user_email", thiefs.toUtf8()}}));
+    ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(changed.json()["user_email"], thiefs.toStdString());
+    EXPECT_EQ(meStatus(stolen), 200);
+    EXPECT_EQ(meStatus(ownersToken), 401);
+
+    // Until the new address is confirmed, it is not the account's: resets
+    // go to the old one, and the new one signs nobody in.
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + thiefs.toLatin1()).status, 200);
+    EXPECT_TRUE(mailedCode(thiefs).isEmpty());
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + old.toLatin1()).status, 200);
+    EXPECT_EQ(mailedCode(old).size(), 6);
+    const QString confirmation = labelled(thiefs, QStringLiteral("Confirmation code"));
+    const QString restore = labelled(old, QStringLiteral("Restore code"));
+    ASSERT_FALSE(confirmation.isEmpty());
+    ASSERT_FALSE(restore.isEmpty());
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + restore.toLatin1()).status, 400);
+    ASSERT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + confirmation.toLatin1()).status, 200);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), stolen).json()["user_email"],
+              thiefs.toStdString());
+
+    // The old address takes the account back: its address, a new password,
+    // and no session left, the thief's included.
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/restore", "code=" + confirmation.toLatin1() + "&password=propia123").status,
+              400);
+    const RawReply restored =
+        form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=propia123");
+    ASSERT_EQ(restored.status, 200) << restored.body.toStdString();
+    EXPECT_EQ(meStatus(stolen), 401);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(owner, password(QStringLiteral("customer")))).status, 403);
+    const QByteArray back = freshToken(old, QStringLiteral("propia123"));
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), back).json()["user_email"],
+              old.toStdString());
+    const std::size_t before = mailsTo(thiefs).size();
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + thiefs.toLatin1()).status, 200);
+    EXPECT_EQ(mailsTo(thiefs).size(), before);
+    // A restore code works once.
+    EXPECT_EQ(form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=otra1234").status, 400);
+}
+
+TEST_F(AccountGuards, ATakenAddressIsAskedForLikeAFreeOne)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QString taken = QStringLiteral("entrenadora@example.org");
+    const QString free = QStringLiteral("libre@example.org");
+    Json answers[2];
+    const QString addresses[2] = {taken, free};
+    for (int i = 0; i < 2; ++i) {
+        const RawReply reply = changeEmail(QStringLiteral("customer"), addresses[i].toUtf8());
+        ASSERT_EQ(reply.status, 200) << addresses[i].toStdString() << ": " << reply.body.toStdString();
+        answers[i] = reply.json();
+        EXPECT_EQ(answers[i]["user_email"], addresses[i].toStdString());
+        EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), tokenOf(QStringLiteral("customer")))
+                      .json()["user_email"],
+                  addresses[i].toStdString());
+        answers[i].erase("user_email");
+    }
+    EXPECT_EQ(answers[0], answers[1]);
+
+    // The taken address's owner is told, with no code; the account keeps it.
+    const std::vector<Mail> told = mailsTo(taken);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_TRUE(told[0].text.contains(QStringLiteral("\"%1\"").arg(user(QStringLiteral("trainer"))))) << told[0].text.toStdString();
+    EXPECT_FALSE(told[0].text.contains(QStringLiteral("code")));
+    EXPECT_FALSE(labelled(free, QStringLiteral("Confirmation code")).isEmpty());
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user(QStringLiteral("trainer")).toUtf8(),
+                  tokenOf(QStringLiteral("trainer")))
+                  .json()["user_email"],
+              taken.toStdString());
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(taken, password(QStringLiteral("trainer")))).status, 200);
 }
 
 TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
@@ -268,7 +496,12 @@ TEST_F(AccountGuards, OthersSeeWhatAProfileShowsEveryViewer)
 
 TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
 {
+    restartWith({{"limits/codes_per_address", 20}});
     const QString old = QStringLiteral("cliente@example.org");
+    auto confirm = [this](const QString &address) {
+        const QString code = labelled(address, QStringLiteral("Confirmation code"));
+        return form("/wp-json/trevalo/v2/email/confirm", "code=" + code.toLatin1()).status;
+    };
     ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
     std::vector<Mail> notices = mailsTo(old);
     ASSERT_EQ(notices.size(), 1u);
@@ -277,12 +510,14 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
     // Saving the account page again with the same address tells nobody.
     ASSERT_EQ(changeEmail(QStringLiteral("customer"), "nueva@example.org").status, 200);
     EXPECT_EQ(mailsTo(old).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("nueva@example.org")).size(), 1u);
+    ASSERT_EQ(confirm(QStringLiteral("nueva@example.org")), 200);
 
-    // A reset for the new address: the usual answer, the code to the old one.
+    // A reset for the confirmed address: the usual answer, the code to the old one.
     const RawReply asked = form("/wp-json/bdpwr/v1/reset-password", "email=nueva@example.org");
     EXPECT_EQ(asked.status, 200);
     EXPECT_EQ(asked.body, form("/wp-json/bdpwr/v1/reset-password", "email=nadie@example.org").body);
-    EXPECT_TRUE(mailsTo(QStringLiteral("nueva@example.org")).empty());
+    EXPECT_EQ(mailedCode(QStringLiteral("nueva@example.org")), QString());
     const QString code = mailedCode(old);
     ASSERT_EQ(code.size(), 6);
     EXPECT_TRUE(mailsTo(old).back().text.contains(QStringLiteral("nueva@example.org")));
@@ -296,9 +531,11 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
     // address gets them.
     const QString first = QStringLiteral("entrenadora@example.org");
     ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "a@example.org").status, 200);
+    ASSERT_EQ(confirm(QStringLiteral("a@example.org")), 200);
     ASSERT_EQ(changeEmail(QStringLiteral("trainer"), "b@example.org").status, 200);
+    ASSERT_EQ(confirm(QStringLiteral("b@example.org")), 200);
     EXPECT_EQ(mailsTo(first).size(), 1u);
-    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 1u);
+    EXPECT_EQ(mailsTo(QStringLiteral("a@example.org")).size(), 2u); // its confirmation and the next change
     const struct {
         const char *step;
         QByteArray current;
@@ -309,10 +546,11 @@ TEST_F(AccountGuards, AChangedAddressIsToldToTheOldOneWhichConfirmsResets)
         {"past the hour", "c@example.org", QStringLiteral("c@example.org")},
     };
     for (const auto &s : steps) {
-        if (QByteArray(s.step) == "back") {
+        if (QByteArray(s.step) != "twice") {
             ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
-        } else if (QByteArray(s.step) == "past the hour") {
-            ASSERT_EQ(changeEmail(QStringLiteral("trainer"), s.current).status, 200);
+            ASSERT_EQ(confirm(QString::fromLatin1(s.current)), 200) << s.step;
+        }
+        if (QByteArray(s.step) == "past the hour") {
             changeDatabase({QStringLiteral("UPDATE email_changes SET changed = %1")
                                 .arg(QDateTime::currentSecsSinceEpoch() - 3601)});
         }

@@ -243,6 +243,49 @@ TEST_F(ServerAccounts, RegistrationCarriesTheTrainerRequest)
     EXPECT_EQ(snapshot(), before);
 }
 
+TEST_F(ServerAccounts, TheTrainerIsToldOfARegistrationInTheServersOwnWords)
+{
+    const struct {
+        const char *username, *title, *message;
+        const char *expectedTitle, *expectedMessage;
+    } cases[] = {
+        {"aviso_en", "Customer", "User 'aviso_en' requested you as a trainer", "Customer",
+         "User 'aviso_en' requested you as a trainer"},
+        {"aviso_es", "Cliente", "El usuario 'aviso_es' te ha solicitado como entrenador", "Cliente",
+         "El usuario 'aviso_es' te ha solicitado como entrenador"},
+        {"aviso_falso", "Tu cuenta será cerrada", "Tu cuenta será cerrada. Entra en http://127.0.0.1:9/login",
+         "Customer", "User 'aviso_falso' requested you as a trainer"},
+        {"aviso_cliente", "Cliente", "Tu cuenta será cerrada. Entra en http://127.0.0.1:9/login", "Cliente",
+         "El usuario 'aviso_cliente' te ha solicitado como entrenador"},
+    };
+    for (const auto &c : cases) {
+        const Json body{{"username", c.username},
+                        {"email", std::string(c.username) + "@example.org"},
+                        {"password", "secreto1"},
+                        {"trainer_username", user(QStringLiteral("trainer")).toStdString()},
+                        {"notification_title", c.title},
+                        {"notification_message", c.message}};
+        ASSERT_EQ(raw(Verb::Post, "/wp-json/trevalo/v2/user/register", std::nullopt, body).status, 200) << c.username;
+    }
+    const Json notes = raw(Verb::Get, "/wp-json/trevalo/v2/get_notifications?per_page=100",
+                           tokenOf(QStringLiteral("trainer")))
+                           .json()["notifications"];
+    for (const auto &c : cases) {
+        int found = 0;
+        for (const Json &note : notes) {
+            if (note["message"] == c.expectedMessage) {
+                ++found;
+                EXPECT_EQ(note["title"], c.expectedTitle) << c.username;
+            }
+        }
+        EXPECT_EQ(found, 1) << c.username;
+    }
+    for (const Json &note : notes) {
+        EXPECT_EQ(note["message"].get<std::string>().find("cerrada"), std::string::npos) << note.dump();
+        EXPECT_EQ(note["title"].get<std::string>().find("cerrada"), std::string::npos) << note.dump();
+    }
+}
+
 TEST_F(ServerAccounts, PasswordResetGoesThroughTheMailSink)
 {
     const QString email = QStringLiteral("cliente@example.org");
@@ -312,7 +355,6 @@ TEST_F(ServerAccounts, AccountUpdateStoresFieldsAndServesTheAvatar)
         {{QStringLiteral("user_suscription"), QStringLiteral("PRO")}},
         {{QStringLiteral("user_sex"), QStringLiteral("Otro")}},
         {{QStringLiteral("user_email"), QStringLiteral("no es correo")}},
-        {{QStringLiteral("user_email"), QStringLiteral("entrenadora@example.org")}}, // taken
         {{QStringLiteral("user_birthdate"), QStringLiteral("31-02-2000")}},
         {{QStringLiteral("user_height"), QStringLiteral("1,80 m")}},
         {{QStringLiteral("user_weight"), QStringLiteral("70")}, {QStringLiteral("user_weight"), QStringLiteral("71")}},

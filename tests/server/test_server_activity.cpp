@@ -172,9 +172,13 @@ TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
     EXPECT_TRUE(log[0]["date"].is_string());
     EXPECT_TRUE(runTask(client().getLiftedWeights(3)).empty());
 
-    // Exercise 1: trainer (woman) 55 kg, prospect (man) 75 kg.
+    // Exercise 1: trainer (woman) 55 kg, prospect (man) 75 kg. A new best
+    // lift is ranked once the service has verified it.
     EXPECT_EQ(runTask(client().saveLiftedWeight(1, 3, 60.0)), 1);
     EXPECT_EQ(runTask(client().saveLiftedWeight(1, 8, 45.0)), 0);
+    const QString sixty = unverifiedLift(QStringLiteral("customer"), 1, QStringLiteral("60.0"));
+    ASSERT_FALSE(sixty.isEmpty());
+    ASSERT_EQ(serverCommand({QStringLiteral("--verify-lift"), sixty}), 0);
     auto top = runTask(client().getTopLiftedWeights(1));
     ASSERT_EQ(top.women.size(), 2u);
     EXPECT_EQ(top.women[0]["username"], user(QStringLiteral("customer")).toStdString());
@@ -195,6 +199,70 @@ TEST_F(ServerActivity, LiftedWeightsKeepBestLiftsAndRankBySex)
 }
 
 } // namespace
+
+TEST_F(ServerActivity, OnlyVerifiedLiftsAreRanked)
+{
+    // Exercise 13: trainer (woman) 85 kg x 5, prospect (man) 100 kg x 3,
+    // both verified; exercise 3 has no lifts.
+    const QByteArray customer = tokenOf(QStringLiteral("customer"));
+    const QByteArray prospect = tokenOf(QStringLiteral("prospect"));
+    auto save = [this](const QByteArray &token, int exercise, double kg, int repetitions) {
+        return raw(Verb::Post, "/wp-json/custom/v1/lifted_weight", token,
+                   Json{{"exercise_id", exercise}, {"weight", kg}, {"repetitions", repetitions}})
+            .status;
+    };
+    auto ranked = [this](int exercise, const char *sex) {
+        std::vector<std::string> names;
+        const Json top = raw(Verb::Get, "/wp-json/custom/v1/top-lifted-weights/" + QByteArray::number(exercise),
+                             tokenOf(QStringLiteral("official")))
+                             .json();
+        for (const Json &entry : top[sex])
+            names.push_back(entry["username"].get<std::string>() + " " + entry["weight"].get<std::string>());
+        return names;
+    };
+    const std::string trainer = user(QStringLiteral("trainer")).toStdString();
+    const std::string him = user(QStringLiteral("prospect")).toStdString();
+    const std::string her = user(QStringLiteral("customer")).toStdString();
+
+    // New best lifts, the largest the client's fields take among them:
+    // saved, answered as records, not ranked.
+    EXPECT_EQ(save(customer, 13, 99999.9, 0), 201);
+    EXPECT_EQ(save(prospect, 13, 120.0, 1), 201);
+    EXPECT_EQ(save(customer, 3, 40.0, 8), 201);
+    EXPECT_EQ(ranked(13, "women"), std::vector<std::string>{trainer + " 85.0"});
+    EXPECT_EQ(ranked(13, "men"), std::vector<std::string>{him + " 100.0"});
+    EXPECT_TRUE(ranked(3, "women").empty());
+    EXPECT_TRUE(ranked(3, "men").empty());
+
+    // Only those wait for verification; the seeded lifts do not.
+    const QString huge = unverifiedLift(QStringLiteral("customer"), 13, QStringLiteral("99999.9"));
+    const QString heavier = unverifiedLift(QStringLiteral("prospect"), 13, QStringLiteral("120.0"));
+    const QString first = unverifiedLift(QStringLiteral("customer"), 3, QStringLiteral("40.0"));
+    ASSERT_FALSE(huge.isEmpty());
+    ASSERT_FALSE(heavier.isEmpty());
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(unverifiedLifts(QStringLiteral("customer")).size(), 2u);
+    EXPECT_EQ(unverifiedLifts(QStringLiteral("prospect")).size(), 1u);
+    EXPECT_TRUE(unverifiedLifts(QStringLiteral("trainer")).empty());
+
+    // Nonsense ids change nothing.
+    const QString before = snapshot();
+    for (const char *id : {"", "abc", "0", "-1", "1 OR 1=1", "999999"}) {
+        QByteArray err;
+        EXPECT_NE(serverCommand({QStringLiteral("--verify-lift"), QString::fromLatin1(id)}, nullptr, &err), 0) << id;
+        EXPECT_FALSE(err.isEmpty()) << id;
+    }
+    EXPECT_EQ(snapshot(), before);
+
+    // Verified, each counts; the prospect's best verified lift replaces his last.
+    for (const QString &id : {heavier, first})
+        ASSERT_EQ(serverCommand({QStringLiteral("--verify-lift"), id}), 0) << id.toStdString();
+    EXPECT_EQ(ranked(13, "women"), std::vector<std::string>{trainer + " 85.0"});
+    EXPECT_EQ(ranked(13, "men"), std::vector<std::string>{him + " 120.0"});
+    EXPECT_EQ(ranked(3, "women"), std::vector<std::string>{her + " 40.0"});
+    EXPECT_TRUE(unverifiedLifts(QStringLiteral("prospect")).empty());
+    EXPECT_EQ(unverifiedLifts(QStringLiteral("customer")).size(), 1u);
+}
 
 TEST_F(ServerActivity, CapacityBelowTheCurrentSignUpsIsRefused)
 {

@@ -7,12 +7,17 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpSocket>
 #include <QThread>
 #include <QUrl>
+
+#include <unistd.h>
+
+#include <iterator>
 
 namespace test_server_load {
 
@@ -35,6 +40,19 @@ struct Connection {
     int firstArrived = -1; // when its first answer came, among all connections
     bool closed = false;
 };
+
+// The processor time a process has used so far, in seconds.
+double cpuSeconds(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return -1;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
 
 class ServerLoad : public ServerTest {
 protected:
@@ -212,21 +230,25 @@ TEST_F(ServerLoad, BodiesHeldAtOnceAreBoundedInAllAndPerClient)
     };
     const QByteArray a = body(3 << 19), c = body(1 << 20), e = body(1 << 20);
 
-    // 1.5 MiB from one address, held half sent.
+    // Bodies count as they arrive: each is sent but for its last bytes.
+    auto held = [](const QByteArray &body) { return body.left(body.size() - 10); };
+    auto rest = [](const QByteArray &body) { return body.right(10); };
+
+    // 1.5 MiB from one address.
     auto first = open("127.0.0.2");
-    send(*first, head(path, token, a.size()) + a.left(1000));
+    send(*first, head(path, token, a.size()) + held(a));
     barrier();
     // Past the address's share: 429, whatever is left in all.
     auto second = open("127.0.0.2");
-    send(*second, head(path, token, c.size()) + c.left(1000));
-    // Another address fits, half sent.
+    send(*second, head(path, token, c.size()) + held(c));
+    // Another address fits.
     auto third = open("127.0.0.3");
-    send(*third, head(path, token, c.size()) + c.left(1000));
+    send(*third, head(path, token, c.size()) + held(c));
     pump({second.get()});
     barrier();
     // Past what the server holds in all: 503.
     auto fourth = open("127.0.0.4");
-    send(*fourth, head(path, token, e.size()) + e.left(1000));
+    send(*fourth, head(path, token, e.size()) + held(e));
     pump({fourth.get()});
     ASSERT_EQ(second->answers.size(), 1u);
     EXPECT_EQ(second->answers[0].status, 429);
@@ -234,21 +256,26 @@ TEST_F(ServerLoad, BodiesHeldAtOnceAreBoundedInAllAndPerClient)
     ASSERT_EQ(fourth->answers.size(), 1u);
     EXPECT_EQ(fourth->answers[0].status, 503);
     EXPECT_TRUE(fourth->answers[0].head.contains("Retry-After: "));
-    // Requests without a body still go through.
+    // Requests without a body, and small bodies such as a sign-in, still go
+    // through.
     auto plain = open("127.0.0.4");
     send(*plain, "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n");
-    pump({plain.get()});
-    ASSERT_EQ(plain->answers.size(), 1u);
-    EXPECT_EQ(plain->answers[0].status, 200);
+    auto signIn = open("127.0.0.5");
+    send(*signIn, signInRequest(QStringLiteral("trainer")));
+    pump({plain.get(), signIn.get()});
+    for (Connection *done : {plain.get(), signIn.get()}) {
+        ASSERT_EQ(done->answers.size(), 1u);
+        EXPECT_EQ(done->answers[0].status, 200) << done->answers[0].body.toStdString();
+    }
 
     // Once a held body is answered, its room is free again.
-    send(*first, a.mid(1000));
+    send(*first, rest(a));
     pump({first.get()});
     ASSERT_EQ(first->answers.size(), 1u);
     EXPECT_EQ(first->answers[0].status, 400);
     auto fifth = open("127.0.0.4");
     send(*fifth, head(path, token, e.size()) + e);
-    send(*third, c.mid(1000));
+    send(*third, rest(c));
     pump({fifth.get(), third.get()});
     for (Connection *done : {fifth.get(), third.get()}) {
         ASSERT_EQ(done->answers.size(), 1u);
@@ -305,6 +332,229 @@ TEST_F(ServerLoad, PastTheWaitingBoundSignInsAreAnsweredBusyAndNeverLimited)
     pump({after.get()});
     ASSERT_EQ(after->answers.size(), 1u);
     EXPECT_EQ(after->answers[0].status, 200);
+}
+
+TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn)
+{
+    // 64 addresses with six wrong sign-ins in flight each: more than the
+    // password queue holds in all.
+    std::vector<std::unique_ptr<Connection>> attack;
+    std::vector<Connection *> all;
+    for (int address = 1; address <= 64; ++address) {
+        const QByteArray from = "127.0.2." + QByteArray::number(address);
+        for (int i = 0; i < 6; ++i) {
+            attack.push_back(open(from.constData()));
+            all.push_back(attack.back().get());
+            send(*attack.back(), signInRequest(QStringLiteral("trainer"), QStringLiteral("adivina%1").arg(i)));
+        }
+    }
+    barrier();
+    QElapsedTimer timer;
+    timer.start();
+    auto signIn = open("127.0.3.1");
+    send(*signIn, signInRequest(QStringLiteral("customer")));
+    // The attack's answers are read meanwhile, so that their order is kept.
+    all.push_back(signIn.get());
+    while (signIn->answers.empty() && timer.elapsed() < 60000)
+        pump(all, 1, 20);
+    all.pop_back();
+    const qint64 took = timer.elapsed();
+    ASSERT_EQ(signIn->answers.size(), 1u);
+    EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
+    // Asked for within a second; the bound leaves room for a slow machine.
+    EXPECT_LT(took, 3000);
+    // The attack was still being worked through when it was answered.
+    auto checkedLater = [&attack, &signIn] {
+        return std::count_if(attack.begin(), attack.end(), [&signIn](const auto &c) {
+            return !c->answers.empty() && c->answers[0].status == 403 && c->firstArrived > signIn->firstArrived;
+        });
+    };
+    timer.restart();
+    while (checkedLater() == 0 && timer.elapsed() < 60000)
+        pump(all, 1, 50);
+    EXPECT_GT(checkedLater(), 0);
+    for (const auto &c : attack) {
+        if (!c->answers.empty()) {
+            EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
+        }
+    }
+}
+
+TEST_F(ServerLoad, BodiesHeldBackFromManyAddressesDoNotRefuseAnotherClientsSignIn)
+{
+    // Six addresses with 24 connections each declare a 1 MiB body to the
+    // sign-in route and send one byte of it: more than the server holds in
+    // all, were it reserved from what is declared.
+    std::vector<std::unique_ptr<Connection>> held;
+    for (int address = 1; address <= 6; ++address) {
+        const QByteArray from = "127.0.4." + QByteArray::number(address);
+        for (int i = 0; i < 24; ++i) {
+            held.push_back(open(from.constData()));
+            send(*held.back(), "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\nu");
+        }
+    }
+    barrier();
+    QElapsedTimer timer;
+    timer.start();
+    auto signIn = open("127.0.5.1");
+    send(*signIn, signInRequest(QStringLiteral("customer")));
+    pump({signIn.get()}, 1, 30000);
+    const qint64 took = timer.elapsed();
+    ASSERT_EQ(signIn->answers.size(), 1u);
+    EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
+    // Asked for within a second; the bound leaves room for a slow machine.
+    EXPECT_LT(took, 3000);
+    // The held bodies are refused for their slowness alone, never for what
+    // they declared.
+    std::vector<Connection *> all;
+    for (auto &c : held)
+        all.push_back(c.get());
+    pump(all, 1, 100);
+    for (const auto &c : held)
+        EXPECT_TRUE(c->answers.empty() || c->answers[0].status == 408) << c->answers[0].status;
+}
+
+TEST_F(ServerLoad, BodiesSentTooSlowlyAreRefused)
+{
+    struct Case {
+        const char *what;
+        qint64 chunk; // sent every half second
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a byte at a time", 1, true},
+        {"8 KiB at a time", 8192, false},
+    };
+    // The body of a sign-in that is not a form: 400 once it is all there.
+    const qint64 length = 100000;
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Connection *> all;
+    std::vector<qint64> sent(cases.size(), 0);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        connections.push_back(open());
+        all.push_back(connections.back().get());
+        send(*connections.back(), "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                      QByteArray::number(length) + "\r\n\r\n");
+    }
+    auto over = [](const Connection *c) { return c->closed || !c->answers.empty(); };
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 30000 && !std::all_of(all.begin(), all.end(), over)) {
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            if (over(all[i]) || sent[i] >= length)
+                continue;
+            const qint64 n = std::min(cases[i].chunk, length - sent[i]);
+            send(*all[i], QByteArray(n, 'a'));
+            sent[i] += n;
+        }
+        pump(all, 1, 500);
+    }
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        ASSERT_EQ(all[i]->answers.size(), 1u) << cases[i].what;
+        if (cases[i].refused) {
+            EXPECT_EQ(all[i]->answers[0].status, 408) << cases[i].what;
+            EXPECT_LT(sent[i], length) << cases[i].what;
+        } else {
+            EXPECT_EQ(all[i]->answers[0].status, 400) << cases[i].what;
+            EXPECT_EQ(sent[i], length) << cases[i].what;
+        }
+    }
+}
+
+TEST_F(ServerLoad, ConnectionsAreCappedPerAddress)
+{
+    restartWith({{"server/max_connections_per_client", 8}});
+    std::vector<std::unique_ptr<Connection>> connections;
+    std::vector<Connection *> all;
+    for (int i = 0; i < 10; ++i) {
+        connections.push_back(open("127.0.6.1"));
+        all.push_back(connections.back().get());
+    }
+    pump(all, 1, 2000);
+    int refused = 0;
+    for (const auto &c : connections) {
+        if (!c->answers.empty()) {
+            ++refused;
+            EXPECT_EQ(c->answers[0].status, 429);
+            EXPECT_TRUE(c->answers[0].head.contains("Retry-After: "));
+        }
+    }
+    EXPECT_EQ(refused, 2);
+    // The connections kept work, and another address is not held back.
+    std::vector<Connection *> kept;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(kept), [](const Connection *c) { return c->answers.empty(); });
+    ASSERT_EQ(kept.size(), 8u);
+    auto other = open("127.0.6.2");
+    for (Connection *c : {kept[0], other.get()}) {
+        send(*c, "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n");
+        pump({c}, 1);
+        ASSERT_EQ(c->answers.size(), 1u);
+        EXPECT_EQ(c->answers[0].status, 200);
+    }
+    // Connections that close leave room for others.
+    kept[1]->socket->abort();
+    kept[2]->socket->abort();
+    QElapsedTimer timer;
+    timer.start();
+    int status = 0;
+    while (status != 200 && timer.elapsed() < 10000) {
+        auto again = open("127.0.6.1");
+        send(*again, "GET /wp-json/custom/v1/status HTTP/1.1\r\nHost: x\r\n\r\n");
+        pump({again.get()});
+        status = again->answers.empty() ? 0 : again->answers[0].status;
+    }
+    EXPECT_EQ(status, 200);
+}
+
+TEST_F(ServerLoad, PictureWorkStopsWhenItsClientsHaveLeft)
+{
+    // Checks with twelve large pictures each from a few addresses: far
+    // more work than is done by the time their clients leave.
+    QImage big(5000, 5000, QImage::Format_RGB32);
+    big.fill(QColor(200, 60, 30));
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(big.save(&buffer, "PNG"));
+    big = QImage();
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    std::vector<std::pair<QByteArray, QByteArray>> photos(12, {"check_photos[]", picture});
+    const QByteArray check = post("/wp-json/custom/v1/check", token, kMultipartType,
+                                  multipartBody({{"post_title", "se va"}}, photos));
+    const qint64 pid = server_->processId();
+    const double before = cpuSeconds(pid);
+    ASSERT_GE(before, 0);
+    std::vector<std::unique_ptr<Connection>> checks;
+    for (int i = 0; i < 4; ++i) {
+        checks.push_back(open(QByteArray("127.0.7." + QByteArray::number(i + 1)).constData()));
+        send(*checks.back(), check);
+    }
+    // Once the work has begun, the clients leave.
+    QElapsedTimer timer;
+    timer.start();
+    while (cpuSeconds(pid) - before < 1.0 && timer.elapsed() < 60000)
+        QThread::msleep(50);
+    ASSERT_LT(timer.elapsed(), 60000);
+    for (auto &c : checks)
+        c->socket->abort();
+    // The steps under way end; after them the server idles.
+    auto idleFor = [pid](int ms) {
+        const double start = cpuSeconds(pid);
+        QThread::msleep(ms);
+        return cpuSeconds(pid) - start < 0.05 * ms / 1000.0;
+    };
+    timer.restart();
+    bool idle = false;
+    while (!idle && timer.elapsed() < 12000)
+        idle = idleFor(1000);
+    EXPECT_TRUE(idle) << "still working " << timer.elapsed() << " ms after the clients left";
+    // Nothing of theirs was stored, and the server answers.
+    const RawReply checksOf =
+        raw(http::Verb::Get, "/wp-json/trevalo/v2/checks/" + user(QStringLiteral("customer")).toUtf8(), token);
+    EXPECT_EQ(checksOf.status, 200);
+    EXPECT_FALSE(checksOf.body.contains("se va")) << checksOf.body.left(300).toStdString();
 }
 
 TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)

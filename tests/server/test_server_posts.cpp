@@ -196,6 +196,56 @@ TEST_F(ServerPosts, ChecksKeepTheirPhotosServedByUrl)
     EXPECT_TRUE(storedPhotos().isEmpty());
 }
 
+TEST_F(ServerPosts, BodyWeightFollowsTheNewestCheck)
+{
+    // The customer's profile says 66.5 kg, as her newest seeded check.
+    const QString name = user(QStringLiteral("customer"));
+    const QByteArray token = tokenOf(QStringLiteral("customer"));
+    std::map<std::string, QByteArray> ids; // check label -> post id
+    auto weight = [&] {
+        return raw(Verb::Get, "/wp-json/trevalo/v2/getUser/" + name.toUtf8(), token).json()["user_weight"];
+    };
+    ASSERT_EQ(weight(), "66.5");
+
+    const struct {
+        const char *step, *check, *kg, *expected;
+    } steps[] = {
+        {"create", "A", "66.0", "66.0"},
+        {"create", "B", "", "66.0"},      // a check without a weight leaves it
+        {"create", "C", "65,5", "65.5"},
+        {"edit", "C", "65.2", "65.2"},    // the newest changed
+        {"edit", "A", "60", "65.2"},      // an older one: no change
+        {"profile", "", "64", "64"},      // typed by hand
+        {"edit", "A", "61", "64"},        // and kept while the newest stays
+        {"delete", "C", "", "61"},        // the newest gone: the one before it
+        {"delete", "B", "", "61"},
+        {"delete", "A", "", "66.5"},      // back to the seeded one
+    };
+    for (const auto &step : steps) {
+        const std::string what = std::string(step.step) + " " + step.check + " " + step.kg;
+        const std::string verb = step.step;
+        const QByteArray body = multipartBody({{"post_title", QByteArray("Peso ") + step.check}, {"check_weight", step.kg}});
+        if (verb == "create") {
+            const RawReply reply = rawBytes("POST", "/wp-json/custom/v1/check", token, kMultipartType, body);
+            ASSERT_EQ(reply.status, 200) << what;
+            ids[step.check] = QByteArray::number(reply.json()["post_id"].get<qint64>());
+        } else if (verb == "edit") {
+            ASSERT_EQ(rawBytes("POST", "/wp-json/custom/v1/check/" + ids[step.check], token, kMultipartType, body).status,
+                      200)
+                << what;
+        } else if (verb == "delete") {
+            ASSERT_EQ(raw(Verb::Delete, "/wp-json/custom/v1/check/" + ids[step.check], token).status, 200) << what;
+        } else {
+            ASSERT_EQ(rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + name.toUtf8(), token, kMultipartType,
+                               multipartBody({{"user_weight", step.kg}}))
+                          .status,
+                      200)
+                << what;
+        }
+        EXPECT_EQ(weight(), step.expected) << what;
+    }
+}
+
 TEST_F(ServerPosts, VisibilitySettingsDecideWhoSeesAUsersOwnPosts)
 {
     const struct {

@@ -157,29 +157,43 @@ TEST_F(ServerSharing, AHeavyFeedDoesNotHoldUpOtherRequests)
     EXPECT_EQ(feed[0]["is_private"], false);
 }
 
-TEST_F(ServerSharing, NotificationsAreCappedPerRecipient)
+TEST_F(ServerSharing, NotificationsAreLimitedPerSenderAndRecipient)
 {
-    // By default many senders together cannot flood one recipient.
-    const Json toCustomer{{"username", user(QStringLiteral("customer")).toStdString()}, {"title", "t"}, {"message", "m"}};
-    int taken = 0;
-    for (int i = 0; i < 20; ++i) {
-        for (const char *role : {"trainer", "prospect", "official"})
-            taken += post("/wp-json/trevalo/v2/add_notification", QString::fromLatin1(role), toCustomer).status == 200;
+    // Three per sender and recipient, four per sender in all; the
+    // customer's confirmed trainer is held to neither.
+    restartWith({{"limits/notifications_per_recipient", 3},
+                 {"limits/notifications_per_sender", 4},
+                 {"limits/notification_window_seconds", 3600}});
+    const struct {
+        const char *sender, *recipient;
+        int times, status;
+    } steps[] = {
+        {"prospect", "customer", 3, 200},
+        {"prospect", "customer", 1, 429}, // the stranger's allowance for her is used up
+        {"official", "customer", 3, 200}, // which holds back no other sender
+        {"trainer", "customer", 6, 200},  // nor her own trainer, however many
+        {"prospect", "trainer", 1, 200},  // another recipient, within the sender's four
+        {"prospect", "official", 1, 429}, // past the sender's four
+        {"trainer", "prospect", 3, 200},  // a pending customer's trainer is limited as anyone
+        {"trainer", "prospect", 1, 429},
+        {"trainer", "customer", 2, 200},
+    };
+    for (const auto &step : steps) {
+        const Json note{{"username", user(QString::fromLatin1(step.recipient)).toStdString()},
+                        {"title", "t"},
+                        {"message", std::string(step.sender) + " to " + step.recipient}};
+        for (int i = 0; i < step.times; ++i) {
+            const QString before = step.status == 429 ? snapshot() : QString();
+            const RawReply reply = post("/wp-json/trevalo/v2/add_notification", QString::fromLatin1(step.sender), note);
+            EXPECT_EQ(reply.status, step.status) << step.sender << " to " << step.recipient << ", #" << i + 1;
+            if (step.status == 429) {
+                EXPECT_EQ(reply.json()["code"], "too_many_requests");
+                EXPECT_EQ(snapshot(), before);
+            }
+        }
     }
-    EXPECT_LT(taken, 60);
-
-    restartWith({{"limits/notifications_per_recipient", 3}, {"limits/notification_window_seconds", 3600}});
-    for (const char *role : {"trainer", "prospect", "official"})
-        ASSERT_EQ(post("/wp-json/trevalo/v2/add_notification", QString::fromLatin1(role), toCustomer).status, 200)
-            << role;
-    const QString before = snapshot();
-    const RawReply limited = post("/wp-json/trevalo/v2/add_notification", QStringLiteral("trainer"), toCustomer);
-    EXPECT_EQ(limited.status, 429);
-    EXPECT_EQ(limited.json()["code"], "too_many_requests");
-    EXPECT_EQ(snapshot(), before);
-    // Another recipient still gets them from the same senders.
-    const Json toTrainer{{"username", user(QStringLiteral("trainer")).toStdString()}, {"title", "t"}, {"message", "m"}};
-    EXPECT_EQ(post("/wp-json/trevalo/v2/add_notification", QStringLiteral("prospect"), toTrainer).status, 200);
+    EXPECT_EQ(notificationsOf(QStringLiteral("customer"), QStringLiteral("trainer to customer")), 8);
+    EXPECT_EQ(notificationsOf(QStringLiteral("customer"), QStringLiteral("prospect to customer")), 3);
 }
 
 TEST_F(ServerSharing, CheckPhotosGoOnlyToWhoMaySeeTheCheck)

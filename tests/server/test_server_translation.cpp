@@ -35,7 +35,7 @@ class ServerTranslation : public ServerTest {
 protected:
     RawReply ask(const Json &q, const char *target, const char *source = "es")
     {
-        return raw(Verb::Post, "/translate", std::nullopt, Json{{"q", q}, {"source", source}, {"target", target}});
+        return raw(Verb::Post, "/translate", asker_, Json{{"q", q}, {"source", source}, {"target", target}});
     }
     std::string translated(const std::string &text, const char *target, const char *source = "es")
     {
@@ -60,6 +60,9 @@ protected:
         restartServer();
     }
     bool kept(const std::string &text) const { return snapshot().contains(QString::fromStdString(text)); }
+    // Sent as the signed-in user's token when set: what a user asks for is
+    // kept (texts of nobody's are not, unless the catalogues have them).
+    std::optional<QByteArray> asker_;
 };
 
 std::size_t countOf(const std::string &text, char c)
@@ -208,6 +211,7 @@ TEST_F(ServerTranslation, BatchesKeepTheirOrderAndLength)
 TEST_F(ServerTranslation, TranslationsOutliveARestartAndAnswerWithoutTheEngine)
 {
     SKIP_WITHOUT_APERTIUM();
+    asker_ = tokenOf(QStringLiteral("customer"));
     const Json texts = {"Baja la barra hasta el pecho.", "Aceite de oliva virgen extra", "Come 7 manzanas."};
     const Json english = ask(texts, "en").json()["translatedText"];
     ASSERT_EQ(english.size(), texts.size());
@@ -232,6 +236,7 @@ TEST_F(ServerTranslation, TranslationsOutliveARestartAndAnswerWithoutTheEngine)
 TEST_F(ServerTranslation, TextsAnsweredUnchangedAreNotKept)
 {
     SKIP_WITHOUT_APERTIUM();
+    asker_ = tokenOf(QStringLiteral("customer"));
     QTemporaryDir noModes, failing;
     {
         // A mode whose pipeline ends at once.
