@@ -508,17 +508,25 @@ TEST_F(ServerLoad, ConnectionsAreCappedPerAddress)
     EXPECT_EQ(status, 200);
 }
 
+// A PNG of one colour at the largest size a picture is taken at.
+QByteArray largestPng(const QColor &colour)
+{
+    QImage big(5000, 5000, QImage::Format_RGB32);
+    big.fill(colour);
+    QByteArray picture;
+    QBuffer buffer(&picture);
+    buffer.open(QIODevice::WriteOnly);
+    if (!big.save(&buffer, "PNG"))
+        return {};
+    return picture;
+}
+
 TEST_F(ServerLoad, PictureWorkStopsWhenItsClientsHaveLeft)
 {
     // Checks with twelve large pictures each from a few addresses: far
     // more work than is done by the time their clients leave.
-    QImage big(5000, 5000, QImage::Format_RGB32);
-    big.fill(QColor(200, 60, 30));
-    QByteArray picture;
-    QBuffer buffer(&picture);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(big.save(&buffer, "PNG"));
-    big = QImage();
+    const QByteArray picture = largestPng(QColor(200, 60, 30));
+    ASSERT_FALSE(picture.isEmpty());
     const QByteArray token = tokenOf(QStringLiteral("customer"));
     std::vector<std::pair<QByteArray, QByteArray>> photos(12, {"check_photos[]", picture});
     const QByteArray check = post("/wp-json/custom/v1/check", token, kMultipartType,
@@ -561,13 +569,8 @@ TEST_F(ServerLoad, PicturesBeingDecodedDoNotHoldUpAnotherUsersSignIn)
 {
     // As many pictures at the largest size taken as the machine has
     // threads, and one more, each from its own address.
-    QImage big(5000, 5000, QImage::Format_RGB32);
-    big.fill(QColor(30, 120, 200));
-    QByteArray picture;
-    QBuffer buffer(&picture);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(big.save(&buffer, "PNG"));
-    big = QImage();
+    const QByteArray picture = largestPng(QColor(30, 120, 200));
+    ASSERT_FALSE(picture.isEmpty());
     const QByteArray token = tokenOf(QStringLiteral("customer"));
     const QByteArray check =
         post("/wp-json/custom/v1/check", token, kMultipartType,
