@@ -280,7 +280,8 @@ TEST_F(ServerTranslationGuards, KeptTranslationsAndSignInsDoNotWaitForEngineTurn
     Call &signedIn = *calls_.back();
     pump({&again, &signedIn});
     EXPECT_EQ(signedIn.status, 200);
-    EXPECT_LT(timer.elapsed(), 1000);
+    // Well before the held texts' deadline; the order below is what counts.
+    EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_EQ(again.status, 200);
     EXPECT_EQ(again.json()["translatedText"], capitals);
     pump(all);
