@@ -13,7 +13,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-
 #include <qt6keychain/keychain.h>
 
 #include <chrono>
