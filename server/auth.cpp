@@ -3,10 +3,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QMessageAuthenticationCode>
-#include <QPasswordDigestor>
 #include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
+
+#include <openssl/evp.h>
 
 #include <stdexcept>
 
@@ -19,10 +20,17 @@ constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
 
+// OpenSSL's PBKDF2 is several times faster than a loop of HMACs, which
+// keeps sign-ins quick while many are checked at once.
 QByteArray derive(const QString &password, const QByteArray &salt, int iterations)
 {
-    return QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, iterations,
-                                              kHashBytes);
+    const QByteArray utf8 = password.toUtf8();
+    QByteArray key(kHashBytes, Qt::Uninitialized);
+    if (PKCS5_PBKDF2_HMAC(utf8.constData(), int(utf8.size()), reinterpret_cast<const unsigned char *>(salt.constData()),
+                          int(salt.size()), iterations, EVP_sha256(), int(key.size()),
+                          reinterpret_cast<unsigned char *>(key.data())) != 1)
+        throw std::runtime_error("PBKDF2 failed");
+    return key;
 }
 
 const QByteArray &tokenHeader()

@@ -4,6 +4,7 @@
 #include "fields.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QSqlDatabase>
 #include <QFile>
 #include <QSettings>
@@ -53,6 +54,9 @@ Backend::Backend(BackendOptions options)
 
 Backend::~Backend()
 {
+    stopWarming_ = true;
+    if (warming_.joinable())
+        warming_.join();
     reads_.waitForDone();
     translating_.pool()->waitForDone();
     if (db_.isValid()) {
@@ -176,13 +180,19 @@ quint16 Backend::start()
         db_ = openDatabase(dbPath, connectionName_);
         keptTranslations_ = std::make_unique<SqliteTranslationStore>(dbPath, settings_.translationsKeptPerUser,
                                                                      settings_.translationsKept);
-        // Only what the catalogues served now need is kept for everyone;
-        // all that is kept is answered from memory.
-        keptTranslations_->prune([this](const QString &text) { return catalogue_.hasText(text); });
+        // The translation memory goes into the store over what the engine
+        // made of the same texts; beyond it, only what the catalogues served
+        // now need is kept for everyone. All that is kept is answered from
+        // memory.
+        translationMemory_ = TranslationMemory::load();
+        keptTranslations_->putMemory(translationMemory_);
+        keptTranslations_->prune([this](const QString &text) {
+            return catalogue_.hasText(text) || translationMemory_.holds(text);
+        });
         translations_ = std::make_unique<TranslationEngine>(
             TranslationEngine::Options{.modesDir = settings_.translationModesDir,
                                        .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
-            keptTranslations_.get());
+            keptTranslations_.get(), &translationMemory_);
         translations_->preload();
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {
             seedDemoData();
@@ -211,6 +221,19 @@ quint16 Backend::start()
         publicBase_ = QStringLiteral("http://%1:%2").arg(host).arg(port);
     }
     catalogue_.setPictureBase(publicBase_);
+
+    // The catalogue texts the memory does not hold (a catalogue supplied in
+    // the data folder) are translated now, so that the first download finds
+    // them ready.
+    warming_ = std::thread([this, texts = catalogue_.texts()] {
+        QElapsedTimer timer;
+        timer.start();
+        const qsizetype made =
+            translations_->warm(texts, std::max(QThread::idealThreadCount() - 1, 1), stopWarming_);
+        if (made > 0 && !stopWarming_)
+            QTextStream(stdout) << "catalogue translations ready: " << made << " worked out in " << timer.elapsed()
+                                << " ms" << Qt::endl;
+    });
     return port;
 }
 

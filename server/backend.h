@@ -7,6 +7,7 @@
 #include "rate_limit.h"
 #include "settings.h"
 #include "translation_engine.h"
+#include "translation_memory.h"
 #include "translation_store.h"
 #include "uploads.h"
 
@@ -19,7 +20,9 @@
 #include <QThreadPool>
 #include <QVariant>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <optional>
 #include <vector>
 
@@ -182,7 +185,12 @@ private:
     FairQueue translating_;
     // Made at start, with the database.
     std::unique_ptr<SqliteTranslationStore> keptTranslations_;
+    TranslationMemory translationMemory_;
     std::unique_ptr<TranslationEngine> translations_;
+    // Works out the catalogues' translations the memory lacks, right after
+    // start, at a low priority.
+    std::thread warming_;
+    std::atomic<bool> stopWarming_{false};
     struct Limiters {
         RateLimiter signInAccount, signInClient;
         RateLimiter resetRequestAddress, resetRequestClient, resetFailureAddress, resetFailureClient;

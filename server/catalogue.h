@@ -33,6 +33,8 @@ public:
     bool hasFood(qint64 id) const { return foodIds_.contains(id); }
     // A title or description of an entry, as served.
     bool hasText(const QString &text) const { return texts_.contains(text); }
+    // Every title and description served.
+    QStringList texts() const { return texts_.values(); }
 
 private:
     void render();

@@ -1,5 +1,7 @@
 #include "translation_engine.h"
 
+#include "translation_memory.h"
+
 #include <QFile>
 #include <QScopeGuard>
 #include <QtGlobal>
@@ -7,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <exception>
+#include <thread>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -66,10 +69,29 @@ qsizetype firstWordAt(const QString &text)
     return -1;
 }
 
+// A name rather than a sentence: one line of a few words that does not end
+// a sentence.
+bool isName(const QString &text)
+{
+    constexpr int kMostWords = 8;
+    const QString line = text.trimmed();
+    if (line.isEmpty() || line.contains(u'\n') || line.endsWith(u'.') || line.endsWith(u'!') || line.endsWith(u'?'))
+        return false;
+    int words = 0;
+    bool inWord = false;
+    for (const QChar c : line) {
+        if (c.isLetterOrNumber() && !inWord)
+            ++words;
+        inWord = c.isLetterOrNumber();
+    }
+    return words <= kMostWords;
+}
+
 // A reply without the escapes, the format blocks sent along and the marks
 // of unknown words. When the engine did not know the first word, it still
 // capitalises the next one as if the text began there: that one gets back
-// the lower case it has in the source.
+// the lower case it has in the source. A name with a word the engine does
+// not know stays whole in Spanish rather than half translated.
 QString decoded(QByteArrayView utf8, const QString &source)
 {
     QByteArray out;
@@ -107,6 +129,8 @@ QString decoded(QByteArrayView utf8, const QString &source)
         }
         out += c;
     }
+    if (!marked.isEmpty() && isName(source))
+        return source;
     QString text = QString::fromUtf8(out);
     const qsizetype first = firstWordAt(text);
     if (first < 0 || !marked.contains(text.left(first).toUtf8().size()))
@@ -316,8 +340,8 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
     return std::nullopt;
 }
 
-TranslationEngine::TranslationEngine(Options options, TranslationStore *store)
-    : options_(std::move(options)), store_(store)
+TranslationEngine::TranslationEngine(Options options, TranslationStore *store, const TranslationMemory *memory)
+    : options_(std::move(options)), store_(store), memory_(memory)
 {
 }
 
@@ -336,14 +360,19 @@ namespace {
 
 // The Apertium mode of a target, installed or not. Debian ships these pairs
 // from Spanish.
-QString pairFor(const QString &target)
+const QHash<QString, QString> &pairs()
 {
     static const QHash<QString, QString> modes = {
         {QStringLiteral("en"), QStringLiteral("spa-eng")}, {QStringLiteral("fr"), QStringLiteral("es-fr")},
         {QStringLiteral("pt"), QStringLiteral("es-pt")},   {QStringLiteral("ca"), QStringLiteral("spa-cat")},
         {QStringLiteral("it"), QStringLiteral("spa-ita")},
     };
-    return modes.value(target.section(u'-', 0, 0).toLower());
+    return modes;
+}
+
+QString pairFor(const QString &target)
+{
+    return pairs().value(target.section(u'-', 0, 0).toLower());
 }
 
 } // namespace
@@ -356,21 +385,54 @@ QString TranslationEngine::modeFor(const QString &target) const
     return mode;
 }
 
+std::unique_ptr<ApertiumPipe> TranslationEngine::newPipe(const QString &modeFile, bool lowPriority)
+{
+    // Unknown words marked (-g), the marks come off in decoding; the mode's
+    // tools in null-flush mode.
+    QStringList command = {QStringLiteral("bash"), QStringLiteral("-c"),
+                           QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
+                           modeFile, QStringLiteral("-g"), QString()};
+    if (lowPriority)
+        command = QStringList{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("10")} + command;
+    return std::make_unique<ApertiumPipe>(command);
+}
+
 std::vector<std::unique_ptr<ApertiumPipe>> *TranslationEngine::pipesFor(const QString &mode)
 {
     std::lock_guard lock(mutex_);
     auto &pipes = pipes_[mode];
     if (pipes.empty()) {
-        // Unknown words marked (-g), the marks come off in decoding; the
-        // mode's tools in null-flush mode.
-        const QStringList command = {
-            QStringLiteral("bash"), QStringLiteral("-c"),
-            QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
-            options_.modesDir + u'/' + mode + QStringLiteral(".mode"), QStringLiteral("-g"), QString()};
         for (int i = 0; i < std::max(options_.pipesPerTarget, 1); ++i)
-            pipes.push_back(std::make_unique<ApertiumPipe>(command));
+            pipes.push_back(newPipe(options_.modesDir + u'/' + mode + QStringLiteral(".mode"), false));
     }
     return &pipes;
+}
+
+std::vector<std::optional<QString>> TranslationEngine::runOn(ApertiumPipe &pipe, const QStringList &texts,
+                                                             Clock::time_point deadline) const
+{
+    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
+    qsizetype begin = 0;
+    while (begin < texts.size() && Clock::now() < deadline) {
+        qsizetype end = begin;
+        qsizetype characters = 0;
+        while (end < texts.size() && (end == begin || characters + texts[end].size() <= kExchangeCharacters))
+            characters += texts[end++].size();
+        const QStringList part = texts.mid(begin, end - begin);
+        if (const std::optional<QStringList> got = pipe.translate(part, deadline, options_.stallLimit)) {
+            for (qsizetype i = 0; i < part.size(); ++i)
+                out[std::size_t(begin + i)] = got->at(i);
+        } else if (part.size() > 1) {
+            // One text that fails must not cost the others theirs: each
+            // goes again on its own.
+            for (qsizetype i = 0; i < part.size() && Clock::now() < deadline; ++i) {
+                if (const std::optional<QStringList> one = pipe.translate({part[i]}, deadline, options_.stallLimit))
+                    out[std::size_t(begin + i)] = one->front();
+            }
+        }
+        begin = end;
+    }
+    return out;
 }
 
 std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, const QStringList &texts,
@@ -386,34 +448,18 @@ std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, 
             break;
         }
     }
-
-    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
-    qsizetype begin = 0;
-    while (begin < texts.size() && Clock::now() < deadline) {
-        qsizetype end = begin;
-        qsizetype characters = 0;
-        while (end < texts.size() && (end == begin || characters + texts[end].size() <= kExchangeCharacters))
-            characters += texts[end++].size();
-        const QStringList part = texts.mid(begin, end - begin);
-        if (const std::optional<QStringList> got = pipe->translate(part, deadline, options_.stallLimit)) {
-            for (qsizetype i = 0; i < part.size(); ++i)
-                out[std::size_t(begin + i)] = got->at(i);
-        } else if (part.size() > 1) {
-            // One text that fails must not cost the others theirs: each
-            // goes again on its own.
-            for (qsizetype i = 0; i < part.size() && Clock::now() < deadline; ++i) {
-                if (const std::optional<QStringList> one = pipe->translate({part[i]}, deadline, options_.stallLimit))
-                    out[std::size_t(begin + i)] = one->front();
-            }
-        }
-        begin = end;
-    }
-    return out;
+    return runOn(*pipe, texts, deadline);
 }
 
 std::optional<QString> TranslationEngine::known(const QString &text, const QString &target)
 {
-    if (text.trimmed().isEmpty() || pairFor(target).isEmpty())
+    if (text.trimmed().isEmpty())
+        return text;
+    if (memory_) {
+        if (std::optional<QString> written = memory_->find(target, text))
+            return written;
+    }
+    if (pairFor(target).isEmpty())
         return text;
     std::lock_guard lock(mutex_);
     const auto found = cache_.constFind(target + u'\x01' + text);
@@ -424,12 +470,11 @@ std::optional<QString> TranslationEngine::known(const QString &text, const QStri
 
 QStringList TranslationEngine::translate(const QStringList &texts, const QString &target, const Keeping &keeping)
 {
-    // Nothing to look for without a pair; kept translations answer even
-    // while a pair is not installed, though.
-    if (pairFor(target).isEmpty())
-        return texts;
     const auto deadline = Clock::now() + options_.replyLimit;
     const QString prefix = target + u'\x01';
+    // Beyond the translation memory, nothing to look for without a pair;
+    // kept translations answer even while a pair is not installed, though.
+    const bool paired = !pairFor(target).isEmpty();
 
     // Known translations first; each other text goes to the engine once.
     QStringList out = texts;
@@ -439,6 +484,14 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
         std::lock_guard lock(mutex_);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (texts[i].trimmed().isEmpty())
+                continue;
+            if (memory_) {
+                if (std::optional<QString> written = memory_->find(target, texts[i])) {
+                    out[i] = std::move(*written);
+                    continue;
+                }
+            }
+            if (!paired)
                 continue;
             const auto known = cache_.constFind(prefix + texts[i]);
             if (known != cache_.constEnd()) {
@@ -529,6 +582,85 @@ void TranslationEngine::preload()
     } catch (const std::exception &e) {
         qWarning("cannot read kept translations: %s", e.what());
     }
+}
+
+qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const std::atomic<bool> &stop)
+{
+    // Parts small enough that a stop is not kept waiting.
+    constexpr qsizetype kPart = 64;
+    struct Job {
+        QString target;
+        QString modeFile;
+        QStringList texts;
+    };
+    std::vector<Job> jobs;
+    QStringList unique = texts;
+    unique.removeDuplicates();
+    QStringList targets = pairs().keys();
+    targets.sort();
+    for (const QString &target : std::as_const(targets)) {
+        const QString mode = modeFor(target);
+        if (mode.isEmpty())
+            continue;
+        QStringList missing;
+        for (const QString &text : std::as_const(unique)) {
+            if (!known(text, target))
+                missing.append(text);
+        }
+        for (qsizetype from = 0; from < missing.size(); from += kPart)
+            jobs.push_back({target, options_.modesDir + u'/' + mode + QStringLiteral(".mode"), missing.mid(from, kPart)});
+    }
+    if (jobs.empty())
+        return 0;
+
+    std::atomic<std::size_t> next{0};
+    std::atomic<qsizetype> done{0};
+    const auto work = [&] {
+        std::map<QString, std::unique_ptr<ApertiumPipe>> pipes; // per mode file
+        while (!stop.load()) {
+            const std::size_t at = next++;
+            if (at >= jobs.size())
+                break;
+            const Job &job = jobs[at];
+            // A request may have asked for some meanwhile.
+            QStringList left;
+            for (const QString &text : job.texts) {
+                if (!known(text, job.target))
+                    left.append(text);
+            }
+            if (left.isEmpty())
+                continue;
+            auto &pipe = pipes[job.modeFile];
+            if (!pipe)
+                pipe = newPipe(job.modeFile, true);
+            const std::vector<std::optional<QString>> got = runOn(*pipe, left, Clock::now() + options_.replyLimit);
+            QStringList from, to;
+            for (qsizetype i = 0; i < left.size(); ++i) {
+                if (got[std::size_t(i)]) {
+                    from.append(left[i]);
+                    to.append(*got[std::size_t(i)]);
+                }
+            }
+            if (store_) {
+                try {
+                    store_->keep(job.target, from, to, std::nullopt);
+                } catch (const std::exception &e) {
+                    qWarning("cannot keep translations: %s", e.what());
+                }
+            }
+            std::lock_guard lock(mutex_);
+            for (qsizetype i = 0; i < from.size(); ++i)
+                remember(job.target + u'\x01' + from[i], to[i]);
+            done += from.size();
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < std::min<int>(std::max(workers, 1), int(jobs.size())); ++i)
+        helpers.emplace_back(work);
+    work();
+    for (std::thread &helper : helpers)
+        helper.join();
+    return done.load();
 }
 
 std::vector<pid_t> TranslationEngine::processGroups(const QString &target)

@@ -17,6 +17,8 @@
 
 namespace trevalo::server {
 
+class TranslationMemory;
+
 // One long-lived Apertium pipeline (a process group) in null-flush mode:
 // each text goes in followed by a NUL and its translation comes out followed
 // by a NUL. A list goes in one exchange. Safe on any thread; one exchange at
@@ -71,10 +73,10 @@ public:
     virtual void forEach(const std::function<void(const QString &, const QString &, const QString &)> &take) = 0;
 };
 
-// Translation from Spanish with the Apertium pairs installed, a few
-// pipelines per target, and the translations kept in memory, and in the
-// store when there is one, so that a text is worked out once per target.
-// Safe on any thread.
+// Translation from Spanish: from the translation memory when it holds the
+// text, else with the Apertium pairs installed, a few pipelines per target,
+// the engine's translations kept in memory, and in the store when there is
+// one, so that a text is worked out once per target. Safe on any thread.
 class TranslationEngine {
 public:
     struct Options {
@@ -88,8 +90,9 @@ public:
     };
 
     TranslationEngine() : TranslationEngine(Options{}) {}
-    // The store, when given, must outlive the engine.
-    explicit TranslationEngine(Options options, TranslationStore *store = nullptr);
+    // The store and the memory, when given, must outlive the engine.
+    explicit TranslationEngine(Options options, TranslationStore *store = nullptr,
+                               const TranslationMemory *memory = nullptr);
 
     // The Apertium mode for a target language code ("en", "pt-BR"), empty
     // when there is none installed.
@@ -101,20 +104,31 @@ public:
         std::function<bool(const QString &)> shared;
         std::optional<qint64> owner;
     };
-    // The texts in the target language, from memory, then the store, then
-    // the pipelines; each text none of them can translate (no pair, a
+    // The texts in the target language, from the translation memory, then
+    // what the engine worked out before, then the pipelines; each text none of them can translate (no pair, a
     // failure, no answer in time) stays as it is and is not kept.
     QStringList translate(const QStringList &texts, const QString &target, const Keeping &keeping = {});
-    // The text's translation when it needs none (blank, no pair) or memory
-    // holds it; never waits for the store or a pipeline.
+    // The text's translation when it needs none (blank, no pair) or the
+    // translation memory or the engine's memory holds it; never waits for the
+    // store or a pipeline.
     std::optional<QString> known(const QString &text, const QString &target);
     // Takes every translation the store keeps into memory.
     void preload();
+    // Works out and keeps for everyone, at a low priority and across
+    // `workers` pipelines at once, each text's translation into every target
+    // with an installed pair, unless something holds it already. Returns when
+    // all are done or `stop` is set; the number of translations worked out.
+    qsizetype warm(const QStringList &texts, int workers, const std::atomic<bool> &stop);
     // The process groups of the target's running pipelines.
     std::vector<pid_t> processGroups(const QString &target);
 
 private:
     std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
+    // A pipeline of the mode, its processes run at a low priority if asked.
+    static std::unique_ptr<ApertiumPipe> newPipe(const QString &modeFile, bool lowPriority);
+    // The texts through one pipeline in parts; nothing for a text that failed.
+    std::vector<std::optional<QString>> runOn(ApertiumPipe &pipe, const QStringList &texts,
+                                              std::chrono::steady_clock::time_point deadline) const;
     // A translation per text, nothing for one that failed.
     std::vector<std::optional<QString>> run(const QString &mode, const QStringList &texts,
                                             std::chrono::steady_clock::time_point deadline);
@@ -123,6 +137,7 @@ private:
 
     Options options_;
     TranslationStore *store_ = nullptr;
+    const TranslationMemory *memory_ = nullptr;
     std::mutex mutex_; // guards the maps below
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};

@@ -88,6 +88,30 @@ void SqliteTranslationStore::keep(const QString &target, const QStringList &text
     rollback.dismiss();
 }
 
+void SqliteTranslationStore::putMemory(const TranslationMemory &memory)
+{
+    QSqlDatabase db = threadConnection(path_, true);
+    Sql(db, QStringLiteral("BEGIN IMMEDIATE")).exec();
+    auto rollback = qScopeGuard([&db] { QSqlQuery(QStringLiteral("ROLLBACK"), db); });
+    QSqlQuery upsert(db);
+    check(upsert.prepare(QStringLiteral(
+              "INSERT INTO translations (target, hash, source, translation, user_id) VALUES (?, ?, ?, ?, NULL) "
+              "ON CONFLICT (target, hash) DO UPDATE SET source = excluded.source, "
+              "translation = excluded.translation, user_id = NULL "
+              "WHERE source IS NOT excluded.source OR translation IS NOT excluded.translation "
+              "OR user_id IS NOT NULL")),
+          upsert);
+    memory.forEach([&upsert](const QString &target, const QString &text, const QString &translation) {
+        upsert.bindValue(0, target);
+        upsert.bindValue(1, textHash(text));
+        upsert.bindValue(2, text);
+        upsert.bindValue(3, translation);
+        check(upsert.exec(), upsert);
+    });
+    Sql(db, QStringLiteral("COMMIT")).exec();
+    rollback.dismiss();
+}
+
 void SqliteTranslationStore::forEach(
     const std::function<void(const QString &, const QString &, const QString &)> &take)
 {

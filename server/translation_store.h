@@ -1,6 +1,7 @@
 #pragma once
 
 #include "translation_engine.h"
+#include "translation_memory.h"
 
 #include <QString>
 
@@ -25,6 +26,10 @@ public:
     // Drops the translations kept for everyone whose text `needed` no longer
     // wants (a catalogue changed, or rows from before owners were kept).
     void prune(const std::function<bool(const QString &)> &needed);
+
+    // Writes the memory's translations for everyone, over whatever the
+    // engine kept for the same texts; rows already equal stay untouched.
+    void putMemory(const TranslationMemory &memory);
 
     // The key of a text in the table, the same in every run.
     static qint64 textHash(const QString &text);

@@ -52,6 +52,12 @@ struct Call {
     Translations answers;
 };
 
+// The service is busy (429, 503): smaller batches would fare no better.
+class ServiceBusy : public ApiError {
+public:
+    using ApiError::ApiError;
+};
+
 QString fromWire(const Json &text)
 {
     const std::string &utf8 = text.get_ref<const std::string &>();
@@ -81,6 +87,8 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
     request.timeout = replyLimit;
 
     const http::Reply reply = co_await http::send(std::move(request));
+    if (reply.status == 429 || reply.status == 503)
+        throw ServiceBusy(QStringLiteral("Translation service busy: %1").arg(reply.status));
     if (reply.status != 200)
         throw ApiError(QStringLiteral("Translation failed: %1").arg(reply.status));
     const Json body = reply.json();
@@ -102,7 +110,10 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
     co_return out;
 }
 
-// Takes the next batch not yet sent until none is left.
+// Takes the next batch not yet sent until none is left. A batch the service
+// could not translate goes again in two halves, down to single texts, so that
+// a text it fails on costs only its own translation; when the service cannot
+// be reached or is busy, smaller batches would fail alike.
 QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
 {
     while (call->next < call->batches.size()) {
@@ -112,8 +123,18 @@ QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
                                                     call->to, call->replyLimit);
             for (qsizetype i = 0; i < batch.count; ++i)
                 call->answers[std::size_t(batch.first + i)] = std::move(answer[i]);
-        } catch (const std::exception &e) {
+        } catch (const NetworkError &e) {
             qCWarning(lcTranslation) << "A batch of" << batch.count << "texts stays untranslated:" << e.what();
+        } catch (const ServiceBusy &e) {
+            qCWarning(lcTranslation) << "A batch of" << batch.count << "texts stays untranslated:" << e.what();
+        } catch (const std::exception &e) {
+            if (batch.count > 1) {
+                const qsizetype half = batch.count / 2;
+                call->batches.push_back(Batch{batch.first, half});
+                call->batches.push_back(Batch{batch.first + half, batch.count - half});
+            } else {
+                qCWarning(lcTranslation) << "A text stays untranslated:" << e.what();
+            }
         }
     }
 }

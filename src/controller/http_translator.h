@@ -9,9 +9,12 @@ namespace trevalo {
 // Asks a machine-translation service over HTTP: POST {"q", "source",
 // "target"} as JSON to its address, answered with {"translatedText"}. One
 // text goes as a text; more go in batches, "q" a list answered by a list,
-// with a bounded number of batches in flight. A batch that fails (no answer,
-// another status, a reply of another shape or length) leaves its texts
-// without a translation; the others keep theirs.
+// with a bounded number of batches in flight. A batch the service answers
+// with a failure (another status, a reply of another shape or length) goes
+// again in halves down to single texts, so that only the texts it cannot
+// translate stay without a translation; when the service cannot be reached,
+// times out or is busy (429, 503), the batch's texts stay without one. The
+// other batches keep theirs.
 class HttpTranslator final : public Translator {
 public:
     struct Limits {

@@ -619,6 +619,9 @@ TEST_F(HttpTranslation, TextsGoInBatchesAnsweredInOrder)
 TEST_F(HttpTranslation, ABatchEndsBeforeItsTextsPassTheCharacterLimit)
 {
     const QString longText(30, u'x');
+    server.reply(200, R"({"translatedText":["AB","CD"]})");
+    server.reply(200, R"({"translatedText":"XX"})");
+    server.reply(200, R"({"translatedText":"EF"})");
     translate({"ab", "cd", longText, "ef"}, {.textsPerBatch = 100, .charactersPerBatch = 10, .batchesInFlight = 1});
     ASSERT_EQ(server.requests().size(), 3u);
     EXPECT_EQ(sentTexts(server.requests()[0]), (Json{"ab", "cd"}));
@@ -627,28 +630,59 @@ TEST_F(HttpTranslation, ABatchEndsBeforeItsTextsPassTheCharacterLimit)
     EXPECT_EQ(sentTexts(server.requests()[2]), Json("ef"));
 }
 
-TEST_F(HttpTranslation, AFailedBatchLeavesOnlyItsTextsUntranslated)
+// A batch the service fails on goes again in halves, so that only the text
+// it cannot translate stays untranslated; a busy service is not asked again.
+TEST_F(HttpTranslation, AFailedBatchCostsOnlyTheTextsTheServiceFailsOn)
 {
     const struct {
         const char *name;
         int status;
         QByteArray body;
+        bool again; // its texts go again one by one
     } failures[] = {
-        {"status 503", 503, "{}"},
-        {"not JSON", 200, "<html>"},
-        {"one answer too few", 200, R"({"translatedText":["x"]})"},
-        {"a value that is no text", 200, R"({"translatedText":["x",2]})"},
-        {"a text for a list", 200, R"({"translatedText":"x"})"},
+        {"status 500", 500, "{}", true},
+        {"not JSON", 200, "<html>", true},
+        {"one answer too few", 200, R"({"translatedText":["x"]})", true},
+        {"a value that is no text", 200, R"({"translatedText":["x",2]})", true},
+        {"a text for a list", 200, R"({"translatedText":"x"})", true},
+        {"status 503", 503, "{}", false},
+        {"status 429", 429, "{}", false},
     };
     for (const auto &f : failures) {
+        SCOPED_TRACE(f.name);
         server.clear();
         server.reply(200, R"({"translatedText":["one","two"]})");
         server.reply(f.status, f.body);
         server.reply(200, R"({"translatedText":["five","six"]})");
+        if (f.again) {
+            server.reply(500, "{}");                          // "tres" alone fails again
+            server.reply(200, R"({"translatedText":"four"})"); // "cuatro" alone
+        }
         const Translations got =
             translate({"uno", "dos", "tres", "cuatro", "cinco", "seis"}, {.textsPerBatch = 2, .batchesInFlight = 1});
-        EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, std::nullopt, "five", "six"})) << f.name;
+        if (f.again) {
+            ASSERT_EQ(server.requests().size(), 5u);
+            EXPECT_EQ(sentTexts(server.requests()[3]), Json("tres"));
+            EXPECT_EQ(sentTexts(server.requests()[4]), Json("cuatro"));
+            EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, "four", "five", "six"}));
+        } else {
+            EXPECT_EQ(server.requests().size(), 3u);
+            EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, std::nullopt, "five", "six"}));
+        }
     }
+
+    // A batch of five halves down to the one text the service fails on.
+    server.clear();
+    server.reply(500, "{}");                                     // [a b c d e]
+    server.reply(200, R"({"translatedText":["A","B"]})");       // [a b]
+    server.reply(500, "{}");                                     // [c d e]
+    server.reply(200, R"({"translatedText":"C"})");             // [c]
+    server.reply(500, "{}");                                     // [d e]
+    server.reply(500, "{}");                                     // [d]
+    server.reply(200, R"({"translatedText":"E"})");             // [e]
+    EXPECT_EQ(translate({"a", "b", "c", "d", "e"}, {.textsPerBatch = 5, .batchesInFlight = 1}),
+              (Translations{"A", "B", "C", std::nullopt, "E"}));
+    EXPECT_EQ(server.requests().size(), 7u);
 
     // An unreachable service: nothing translated, nothing thrown.
     HttpTranslator nowhere(QStringLiteral("http://127.0.0.1:%1/translate").arg(RecordingServer::closedPort()));

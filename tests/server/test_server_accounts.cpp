@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageAuthenticationCode>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -85,32 +86,52 @@ TEST_F(ServerAccounts, DataFolderIsOwnerOnlyAndStatusReportsTheCatalogues)
 }
 
 // The catalogues come translated through the stand-in's translation route,
-// asked in batches, in the interface language.
+// asked in batches, in the interface language: the seed's names and
+// descriptions as its translators wrote them, with or without the engine.
 TEST_F(ServerAccounts, CataloguesAreTranslatedThroughTheTranslationService)
 {
-    // The route's own answer for one text, in English.
-    const auto english = [this](const char *text) {
-        const Json body = raw(http::Verb::Post, "/translate", std::nullopt,
-                              Json{{"q", text}, {"source", "es"}, {"target", "en"}})
-                              .json();
-        return QString::fromStdString(body.value("translatedText", std::string()));
-    };
     setTranslator(nullptr); // the HTTP adapter, asking this server
-    intl::setDefaultLocaleName("en_US");
-    runTask(client().wpGetExercises());
-    runTask(client().wpGetFoods());
-    const auto bench = std::find_if(globalListExercises.begin(), globalListExercises.end(),
-                                    [](const Exercise &e) { return e.postId == 1; });
-    ASSERT_NE(bench, globalListExercises.end());
-    EXPECT_EQ(bench->postTitle, english("Press de banca con barra"));
-    const auto chicken = std::find_if(globalListFoods.begin(), globalListFoods.end(),
-                                      [](const Food &f) { return f.id == 24; });
-    ASSERT_NE(chicken, globalListFoods.end());
-    EXPECT_EQ(chicken->title, english("Pechuga de pollo"));
-    if (!QStandardPaths::findExecutable(QStringLiteral("apertium")).isEmpty()) {
-        const QString benchTitle = bench->postTitle.value_or(QString());
-        EXPECT_TRUE(benchTitle.contains(QStringLiteral("with bar"))) << benchTitle.toStdString();
-        EXPECT_TRUE(chicken->title.contains(QStringLiteral("chicken"))) << chicken->title.toStdString();
+    const struct {
+        const char *locale;
+        const char *bench, *chicken; // exercise 1, food 24
+        const char *script;          // every title and description in it (a regular expression)
+    } cases[] = {
+        {"en_US", "Barbell Bench Press", "Chicken Breast", nullptr},
+        {"fr_FR", "Développé couché à la barre", "Blanc de poulet", nullptr},
+        {"de_DE", "Bankdrücken mit der Langhantel", "Hähnchenbrust", nullptr},
+        {"ja_JP", nullptr, nullptr, "[\\x{3040}-\\x{30ff}\\x{4e00}-\\x{9fff}]"},
+        {"ar", nullptr, nullptr, "[\\x{0600}-\\x{06ff}]"},
+        {"hi_IN", nullptr, nullptr, "[\\x{0900}-\\x{097f}]"},
+        {"ru_RU", nullptr, nullptr, "[\\x{0400}-\\x{04ff}]"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        intl::setDefaultLocaleName(QString::fromLatin1(c.locale));
+        runTask(client().wpGetExercises());
+        runTask(client().wpGetFoods());
+        ASSERT_GE(globalListExercises.size(), 30u);
+        ASSERT_GE(globalListFoods.size(), 100u);
+        const auto bench = std::find_if(globalListExercises.begin(), globalListExercises.end(),
+                                        [](const Exercise &e) { return e.postId == 1; });
+        const auto chicken = std::find_if(globalListFoods.begin(), globalListFoods.end(),
+                                          [](const Food &f) { return f.id == 24; });
+        ASSERT_NE(bench, globalListExercises.end());
+        ASSERT_NE(chicken, globalListFoods.end());
+        if (c.bench) {
+            EXPECT_EQ(bench->postTitle, QString::fromUtf8(c.bench));
+            EXPECT_EQ(chicken->title, QString::fromUtf8(c.chicken));
+        }
+        if (c.script) {
+            const QRegularExpression script(QString::fromLatin1(c.script));
+            for (const Exercise &e : globalListExercises) {
+                EXPECT_TRUE(e.postTitle.value_or(QString()).contains(script)) << e.postTitle->toStdString();
+                EXPECT_TRUE(e.description.value_or(QString()).contains(script)) << e.description->toStdString();
+            }
+            for (const Food &f : globalListFoods) {
+                EXPECT_TRUE(f.title.contains(script)) << f.title.toStdString();
+                EXPECT_TRUE(f.content.contains(script)) << f.content.toStdString();
+            }
+        }
     }
     EXPECT_EQ(qint64(globalListFoods.size()), runTask(client().wpGetAppStatus()) ? *globalServerAppStatus.foodCount : -1);
 

@@ -85,12 +85,12 @@ TEST_F(ServerTranslation, CatalogueTextsComeBackAsWholeSentencesOfTheTarget)
          {"bar", "breast", "12", "3", "\n"}},
         {"El pollo es una carne magra, rica en proteínas. Contiene 23 g de proteína por cada 100 g.", "en",
          {"chicken", "protein", "23 g", "100 g"}},
-        {"Aceite de oliva virgen extra", "en", {"Oil", "olive"}},
+        {"Aceite de oliva suave", "en", {"Oil", "olive"}},
         {"Baja la barra hasta el pecho y empuja hacia arriba.\nRepite 12 veces con 3 series.", "fr",
          {"barre", "poitrine", "12", "3", "\n"}},
         {"El pollo es una carne magra, rica en proteínas. Contiene 23 g de proteína por cada 100 g.", "fr",
          {"poulet", "protéine", "23 g", "100 g"}},
-        {"Aceite de oliva virgen extra", "fr", {"Huile d'olive"}},
+        {"Aceite de oliva suave", "fr", {"Huile d'olive"}},
     };
     for (const auto &c : cases) {
         const std::string text = c.text;
@@ -125,26 +125,28 @@ TEST_F(ServerTranslation, CharactersOfTheEngineFormatAndBlanksRoundTrip)
     EXPECT_NE(out.find("water"), std::string::npos) << out;
 }
 
-TEST_F(ServerTranslation, AnUnknownFirstWordLeavesTheCaseOfTheNextAsInTheSource)
+TEST_F(ServerTranslation, WordsTheEngineDoesNotKnowLeaveNoMarkAndNoHalfSpanishName)
 {
     SKIP_WITHOUT_APERTIUM();
     const struct {
         const char *text, *target, *expected;
     } cases[] = {
-        // Catalogue names led by a word the engine does not know.
-        {"Estiramiento de isquiotibiales", "en", "Estiramiento of isquiotibiales"},
-        {"Curl de muñeca", "en", "Curl of wrist"},
-        {"Estiramiento en fitball", "en", "Estiramiento in fitball"},
-        {"Press de banca con barra", "en", "Press of banking with bar"},
+        // Names (not in the catalogues' memory) with a word the engine does
+        // not know stay whole in Spanish.
+        {"Estiramiento de tríceps con toalla", "en", "Estiramiento de tríceps con toalla"},
+        {"Estiramiento en colchoneta", "fr", "Estiramiento en colchoneta"},
+        {"Press de banca con pausa", "en", "Press de banca con pausa"},
+        {"Press de banca con pausa", "fr", "Press de banca con pausa"},
+        {"Crunch Abdominal", "en", "Crunch Abdominal"},
+        {"*Estiramiento de muñeca", "en", "*Estiramiento de muñeca"},
+        // A name it knows every word of is translated.
+        {"Aceite de oliva suave", "fr", "Huile d'olive doux"},
+        // A sentence led by a word the engine does not know: the next word
+        // keeps the case it has in the source.
         {"Túmbate en el banco plano con los pies apoyados en el suelo.", "en",
          "Túmbate in the flat bank with the feet leaned in the soil."},
-        {"Curl de muñeca", "fr", "Curl de poignet"},
-        {"Press de banca con barra", "fr", "Press de banque avec barre"},
         {"Túmbate en el banco plano con los pies apoyados en el suelo.", "fr",
          "Túmbate dans le banc plat avec les pieds soutenus dans le sol."},
-        // A capital the source has stays.
-        {"Press Francés con barra", "en", "Press French with bar"},
-        {"Crunch Abdominal", "en", "Crunch Abdominal"},
         // A known first word: the engine's own capital.
         {"Baja la barra.", "en", "It goes down the bar."},
         {"Baja la barra.", "fr", "Baisse la barre."},
@@ -152,14 +154,13 @@ TEST_F(ServerTranslation, AnUnknownFirstWordLeavesTheCaseOfTheNextAsInTheSource)
         {"Come quesadillo y pan.", "en", "It eats quesadillo and bread."},
         {"Come quesadillo y pan.", "fr", "Il mange quesadillo et pain."},
         // Stars and hashes of the source are not marks, even on an unknown word.
-        {"*Estiramiento de muñeca", "en", "*Estiramiento of wrist"},
         {"Come pan *2 #1 y agua.", "en", "It eats bread *2 #1 and water."},
-        {"Nota: #hashtag y pan* con 5*3", "fr", "Note: #hashtag et pain* avec 5*3"},
+        {"Nota: #hashtag y pan* con 5*3.", "fr", "Note: #hashtag et pain* avec 5*3."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(translated(c.text, c.target), c.expected) << c.text << " -> " << c.target;
     // The same from memory.
-    EXPECT_EQ(translated("Curl de muñeca", "en"), "Curl of wrist");
+    EXPECT_EQ(translated("Come quesadillo y pan.", "en"), "It eats quesadillo and bread.");
 }
 
 TEST_F(ServerTranslation, TextsWithoutAnEngineComeBackUnchanged)
@@ -212,7 +213,7 @@ TEST_F(ServerTranslation, TranslationsOutliveARestartAndAnswerWithoutTheEngine)
 {
     SKIP_WITHOUT_APERTIUM();
     asker_ = tokenOf(QStringLiteral("customer"));
-    const Json texts = {"Baja la barra hasta el pecho.", "Aceite de oliva virgen extra", "Come 7 manzanas."};
+    const Json texts = {"Baja la barra hasta el pecho.", "Aceite de oliva suave", "Come 7 manzanas."};
     const Json english = ask(texts, "en").json()["translatedText"];
     ASSERT_EQ(english.size(), texts.size());
     for (std::size_t i = 0; i < texts.size(); ++i)

@@ -198,10 +198,17 @@ TEST_F(ServerTranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndN
     std::vector<std::string> texts = {"casa ^", "a^", "Bebe agua ^", "^", "\\^", "Bebe agua. [^]", "$^$ Bebe agua"};
     while (texts.size() < 80) {
         std::string junk;
+        // Words stay apart (two run together are one the engine does not
+        // know, and a short text with one stays whole in Spanish); format
+        // characters stand anywhere.
         for (std::size_t n = 1 + pick(6); n > 0; --n) {
-            junk += pick(2) ? std::string(1, reserved[pick(reserved.size())]) : words[pick(words.size())];
-            if (pick(2))
-                junk += ' ';
+            if (pick(2)) {
+                junk += reserved[pick(reserved.size())];
+                if (pick(2))
+                    junk += ' ';
+            } else {
+                junk += words[pick(words.size())] + ' ';
+            }
         }
         std::string tail(1, reserved[pick(reserved.size())]);
         texts.push_back(pick(2) ? junk + " Bebe agua " + tail : tail + " Bebe agua " + junk + tail);

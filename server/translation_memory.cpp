@@ -1,0 +1,86 @@
+#include "translation_memory.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+
+namespace trevalo::server {
+
+namespace {
+
+QString fromJson(const nlohmann::json &value)
+{
+    const std::string &utf8 = value.get_ref<const std::string &>();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
+} // namespace
+
+TranslationMemory TranslationMemory::load(const QString &folder)
+{
+    TranslationMemory memory;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        QFile file(QDir(folder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the translation memory " + name.toStdString());
+        const std::string where = "translation memory " + name.toStdString() + ": ";
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(file.readAll().toStdString());
+        } catch (const nlohmann::json::exception &e) {
+            throw std::runtime_error(where + e.what());
+        }
+        const auto language = doc.find("language");
+        const auto translations = doc.find("translations");
+        if (!doc.is_object() || language == doc.end() || !language->is_string() || translations == doc.end() ||
+            !translations->is_object())
+            throw std::runtime_error(where + "needs \"language\" and \"translations\"");
+        const QString target = fromJson(*language);
+        if (name != target + QStringLiteral(".json"))
+            throw std::runtime_error(where + "is not named after its language");
+        QHash<QString, QString> &entries = memory.byTarget_[target];
+        for (const auto &[text, translation] : translations->items()) {
+            if (!translation.is_string() || translation.get_ref<const std::string &>().empty())
+                throw std::runtime_error(where + "no translation for \"" + text + '"');
+            const QString source = QString::fromStdString(text);
+            if (!entries.contains(source))
+                ++memory.texts_[source];
+            entries.insert(source, fromJson(translation));
+        }
+    }
+    return memory;
+}
+
+std::optional<QString> TranslationMemory::find(const QString &target, const QString &text) const
+{
+    const auto entries = byTarget_.constFind(target);
+    if (entries == byTarget_.constEnd())
+        return std::nullopt;
+    const auto found = entries->constFind(text);
+    if (found == entries->constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void TranslationMemory::forEach(
+    const std::function<void(const QString &, const QString &, const QString &)> &take) const
+{
+    for (auto target = byTarget_.cbegin(); target != byTarget_.cend(); ++target) {
+        for (auto entry = target->cbegin(); entry != target->cend(); ++entry)
+            take(target.key(), entry.key(), entry.value());
+    }
+}
+
+qsizetype TranslationMemory::size() const
+{
+    qsizetype n = 0;
+    for (const auto &entries : byTarget_)
+        n += entries.size();
+    return n;
+}
+
+} // namespace trevalo::server
