@@ -2,7 +2,8 @@
 // rounds of parallel feed and list requests from signed-in users. Reports
 // requests per second and the requests that did not answer 200. Also the
 // time of a password-reset request for a known and an unknown address,
-// which should be alike.
+// which should be alike, and of a sign-in while 64 other addresses have six
+// wrong sign-ins each in flight (the target: within a second).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,7 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QUrlQuery>
 
@@ -79,7 +82,7 @@ Server *server()
             QDir().mkpath(s->dir.filePath(QStringLiteral("data")));
             QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
             for (const char *key : {"limits/reset_requests_per_address", "limits/reset_requests_per_client",
-                                    "limits/post_writes_per_user"})
+                                    "limits/post_writes_per_user", "limits/sign_in_failures_per_account"})
                 ini.setValue(QLatin1String(key), 1000000);
         }
         s->process.start(QStringLiteral(TREVALO_SERVER_PATH),
@@ -191,6 +194,86 @@ void BM_ResetRequestKnownAndUnknown(benchmark::State &state)
     state.counters["errors"] = double(errors);
 }
 BENCHMARK(BM_ResetRequestKnownAndUnknown)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A sign-in form for the raw connections.
+QByteArray signInRequest(const Server &s, const QString &user, const QString &password)
+{
+    QUrlQuery form;
+    form.addQueryItem(QStringLiteral("username"), user);
+    form.addQueryItem(QStringLiteral("password"), password);
+    const QByteArray body = form.toString(QUrl::FullyEncoded).toUtf8();
+    return "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: " + QUrl(s.base).authority().toUtf8() +
+           "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A connection from this loopback address with the request written.
+std::unique_ptr<QTcpSocket> sendFrom(const Server &s, const QString &from, const QByteArray &request)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    if (!socket->bind(QHostAddress(from)))
+        qFatal("cannot bind %s", qPrintable(from));
+    const QUrl url(s.base);
+    socket->connectToHost(url.host(), quint16(url.port()));
+    socket->write(request);
+    return socket;
+}
+
+// The status of the first answer on the connection, once it has come; 0 when
+// it closes without one or the wait ends.
+int statusOf(QTcpSocket &socket, int timeoutMs)
+{
+    QByteArray head;
+    QElapsedTimer timer;
+    timer.start();
+    while (!head.contains("\r\n") && timer.elapsed() < timeoutMs) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(20)) {
+            if (socket.state() == QAbstractSocket::UnconnectedState)
+                break;
+            continue;
+        }
+        head += socket.readAll();
+    }
+    return head.startsWith("HTTP/1.1 ") ? head.mid(9, 3).toInt() : 0;
+}
+
+// Each round from new addresses, so that no earlier round's failures count.
+void BM_SignInDuringWrongSignInFlood(benchmark::State &state)
+{
+    Server *s = server();
+    const QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
+    const QString customerPassword = ini.value(QStringLiteral("demo/customer_password")).toString();
+    double slowestMs = 0;
+    std::int64_t errors = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int address = 1; address <= 64; ++address) {
+            const QString from = QStringLiteral("127.%1.%2.1").arg(20 + round).arg(address);
+            for (int i = 0; i < 6; ++i)
+                flood.push_back(sendFrom(*s, from, signInRequest(*s, s->names[0], QStringLiteral("adivina%1").arg(i))));
+        }
+        for (auto &socket : flood)
+            socket->waitForBytesWritten(1000);
+        QThread::msleep(50); // the server has taken them in
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        auto signIn = sendFrom(*s, QStringLiteral("127.%1.250.1").arg(20 + round),
+                               signInRequest(*s, s->names[1], customerPassword));
+        errors += statusOf(*signIn, 30000) != 200;
+        slowestMs = std::max(slowestMs, double(timer.elapsed()));
+        state.PauseTiming();
+        for (auto &socket : flood)
+            statusOf(*socket, 30000); // the flood ends before the next round
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["errors"] = double(errors);
+}
+BENCHMARK(BM_SignInDuringWrongSignInFlood)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
