@@ -1,11 +1,13 @@
-// Downloading both catalogues (20,000 foods, 5,000 exercises) from a started
-// trevalo-server, as start-up does: into English through the server's
-// translation route, from a server that has translated nothing yet, from one
-// restarted on a database that holds the translations, and from one that has
-// them in memory; into Spanish (the route still asked); and with no
-// translation at all, the floor that the others are compared with.
-// Every entry's texts are its own, as in a real catalogue, so the first
-// download translates all of them.
+// Downloading both catalogues from a started trevalo-server, as start-up
+// does: into English through the server's translation route, from a server
+// started on a new database (at once, and once its start-up translation is
+// done), from one restarted on a database that holds the translations, and
+// from one that has them in memory; into Spanish (the route still asked);
+// and with no translation at all, the floor that the others are compared
+// with. Two catalogues: the seed's (159 entries, which the translation memory
+// holds) and a large one (20,000 foods, 5,000 exercises) whose every entry's
+// texts are its own, as in a real catalogue, so that a new server translates
+// all of them.
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/global_functions.h"
@@ -14,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
@@ -39,9 +42,11 @@ struct Server {
     QTemporaryDir dir;
     QProcess process;
     QString base;
+    QByteArray output;
+    std::size_t exercises = 0, foods = 0;
 };
 
-std::unique_ptr<Server> serverInstance;
+std::unique_ptr<Server> serverInstances[2]; // the seed's catalogue, the large one
 
 QByteArray readFile(const QString &path)
 {
@@ -100,14 +105,14 @@ void start(Server &s)
     s.process.start(QStringLiteral(TREVALO_SERVER_PATH),
                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
     static const QRegularExpression listening(QStringLiteral("listening on (http://[0-9.]+:[0-9]+)"));
-    QByteArray output;
+    s.output.clear();
     while (s.base.isEmpty() && s.process.waitForReadyRead(30000)) {
-        output += s.process.readAll();
-        if (const auto m = listening.match(QString::fromUtf8(output)); m.hasMatch())
+        s.output += s.process.readAll();
+        if (const auto m = listening.match(QString::fromUtf8(s.output)); m.hasMatch())
             s.base = m.captured(1);
     }
     if (s.base.isEmpty())
-        qFatal("trevalo-server did not start: %s", output.constData());
+        qFatal("trevalo-server did not start: %s", s.output.constData());
     setAppConfig(AppConfig{s.base, s.base + QStringLiteral("/translate")});
     setTranslator(nullptr); // the HTTP adapter for the new address
 }
@@ -126,15 +131,38 @@ void forgetDatabase(Server &s)
         QFile::remove(data + QStringLiteral("/trevalo.sqlite") + QLatin1String(suffix));
 }
 
-Server &server()
+// Until the server says its start-up translation is done (a large
+// catalogue only; the memory holds the seed's).
+void awaitWarmUp(Server &s)
 {
-    if (!serverInstance) {
-        auto s = std::make_unique<Server>();
-        writeLargeCatalogues(s->dir.filePath(QStringLiteral("data/catalogue")));
-        start(*s);
-        serverInstance = std::move(s);
+    QElapsedTimer timer;
+    timer.start();
+    while (!s.output.contains("catalogue translations ready") && timer.elapsed() < 600000) {
+        s.process.waitForReadyRead(1000);
+        s.output += s.process.readAll();
     }
-    return *serverInstance;
+}
+
+Server &server(bool large)
+{
+    std::unique_ptr<Server> &instance = serverInstances[large ? 1 : 0];
+    if (!instance) {
+        auto s = std::make_unique<Server>();
+        if (large) {
+            writeLargeCatalogues(s->dir.filePath(QStringLiteral("data/catalogue")));
+            s->exercises = kExercises;
+            s->foods = kFoods;
+        } else {
+            s->exercises = nlohmann::json::parse(readFile(QStringLiteral(TREVALO_SEED_DIR "/exercises.json"))).size();
+            // Its rows, less the header.
+            for (const QByteArray &line : readFile(QStringLiteral(TREVALO_SEED_DIR "/foods.tsv")).split('\n'))
+                s->foods += !line.trimmed().isEmpty() && !line.startsWith('#');
+            --s->foods;
+        }
+        start(*s);
+        instance = std::move(s);
+    }
+    return *instance;
 }
 
 void runToEnd(QCoro::Task<void> exercises, QCoro::Task<void> foods)
@@ -153,24 +181,27 @@ void runToEnd(QCoro::Task<void> exercises, QCoro::Task<void> foods)
 }
 
 // English: with the server's translations in memory from an earlier
-// download; EnglishFirst: from a server started anew on a new database, which
-// translates every text; EnglishRestarted: from a server started anew on the
-// database of an earlier download.
-enum class Mode { English, Spanish, Untranslated, EnglishFirst, EnglishRestarted };
+// download; EnglishFirst: from a server started anew on a new database, at
+// once; EnglishFirstWarm: the same once the server's start-up translation is
+// done; EnglishRestarted: from a server started anew on the database of an
+// earlier download.
+enum class Mode { English, Spanish, Untranslated, EnglishFirst, EnglishRestarted, EnglishFirstWarm };
 
 void download(benchmark::State &state, const Server &s)
 {
     WordpressConnection client(s.base);
     runToEnd(client.wpGetExercises(), client.wpGetFoods());
-    if (globalListExercises.size() != std::size_t(kExercises) || globalListFoods.size() != std::size_t(kFoods))
+    if (globalListExercises.size() != s.exercises || globalListFoods.size() != s.foods)
         state.SkipWithError("a catalogue did not arrive whole");
 }
 
 void BM_DownloadCatalogues(benchmark::State &state)
 {
     const auto mode = Mode(state.range(0));
-    Server &s = server();
-    const bool english = mode == Mode::English || mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted;
+    const bool large = state.range(1) != 0;
+    Server &s = server(large);
+    const bool english = mode == Mode::English || mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted ||
+                         mode == Mode::EnglishFirstWarm;
     intl::setDefaultLocaleName(english ? QStringLiteral("en_US") : QStringLiteral("es_ES"));
     if (mode == Mode::Untranslated)
         setTranslator(std::make_unique<IdentityTranslator>());
@@ -179,12 +210,14 @@ void BM_DownloadCatalogues(benchmark::State &state)
     if (mode == Mode::English || mode == Mode::EnglishRestarted)
         download(state, s); // the server keeps these translations
     for (auto _ : state) {
-        if (mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted) {
+        if (mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted || mode == Mode::EnglishFirstWarm) {
             state.PauseTiming();
             stop(s);
-            if (mode == Mode::EnglishFirst)
+            if (mode != Mode::EnglishRestarted)
                 forgetDatabase(s);
             start(s);
+            if (mode == Mode::EnglishFirstWarm && large)
+                awaitWarmUp(s);
             state.ResumeTiming();
         }
         download(state, s);
@@ -194,12 +227,10 @@ void BM_DownloadCatalogues(benchmark::State &state)
     setTranslator(nullptr);
 }
 BENCHMARK(BM_DownloadCatalogues)
-    ->ArgName("into")
-    ->Arg(int(Mode::EnglishFirst))
-    ->Arg(int(Mode::EnglishRestarted))
-    ->Arg(int(Mode::English))
-    ->Arg(int(Mode::Spanish))
-    ->Arg(int(Mode::Untranslated))
+    ->ArgNames({"into", "large"})
+    ->ArgsProduct({{int(Mode::EnglishFirst), int(Mode::EnglishFirstWarm), int(Mode::EnglishRestarted),
+                    int(Mode::English), int(Mode::Spanish), int(Mode::Untranslated)},
+                   {0, 1}})
     ->Iterations(3)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
@@ -221,9 +252,11 @@ int main(int argc, char **argv)
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();
         benchmark::Shutdown();
-        if (serverInstance) {
-            stop(*serverInstance);
-            serverInstance.reset();
+        for (std::unique_ptr<Server> &instance : serverInstances) {
+            if (instance) {
+                stop(*instance);
+                instance.reset();
+            }
         }
     }
     return 0;
