@@ -191,7 +191,7 @@ quint16 Backend::start()
         });
         translations_ = std::make_unique<TranslationEngine>(
             TranslationEngine::Options{.modesDir = settings_.translationModesDir,
-                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount() / 2, 1, 4)},
+                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount(), 1, 4)},
             keptTranslations_.get(), &translationMemory_);
         translations_->preload();
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {

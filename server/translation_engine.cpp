@@ -438,17 +438,39 @@ std::vector<std::optional<QString>> TranslationEngine::runOn(ApertiumPipe &pipe,
 std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, const QStringList &texts,
                                                            Clock::time_point deadline)
 {
+    // Work the engine does for a request comes before the start-up work.
+    ++requestsRunning_;
+    const auto done = qScopeGuard([this] { --requestsRunning_; });
     auto &pipes = *pipesFor(mode);
-    // An idle pipeline if there is one, else the next in turn.
-    const std::size_t first = next_++ % pipes.size();
-    ApertiumPipe *pipe = pipes[first].get();
+    // An idle pipeline first, else the next in turn.
+    std::size_t first = next_++ % pipes.size();
     for (std::size_t i = 0; i < pipes.size(); ++i) {
         if (!pipes[(first + i) % pipes.size()]->busy()) {
-            pipe = pipes[(first + i) % pipes.size()].get();
+            first = (first + i) % pipes.size();
             break;
         }
     }
-    return runOn(*pipe, texts, deadline);
+    // A long list goes in parts across the pipelines at once.
+    constexpr qsizetype kSmallestPart = 16;
+    const qsizetype parts =
+        std::clamp<qsizetype>((texts.size() + kSmallestPart - 1) / kSmallestPart, 1, qsizetype(pipes.size()));
+    if (parts == 1)
+        return runOn(*pipes[first], texts, deadline);
+    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
+    const auto runPart = [&](qsizetype part) {
+        const qsizetype from = texts.size() * part / parts;
+        const qsizetype to = texts.size() * (part + 1) / parts;
+        const std::vector<std::optional<QString>> got =
+            runOn(*pipes[(first + std::size_t(part)) % pipes.size()], texts.mid(from, to - from), deadline);
+        std::move(got.begin(), got.end(), out.begin() + from);
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype part = 1; part < parts; ++part)
+        helpers.emplace_back(runPart, part);
+    runPart(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return out;
 }
 
 std::optional<QString> TranslationEngine::known(const QString &text, const QString &target)
@@ -622,6 +644,8 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
             if (at >= jobs.size())
                 break;
             const Job &job = jobs[at];
+            while (requestsRunning_.load() > 0 && !stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // A request may have asked for some meanwhile.
             QStringList left;
             for (const QString &text : job.texts) {

@@ -141,6 +141,7 @@ private:
     std::mutex mutex_; // guards the maps below
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};
+    std::atomic<int> requestsRunning_{0};
     QHash<QString, QString> cache_; // target + '\x01' + text -> translation
     qsizetype cachedCharacters_ = 0;
 };

@@ -345,6 +345,22 @@ TEST(TranslationEngine, ThreadsAtOnceEachGetTheirOwnTranslations)
     }
 }
 
+// One long list is spread over all the target's pipelines at once, and its
+// translations come back in its order.
+TEST(TranslationEngine, ALongListIsSpreadOverThePipelines)
+{
+    SKIP_WITHOUT_APERTIUM();
+    server::TranslationEngine engine(server::TranslationEngine::Options{.pipesPerTarget = 3});
+    QStringList texts;
+    for (int i = 0; i < 100; ++i)
+        texts << QStringLiteral("Come %1 manzanas.").arg(i);
+    const QStringList answers = engine.translate(texts, QStringLiteral("en"));
+    ASSERT_EQ(answers.size(), texts.size());
+    for (int i = 0; i < 100; ++i)
+        EXPECT_TRUE(answers[i].contains(QStringLiteral(" %1 apples").arg(i))) << answers[i].toStdString();
+    EXPECT_EQ(engine.processGroups(QStringLiteral("en")).size(), 3u);
+}
+
 // Pipelines with a stand-in program for the cases the engine cannot show.
 TEST(TranslationEngine, PipelinesThatFailOrHangAnswerNothingInBoundedTime)
 {
