@@ -424,9 +424,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RmCase{"Metrico", "80,5", "1", true, true, "80.5"},
                       RmCase{"Metrico", "10", "36", true, true, "370.37"},
                       RmCase{"Metrico", "0", "5", true, true, ""},
-                      RmCase{"Metrico", "200", "50", true, false, ""},
-                      // From 37 on the formula's divisor is 0 or below.
-                      RmCase{"Metrico", "100", "37", true, false, ""},
+                      // From 37 on the formula's divisor is below 0: valid
+                      // entries, no result line.
+                      RmCase{"Metrico", "200", "50", true, true, ""},
+                      RmCase{"Metrico", "100", "37", true, true, ""},
                       RmCase{"Metrico", "200.01", "5", false, true, ""},
                       RmCase{"Metrico", "abc", "5", false, true, ""},
                       RmCase{"Metrico", "", "", false, false, ""},
@@ -441,7 +442,7 @@ TEST_F(SectionTest, OneRepMaxKeepsTheLastResultOverInvalidEntries)
     section.weightField()->setText(QStringLiteral("100"));
     section.repsField()->setText(QStringLiteral("5"));
     section.calculateButton()->click();
-    section.repsField()->setText(QStringLiteral("40"));
+    section.repsField()->setText(QStringLiteral("51"));
     section.calculateButton()->click();
     EXPECT_EQ(section.repsError(), S::current().textfieldErrorData());
     EXPECT_EQ(section.resultLine(), result(QStringLiteral("112.51")));
@@ -450,6 +451,11 @@ TEST_F(SectionTest, OneRepMaxKeepsTheLastResultOverInvalidEntries)
     section.calculateButton()->click();
     EXPECT_EQ(section.repsError(), QString());
     EXPECT_EQ(section.resultLine(), result(QStringLiteral("100.0")));
+    // 40 repetitions are valid: no error, and the result line goes.
+    section.repsField()->setText(QStringLiteral("40"));
+    section.calculateButton()->click();
+    EXPECT_EQ(section.repsError(), QString());
+    EXPECT_EQ(section.resultLine(), QString());
 }
 
 } // namespace

@@ -225,8 +225,9 @@ TEST_F(ServerTranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndN
         ASSERT_TRUE(answer.is_string()) << text;
         const std::string out = answer.get<std::string>();
         // Translated: "Bebe agua" never stays as it is.
-        if (text.find("Bebe agua") != std::string::npos)
+        if (text.find("Bebe agua") != std::string::npos) {
             EXPECT_EQ(out.find("Bebe agua"), std::string::npos) << text << " -> " << out;
+        }
         EXPECT_EQ(reservedCounts(out), reservedCounts(text)) << text << " -> " << out;
     };
     // As one list, the texts the engine answers and those it would not together.

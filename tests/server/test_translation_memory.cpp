@@ -130,12 +130,14 @@ TEST(TranslationMemory, EverySeedTextHasATranslationInEveryLanguage)
             ASSERT_TRUE(translation) << text.toStdString();
             EXPECT_EQ(*translation, translation->trimmed()) << text.toStdString();
             const auto same = kSameWord.find(text);
-            if (*translation == text)
+            if (*translation == text) {
                 EXPECT_TRUE(same != kSameWord.end() && same->second.contains(language))
                     << "left in Spanish: " << text.toStdString();
-            if (script != kScripts.end())
+            }
+            if (script != kScripts.end()) {
                 EXPECT_TRUE(translation->contains(QRegularExpression(script->second)))
                     << text.toStdString() << " -> " << translation->toStdString();
+            }
         }
     }
     // The memory holds nothing but the seed's texts.

@@ -27,14 +27,17 @@ public:
 
 class FakeDateChooser final : public DateChooser {
 public:
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last) override
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last,
+                                                 Qt::DayOfWeek firstDayOfWeek) override
     {
         asked = {initial, first, last};
+        askedFirstDay = firstDayOfWeek;
         std::optional<QDate> picked = answer;
         co_return picked;
     }
     std::optional<QDate> answer;
     std::vector<QDate> asked;
+    std::optional<Qt::DayOfWeek> askedFirstDay;
 };
 
 } // namespace trevalo::testing

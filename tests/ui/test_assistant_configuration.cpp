@@ -54,7 +54,12 @@ QString valueOf(const Fields &fields, const QString &key)
 class NoDate final : public DateChooser {
 public:
     std::optional<QDate> answer;
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate, QDate, QDate) override { co_return answer; }
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate, QDate, QDate, Qt::DayOfWeek firstDay) override
+    {
+        askedFirstDay = firstDay;
+        co_return answer;
+    }
+    std::optional<Qt::DayOfWeek> askedFirstDay;
 };
 
 class OneImage final : public ImageFileChooser {
@@ -519,6 +524,22 @@ TEST_F(AssistantTest, RecordWithoutValuesSelectsNothingAndTrainersCannotChooseCo
     page->visibilityGroup(1)->buttons().at(2)->click();
     page->visibilityGroup(1)->buttons().at(1)->click();
     EXPECT_EQ(page->visibilityDiets(), QStringLiteral("Nadie")) << "Coach does nothing for a trainer";
+}
+
+// The birth-date calendar starts its weeks on the day chosen on the first
+// page, before anything is saved; the saved record says otherwise.
+TEST_F(AssistantTest, TheBirthDateCalendarStartsWeeksOnTheChosenDay)
+{
+    for (const auto &[saved, chosen, expected] :
+         {std::tuple{"Lunes", 0, Qt::Sunday}, std::tuple{"Domingo", 1, Qt::Monday}}) {
+        globalCurrentUser.userStartDayWeek = QString::fromLatin1(saved);
+        AssistantConfiguration *page = open();
+        page->weekGroup()->buttons().at(chosen)->click(); // Sunday, Monday
+        dates->askedFirstDay.reset();
+        pressBirthdate(page);
+        ASSERT_TRUE(waitUntil([&] { return dates->askedFirstDay.has_value(); })) << saved;
+        EXPECT_EQ(*dates->askedFirstDay, expected) << saved;
+    }
 }
 
 TEST_F(AssistantTest, BirthDateAndEquipmentGoIntoTheUpdate)

@@ -10,6 +10,7 @@
 #include "page/fittools/tools_complexion_section.h"
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_account.h"
+#include "widget/kit/avatar_widget.h"
 #include "routes/app_routes.h"
 #include "support/real_dialogs.h"
 #include "ui/settings_page_fixture.h"
@@ -21,6 +22,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
@@ -56,7 +58,8 @@ public:
 
 class FakeDateChooser final : public DateChooser {
 public:
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last) override
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *, QDate initial, QDate first, QDate last,
+                                                 Qt::DayOfWeek) override
     {
         asked = {initial, first, last};
         ++calls;
@@ -472,6 +475,34 @@ TEST_F(AccountPageTest, ChoosersAreIgnoredInViewModeAndCancelChangesNothing)
     EXPECT_EQ(dates->asked, (std::vector<QDate>{QDate(year - 25, 1, 1), QDate(1900, 1, 1), QDate(year - 14, 1, 1)}));
 }
 
+// The user's own picture stands in the avatar box, not the silhouette.
+TEST_F(AccountPageTest, TheAvatarBoxShowsTheUsersPicture)
+{
+    QImage red(8, 8, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    server.route("/uploads/ana.png", {200, png, "image/png"});
+    const QString address = server.baseUrl() + QStringLiteral("/uploads/ana.png");
+    globalCurrentUser.userAvatar = address;
+    server.route(kGetUser, 200,
+                 QByteArray(R"({"user_username":"ana","user_equipment":[],"user_avatar":")") + address.toUtf8() +
+                     R"("})");
+    UserSettingsAccount *page = open(false);
+    QWidget *box = page->findChild<QWidget *>(QStringLiteral("accountAvatar"));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        const QImage shown = box->grab().toImage();
+        return shown.pixelColor(shown.width() / 2, shown.height() / 2) == QColor(Qt::red);
+    })) << "no picture in the box";
+    const auto *avatar = box->findChild<AvatarWidget *>();
+    ASSERT_NE(avatar, nullptr);
+    EXPECT_FALSE(avatar->showsSilhouette());
+    EXPECT_TRUE(avatar->isVisible());
+}
+
 TEST_F(AccountPageTest, DiscardDropsThePickedAvatarAndReloads)
 {
     UserSettingsAccount *page = open();
@@ -770,6 +801,14 @@ TEST_P(AccountDatePickerTest, OpensOnItsFirstDateWithTheUsersWeek)
     ASSERT_NE(calendar, nullptr);
     EXPECT_EQ(calendar->selectedDate(), QDate(QDate::currentDate().year() - 25, 1, 1));
     EXPECT_EQ(calendar->firstDayOfWeek(), c.firstDay);
+    // Days out of the range read as disabled; those in it keep the calendar's look.
+    const QBrush disabled = calendar->palette().brush(QPalette::Disabled, QPalette::Text);
+    const QDate last(QDate::currentDate().year() - 14, 1, 1);
+    for (const QDate outside : {QDate(1899, 12, 31), QDate(1899, 12, 1), last.addDays(1), last.addDays(30)})
+        EXPECT_EQ(calendar->dateTextFormat(outside).foreground(), disabled) << outside.toString().toStdString();
+    for (const QDate inside : {QDate(1900, 1, 1), last, last.addDays(-1)})
+        EXPECT_FALSE(calendar->dateTextFormat(inside).hasProperty(QTextFormat::ForegroundBrush))
+            << inside.toString().toStdString();
     cancelWithEscape(picker);
     ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
 }

@@ -4,9 +4,12 @@
 #include "styles/app_theme.h"
 #include "widget/kit/outlined_field.h"
 #include "support/pixel_measures.h"
+#include "support/wait_until.h"
 #include "support/warning_catcher.h"
 
 #include <QApplication>
+#include <QPaintEvent>
+#include <QTest>
 #include <QFrame>
 #include <QVBoxLayout>
 
@@ -262,6 +265,42 @@ TEST(OutlinedTextEditTest, BuildingTypingAndSqueezingAskForNoNegativeSize)
                 EXPECT_FALSE(warning.contains(QStringLiteral("Negative size"))) << warning.toStdString();
         }
     }
+}
+
+// The counter under a field with a limit is drawn on the field's frame: each
+// keystroke repaints the part of the frame where it stands.
+TEST(OutlinedTextEditTest, TheCounterFollowsEachKeystroke)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *field = new OutlinedTextEdit(&window);
+    field->setLabel(QStringLiteral("Descripción"));
+    field->setMaxLength(1000);
+    layout->addWidget(field);
+    window.resize(400, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    field->setFocus();
+    QApplication::processEvents();
+
+    struct PaintWatch : QObject {
+        QRegion painted;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                painted += static_cast<QPaintEvent *>(event)->region();
+            return false;
+        }
+    } watch;
+    field->installEventFilter(&watch);
+    const QRect inner = field->viewport()->geometry();
+    const QRect counter(inner.left(), inner.bottom() + 1, inner.width(), field->height() - inner.bottom() - 1);
+    for (const char key : {'a', 'b', 'c'}) {
+        watch.painted = QRegion();
+        QTest::keyClick(field, key);
+        EXPECT_TRUE(waitUntil([&] { return watch.painted.intersects(counter); }, 1000)) << key;
+    }
+    EXPECT_EQ(field->toPlainText(), QStringLiteral("abc"));
 }
 
 } // namespace

@@ -460,7 +460,8 @@ QCoro::Task<> ActivityForm::pickDate()
         co_return;
     QPointer<ActivityForm> self(this);
     const QDate today = wallClockNow().date();
-    QCoro::Task<std::optional<QDate>> choosing = chooser->chooseDate(this, today.addDays(1), today, today.addYears(1));
+    QCoro::Task<std::optional<QDate>> choosing = chooser->chooseDate(this, today.addDays(1), today, today.addYears(1),
+                                                                               userFirstDayOfWeek());
     const std::optional<QDate> picked = co_await std::move(choosing);
     if (!self || !picked || !picked->isValid() || !editing_)
         co_return;

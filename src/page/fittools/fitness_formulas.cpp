@@ -154,7 +154,7 @@ bool liftedWeightValid(double weight)
 
 bool repetitionsValid(qint64 repetitions)
 {
-    return repetitions >= 1 && repetitions <= kMaxRepetitions && brzyckiDivisor(repetitions) > 0;
+    return repetitions >= 1 && repetitions <= kMaxRepetitions;
 }
 
 std::optional<double> oneRepMax(double weightKg, qint64 repetitions)

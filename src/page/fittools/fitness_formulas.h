@@ -82,9 +82,10 @@ inline constexpr double kMaxLiftedWeight = 200;
 inline constexpr qint64 kMaxRepetitions = 50;
 
 bool liftedWeightValid(double weight);
-// 1..50, and few enough that the divisor of the formula stays above 0.
+// 1..50.
 bool repetitionsValid(qint64 repetitions);
-// Brzycki's estimate; none when the repetitions are not valid.
+// Brzycki's estimate; none when the repetitions are not valid. From 37
+// repetitions on the formula's divisor is below 0, and so is the estimate.
 std::optional<double> oneRepMax(double weightKg, qint64 repetitions);
 
 } // namespace trevalo::fitness

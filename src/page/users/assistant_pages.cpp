@@ -430,7 +430,9 @@ QCoro::Task<void> AssistantConfiguration::pickBirthdate()
     const QDate today = QDate::currentDate();
     std::shared_ptr<DateChooser> chooser = choosers().date;
     const std::optional<QDate> picked =
-        co_await chooser->chooseDate(this, today.addYears(-25), QDate(1900, 1, 1), today.addYears(-14));
+        co_await chooser->chooseDate(this, today.addYears(-25), QDate(1900, 1, 1), today.addYears(-14),
+                                     // As chosen on the first page, not yet saved.
+                                     startDayOfWeek_ == QLatin1String("Domingo") ? Qt::Sunday : Qt::Monday);
     if (!self || !picked)
         co_return;
     birthdate_ = picked->toString(QStringLiteral("dd-MM-yyyy"));

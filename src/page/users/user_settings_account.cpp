@@ -103,9 +103,12 @@ public:
             delete remote_;
             remote_ = nullptr;
             if (!url.isEmpty()) {
-                remote_ = new AvatarWidget(url, QString(), this);
+                // Any title: an empty one would show the silhouette. The
+                // enlarged view is never opened from here.
+                remote_ = new AvatarWidget(url, QStringLiteral("avatar"), this);
                 remote_->setAttribute(Qt::WA_TransparentForMouseEvents);
-                remote_->setGeometry(rect());
+                remote_->move((width() - remote_->width()) / 2, (height() - remote_->height()) / 2);
+                remote_->show();
             }
         }
         if (remote_)
@@ -446,7 +449,8 @@ QCoro::Task<bool> UserSettingsAccount::pickBirthdate()
     const int year = QDate::currentDate().year();
     const std::shared_ptr<DateChooser> chooser = choosers().date;
     const std::optional<QDate> date =
-        co_await chooser->chooseDate(this, QDate(year - 25, 1, 1), QDate(1900, 1, 1), QDate(year - 14, 1, 1));
+        co_await chooser->chooseDate(this, QDate(year - 25, 1, 1), QDate(1900, 1, 1), QDate(year - 14, 1, 1),
+                                     userFirstDayOfWeek());
     if (!self || !date || !isEditing())
         co_return false;
     birthdate_->setText(date->toString(QStringLiteral("dd-MM-yyyy")));

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImageReader>
 #include <QPointer>
+#include <QTextCharFormat>
 #include <QTimeEdit>
 
 #include <memory>
@@ -45,6 +46,16 @@ QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode 
     co_return guard->selectedFiles();
 }
 
+} // namespace
+
+Qt::DayOfWeek userFirstDayOfWeek()
+{
+    return globalCurrentUser.userStartDayWeek.value_or(QString()) == QLatin1String("Domingo") ? Qt::Sunday
+                                                                                             : Qt::Monday;
+}
+
+namespace {
+
 class DesktopImageFileChooser : public ImageFileChooser {
 public:
     QCoro::Task<std::optional<QString>> chooseImage(QWidget *context) override
@@ -63,7 +74,8 @@ public:
 
 class CalendarDateChooser : public DateChooser {
 public:
-    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) override
+    QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                                 Qt::DayOfWeek firstDayOfWeek) override
     {
         const S &s = S::current();
         auto *dialog = new AppDialog(context);
@@ -73,9 +85,15 @@ public:
         calendar->setDateRange(first, last);
         calendar->setSelectedDate(initial);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-        // Weeks start as the user's calendar page starts them: Monday unless Sunday is set.
-        const bool sundayFirst = globalCurrentUser.userStartDayWeek.value_or(QString()) == QLatin1String("Domingo");
-        calendar->setFirstDayOfWeek(sundayFirst ? Qt::Sunday : Qt::Monday);
+        calendar->setFirstDayOfWeek(firstDayOfWeek);
+        // Days out of the range show as disabled: a page shows six weeks at
+        // most, so the days a page can hold beyond each end.
+        QTextCharFormat outOfRange;
+        outOfRange.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+        for (int day = 1; day <= 42; ++day) {
+            calendar->setDateTextFormat(first.addDays(-day), outOfRange);
+            calendar->setDateTextFormat(last.addDays(day), outOfRange);
+        }
         dialog->addContent(calendar);
         dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
         QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog] { dialog->done(QDialog::Accepted); });

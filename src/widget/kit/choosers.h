@@ -29,8 +29,13 @@ public:
 class DateChooser {
 public:
     virtual ~DateChooser() = default;
-    virtual QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last) = 0;
+    // The weeks of the calendar start on firstDayOfWeek.
+    virtual QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last,
+                                                         Qt::DayOfWeek firstDayOfWeek) = 0;
 };
+
+// The first day of the week the signed-in user chose: Monday unless Sunday.
+Qt::DayOfWeek userFirstDayOfWeek();
 
 // A time picker in the 24-hour form, whatever the system's setting;
 // nothing when cancelled.

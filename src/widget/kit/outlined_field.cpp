@@ -289,6 +289,10 @@ OutlinedTextEdit::OutlinedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
         trimToLimit();
         length_ = document()->characterCount() - 1;
         updateHeight();
+        // The counter is drawn on the frame, which typing alone does not
+        // repaint.
+        if (maxLength_ >= 0)
+            update();
         Q_EMIT plainTextChanged(toPlainText());
     });
     updateMargins();
