@@ -102,7 +102,7 @@ QCoro::Task<bool> WordpressConnection::checkLoginUserByToken(QString token)
 
     globalToken = token;
     User user = co_await wpGetUser(username);
-    globalCurrentUser = std::move(user);
+    replaceCurrentUser(std::move(user));
     co_return !currentUserName().isEmpty();
 }
 
@@ -167,7 +167,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCurrentUserDataAccount(std::vecto
     if (reply.status != kOk)
         co_return false;
     User user = co_await wpGetUser(me);
-    globalCurrentUser = std::move(user);
+    replaceCurrentUser(std::move(user));
     co_return true;
 }
 
@@ -199,7 +199,7 @@ QCoro::Task<bool> WordpressConnection::wpUpdatePersonalTrainer(QString trainerNa
         notifyWithoutWaiting(formerTrainer, S::current().notificationTitleCustomer(),
                              S::current().notificationRemovePersonalTrainer(me));
     User user = co_await wpGetUser(me);
-    globalCurrentUser = std::move(user);
+    replaceCurrentUser(std::move(user));
     if (trainerName != QLatin1String("0"))
         notifyWithoutWaiting(trainerName, S::current().notificationTitleCustomer(),
                              S::current().notificationAddPersonalTrainer(me));

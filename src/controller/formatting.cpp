@@ -394,7 +394,7 @@ QCoro::Task<void> loadAppVersion()
 void logoutUser()
 {
     globalToken = QString("");
-    globalCurrentUser = User();
+    replaceCurrentUser(User());
     startDetached(UserPreferences().removeToken(), "Removing the stored session");
 }
 

@@ -60,6 +60,21 @@ CatalogueEvents *CatalogueEvents::instance()
     return events;
 }
 
+void replaceCurrentUser(User user)
+{
+    globalCurrentUser = std::move(user);
+    if (CurrentUserEvents *events = CurrentUserEvents::instance())
+        Q_EMIT events->replaced();
+}
+
+CurrentUserEvents *CurrentUserEvents::instance()
+{
+    static QPointer<CurrentUserEvents> events;
+    if (!events && QCoreApplication::instance())
+        events = new CurrentUserEvents(QCoreApplication::instance());
+    return events;
+}
+
 } // namespace trevalo
 
 #include "generated/l10n.h"

@@ -67,6 +67,23 @@ private:
     using QObject::QObject;
 };
 
+// Replaces the signed-in user's record and tells what shows it (the shell's
+// menu counts and avatar).
+void replaceCurrentUser(User user);
+
+class CurrentUserEvents : public QObject {
+    Q_OBJECT
+public:
+    // Owned by the application object; null without one.
+    static CurrentUserEvents *instance();
+
+Q_SIGNALS:
+    void replaced();
+
+private:
+    using QObject::QObject;
+};
+
 } // namespace trevalo
 
 namespace trevalo {

@@ -34,7 +34,7 @@ QCoro::Task<void> reloadCurrentUser()
     try {
         User loaded = co_await connection().wpGetUser(currentUserName());
         if (!loaded.userUsername.value_or(QString()).isEmpty())
-            globalCurrentUser = std::move(loaded);
+            replaceCurrentUser(std::move(loaded));
     } catch (const std::exception &e) {
         qWarning("Reloading the signed-in user failed: %s", e.what());
     }

@@ -2,8 +2,10 @@
 
 #include "controller/detached.h"
 #include "controller/global_variables.h"
+#include "controller/post_services.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
+#include "model/training.h"
 #include "model/user.h"
 #include "page/home/shell_widgets.h"
 #include "page/home/side_panel.h"
@@ -293,6 +295,47 @@ TEST_F(ShellTest, AReloadAsksForWhatIsMissingAndKeepsTheUserWithoutAnAnswer)
     EXPECT_EQ(currentUserName(), QStringLiteral("ana")) << "the signed-in user's record stays";
     EXPECT_EQ(globalCurrentUser.userTrainingsCount, 9);
     globalListExercises.clear();
+}
+
+// A write reloads the signed-in user: the menu's counts and the header's
+// avatar follow at once, in both layouts.
+TEST_F(ShellTest, TheMenuCountsAndTheAvatarFollowTheUserReloadedAfterAWrite)
+{
+    for (const int width : {1000, 420}) {
+        SCOPED_TRACE(width);
+        globalCurrentUser = User::fromJson(completeUser(QStringLiteral("ana")));
+        MenuBarPage *shell = openShell(width);
+        ASSERT_NE(shell, nullptr);
+        ASSERT_EQ(shell->menuOptions()[3].subtitle, QStringLiteral("3"));
+        server.route("/wp-json/custom/v1/training", 200, R"({"id":77})");
+        server.route(userPath("ana"), 200, QByteArray::fromStdString([] {
+                         Json user = completeUser(QStringLiteral("ana"));
+                         user["user_trainings_count"] = 4;
+                         user["user_avatar"] = "http://127.0.0.1:9/avatar.png";
+                         return user.dump();
+                     }()));
+        Training training;
+        training.postTitle = QStringLiteral("Nueva");
+        ASSERT_TRUE(runTask(savePostDB(training, true)));
+        EXPECT_TRUE(waitUntil([&] { return shell->menuOptions()[3].subtitle == QStringLiteral("4"); }));
+        if (width > 800) {
+            // The entries the sidebar shows, not only the options behind them.
+            EXPECT_TRUE(waitUntil([&] {
+                for (const MenuEntryButton *entry : shell->findChildren<MenuEntryButton *>())
+                    if (entry->isVisible() && entry->option().subtitle == QStringLiteral("4"))
+                        return true;
+                return false;
+            })) << "the sidebar count";
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            const auto chips = shell->findChildren<UserChip *>();
+            return !chips.isEmpty() && std::all_of(chips.begin(), chips.end(), [](const UserChip *chip) {
+                return chip->avatarUrl() == QStringLiteral("http://127.0.0.1:9/avatar.png");
+            });
+        })) << "the header's avatar";
+        navigator.pop();
+        settle(20);
+    }
 }
 
 TEST_F(ShellTest, AFailedReloadEndsItsBusyState)

@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace trevalo {
 
 namespace {
@@ -90,6 +92,19 @@ MenuBarPage::MenuBarPage(QWidget *parent) : QWidget(parent), root_(new QVBoxLayo
         connect(catalogues, &CatalogueEvents::replaced, this, [this] {
             if (layout_)
                 rebuild();
+        });
+    // The menu's post counts and the header's avatar follow the signed-in
+    // user's record (a write reloads it, so does the set-up assistant), once
+    // whatever replaced it is done.
+    if (CurrentUserEvents *users = CurrentUserEvents::instance())
+        connect(users, &CurrentUserEvents::replaced, this, [this] {
+            if (std::exchange(userRebuildPending_, true))
+                return;
+            QTimer::singleShot(0, this, [this] {
+                userRebuildPending_ = false;
+                if (layout_)
+                    rebuild();
+            });
         });
     QTimer::singleShot(0, this, &MenuBarPage::initializeFromRoute);
     updateMenuOptions();
@@ -297,7 +312,7 @@ QCoro::Task<void> MenuBarPage::refreshData()
         User user = co_await client.wpGetUser(currentUserName());
         // No user in the answer: the session stays with the record it has.
         if (user.userUsername && !user.userUsername->isEmpty())
-            globalCurrentUser = std::move(user);
+            replaceCurrentUser(std::move(user));
         if (globalListExercises.empty())
             co_await client.wpGetExercises();
         if (globalListFoods.empty())

@@ -87,6 +87,7 @@ private:
     bool isRefreshing_ = false;
     std::vector<MenuOption> menuOptions_;
     int contentKeyCounter_ = 0;
+    bool userRebuildPending_ = false;
 
     QVBoxLayout *root_;
     QPointer<QWidget> layout_;

@@ -348,7 +348,7 @@ private:
 } // namespace
 
 UserChip::UserChip(QString userName, QString avatarUrl, bool withName, QWidget *parent)
-    : QAbstractButton(parent), userName_(std::move(userName)), withName_(withName)
+    : QAbstractButton(parent), userName_(std::move(userName)), avatarUrl_(avatarUrl), withName_(withName)
 {
     setObjectName(QStringLiteral("userChip"));
     setCursor(Qt::PointingHandCursor);

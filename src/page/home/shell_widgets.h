@@ -115,6 +115,7 @@ class UserChip : public QAbstractButton {
 public:
     UserChip(QString userName, QString avatarUrl, bool withName, QWidget *parent = nullptr);
     QString userName() const { return userName_; }
+    QString avatarUrl() const { return avatarUrl_; }
     QSize sizeHint() const override;
 
 protected:
@@ -126,6 +127,7 @@ private:
     void placeAvatar();
 
     QString userName_;
+    QString avatarUrl_;
     bool withName_;
     QWidget *avatar_;
 };
