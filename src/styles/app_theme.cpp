@@ -8,6 +8,15 @@ namespace trevalo {
 
 namespace {
 
+// Tooltips stand out from the window: dark on the light theme, a raised grey
+// with light text on the dark one (the inverse surface would be a white box).
+std::pair<QColor, QColor> tooltipColors(const ColorScheme &s)
+{
+    if (s.dark)
+        return {s.surface.lighter(200), s.onSurface};
+    return {s.inverseSurface, s.onInverseSurface};
+}
+
 QColor withOpacity(QColor color, double opacity)
 {
     color.setAlphaF(float(color.alphaF() * opacity));
@@ -56,8 +65,8 @@ QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disa
         p.setColor(group, QPalette::HighlightedText, s.primaryFixed);
         p.setColor(group, QPalette::Link, s.tertiary);
         p.setColor(group, QPalette::LinkVisited, s.onPrimary);
-        p.setColor(group, QPalette::ToolTipBase, s.inverseSurface);
-        p.setColor(group, QPalette::ToolTipText, s.onInverseSurface);
+        p.setColor(group, QPalette::ToolTipBase, tooltipColors(s).first);
+        p.setColor(group, QPalette::ToolTipText, tooltipColors(s).second);
         p.setColor(group, QPalette::Light, hint);
         p.setColor(group, QPalette::Midlight, hint);
         p.setColor(group, QPalette::Mid, s.outlineVariant);
@@ -223,8 +232,9 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QMenu", QStringLiteral("background: %1; border: 1px solid %2; padding: 4px;").arg(surface, css(s.outlineVariant)));
     rule("QMenu::item", "padding: 8px 16px; border-radius: 4px;");
     rule("QMenu::item:selected", QStringLiteral("background: %1;").arg(hover));
-    rule("QToolTip", QStringLiteral("background: %1; color: %2; border: none; padding: 4px;")
-                         .arg(css(s.inverseSurface), css(s.onInverseSurface)));
+    rule("QToolTip", QStringLiteral("background: %1; color: %2; border: 1px solid %3; padding: 4px;")
+                         .arg(css(tooltipColors(s).first), css(tooltipColors(s).second),
+                              css(s.dark ? s.outlineVariant : tooltipColors(s).first)));
 
     // Date picker.
     rule("QCalendarWidget QWidget#qt_calendar_navigationbar", QStringLiteral("background: %1;").arg(css(s.primary)));
