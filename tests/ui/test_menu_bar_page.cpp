@@ -9,11 +9,13 @@
 #include "model/user.h"
 #include "page/home/shell_widgets.h"
 #include "page/home/side_panel.h"
+#include "page/home/today_page.h"
 #include "page/login/login_page.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/app_dialog.h"
+#include "widget/kit/page_scaffold.h"
 #include "support/pixel_measures.h"
 
 #include <QKeyEvent>
@@ -223,6 +225,12 @@ TEST_F(ShellTest, WideSelectionsRebuildTheContentNarrowOnesPushThePage)
 {
     MenuBarPage *shell = openShell(1000);
     EXPECT_EQ(shell->contentKey(), QStringLiteral("today_0"));
+    // "Today" has its title bar in the content area, with nowhere to go back to.
+    auto *today = qobject_cast<PageScaffold *>(shell->contentPage());
+    ASSERT_NE(today, nullptr);
+    EXPECT_EQ(today->title(), S::current().todayLabel());
+    EXPECT_NE(today->findChild<TodayPage *>(), nullptr);
+    EXPECT_FALSE(today->backButton()->isVisible());
     shell->onMenuItemTap(3);
     EXPECT_EQ(shell->contentKey(), QStringLiteral("trainings_1"));
     QPointer<QWidget> first = shell->contentPage();

@@ -247,7 +247,7 @@ QWidget *MenuBarPage::buildDesktopContent()
     else if (prefix != QLatin1String("today_"))
         page = AppRoutes::routes().at(option.route)(QVariant());
     else
-        page = new TodayPage(key);
+        page = todayRoutePage(key); // with its title bar, as the other entries have theirs
     page->setProperty("contentKey", key);
     content_ = page;
     contentKey_ = key;
