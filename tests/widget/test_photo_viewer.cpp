@@ -101,8 +101,12 @@ TEST_F(PhotoViewerTest, BackSlidesToThePreviousPhoto)
     ASSERT_NE(viewer, nullptr);
     viewer->navigation()->backButton()->click();
     EXPECT_TRUE(viewer->pager()->isSliding()) << "the step is animated";
+    EXPECT_EQ(viewer->title(), "3/3") << "the counter waits for the pager to reach the page";
+    // A second press during the slide goes to the same photo.
+    viewer->navigation()->backButton()->click();
     settle(viewer);
     EXPECT_EQ(viewer->title(), "2/3");
+    EXPECT_EQ(viewer->currentIndex(), 1);
     EXPECT_TRUE(backOn(viewer));
     EXPECT_TRUE(forwardOn(viewer));
 

@@ -167,7 +167,8 @@ PhotoViewer::PhotoViewer(QStringList urls, int index, QWidget *parent)
             return picture;
         },
         index);
-    connect(pager_, &Pager::currentChanged, this, &PhotoViewer::follow);
+    // The counter and the arrows follow the page once the pager is on it, so
+    // that a second press during a slide goes to the same photo.
     connect(pager_, &Pager::settled, this, &PhotoViewer::follow);
     connect(navigation_, &NavigationRow::stepRequested, this, &PhotoViewer::navigate);
     follow(pager_->currentIndex());
