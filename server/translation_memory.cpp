@@ -47,8 +47,7 @@ TranslationMemory TranslationMemory::load(const QString &folder)
             if (!translation.is_string() || translation.get_ref<const std::string &>().empty())
                 throw std::runtime_error(where + "no translation for \"" + text + '"');
             const QString source = QString::fromStdString(text);
-            if (!entries.contains(source))
-                ++memory.texts_[source];
+            memory.texts_.insert(source);
             entries.insert(source, fromJson(translation));
         }
     }

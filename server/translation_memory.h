@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -28,7 +29,7 @@ public:
 
 private:
     QHash<QString, QHash<QString, QString>> byTarget_;
-    QHash<QString, int> texts_; // text -> in how many targets
+    QSet<QString> texts_; // in any target
 };
 
 } // namespace trevalo::server

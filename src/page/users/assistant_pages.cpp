@@ -432,7 +432,7 @@ QCoro::Task<void> AssistantConfiguration::pickBirthdate()
     const std::optional<QDate> picked =
         co_await chooser->chooseDate(this, today.addYears(-25), QDate(1900, 1, 1), today.addYears(-14),
                                      // As chosen on the first page, not yet saved.
-                                     startDayOfWeek_ == QLatin1String("Domingo") ? Qt::Sunday : Qt::Monday);
+                                     firstDayOfWeek(startDayOfWeek_));
     if (!self || !picked)
         co_return;
     birthdate_ = picked->toString(QStringLiteral("dd-MM-yyyy"));

@@ -48,10 +48,14 @@ QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode 
 
 } // namespace
 
+Qt::DayOfWeek firstDayOfWeek(const QString &stored)
+{
+    return stored == QLatin1String("Domingo") ? Qt::Sunday : Qt::Monday;
+}
+
 Qt::DayOfWeek userFirstDayOfWeek()
 {
-    return globalCurrentUser.userStartDayWeek.value_or(QString()) == QLatin1String("Domingo") ? Qt::Sunday
-                                                                                             : Qt::Monday;
+    return firstDayOfWeek(globalCurrentUser.userStartDayWeek.value_or(QString()));
 }
 
 namespace {

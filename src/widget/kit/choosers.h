@@ -34,7 +34,10 @@ public:
                                                          Qt::DayOfWeek firstDayOfWeek) = 0;
 };
 
-// The first day of the week the signed-in user chose: Monday unless Sunday.
+// The first day of the week a stored "user_start_day_week" names: Monday
+// unless Sunday ("Domingo").
+Qt::DayOfWeek firstDayOfWeek(const QString &stored);
+// The one the signed-in user chose.
 Qt::DayOfWeek userFirstDayOfWeek();
 
 // A time picker in the 24-hour form, whatever the system's setting;
