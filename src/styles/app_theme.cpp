@@ -167,6 +167,19 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, "
          "QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled, QDateTimeEdit:disabled",
          QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), off));
+    // Step buttons: each half of the field's end, with its arrow.
+    rule("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
+         "subcontrol-origin: border; width: 28px; border: none; background: transparent; border-radius: 4px;");
+    rule("QAbstractSpinBox::up-button", "subcontrol-position: top right; margin: 4px 4px 0px 0px;");
+    rule("QAbstractSpinBox::down-button", "subcontrol-position: bottom right; margin: 0px 4px 4px 0px;");
+    rule("QAbstractSpinBox::up-button:hover, QAbstractSpinBox::down-button:hover",
+         QStringLiteral("background: %1;").arg(hover));
+    rule("QAbstractSpinBox::up-button:pressed, QAbstractSpinBox::down-button:pressed",
+         QStringLiteral("background: %1;").arg(focused));
+    rule("QAbstractSpinBox::up-arrow",
+         QStringLiteral("image: url(:/assets/icons/step_up_%1.svg); width: 12px; height: 12px;").arg(s.dark ? "white" : "black"));
+    rule("QAbstractSpinBox::down-arrow",
+         QStringLiteral("image: url(:/assets/icons/step_down_%1.svg); width: 12px; height: 12px;").arg(s.dark ? "white" : "black"));
     rule("QLineEdit[error=\"true\"], QTextEdit[error=\"true\"], QPlainTextEdit[error=\"true\"], QComboBox[error=\"true\"]",
          QStringLiteral("border-color: %1;").arg(css(s.error)));
     // Fields that float their label onto the top border leave room above it.
@@ -239,6 +252,10 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     // Date picker.
     rule("QCalendarWidget QWidget#qt_calendar_navigationbar", QStringLiteral("background: %1;").arg(css(s.primary)));
     rule("QCalendarWidget QWidget#qt_calendar_navigationbar QToolButton", QStringLiteral("color: %1;").arg(primaryFixed));
+    // The year field edits in place in the navigation bar: a field's padding
+    // would leave its digits no room.
+    rule("QCalendarWidget QSpinBox", "padding: 0px 2px; margin: 2px 0px; border-width: 1px; border-radius: 4px;");
+    rule("QCalendarWidget QSpinBox::up-button, QCalendarWidget QSpinBox::down-button", "width: 16px; margin: 1px;");
     rule("QCalendarWidget QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3; "
                                                              "selection-color: %4;")
                                                   .arg(surface, onSurface, tertiary, primaryFixed));

@@ -4,6 +4,7 @@
 // right-to-left layout.
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
 #include "page/activities/activity_info_parts.h"
 #include "page/activities/activity_timeline.h"
 #include "page/activities/activity_week_strip.h"

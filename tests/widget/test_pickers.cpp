@@ -1,0 +1,161 @@
+// The date and time pickers as drawn with the program's style sheet, in both
+// themes: the calendar's year field holds its digits whole while edited, and
+// the time field's step buttons are real buttons with their arrows.
+#include "controller/detached.h"
+#include "styles/app_theme.h"
+#include "support/real_dialogs.h"
+#include "support/wait_until.h"
+#include "widget/kit/choosers.h"
+
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSpinBox>
+#include <QStyleOptionSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace test_pickers {
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+class PickerTest : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        sheet_ = qApp->styleSheet();
+        palette_ = QApplication::palette();
+        applyTheme(GetParam() ? darkTheme() : lightTheme());
+        host_.resize(480, 640);
+        host_.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget *w : host_.findChildren<AppDialog *>())
+            delete w;
+        qApp->setStyleSheet(sheet_);
+        QApplication::setPalette(palette_);
+        resetThemeInForce();
+    }
+
+    // The step button's rectangle, as the style places it.
+    static QRect buttonRect(QAbstractSpinBox *box, QStyle::SubControl part)
+    {
+        QStyleOptionSpinBox option;
+        option.initFrom(box);
+        option.frame = box->hasFrame();
+        option.buttonSymbols = box->buttonSymbols();
+        option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField | QStyle::SC_SpinBoxUp |
+                             QStyle::SC_SpinBoxDown;
+        option.stepEnabled = QAbstractSpinBox::StepUpEnabled | QAbstractSpinBox::StepDownEnabled;
+        return box->style()->subControlRect(QStyle::CC_SpinBox, &option, part, box);
+    }
+
+    QWidget host_;
+    QString sheet_;
+    QPalette palette_;
+};
+
+// How many pixels of the rectangle differ clearly from its most common colour:
+// an arrow drawn there leaves some, an empty button none.
+int markedPixels(const QImage &image, const QRect &rect)
+{
+    QHash<QRgb, int> counts;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb common = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            common = it.key();
+        }
+    const QColor base(common);
+    int marked = 0;
+    for (int y = rect.top(); y <= rect.bottom(); ++y)
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor c(image.pixel(x, y));
+            if (std::abs(c.lightness() - base.lightness()) > 80)
+                ++marked;
+        }
+    return marked;
+}
+
+} // namespace
+
+TEST_P(PickerTest, TheYearFieldHoldsItsDigitsWholeWhileEdited)
+{
+    startDetached(choosers().date->chooseDate(&host_, QDate(2001, 5, 20), QDate(1900, 1, 1), QDate(2012, 1, 1),
+                                              Qt::Monday),
+                  "picking a date");
+    QPointer<AppDialog> picker = waitForAppDialog(host_, "datePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    auto *calendar = picker->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+    ASSERT_NE(calendar, nullptr);
+    auto *yearButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+    auto *yearEdit = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_NE(yearButton, nullptr);
+    ASSERT_NE(yearEdit, nullptr);
+    yearButton->click();
+    ASSERT_TRUE(waitUntil([&] { return yearEdit->isVisible(); }));
+    QApplication::processEvents();
+
+    QLineEdit *digits = yearEdit->findChild<QLineEdit *>();
+    ASSERT_NE(digits, nullptr);
+    const QFontMetrics metrics(digits->font());
+    EXPECT_GE(digits->height(), metrics.height()) << "the digits' line is cut";
+    EXPECT_GE(digits->width(), metrics.horizontalAdvance(QStringLiteral("2001")) + 2) << "the digits are cut";
+    EXPECT_EQ(digits->text(), QStringLiteral("2001"));
+    // The field sits inside the navigation bar, not below or beside it.
+    const QRect bar = calendar->findChild<QWidget *>(QStringLiteral("qt_calendar_navigationbar"))->rect();
+    const QRect inBar(yearEdit->mapTo(yearEdit->parentWidget(), QPoint(0, 0)), yearEdit->size());
+    EXPECT_TRUE(bar.contains(inBar)) << "field " << inBar.height() << " in a bar of " << bar.height();
+    cancelWithEscape(picker);
+}
+
+TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
+{
+    startDetached(choosers().time->chooseTime(&host_, QTime(18, 30)), "picking a time");
+    QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
+    ASSERT_NE(edit, nullptr);
+    QApplication::processEvents();
+
+    QLineEdit *digits = edit->findChild<QLineEdit *>();
+    ASSERT_NE(digits, nullptr);
+    const QFontMetrics metrics(digits->font());
+    EXPECT_GE(digits->width(), metrics.horizontalAdvance(QStringLiteral("18:30")));
+    EXPECT_GE(digits->height(), metrics.height());
+
+    // The field's fill is translucent: look at it over the dialog.
+    const QImage shown = picker->grab().toImage();
+    const QPoint origin = edit->mapTo(picker, QPoint(0, 0));
+    for (const QStyle::SubControl part : {QStyle::SC_SpinBoxUp, QStyle::SC_SpinBoxDown}) {
+        const QRect button = buttonRect(edit, part);
+        SCOPED_TRACE(part == QStyle::SC_SpinBoxUp ? "up" : "down");
+        EXPECT_GE(button.width(), 20) << "a sliver, not a button";
+        EXPECT_GE(button.height(), 16);
+        EXPECT_FALSE(button.intersects(digits->geometry())) << "the button covers the digits";
+        EXPECT_GT(markedPixels(shown, button.translated(origin).intersected(shown.rect())), 6) << "no arrow drawn";
+    }
+    // The arrows step the time.
+    QTest::mouseClick(edit, Qt::LeftButton, {}, buttonRect(edit, QStyle::SC_SpinBoxUp).center());
+    EXPECT_NE(edit->time(), QTime(18, 30));
+    cancelWithEscape(picker);
+}
+
+INSTANTIATE_TEST_SUITE_P(Themes, PickerTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });
+
+} // namespace test_pickers
