@@ -1231,6 +1231,11 @@ QString S::expandMenu() const
     return lookup(QStringLiteral("Expand Menu"), "expandMenu", {});
 }
 
+QString S::fileDialogImages() const
+{
+    return lookup(QStringLiteral("Images"), "fileDialogImages", {});
+}
+
 QString S::foodInformationAmount() const
 {
     return lookup(QStringLiteral("Amount (Weight)"), "foodInformationAmount", {});
@@ -3478,6 +3483,7 @@ const std::vector<S::Accessor> &S::accessors()
         {"exerciseTypeTriceps", 0, [](const S &s, const QStringList &) { return s.exerciseTypeTriceps(); }},
         {"exercisesSectionLabel", 0, [](const S &s, const QStringList &) { return s.exercisesSectionLabel(); }},
         {"expandMenu", 0, [](const S &s, const QStringList &) { return s.expandMenu(); }},
+        {"fileDialogImages", 0, [](const S &s, const QStringList &) { return s.fileDialogImages(); }},
         {"foodInformationAmount", 0, [](const S &s, const QStringList &) { return s.foodInformationAmount(); }},
         {"foodInformationBrand", 0, [](const S &s, const QStringList &) { return s.foodInformationBrand(); }},
         {"foodInformationCalories", 0, [](const S &s, const QStringList &) { return s.foodInformationCalories(); }},

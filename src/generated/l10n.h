@@ -276,6 +276,7 @@ public:
     QString exerciseTypeTriceps() const;
     QString exercisesSectionLabel() const;
     QString expandMenu() const;
+    QString fileDialogImages() const;
     QString foodInformationAmount() const;
     QString foodInformationBrand() const;
     QString foodInformationCalories() const;

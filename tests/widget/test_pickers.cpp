@@ -2,12 +2,17 @@
 // themes: the calendar's year field holds its digits whole while edited, and
 // the time field's step buttons are real buttons with their arrows.
 #include "controller/detached.h"
+#include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "support/real_dialogs.h"
 #include "support/wait_until.h"
 #include "widget/kit/choosers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPointer>
@@ -154,6 +159,74 @@ TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
     EXPECT_NE(edit->time(), QTime(18, 30));
     cancelWithEscape(picker);
 }
+
+// The image file dialog names its filter in the interface language and lists
+// the formats the backend takes, in either case; others stay out of the list.
+struct FilterCase {
+    const char *language;
+    const char *label;
+};
+
+void PrintTo(const FilterCase &c, std::ostream *os)
+{
+    *os << c.language;
+}
+
+class ImageFilterTest : public ::testing::TestWithParam<FilterCase> {
+protected:
+    void TearDown() override { S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt}); }
+};
+
+TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
+{
+    const FilterCase &c = GetParam();
+    S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList taken{QStringLiteral("a.png"), QStringLiteral("b.JPG"), QStringLiteral("c.jpeg"),
+                            QStringLiteral("d.gif"), QStringLiteral("e.webp")};
+    const QStringList left{QStringLiteral("f.bmp"), QStringLiteral("g.ico"), QStringLiteral("h.cur"),
+                           QStringLiteral("i.svg")};
+    for (const QString &name : taken + left) {
+        QFile file(QDir(dir.path()).filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QWidget host;
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_EQ(dialog->nameFilters().size(), 1);
+    const QString filter = dialog->nameFilters().constFirst();
+    EXPECT_TRUE(filter.startsWith(QString::fromUtf8(c.label) + QStringLiteral(" ("))) << filter.toStdString();
+    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.webp", "*.JPG"})
+        EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
+    for (const char *pattern : {"*.bmp", "*.ico", "*.cur", "*.icns", "*.svg"})
+        EXPECT_FALSE(filter.contains(QLatin1String(pattern))) << pattern;
+
+    dialog->setDirectory(dir.path());
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    const auto listed = [&] {
+        shown.clear();
+        const QModelIndex root = list->rootIndex();
+        for (int row = 0; row < list->model()->rowCount(root); ++row)
+            shown.append(list->model()->index(row, 0, root).data().toString());
+        shown.sort();
+        return shown;
+    };
+    EXPECT_TRUE(waitUntil([&] { return listed() == taken; })) << shown.join(u' ').toStdString();
+    cancelWithEscape(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ImageFilterTest,
+                         ::testing::Values(FilterCase{"en", "Images"}, FilterCase{"de", "Bilder"},
+                                           FilterCase{"ar", "\u0627\u0644\u0635\u0648\u0631"},
+                                           FilterCase{"ja", "\u753b\u50cf"}),
+                         [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.language); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, PickerTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });

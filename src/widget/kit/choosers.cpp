@@ -7,7 +7,6 @@
 
 #include <QCalendarWidget>
 #include <QFileDialog>
-#include <QImageReader>
 #include <QPointer>
 #include <QTextCharFormat>
 #include <QTimeEdit>
@@ -19,12 +18,16 @@ namespace trevalo {
 
 namespace {
 
+// What the backend takes as a picture, named in the interface language. The
+// dialog matches case-sensitively here, so a camera's ".JPG" is listed too.
 QString imageFilter()
 {
     QStringList patterns;
-    for (const QByteArray &suffix : QImageReader::supportedImageFormats())
-        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix));
-    return QStringLiteral("Images (%1)").arg(patterns.join(u' '));
+    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "webp"})
+        patterns.append(QStringLiteral("*.") + QLatin1String(suffix));
+    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "webp"})
+        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix).toUpper());
+    return QStringLiteral("%1 (%2)").arg(S::current().fileDialogImages(), patterns.join(u' '));
 }
 
 // The open-file dialog for images: one file or several. Cancelled, or
