@@ -143,6 +143,28 @@ INSTANTIATE_TEST_SUITE_P(
 // A tap on the still when nothing opens the video's page says so: with an
 // opener that fails, and with the desktop's own where no browser is (Qt's
 // offscreen platform opens no links).
+// While the still is on its way a turning sign stands in the middle of the
+// dark frame; it goes once the still came, or failed.
+TEST_F(VideoPageTest, ALoadingSignTurnsUntilTheStillCameOrFailed)
+{
+    for (const int status : {200, 404}) {
+        SCOPED_TRACE(status);
+        server.reply({.status = status, .body = pngBytes(48, 36, Qt::blue), .contentType = "image/png", .delayMs = 600});
+        YoutubePlayerPage page(QStringLiteral("dQw4w9WgXcQ"));
+        page.resize(640, 480);
+        page.show();
+        YoutubePlayerWidget *player = page.player();
+        QWidget *sign = player->loadingSign();
+        ASSERT_NE(sign, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return player->width() > 0 && sign->isVisible(); }));
+        EXPECT_EQ(player->still(), YoutubePlayerWidget::Still::Loading);
+        EXPECT_NEAR(sign->geometry().center().x(), player->rect().center().x(), 1);
+        EXPECT_NEAR(sign->geometry().center().y(), player->rect().center().y(), 1);
+        ASSERT_TRUE(waitUntil([&] { return player->still() != YoutubePlayerWidget::Still::Loading; }));
+        EXPECT_FALSE(sign->isVisible());
+    }
+}
+
 TEST_F(VideoPageTest, AVideoPageThatCannotBeOpenedSaysSo)
 {
     struct Case {

@@ -1,10 +1,13 @@
 #include "widget/kit/video_player.h"
 
+#include "widget/kit/circular_progress.h"
+
 #include "controller/app_config.h"
 #include "generated/l10n.h"
 #include "controller/detached.h"
 #include "controller/post_services.h"
 #include "routes/navigator.h"
+#include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/network_image_loader.h"
@@ -320,10 +323,14 @@ YoutubePlayerWidget::YoutubePlayerWidget(QString videoId, bool expandable, QWidg
     if (!playable_)
         return;
     setCursor(Qt::PointingHandCursor);
+    loadingSign_ = new CircularProgress(this, 48);
+    loadingSign_->setObjectName(QStringLiteral("videoLoadingSign"));
+    loadingSign_->setAttribute(Qt::WA_TransparentForMouseEvents);
     still_ = Still::Loading;
     loadStill(videoStillUrl(videoId_));
     if (WebViewEngine *engine = webViewEngine())
         startWebPlayer(*engine);
+    updateLoadingSign();
 }
 
 YoutubePlayerWidget::~YoutubePlayerWidget() = default;
@@ -385,6 +392,7 @@ void YoutubePlayerWidget::setReady()
     isPlayerReady_ = true;
     readyTimer_->stop();
     updateCover();
+    updateLoadingSign();
     update();
     Q_EMIT playerReady();
 }
@@ -404,6 +412,7 @@ void YoutubePlayerWidget::fallBack(const QString &reason)
         view_ = nullptr;
     }
     cover_->hide();
+    updateLoadingSign();
     update();
     Q_EMIT fellBack();
 }
@@ -415,6 +424,20 @@ void YoutubePlayerWidget::updateCover()
     // A ready player that is not expandable takes its own taps.
     cover_->setVisible(mode_ == Mode::Web && (!isPlayerReady_ || expandable_));
     cover_->update();
+}
+
+void YoutubePlayerWidget::updateLoadingSign()
+{
+    if (!loadingSign_)
+        return;
+    // The player in the window is on its way until it is ready; the still
+    // form until its picture came or failed.
+    const bool loading = mode_ == Mode::Web ? !isPlayerReady_ : still_ == Still::Loading;
+    QRect centre(QPoint(0, 0), loadingSign_->sizeHint());
+    centre.moveCenter(rect().center());
+    loadingSign_->setGeometry(centre);
+    loadingSign_->setVisible(loading);
+    loadingSign_->raise();
 }
 
 QCoro::Task<> YoutubePlayerWidget::loadStill(QUrl address)
@@ -430,6 +453,7 @@ QCoro::Task<> YoutubePlayerWidget::loadStill(QUrl address)
         co_return;
     stillImage_ = std::move(image);
     still_ = stillImage_.isNull() ? Still::Fallback : Still::Shown;
+    updateLoadingSign();
     update();
     if (cover_)
         cover_->update();
@@ -519,6 +543,7 @@ void YoutubePlayerWidget::resizeEvent(QResizeEvent *)
         view_->setGeometry(rect());
     if (cover_)
         cover_->setGeometry(rect());
+    updateLoadingSign();
 }
 
 void YoutubePlayerWidget::hideEvent(QHideEvent *)

@@ -103,6 +103,8 @@ public:
     bool isExpandable() const { return expandable_; }
     bool isPlayable() const { return playable_; }
     Still still() const { return still_; }
+    // Turns in the middle while the still or the player is on its way.
+    QWidget *loadingSign() const { return loadingSign_; }
     Mode mode() const { return mode_; }
     bool isPlayerReady() const { return isPlayerReady_; }
     // The service's player state (-1 not started, 0 ended, 1 playing,
@@ -148,6 +150,7 @@ private:
     void setReady();
     void pauseOutOfSight();
     void updateCover();
+    void updateLoadingSign();
     void paintFace(QPainter &p, bool opaque);
     void tap();
 
@@ -165,6 +168,7 @@ private:
     QPointer<QWidget> view_;
     QWidget *cover_ = nullptr;
     QTimer *readyTimer_ = nullptr;
+    QWidget *loadingSign_ = nullptr;
 };
 
 // The player's full page: the title bar reads "Instructions" (with the back
