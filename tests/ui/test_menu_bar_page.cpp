@@ -18,7 +18,9 @@
 #include "widget/kit/page_scaffold.h"
 #include "support/pixel_measures.h"
 
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -219,6 +221,33 @@ TEST_F(ShellTest, TheLayoutFollowsTheWindowWidthAndCrossingReturnsToToday)
     ASSERT_TRUE(waitUntil([&] { return shell->isWideLayout(); }));
     EXPECT_TRUE(shell->isSidebarCollapsed()) << "after a narrow phase the sidebar comes back collapsed";
     EXPECT_TRUE(waitUntil([&] { return shell->sidebar() && shell->sidebar()->width() == 70; }));
+}
+
+// Collapsing or expanding, the old header and entries fade out over the new
+// ones within 200 ms, letting taps through to the new entries meanwhile.
+TEST_F(ShellTest, TheSidebarsFormsCrossFade)
+{
+    MenuBarPage *shell = openShell(1000);
+    for (const bool collapsing : {true, false}) {
+        SCOPED_TRACE(collapsing ? "collapsing" : "expanding");
+        QPointer<QWidget> before = shell->sidebar();
+        shell->collapseButton()->click();
+        EXPECT_EQ(shell->isSidebarCollapsed(), collapsing);
+        ASSERT_NE(shell->sidebar(), before.data());
+        QPointer<FadingSnapshot> fade = shell->sidebar()->findChild<FadingSnapshot *>();
+        ASSERT_NE(fade, nullptr) << "no cross-fade";
+        EXPECT_FALSE(fade->isHidden());
+        EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        EXPECT_GT(fade->opacity(), 0.5);
+        QApplication::processEvents();
+        if (fade)
+            EXPECT_EQ(fade->height(), shell->collapseButton()->y()) << "the toggle stays out of it";
+        QElapsedTimer clock;
+        clock.start();
+        ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
+        EXPECT_GE(clock.elapsed(), 120) << "faded too fast";
+        EXPECT_TRUE(waitUntil([&] { return shell->sidebar()->width() == (collapsing ? 70 : 250); }));
+    }
 }
 
 TEST_F(ShellTest, WideSelectionsRebuildTheContentNarrowOnesPushThePage)

@@ -30,6 +30,9 @@ namespace trevalo {
 
 namespace {
 
+// The sidebar's two forms cross-fade over this time.
+constexpr int kSidebarFadeMs = 200;
+
 QString membersKeyPrefix(MembersEntry kind)
 {
     switch (kind) {
@@ -256,8 +259,14 @@ QWidget *MenuBarPage::buildDesktopContent()
 
 void MenuBarPage::toggleSidebar()
 {
+    // The header and the entries cross-fade between their two forms.
+    QPixmap before;
+    if (sidebar_ && collapse_ && sidebar_->isVisible())
+        before = sidebar_->grab(QRect(0, 0, sidebar_->width(), collapse_->y()));
     isSidebarCollapsed_ = !isSidebarCollapsed_;
     rebuild();
+    if (!before.isNull() && sidebar_)
+        new FadingSnapshot(std::move(before), sidebar_, kSidebarFadeMs);
 }
 
 void MenuBarPage::onMenuItemTap(int index)

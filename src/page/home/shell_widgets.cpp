@@ -7,6 +7,7 @@
 #include "widget/kit/network_image_loader.h"
 
 #include <QPainter>
+#include <QVariantAnimation>
 #include <QStyle>
 #include <QPainterPath>
 #include <QPointer>
@@ -128,6 +129,49 @@ void MenuEntryButton::paintEvent(QPaintEvent *)
     painter.setFont(subFont);
     drawTextLine(painter, visualRect(this, QRectF(textLeft, top + titleMetrics.height(), textWidth, subMetrics.height())),
                  Qt::AlignLeft | Qt::AlignVCenter, *option_.subtitle, direction);
+}
+
+// ---- cross-fade ----
+
+FadingSnapshot::FadingSnapshot(QPixmap before, QWidget *over, int durationMs)
+    : QWidget(over), before_(std::move(before))
+{
+    setObjectName(QStringLiteral("fadingSnapshot"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    const QSize size = before_.deviceIndependentSize().toSize();
+    setGeometry(0, 0, over->width(), size.height());
+    over->installEventFilter(this);
+    raise();
+    show();
+    auto *fade = new QVariantAnimation(this);
+    fade->setDuration(durationMs);
+    fade->setStartValue(1.0);
+    fade->setEndValue(0.0);
+    connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        opacity_ = value.toReal();
+        update();
+    });
+    connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+    fade->start();
+}
+
+bool FadingSnapshot::eventFilter(QObject *watched, QEvent *event)
+{
+    // The part may change its width while this fades: the picture keeps to
+    // its leading edge, cut at the part's width.
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        resize(parentWidget()->width(), height());
+    return QWidget::eventFilter(watched, event);
+}
+
+void FadingSnapshot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setOpacity(opacity_);
+    const QSizeF size = before_.deviceIndependentSize();
+    const qreal x = layoutDirection() == Qt::RightToLeft ? width() - size.width() : 0;
+    painter.drawPixmap(QPointF(x, 0), before_);
 }
 
 // ---- tiles ----

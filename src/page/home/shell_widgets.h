@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -22,6 +23,25 @@ protected:
 
 private:
     std::function<QColor()> color_;
+};
+
+// A picture of what a part looked like, laid over it and fading out while
+// the part below it, already in its new form, shows through: a cross-fade.
+// It lets taps through and goes once faded.
+class FadingSnapshot : public QWidget {
+    Q_OBJECT
+public:
+    FadingSnapshot(QPixmap before, QWidget *over, int durationMs);
+
+    qreal opacity() const { return opacity_; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QPixmap before_;
+    qreal opacity_ = 1.0;
 };
 
 // The picture of a menu entry: the logo in its own colours or tinted, a
