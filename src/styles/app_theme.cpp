@@ -130,7 +130,8 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QPushButton:disabled", QStringLiteral("background: %1; color: %2;").arg(css(withOpacity(s.onSurface, 0.12)), off));
     rule("QPushButton[variant=\"text\"]", QStringLiteral("background: transparent; color: %1;").arg(onSurface));
     rule("QPushButton[variant=\"outlined\"]",
-         QStringLiteral("background: transparent; color: %1; border: 1px solid %2;").arg(onSurface, onPrimary));
+         // The border takes a pixel of the padding: as large as a filled button.
+         QStringLiteral("background: transparent; color: %1; border: 1px solid %2; padding: 11px 15px;").arg(onSurface, onPrimary));
     rule("QPushButton[variant=\"text\"]:hover, QPushButton[variant=\"outlined\"]:hover",
          QStringLiteral("background: %1;").arg(hover));
     rule("QPushButton[variant=\"text\"]:pressed, QPushButton[variant=\"outlined\"]:pressed",

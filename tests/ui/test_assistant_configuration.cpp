@@ -7,6 +7,7 @@
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
 #include "page/users/assistant_configuration.h"
+#include "styles/app_theme.h"
 #include "page/users/profile_fields.h"
 #include "support/real_dialogs.h"
 #include "support/recording_server.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -184,6 +186,30 @@ INSTANTIATE_TEST_SUITE_P(Steps, AssistantStepTest,
                                            StepCase{1, "Account and Profile", "Previous", "Next"},
                                            StepCase{2, "Plan and goals", "Previous", "Next"},
                                            StepCase{3, "Privacy", "Previous", "Finish"}));
+
+// With the program's style, both buttons read alike and stand as large on
+// every page, going forward and back.
+TEST_F(AssistantTest, BothButtonsKeepOneFontAndSizeOnEveryPage)
+{
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    applyTheme(lightTheme());
+    AssistantConfiguration *page = open();
+    for (const int step : {0, 1, 2, 3, 2, 1, 0}) {
+        SCOPED_TRACE(step);
+        page->stepIcons().at(step)->click();
+        settle(20);
+        QPushButton *left = page->leftButton();
+        QPushButton *right = page->rightButton();
+        EXPECT_EQ(QFontInfo(left->font()).pixelSize(), QFontInfo(right->font()).pixelSize());
+        EXPECT_EQ(QFontInfo(left->font()).pixelSize(), 16);
+        EXPECT_EQ(left->height(), right->height());
+        EXPECT_EQ(left->width(), right->width());
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
+    resetThemeInForce();
+}
 
 TEST_F(AssistantTest, DraggingThePageSidewaysTurnsItAndTheTitleFollows)
 {
