@@ -126,9 +126,9 @@ TYPED_TEST(PostListTest, OnePageEndsTheListWithoutAnotherRequest)
     EXPECT_TRUE(showsText(page, QStringLiteral("No more posts to show")));
 }
 
-// Every load sends the search applied last, never the text typed since; the
-// next pages keep the search of the page 1 they follow.
-TYPED_TEST(PostListTest, LoadsSendTheAppliedSearch)
+// Every first-page load, a refresh too, sends what the field holds at that
+// moment; the next pages keep the search of the page 1 they follow.
+TYPED_TEST(PostListTest, LoadsSendTheFieldsSearch)
 {
     this->server.setDefaultReply({200, postsReply(1, 10, 20, 1, 2)});
     this->navigator.resize(900, 400);
@@ -139,7 +139,8 @@ TYPED_TEST(PostListTest, LoadsSendTheAppliedSearch)
     settle(100);
     EXPECT_EQ(this->server.requests().size(), before) << "typing loads nothing";
     runTask(page->reload());
-    EXPECT_EQ(this->server.last().requestLine(), this->request("?page=1&per_page=10"));
+    EXPECT_EQ(this->server.last().requestLine(), this->request("?page=1&per_page=10&search=legs"))
+        << "a refresh asks with the field's text, applied or not";
 
     page->search()->apply();
     this->waitIdle(page);

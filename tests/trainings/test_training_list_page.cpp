@@ -121,7 +121,10 @@ TEST_F(TrainingListTest, TypingInTheSearchFieldDoesNotLoad)
     page->search()->field()->setText(QStringLiteral("legs"));
     settle(100);
     EXPECT_EQ(server.requests().size(), before);
-    // A reload keeps the search applied last, not the text typed since.
+    // A reload asks with what the field holds now, applied or not.
+    runTask(page->reload());
+    EXPECT_EQ(server.last().requestLine(), "GET /wp-json/trevalo/v2/trainings/ana?page=1&per_page=10&search=legs");
+    page->search()->field()->setText(QStringLiteral("  "));
     runTask(page->reload());
     EXPECT_EQ(server.last().requestLine(), "GET /wp-json/trevalo/v2/trainings/ana?page=1&per_page=10");
 }

@@ -226,8 +226,6 @@ public:
     QToolButton *applyButton() const { return apply_; }
     QToolButton *closeButton() const { return close_; }
     bool isSearching() const { return searching_; }
-    // The text applied last (trimmed).
-    const QString &appliedText() const { return applied_; }
 
     void start();
     void apply();

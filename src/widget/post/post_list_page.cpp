@@ -5,6 +5,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -110,7 +111,9 @@ PostListPage::Query PostListPage::query(int page)
     asked.user = user_.userUsername.value_or(QString());
     asked.first = page == 1;
     asked.serial = asked.first ? ++firstPageSerial_ : firstPageSerial_;
-    asked.search = asked.first ? search_->appliedText() : listedSearch_;
+    // A first page asks with what the field holds now, applied or not; the
+    // pages after it keep its search, so one list never mixes two searches.
+    asked.search = asked.first ? search_->field()->text().trimmed() : listedSearch_;
     return asked;
 }
 
