@@ -253,6 +253,48 @@ INSTANTIATE_TEST_SUITE_P(
                       RightsCase{"NobodySignedIn", "", false, "", "", false}),
     [](const ::testing::TestParamInfo<RightsCase> &info) { return std::string(info.param.name); });
 
+// ---- the people row ----
+
+// Author alone when author and recipient are one person, unless a trainer
+// creates or edits: then both blocks, the recipient's a picker while editing.
+struct PeopleCase {
+    const char *name;
+    bool trainer;
+    bool existing;    // an own diet opened, else a new one
+    bool edit;        // the edit button pressed
+    bool arrow;
+    bool picker;
+};
+
+void PrintTo(const PeopleCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DietPeopleTest : public DietPageTest, public ::testing::WithParamInterface<PeopleCase> {};
+
+TEST_P(DietPeopleTest, BothBlocksWhileATrainerCreatesOrEdits)
+{
+    const PeopleCase &c = GetParam();
+    signIn(QStringLiteral("tom"), c.trainer);
+    DietPage *page = c.existing ? (c.edit ? openEditing(threeMeals(QStringLiteral("tom"), QStringLiteral("tom")))
+                                          : open(threeMeals(QStringLiteral("tom"), QStringLiteral("tom"))))
+                                : open(std::nullopt);
+    EXPECT_EQ(page->header()->findChild<QWidget *>(QStringLiteral("dietHeaderArrow")) != nullptr, c.arrow);
+    EXPECT_EQ(page->header()->findChild<QWidget *>(QStringLiteral("dietRecipient")) != nullptr, c.arrow);
+    EXPECT_NE(page->header()->findChild<QWidget *>(QStringLiteral("dietAuthor")), nullptr);
+    EXPECT_EQ(page->recipientPicker() != nullptr, c.picker);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DietPeopleTest,
+    ::testing::Values(PeopleCase{"UserCreatesForSelf", false, false, false, false, false},
+                      PeopleCase{"TrainerCreatesForSelf", true, false, false, true, true},
+                      PeopleCase{"UserEditsOwn", false, true, true, false, false},
+                      PeopleCase{"TrainerViewsOwn", true, true, false, false, false},
+                      PeopleCase{"TrainerEditsOwn", true, true, true, true, true}),
+    [](const ::testing::TestParamInfo<PeopleCase> &info) { return std::string(info.param.name); });
+
 TEST_F(DietPageTest, ANewDietForAnotherUserIsWrittenByMeInEditMode)
 {
     signIn(QStringLiteral("tom"), true);
