@@ -2,6 +2,7 @@
 
 #include "styles/app_theme.h"
 
+#include <QCache>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
@@ -47,6 +48,25 @@ public:
 private:
     QImage render(const QSize &size, QIcon::Mode mode) const
     {
+        // Buttons ask for the same few icons at every paint: each size, colour
+        // and direction is drawn once and kept.
+        QColor color = color_ ? color_() : currentTheme().scheme.onSurface;
+        if (mode == QIcon::Disabled)
+            color.setAlphaF(color.alphaF() * 0.3f);
+        const bool mirrored = mirrors_ && QGuiApplication::layoutDirection() == Qt::RightToLeft;
+        const QString key = path_ + QLatin1Char('|') + QString::number(size.width()) + QLatin1Char('x') +
+                            QString::number(size.height()) + QLatin1Char('|') + QString::number(color.rgba(), 16) +
+                            (mirrored ? QLatin1String("|m") : QLatin1String(""));
+        static QCache<QString, QImage> cache(256);
+        if (const QImage *found = cache.object(key))
+            return *found;
+        QImage image = draw(size, color, mirrored);
+        cache.insert(key, new QImage(image));
+        return image;
+    }
+
+    QImage draw(const QSize &size, const QColor &color, bool mirrored) const
+    {
         QImage image(size, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QSvgRenderer renderer(path_);
@@ -54,16 +74,13 @@ private:
             return image;
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (mirrors_ && QGuiApplication::layoutDirection() == Qt::RightToLeft) {
+        if (mirrored) {
             painter.translate(size.width(), 0);
             painter.scale(-1, 1);
         }
         renderer.render(&painter, QRectF(QPointF(0, 0), size));
         painter.resetTransform();
         painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        QColor color = color_ ? color_() : currentTheme().scheme.onSurface;
-        if (mode == QIcon::Disabled)
-            color.setAlphaF(color.alphaF() * 0.3f);
         painter.fillRect(image.rect(), color);
         return image;
     }

@@ -92,6 +92,11 @@ INSTANTIATE_TEST_SUITE_P(
         FilterCase{"accented_capital_search_finds_plain", "CAFÉ", "Todos", "name_asc", {6, 5, 8}},
         FilterCase{"search_inside_title", "OLLA", "Todos", "name_asc", {8}},
         FilterCase{"nothing_matches", "pizza", "Todos", "name_asc", {}},
+        // The end of one title and the start of the next are no match.
+        FilterCase{"no_match_across_two_titles", "cozu", "Todos", "name_asc", {}},
+        FilterCase{"match_at_a_titles_end", "anco", "Todos", "name_asc", {1}},
+        FilterCase{"one_letter_in_several_titles", "z", "Todos", "name_asc", {2, 1, 4}},
+        FilterCase{"a_title_matching_twice_counts_once", "a", "Verduras y Hortalizas", "name_asc", {4, 3}},
         FilterCase{"type_exact", "", "Verduras y Hortalizas", "name_asc", {4, 3}},
         FilterCase{"type_and_search", "cafe", "Bebidas y Refrescos", "calories_desc", {6, 8, 5}},
         FilterCase{"type_needs_exact_key", "", "bebidas y refrescos", "name_asc", {}},

@@ -5,12 +5,14 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
+#include <QStaticText>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -66,10 +68,30 @@ std::vector<char> CatalogueEntries::matchAll(QStringView key) const
     if (key.isEmpty())
         return std::vector<char>(std::size_t(count), 1);
     makeSearchKeys();
-    const std::u16string_view needle(key.utf16(), std::size_t(key.size()));
     std::vector<char> passing(std::size_t(count), 0);
-    for (int i = 0; i < count; ++i)
-        passing[std::size_t(i)] = searchKeyOf(i).find(needle) != std::u16string_view::npos;
+    // One pass over all keys end to end: the first letter is found by Qt's
+    // vectorised search, the rest compared in place; a hit that runs into
+    // the next key does not count, and after a real hit the search goes on
+    // at the next key.
+    const QStringView all(searchText_.data(), qsizetype(searchText_.size()));
+    const QChar first = key.front();
+    const QStringView rest = key.sliced(1);
+    qsizetype from = 0;
+    int entry = 0;
+    while (entry < count) {
+        const qsizetype at = all.indexOf(first, from);
+        if (at < 0)
+            break;
+        while (qsizetype(searchStarts_[std::size_t(entry) + 1]) <= at)
+            ++entry;
+        const qsizetype end = qsizetype(searchStarts_[std::size_t(entry) + 1]);
+        if (at + key.size() <= end && all.sliced(at + 1, rest.size()) == rest) {
+            passing[std::size_t(entry)] = 1;
+            from = end;
+        } else {
+            from = at + 1;
+        }
+    }
     return passing;
 }
 
@@ -352,12 +374,62 @@ void picture(QPainter &p, const QRectF &box, const CardPicture &picture, qreal r
     }
 }
 
+namespace {
+
+// A card's name cut to its width, kept: typing in the search shows the same
+// names again and again.
+QString elidedLine(const QPainter &p, const QString &text, int width)
+{
+    static QCache<QString, QString> cache(4096);
+    const QString key = p.font().key() + QLatin1Char('|') + QString::number(width) + QLatin1Char('|') + text;
+    if (const QString *found = cache.object(key))
+        return *found;
+    QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, width);
+    cache.insert(key, new QString(shown));
+    return shown;
+}
+
+// The laid-out line of a left-to-right name in a left-to-right layout, kept
+// with its glyphs: a repaint of the same cards only draws them.
+const QStaticText *preparedLine(const QPainter &p, const QString &shown)
+{
+    static QCache<QString, QStaticText> cache(2048);
+    const QString key = p.font().key() + QLatin1Char('|') + shown;
+    if (const QStaticText *found = cache.object(key))
+        return found;
+    auto *prepared = new QStaticText(shown);
+    prepared->setTextFormat(Qt::PlainText);
+    prepared->setPerformanceHint(QStaticText::AggressiveCaching);
+    prepared->prepare(QTransform(), p.font());
+    cache.insert(key, prepared);
+    return prepared;
+}
+
+} // namespace
+
 void line(QPainter &p, const QRectF &box, const QString &text, int flags)
 {
     // In the text's own direction: a Spanish name keeps its ellipsis at its end.
-    const QString shown = p.fontMetrics().elidedText(text, Qt::ElideRight, int(box.width()));
-    drawShownLine(p, box, Qt::Alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask)), shown,
-                  p.layoutDirection());
+    const QString shown = elidedLine(p, text, int(box.width()));
+    const Qt::Alignment alignment(flags & (Qt::AlignHorizontal_Mask | Qt::AlignVertical_Mask));
+    if (p.layoutDirection() != Qt::LeftToRight || paragraphDirection(shown) != Qt::LeftToRight ||
+        !p.transform().isIdentity()) {
+        drawShownLine(p, box, alignment, shown, p.layoutDirection());
+        return;
+    }
+    const QStaticText *prepared = preparedLine(p, shown);
+    const QSizeF size = prepared->size();
+    qreal x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        x = box.center().x() - size.width() / 2;
+    qreal y = box.center().y() - size.height() / 2;
+    if (alignment & Qt::AlignTop)
+        y = box.top();
+    else if (alignment & Qt::AlignBottom)
+        y = box.bottom() - size.height();
+    p.drawStaticText(QPointF(x, y), *prepared);
 }
 
 void lines(QPainter &p, const QRectF &box, const QString &text, int maxLines, Qt::Alignment align)

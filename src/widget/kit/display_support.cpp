@@ -271,8 +271,15 @@ void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment
 void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
                    Qt::LayoutDirection layout)
 {
+    const Qt::LayoutDirection reads = paragraphDirection(shown);
+    // Text that reads as the layout does takes the painter's single-line
+    // path: the same result, laid out more cheaply.
+    if (reads == layout && painter.layoutDirection() == layout) {
+        painter.drawText(rect, int(alignment) | Qt::TextSingleLine, shown);
+        return;
+    }
     QTextOption option(layoutAlignment(layout, alignment));
-    option.setTextDirection(paragraphDirection(shown));
+    option.setTextDirection(reads);
     option.setWrapMode(QTextOption::NoWrap);
     painter.drawText(rect, shown, option);
 }
