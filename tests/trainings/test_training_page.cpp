@@ -373,7 +373,7 @@ TEST_F(TrainingPageTest, AnUnknownStoredTypeIsShownAsItsOwnEntryAndKeptOnSave)
     TrainingPage *page = open(storedTraining("ana", "ana", QStringLiteral("Crossfit")));
     EXPECT_EQ(page->typeField()->count(), 6);
     EXPECT_EQ(page->typeField()->currentText(), QStringLiteral("Crossfit"));
-    EXPECT_EQ(page->selectedTrainingType(), QStringLiteral("Crossfit"));
+    EXPECT_EQ(page->training().trainingType.value_or(QString()), QStringLiteral("Crossfit"));
 
     page->editButton()->click();
     ASSERT_TRUE(runTask(page->saveChanges()));
