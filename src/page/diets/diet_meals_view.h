@@ -40,7 +40,7 @@ QString defaultFoodAmount(qint64 foodId);
 class DietMealsView : public NumberedPagesView {
     Q_OBJECT
 public:
-    // The diet must outlive the view. Its reload() drops every stored text and
+    // The diet must outlive the view. A reload drops every stored text and
     // makes one name text per meal.
     explicit DietMealsView(Diet &diet, QWidget *parent = nullptr);
 

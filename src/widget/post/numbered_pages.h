@@ -27,7 +27,7 @@ struct NumberedPagesKind {
     QString unit;
     // The tabs ("<label> 1", ...), the name fields and the names of new pages.
     Message label;
-    // The add button.
+    // The add button, and whether it shows the pointing hand.
     Message addText;
     bool addHandCursor = false;
 };
