@@ -133,7 +133,7 @@ QString describeCopy(const Diet &diet)
 QString describeFields(DietMealsView *view)
 {
     QStringList meals;
-    for (int m = 0; view->mealPage(m); ++m) {
+    for (int m = 0; view->page(m); ++m) {
         QStringList menus;
         for (int k = 0; view->menuBlock(m, k); ++k) {
             QStringList foods;
@@ -143,7 +143,7 @@ QString describeFields(DietMealsView *view)
             }
             menus.append(foods.join(u','));
         }
-        meals.append(view->mealNameField(m)->text() + u'[' + menus.join(u'|') + u']');
+        meals.append(view->nameField(m)->text() + u'[' + menus.join(u'|') + u']');
     }
     return meals.join(u' ');
 }
@@ -235,8 +235,8 @@ TEST_P(DietRightsTest, EditButtonForTheRightfulEditorMenuForEveryone)
     EXPECT_FALSE(shown(page->helpButton()));
     EXPECT_FALSE(page->titleField()->isEnabled());
     EXPECT_FALSE(page->meals()->amountField(0, 0, 0)->isEnabled());
-    EXPECT_FALSE(page->meals()->mealNameField(0)->isEnabled());
-    EXPECT_EQ(page->meals()->addMealButton(), nullptr);
+    EXPECT_FALSE(page->meals()->nameField(0)->isEnabled());
+    EXPECT_EQ(page->meals()->addButton(), nullptr);
     EXPECT_EQ(page->meals()->addFoodButton(0, 0), nullptr);
     EXPECT_EQ(page->meals()->foodCard(0, 0, 0)->findChild<QToolButton *>(), nullptr) << "no controls in view mode";
 }
@@ -370,16 +370,16 @@ TEST_F(DietPageTest, OnlyTheShownMealsNameIsChecked)
 {
     DietPage *page = openEditing(threeMeals());
     DietMealsView *meals = page->meals();
-    retype(meals->mealNameField(1), QString());
-    meals->setCurrentMeal(2);
+    retype(meals->nameField(1), QString());
+    meals->setCurrentPage(2);
     ASSERT_TRUE(runTask(page->saveChanges())) << "an empty name on a tab not shown does not stop the save";
     EXPECT_EQ(lastBody()["diet_meals"][1]["diet_meal_name"], "");
 
     page->editButton()->click();
-    meals->setCurrentMeal(1);
+    meals->setCurrentPage(1);
     EXPECT_FALSE(runTask(page->saveChanges()));
-    EXPECT_EQ(meals->mealNameError(1)->text(), QStringLiteral("Enter the meal name"));
-    EXPECT_TRUE(shown(meals->mealNameError(1)));
+    EXPECT_EQ(meals->nameError(1)->text(), QStringLiteral("Enter the meal name"));
+    EXPECT_TRUE(shown(meals->nameError(1)));
     EXPECT_EQ(snacks.back(), QStringLiteral("Incomplete or invalid data"));
     EXPECT_EQ(writes(), 1);
 }
@@ -394,8 +394,8 @@ TEST_F(DietPageTest, CloseWithNoShowsTheDietAsItCame)
     chooseType(page, QStringLiteral("Definición"));
     page->descriptionField()->setText(QStringLiteral("Nada"));
     retype(page->meals()->amountField(0, 0, 0), QStringLiteral("5"));
-    page->meals()->removeMeal(1);
-    page->meals()->addMeal();
+    page->meals()->removePage(1);
+    page->meals()->addPage();
 
     page->closeButton()->click();
     answerQuestion("confirmChangesNo");
@@ -415,7 +415,7 @@ TEST_F(DietPageTest, DiscardAfterASaveReturnsToTheSavedVersion)
     DietPage *page = openEditing(threeMeals());
     retype(page->titleField(), QStringLiteral("Guardada"));
     retype(page->meals()->amountField(0, 0, 0), QStringLiteral("77"));
-    page->meals()->removeMeal(2);
+    page->meals()->removePage(2);
     ASSERT_TRUE(runTask(page->saveChanges()));
     EXPECT_EQ(server.count(kUpdate), 1);
     EXPECT_EQ(lastBody()["diet_meals"].size(), 2u);
@@ -424,7 +424,7 @@ TEST_F(DietPageTest, DiscardAfterASaveReturnsToTheSavedVersion)
     page->editButton()->click();
     retype(page->titleField(), QStringLiteral("Sin guardar"));
     retype(page->meals()->amountField(0, 0, 0), QStringLiteral("1"));
-    page->meals()->removeMeal(0);
+    page->meals()->removePage(0);
     page->closeButton()->click();
     answerQuestion("confirmChangesNo");
     ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
@@ -440,13 +440,13 @@ TEST_F(DietPageTest, CloseWithNoOnANewDietKeepsItReadOnlyAndBackLeaves)
 {
     DietPage *page = open(std::nullopt);
     typeInto(page->titleField(), QStringLiteral("Borrador"));
-    page->meals()->addMeal();
+    page->meals()->addPage();
     page->closeButton()->click();
     answerQuestion("confirmChangesNo");
     ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("Borrador"));
     EXPECT_FALSE(page->titleField()->isEnabled());
-    EXPECT_EQ(page->meals()->mealCount(), 1);
+    EXPECT_EQ(page->meals()->pageCount(), 1);
     EXPECT_FALSE(shown(page->editButton()));
     EXPECT_EQ(page->postMenu(), nullptr);
 
@@ -475,7 +475,7 @@ TEST_F(DietPageTest, ANewDietIsCreatedThenStaysReadOnly)
     DietPage *page = open(std::nullopt);
     typeInto(page->titleField(), QStringLiteral("Nueva"));
     chooseType(page, QStringLiteral("Iniciación"));
-    page->meals()->addMeal();
+    page->meals()->addPage();
     ASSERT_TRUE(runTask(page->saveChanges()));
     EXPECT_EQ(server.count(kCreate), 1);
     EXPECT_EQ(lastBody()["diet_type"], "Iniciación");
@@ -531,7 +531,7 @@ TEST_P(DietOperationTest, EveryFieldKeepsItsOwnAmount)
     settle(10);
     EXPECT_EQ(describeCopy(page->diet()), QString::fromUtf8(c.expected));
     EXPECT_EQ(describeFields(page->meals()), QString::fromUtf8(c.expected));
-    EXPECT_EQ(page->meals()->currentMeal(), c.shownMeal);
+    EXPECT_EQ(page->meals()->currentPage(), c.shownMeal);
     const QStringList tabs = [&] {
         QStringList texts;
         for (int i = 0; i < page->meals()->tabBar()->count(); ++i)
@@ -573,16 +573,16 @@ const std::string kDeleteMiddleMealMoveFood = join({kD, "Cena[a311,b312|b322,a32
 INSTANTIATE_TEST_SUITE_P(
     Cases, DietOperationTest,
     ::testing::Values(
-        OperationCase{"DeleteFirstOfThreeMeals", [](DietMealsView *v) { v->removeMeal(0); },
+        OperationCase{"DeleteFirstOfThreeMeals", [](DietMealsView *v) { v->removePage(0); },
                       kDeleteFirstMeal.c_str(), 0},
         OperationCase{"DeleteFirstMealThenAddOne",
                       [](DietMealsView *v) {
-                          v->removeMeal(0);
-                          v->addMeal();
+                          v->removePage(0);
+                          v->addPage();
                       },
                       kDeleteFirstMealAdd.c_str(), 2},
-        OperationCase{"MoveMealRight", [](DietMealsView *v) { v->swapMeals(0, 1); }, kMealRight.c_str(), 1},
-        OperationCase{"MoveMealLeft", [](DietMealsView *v) { v->swapMeals(2, 1); }, kMealLeft.c_str(), 1},
+        OperationCase{"MoveMealRight", [](DietMealsView *v) { v->movePage(0, 1); }, kMealRight.c_str(), 1},
+        OperationCase{"MoveMealLeft", [](DietMealsView *v) { v->movePage(2, 1); }, kMealLeft.c_str(), 1},
         OperationCase{"DeleteMenuOneOfThree", [](DietMealsView *v) { v->removeMenu(0, 0); },
                       kMenuOneOfThree.c_str(), 0},
         OperationCase{"MoveMenuDown", [](DietMealsView *v) { v->swapMealOptions(0, 0, 1); }, kMenuDown.c_str(), 0},
@@ -594,18 +594,18 @@ INSTANTIATE_TEST_SUITE_P(
         OperationCase{"MoveMenuThenDeleteFirstMeal",
                       [](DietMealsView *v) {
                           v->swapMealOptions(1, 1, 2);
-                          v->removeMeal(0);
+                          v->removePage(0);
                       },
                       kMenuDownDeleteMeal.c_str(), 0},
         OperationCase{"MoveMealThenDeleteFood",
                       [](DietMealsView *v) {
-                          v->swapMeals(0, 1);
+                          v->movePage(0, 1);
                           v->removeFood(1, 2, 1);
                       },
                       kMealRightDeleteFood.c_str(), 1},
         OperationCase{"DeleteMiddleMealThenMoveFood",
                       [](DietMealsView *v) {
-                          v->removeMeal(1);
+                          v->removePage(1);
                           v->moveFood(1, 1, 0, 1);
                       },
                       kDeleteMiddleMealMoveFood.c_str(), 1}),
@@ -618,23 +618,23 @@ TEST_F(DietPageTest, TheButtonsRunTheOperationsAndTheEndArrowsAreDisabled)
     const auto button = [](QWidget *w, const char *name) {
         return w->findChild<QToolButton *>(QLatin1String(name));
     };
-    EXPECT_FALSE(button(meals->mealPage(0), "dietMealLeft")->isEnabled());
-    EXPECT_FALSE(button(meals->mealPage(2), "dietMealRight")->isEnabled());
+    EXPECT_FALSE(button(meals->page(0), "dietMealLeft")->isEnabled());
+    EXPECT_FALSE(button(meals->page(2), "dietMealRight")->isEnabled());
     EXPECT_FALSE(button(meals->menuBlock(0, 0), "dietMenuUp")->isEnabled());
     EXPECT_FALSE(button(meals->menuBlock(0, 2), "dietMenuDown")->isEnabled());
     EXPECT_FALSE(button(meals->foodCard(0, 0, 0), "dietFoodUp")->isEnabled());
     EXPECT_FALSE(button(meals->foodCard(0, 0, 1), "dietFoodDown")->isEnabled());
 
-    button(meals->mealPage(0), "dietMealRight")->click();
+    button(meals->page(0), "dietMealRight")->click();
     settle(10);
-    EXPECT_EQ(meals->currentMeal(), 1);
+    EXPECT_EQ(meals->currentPage(), 1);
     button(meals->menuBlock(1, 0), "dietMenuDown")->click();
     settle(10);
     button(meals->foodCard(1, 1, 0), "dietFoodDown")->click();
     settle(10);
     button(meals->menuBlock(0, 0), "dietMenuDelete")->click();
     settle(10);
-    button(meals->mealPage(2), "dietMealDelete")->click();
+    button(meals->page(2), "dietMealDelete")->click();
     settle(10);
     const QString expected = QStringLiteral("Comida[a221,b222|a231,b232] Desayuno[a121,b122|b112,a111|a131,b132]");
     EXPECT_EQ(describeCopy(page->diet()), expected);
@@ -694,13 +694,13 @@ TEST_F(DietPageTest, MealsAreNamedByCountAndTheNewOneIsShown)
     diet.mutableDietMeals().pop_back();
     DietPage *page = openEditing(diet);
     DietMealsView *meals = page->meals();
-    meals->addMealButton()->click();
+    meals->addButton()->click();
     settle(10);
-    EXPECT_EQ(meals->currentMeal(), 2);
-    EXPECT_EQ(meals->mealNameField(2)->text(), QStringLiteral("Meal 3"));
-    meals->removeMeal(2);
-    meals->addMeal();
-    EXPECT_EQ(meals->mealNameField(2)->text(), QStringLiteral("Meal 3"));
+    EXPECT_EQ(meals->currentPage(), 2);
+    EXPECT_EQ(meals->nameField(2)->text(), QStringLiteral("Meal 3"));
+    meals->removePage(2);
+    meals->addPage();
+    EXPECT_EQ(meals->nameField(2)->text(), QStringLiteral("Meal 3"));
     ASSERT_EQ(page->diet().dietMeals()[2].mealOptions.size(), 1u);
     EXPECT_TRUE(page->diet().dietMeals()[2].mealOptions[0].mealFoods().empty());
 }
@@ -716,7 +716,7 @@ TEST_F(DietPageTest, TheWheelOverTheMealTabsScrollsThePageAndKeepsTheMeal)
                       Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(tabs, &wheel);
     EXPECT_EQ(tabs->currentIndex(), 1);
-    EXPECT_EQ(page->meals()->currentMeal(), 1);
+    EXPECT_EQ(page->meals()->currentPage(), 1);
 }
 
 TEST_F(DietPageTest, AmountFieldsTakeFourDigitsAndALetterEmptiesThem)
@@ -738,10 +738,10 @@ TEST_F(DietPageTest, AmountFieldsTakeFourDigitsAndALetterEmptiesThem)
     EXPECT_EQ(page->meals()->amountField(0, 0, 0), amount) << "typing keeps the field";
 
     // The field still writes into its own entry after a meal before it goes.
-    page->meals()->swapMeals(0, 1);
+    page->meals()->movePage(0, 1);
     retype(page->meals()->amountField(1, 0, 0), QStringLiteral("60"));
     EXPECT_EQ(page->diet().dietMeals()[1].mealOptions[0].mealFoods()[0].foodAmount, QStringLiteral("60"));
-    page->meals()->removeMeal(0);
+    page->meals()->removePage(0);
     retype(page->meals()->amountField(0, 0, 1), QStringLiteral("7"));
     EXPECT_EQ(describeCopy(page->diet()),
               QString::fromUtf8(join({"Desayuno[a60,b7|a121,b122|a131,b132]", kN}).c_str()));

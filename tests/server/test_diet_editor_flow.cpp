@@ -96,19 +96,19 @@ TEST_F(DietEditorFlowTest, ATrainerWritesADietForACustomerThatComesBackAsWritten
     Q_EMIT page->typeField()->activated(volume);
 
     DietMealsView *meals = page->meals();
-    meals->addMealButton()->click();
-    retype(meals->mealNameField(0), QStringLiteral("Desayuno"));
+    meals->addButton()->click();
+    retype(meals->nameField(0), QStringLiteral("Desayuno"));
     pickFoods(meals->addFoodButton(0, 0), {int(first), int(second)});
     ASSERT_EQ(meals->amountField(0, 0, 0)->text(), servingOf(first));
     ASSERT_EQ(meals->amountField(0, 0, 1)->text(), servingOf(second));
     retype(meals->amountField(0, 0, 1), QStringLiteral("250"));
     meals->addMenuButton(0)->click();
     pickFoods(meals->addFoodButton(0, 1), {int(third)});
-    meals->addMealButton()->click();
+    meals->addButton()->click();
     pickFoods(meals->addFoodButton(1, 0), {int(third)});
     retype(meals->amountField(1, 0, 0), QStringLiteral("80"));
     // The first meal goes second; its fields go with it.
-    meals->swapMeals(0, 1);
+    meals->movePage(0, 1);
     EXPECT_EQ(meals->amountField(1, 0, 1)->text(), QStringLiteral("250"));
 
     page->confirmButton()->click();
@@ -134,7 +134,7 @@ TEST_F(DietEditorFlowTest, ATrainerWritesADietForACustomerThatComesBackAsWritten
     DietPage *again = open(stored);
     EXPECT_TRUE(again->canEdit());
     EXPECT_EQ(again->typeField()->currentData().toString(), QStringLiteral("Volumen"));
-    EXPECT_EQ(again->meals()->mealNameField(1)->text(), QStringLiteral("Desayuno"));
+    EXPECT_EQ(again->meals()->nameField(1)->text(), QStringLiteral("Desayuno"));
     EXPECT_EQ(again->meals()->amountField(1, 0, 1)->text(), QStringLiteral("250"));
     EXPECT_EQ(again->meals()->amountField(0, 0, 0)->text(), QStringLiteral("80"));
 }

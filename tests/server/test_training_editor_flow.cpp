@@ -108,13 +108,13 @@ TEST_F(TrainingEditorFlowTest, ATrainerWritesATrainingForACustomerWhoIsNotified)
     Q_EMIT page->typeField()->activated(building);
 
     TrainingDaysView *days = page->days();
-    days->addDayButton()->click();
-    retype(days->dayNameField(0), QStringLiteral("Lunes"));
+    days->addButton()->click();
+    retype(days->nameField(0), QStringLiteral("Lunes"));
     pickExercises(days->addExercisesButton(0), {int(strength), int(cardio)});
     ASSERT_EQ(repsShown(days, 0), (QStringList{QStringLiteral("12-10-8-") + kInf, "4"}));
     retype(days->repsField(0, 0), QStringLiteral("10-8-x"));
     retype(days->repsField(0, 1), QStringLiteral("6"));
-    days->addDayButton()->click();
+    days->addButton()->click();
     pickExercises(days->addExercisesButton(1), {int(cardio)});
 
     page->confirmButton()->click();
@@ -158,12 +158,12 @@ TEST_F(TrainingEditorFlowTest, DeletingTheFirstDayAndEntryKeepsEachFieldWithItsO
     page->editButton()->click();
     TrainingDaysView *days = page->days();
 
-    days->dayNameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayDelete"))->click();
+    days->nameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayDelete"))->click();
     settle(20);
-    ASSERT_EQ(days->dayCount(), 2);
-    EXPECT_EQ(days->dayNameField(0)->text(), QStringLiteral("Martes"));
+    ASSERT_EQ(days->pageCount(), 2);
+    EXPECT_EQ(days->nameField(0)->text(), QStringLiteral("Martes"));
     EXPECT_EQ(repsShown(days, 0), (QStringList{"21", "22", "23"}));
-    EXPECT_EQ(days->dayNameField(1)->text(), QStringLiteral("Jueves"));
+    EXPECT_EQ(days->nameField(1)->text(), QStringLiteral("Jueves"));
     EXPECT_EQ(repsShown(days, 1), (QStringList{"31", "32", "33"}));
 
     days->entryCard(0, 0)->findChild<QToolButton *>(QStringLiteral("trainingEntryDelete"))->click();

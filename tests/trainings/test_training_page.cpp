@@ -264,15 +264,15 @@ TEST_F(TrainingPageTest, TheRecipientPickerSetsTheRecipientAndLeavingItChangesNo
 TEST_F(TrainingPageTest, InvalidFormShowsEveryMessageAndSendsNothing)
 {
     TrainingPage *page = open(std::nullopt);
-    page->days()->addDay();
-    retype(page->days()->dayNameField(0), QString());
+    page->days()->addPage();
+    retype(page->days()->nameField(0), QString());
 
     EXPECT_FALSE(runTask(page->saveChanges()));
     EXPECT_EQ(page->titleError()->text(), QStringLiteral("Enter the training title"));
     EXPECT_TRUE(shown(page->titleError()));
     EXPECT_EQ(page->typeError()->text(), QStringLiteral("Select training type"));
     EXPECT_TRUE(shown(page->typeError()));
-    EXPECT_EQ(page->days()->dayNameError(0)->text(), QStringLiteral("Enter the day name"));
+    EXPECT_EQ(page->days()->nameError(0)->text(), QStringLiteral("Enter the day name"));
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Incomplete or invalid data")});
     EXPECT_TRUE(page->isEditing());
     settle(50);
@@ -283,16 +283,16 @@ TEST_F(TrainingPageTest, OnlyTheDayWithoutNameFailsAndIsShown)
 {
     TrainingPage *page = open(storedTraining("ana", "ana"));
     page->editButton()->click();
-    page->days()->addDay();
-    page->days()->addDay();
-    retype(page->days()->dayNameField(1), QString());
-    page->days()->setCurrentDay(2);
+    page->days()->addPage();
+    page->days()->addPage();
+    retype(page->days()->nameField(1), QString());
+    page->days()->setCurrentPage(2);
 
     EXPECT_FALSE(runTask(page->saveChanges()));
-    EXPECT_EQ(page->days()->currentDay(), 1);
-    EXPECT_FALSE(shown(page->days()->dayNameError(0)));
-    EXPECT_TRUE(shown(page->days()->dayNameError(1)));
-    EXPECT_FALSE(shown(page->days()->dayNameError(2)));
+    EXPECT_EQ(page->days()->currentPage(), 1);
+    EXPECT_FALSE(shown(page->days()->nameError(0)));
+    EXPECT_TRUE(shown(page->days()->nameError(1)));
+    EXPECT_FALSE(shown(page->days()->nameError(2)));
     EXPECT_FALSE(shown(page->titleError()));
     EXPECT_EQ(writes(), 0);
 }
@@ -302,7 +302,7 @@ TEST_F(TrainingPageTest, SaveEditCloseWithNoShowsTheSavedValues)
     TrainingPage *page = open(storedTraining("ana", "ana"));
     page->editButton()->click();
     retype(page->titleField(), QStringLiteral("Guardado"));
-    page->days()->addDay();
+    page->days()->addPage();
     ASSERT_TRUE(runTask(page->saveChanges()));
     EXPECT_FALSE(page->isEditing());
     EXPECT_EQ(server.count(kUpdate), 1);
@@ -312,16 +312,16 @@ TEST_F(TrainingPageTest, SaveEditCloseWithNoShowsTheSavedValues)
 
     page->editButton()->click();
     retype(page->titleField(), QStringLiteral("Sin guardar"));
-    page->days()->removeDay(0);
+    page->days()->removePage(0);
     page->closeButton()->click();
     answerQuestion("confirmChangesNo");
     ASSERT_TRUE(waitUntil([&] { return !page->isEditing(); }));
 
     EXPECT_EQ(page->titleField()->text(), QStringLiteral("Guardado"));
     EXPECT_EQ(page->training().postTitle, QStringLiteral("Guardado"));
-    ASSERT_EQ(page->days()->dayCount(), 2);
-    EXPECT_EQ(page->days()->dayNameField(0)->text(), QStringLiteral("Lunes"));
-    EXPECT_EQ(page->days()->dayNameField(1)->text(), QStringLiteral("Day 2"));
+    ASSERT_EQ(page->days()->pageCount(), 2);
+    EXPECT_EQ(page->days()->nameField(0)->text(), QStringLiteral("Lunes"));
+    EXPECT_EQ(page->days()->nameField(1)->text(), QStringLiteral("Day 2"));
     EXPECT_EQ(server.count(kUpdate), 1) << "No sends nothing";
     EXPECT_TRUE(shown(page->editButton()));
 }
@@ -373,7 +373,7 @@ TEST_F(TrainingPageTest, AnUnknownStoredTypeIsShownAsItsOwnEntryAndKeptOnSave)
     TrainingPage *page = open(storedTraining("ana", "ana", QStringLiteral("Crossfit")));
     EXPECT_EQ(page->typeField()->count(), 6);
     EXPECT_EQ(page->typeField()->currentText(), QStringLiteral("Crossfit"));
-    EXPECT_EQ(page->selectedTrainingType(), QStringLiteral("Crossfit"));
+    EXPECT_EQ(page->training().trainingType.value_or(QString()), QStringLiteral("Crossfit"));
 
     page->editButton()->click();
     ASSERT_TRUE(runTask(page->saveChanges()));
@@ -420,15 +420,15 @@ TEST_F(TrainingPageTest, DaysAreNamedByCountAndTabsByPosition)
     TrainingPage *page = open(std::nullopt);
     TrainingDaysView *days = page->days();
     EXPECT_EQ(days->tabBar(), nullptr);
-    days->addDay();
-    days->addDay();
-    days->addDay();
-    EXPECT_EQ(days->currentDay(), 2);
-    days->removeDay(0);
-    days->addDay();
-    ASSERT_EQ(days->dayCount(), 3);
-    const QStringList names{days->dayNameField(0)->text(), days->dayNameField(1)->text(),
-                            days->dayNameField(2)->text()};
+    days->addPage();
+    days->addPage();
+    days->addPage();
+    EXPECT_EQ(days->currentPage(), 2);
+    days->removePage(0);
+    days->addPage();
+    ASSERT_EQ(days->pageCount(), 3);
+    const QStringList names{days->nameField(0)->text(), days->nameField(1)->text(),
+                            days->nameField(2)->text()};
     EXPECT_EQ(names, (QStringList{"Day 2", "Day 3", "Day 3"}));
     const QStringList tabs{days->tabBar()->tabText(0), days->tabBar()->tabText(1), days->tabBar()->tabText(2)};
     EXPECT_EQ(tabs, (QStringList{"Day 1", "Day 2", "Day 3"}));
@@ -442,9 +442,9 @@ TEST_F(TrainingPageTest, DayPagesShareTheHeightOfTheLongestDay)
                                                  .userRecipientName = QStringLiteral("ana")},
                                         .trainingDays = std::vector<TrainingDay>{TrainingDay(QStringLiteral("A"), three),
                                                                                  TrainingDay(QStringLiteral("B"), five)}}));
-    EXPECT_EQ(page->days()->dayPagesHeight(), 770);
+    EXPECT_EQ(page->days()->pagesHeight(), 770);
     page->editButton()->click();
-    EXPECT_EQ(page->days()->dayPagesHeight(), 820);
+    EXPECT_EQ(page->days()->pagesHeight(), 820);
 }
 
 TEST_F(TrainingPageTest, MovingDaysAndEntriesCarriesTheirFields)
@@ -455,15 +455,15 @@ TEST_F(TrainingPageTest, MovingDaysAndEntriesCarriesTheirFields)
     page->editButton()->click();
     TrainingDaysView *days = page->days();
 
-    days->setCurrentDay(0);
-    auto *right = days->dayNameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayRight"));
+    days->setCurrentPage(0);
+    auto *right = days->nameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayRight"));
     ASSERT_NE(right, nullptr);
     right->click();
     settle(10);
-    EXPECT_EQ(days->currentDay(), 1);
-    EXPECT_EQ(days->dayNameField(0)->text(), QStringLiteral("Martes"));
+    EXPECT_EQ(days->currentPage(), 1);
+    EXPECT_EQ(days->nameField(0)->text(), QStringLiteral("Martes"));
     EXPECT_EQ(days->repsField(0, 0)->text(), QStringLiteral("9"));
-    EXPECT_EQ(days->dayNameField(1)->text(), QStringLiteral("Lunes"));
+    EXPECT_EQ(days->nameField(1)->text(), QStringLiteral("Lunes"));
 
     auto *down = days->entryCard(1, 0)->findChild<QToolButton *>(QStringLiteral("trainingEntryDown"));
     ASSERT_NE(down, nullptr);

@@ -119,7 +119,7 @@ protected:
                 page->editButton()->click();
             editor = page;
             tabs = page->days()->tabBar();
-            shownIndex = [page] { return page->days()->currentDay(); };
+            shownIndex = [page] { return page->days()->currentPage(); };
             typeBox = page->typeField();
         } else {
             auto *page = openPage<DietPage>(threeMeals());
@@ -127,7 +127,7 @@ protected:
                 page->editButton()->click();
             editor = page;
             tabs = page->meals()->tabBar();
-            shownIndex = [page] { return page->meals()->currentMeal(); };
+            shownIndex = [page] { return page->meals()->currentPage(); };
             typeBox = page->typeField();
         }
         settle(50);

@@ -54,7 +54,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
                                  {.pixelSize = 16, .bold = true}, header);
     title->setObjectName(QStringLiteral("dietMenuTitle"));
     titleRow->addWidget(title);
-    if (editing_) {
+    if (isEditing()) {
         QToolButton *remove = flatIconButton("dietMenuDelete", QStringLiteral("delete"), header);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, meal, menu] { removeMenu(meal, menu); });
@@ -68,7 +68,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     replaceHostedWidget(totals, nutrientStrip(calculateFoodNutrients(option), totals));
     headerBody->addWidget(totals);
     headerRow->addLayout(headerBody, 1);
-    if (editing_) {
+    if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
         QToolButton *up = flatIconButton("dietMenuUp", QStringLiteral("arrow_upward"), header);
@@ -88,7 +88,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     for (int i = 0; i < foods; ++i)
         column->addWidget(buildFoodInfo(meal, menu, i, block));
 
-    if (editing_) {
+    if (isEditing()) {
         auto *add = new SecondaryButton(
             themedIcon(QStringLiteral("add"), [] { return currentTheme().scheme.primaryFixed; }), s.buttonAddFood(),
             block);
@@ -146,13 +146,13 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     InputLimit::install(amount, kAmountMaxLength)->filter(cleanAmountText);
     amount->setPlaceholderText(QString::number(foodServingSize(entry.foodId.value_or(0)).value_or(0)));
     amount->setText(controller->text);
-    amount->setEnabled(editing_);
+    amount->setEnabled(isEditing());
     amount->setMinimumWidth(96);
     shown.amount = amount;
     connect(amount, &QLineEdit::textEdited, this,
             [this, meal, menu, food](const QString &typed) { amountTyped(meal, menu, food, typed); });
     amountRow->addWidget(amount, 1);
-    if (editing_) {
+    if (isEditing()) {
         QToolButton *replace = flatIconButton("dietFoodReplace", QStringLiteral("autorenew"), card);
         connect(replace, &QToolButton::clicked, this,
                 [this, meal, menu, food] { startDetached(replaceFood(meal, menu, food), "Replacing a food"); });
@@ -165,7 +165,7 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     body->addLayout(amountRow);
     row->addLayout(body, 1);
 
-    if (editing_) {
+    if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
         QToolButton *up = flatIconButton("dietFoodUp", QStringLiteral("arrow_upward"), card);

@@ -13,14 +13,11 @@
 #include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -41,12 +38,15 @@ QString defaultFoodAmount(qint64 foodId)
     return serving == 0 ? QStringLiteral("100") : QString::number(serving);
 }
 
-DietMealsView::DietMealsView(Diet &diet, QWidget *parent) : QWidget(parent), diet_(diet)
+DietMealsView::DietMealsView(Diet &diet, QWidget *parent)
+    : NumberedPagesView({.post = QStringLiteral("diet"),
+                         .unit = QStringLiteral("Meal"),
+                         .label = &S::dietMealLabel,
+                         .addText = &S::buttonAddMeal,
+                         .addHandCursor = true},
+                        parent),
+      diet_(diet)
 {
-    setObjectName(QStringLiteral("dietMeals"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
     reload();
 }
 
@@ -55,43 +55,25 @@ std::vector<DietMeal> &DietMealsView::meals()
     return diet_.mutableDietMeals();
 }
 
-int DietMealsView::mealCount() const
+int DietMealsView::pageCount() const
 {
     return int(diet_.dietMeals().size());
 }
 
 bool DietMealsView::hasFood(int meal, int menu, int food) const
 {
-    if (meal < 0 || meal >= mealCount())
+    if (meal < 0 || meal >= pageCount())
         return false;
     const auto &options = diet_.dietMeals()[meal].mealOptions;
     return menu >= 0 && menu < int(options.size()) && food >= 0 && food < int(options[menu].mealFoods().size());
 }
 
-int DietMealsView::currentMeal() const
-{
-    return tabs_ ? tabs_->currentIndex() : -1;
-}
-
-void DietMealsView::setCurrentMeal(int meal)
-{
-    if (tabs_ && meal >= 0 && meal < tabs_->count())
-        tabs_->setCurrentIndex(meal);
-}
-
-void DietMealsView::setEditing(bool editing)
-{
-    editing_ = editing;
-    rebuild(std::max(0, currentMeal()));
-}
-
-void DietMealsView::reload()
+void DietMealsView::dataReplaced()
 {
     foodAmountControllers_.clear();
     mealNameControllers_.clear();
     for (const DietMeal &meal : diet_.dietMeals())
         mealNameControllers_.push_back(std::make_shared<TextController>(meal.mealName.value_or(QString())));
-    rebuild(0);
 }
 
 int DietMealsView::mealPagesHeight(const Diet &diet, bool editing)
@@ -110,131 +92,42 @@ int DietMealsView::mealPagesHeight(const Diet &diet, bool editing)
     return 80 + perFood * int(foods) + perMenu * int(menus) + (editing ? 80 : 0);
 }
 
-int DietMealsView::mealPagesHeight() const
+void DietMealsView::rebuildStarts(int count)
 {
-    return pages_ ? pages_->height() : 0;
-}
-
-void DietMealsView::changeEvent(QEvent *event)
-{
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        rebuild(std::max(0, currentMeal()));
-}
-
-void DietMealsView::rebuild(int showMeal)
-{
-    // The old widgets may be running the slot that asked for this.
-    if (content_) {
-        content_->hide();
-        layout()->removeWidget(content_);
-        content_->deleteLater();
-    }
     shown_.clear();
-    tabs_ = nullptr;
-    pages_ = nullptr;
-    addMeal_ = nullptr;
-
-    const S &s = S::current();
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("dietMealsContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    if (editing_) {
-        addMeal_ = new QPushButton(themedIcon(QStringLiteral("add")), s.buttonAddMeal(), content);
-        addMeal_->setObjectName(QStringLiteral("dietAddMeal"));
-        addMeal_->setCursor(Qt::PointingHandCursor);
-        connect(addMeal_, &QPushButton::clicked, this, &DietMealsView::addMeal);
-        column->addWidget(addMeal_);
-        column->addSpacing(8);
-    }
-
-    const int count = mealCount();
+    shown_.resize(count);
     // A copy replaced behind the view's back gets its name texts back.
     while (int(mealNameControllers_.size()) < count)
         mealNameControllers_.push_back(std::make_shared<TextController>(
             diet_.dietMeals()[mealNameControllers_.size()].mealName.value_or(QString())));
-    if (count > 0) {
-        tabs_ = new QTabBar(content);
-        tabs_->setObjectName(QStringLiteral("dietMealTabs"));
-        addNumberedTabs(tabs_, s.dietMealLabel(), count, column);
-
-        pages_ = new QStackedWidget(content);
-        pages_->setObjectName(QStringLiteral("dietMealPages"));
-        shown_.resize(count);
-        for (int i = 0; i < count; ++i)
-            pages_->addWidget(buildMealPage(i, pages_));
-        pages_->setFixedHeight(std::max(mealPagesHeight(diet_, editing_), pages_->sizeHint().height()));
-        column->addWidget(pages_);
-        linkTabPages(tabs_, pages_, showMeal);
-    }
-
-    content_ = content;
-    layout()->addWidget(content);
-    Q_EMIT rebuilt();
 }
 
-QWidget *DietMealsView::buildMealPage(int meal, QWidget *parent)
+QString DietMealsView::pageName(int meal) const
 {
-    const S &s = S::current();
-    const int count = mealCount();
-    MealWidgets &shown = shown_[meal];
+    return mealNameControllers_[meal]->text;
+}
 
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("dietMealPage"));
-    shown.page = page;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addSpacing(16);
+void DietMealsView::nameEdited(int meal, const QString &text)
+{
+    if (meal < int(mealNameControllers_.size()))
+        mealNameControllers_[meal]->text = text;
+    if (meal < pageCount())
+        meals()[meal].mealName = text;
+}
 
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(4);
-    auto *name = new OutlinedLineEdit(page);
-    name->setObjectName(QStringLiteral("dietMealName"));
-    name->setLabel(s.dietMealLabel());
-    const TextControllerPtr controller = mealNameControllers_[meal];
-    name->setText(controller->text);
-    name->setEnabled(editing_);
-    shown.name = name;
-    nameRow->addWidget(name, 1);
-    QLabel *nameError = fieldErrorLabel(QStringLiteral("dietMealNameError"), page);
-    shown.nameError = nameError;
-    connect(name, &QLineEdit::textEdited, this, [this, meal, controller, name, nameError](const QString &text) {
-        controller->text = text;
-        if (meal < mealCount())
-            meals()[meal].mealName = text;
-        if (nameError->isVisible() && !text.isEmpty())
-            setFieldError(name, nameError, QString());
-    });
-    if (editing_) {
-        QToolButton *left = flatIconButton("dietMealLeft", QStringLiteral("arrow_back"), page);
-        left->setEnabled(meal > 0);
-        connect(left, &QToolButton::clicked, this, [this, meal] { swapMeals(meal, meal - 1); });
-        QToolButton *right = flatIconButton("dietMealRight", QStringLiteral("arrow_forward"), page);
-        right->setEnabled(meal + 1 < count);
-        connect(right, &QToolButton::clicked, this, [this, meal] { swapMeals(meal, meal + 1); });
-        QToolButton *remove = flatIconButton("dietMealDelete", QStringLiteral("delete"), page);
-        connect(remove, &QToolButton::clicked, this, [this, meal] { removeMeal(meal); });
-        nameRow->addWidget(left);
-        nameRow->addWidget(right);
-        nameRow->addWidget(remove);
-    }
-    column->addLayout(nameRow);
-    column->addWidget(nameError);
-
+void DietMealsView::buildPageBody(int meal, QVBoxLayout *column, QWidget *page)
+{
     const auto &options = diet_.dietMeals()[meal].mealOptions;
+    MealWidgets &shown = shown_[meal];
     shown.menus.resize(options.size());
     for (int k = 0; k < int(options.size()); ++k) {
         column->addSpacing(12);
         column->addWidget(buildMealOption(meal, k, page));
     }
 
-    if (editing_) {
+    if (isEditing()) {
         column->addSpacing(12);
-        auto *add = new QPushButton(s.buttonAddMealOption(), page);
+        auto *add = new QPushButton(S::current().buttonAddMealOption(), page);
         add->setObjectName(QStringLiteral("dietAddMenu"));
         add->setProperty(style::kVariant, "outlined");
         add->setCursor(Qt::PointingHandCursor);
@@ -242,8 +135,6 @@ QWidget *DietMealsView::buildMealPage(int meal, QWidget *parent)
         shown.addMenu = add;
         column->addWidget(add);
     }
-    column->addStretch(1);
-    return page;
 }
 
 TextControllerPtr DietMealsView::amountController(int meal, int menu, int food)
@@ -257,21 +148,14 @@ TextControllerPtr DietMealsView::amountController(int meal, int menu, int food)
     return controller;
 }
 
-void DietMealsView::addMeal()
+void DietMealsView::appendPage(const QString &name)
 {
-    const QString name =
-        S::current().dietMealLabel() + u' ' + QString::number(int(mealNameControllers_.size()) + 1);
     meals().emplace_back(name, std::vector<DietMealOption>{DietMealOption()});
     mealNameControllers_.push_back(std::make_shared<TextController>(name));
-    // The new meal is the one shown.
-    rebuild(mealCount() - 1);
 }
 
-void DietMealsView::swapMeals(int a, int b)
+void DietMealsView::swapPages(int a, int b)
 {
-    const int count = mealCount();
-    if (a < 0 || a >= count || b < 0 || b >= count || a == b)
-        return;
     std::swap(meals()[a], meals()[b]);
     std::swap(mealNameControllers_[a], mealNameControllers_[b]);
     auto first = foodAmountControllers_.extract(a);
@@ -284,14 +168,10 @@ void DietMealsView::swapMeals(int a, int b)
         second.key() = a;
         foodAmountControllers_.insert(std::move(second));
     }
-    rebuild(b);
 }
 
-void DietMealsView::removeMeal(int meal)
+void DietMealsView::erasePage(int meal)
 {
-    const int count = mealCount();
-    if (meal < 0 || meal >= count)
-        return;
     meals().erase(meals().begin() + meal);
     mealNameControllers_.erase(mealNameControllers_.begin() + meal);
     // Later meals move down one index and keep their own amount texts.
@@ -303,12 +183,11 @@ void DietMealsView::removeMeal(int meal)
             kept[index - 1] = std::move(menus);
     }
     foodAmountControllers_ = std::move(kept);
-    rebuild(std::min(meal, mealCount() - 1));
 }
 
 void DietMealsView::addMenu(int meal)
 {
-    if (meal < 0 || meal >= mealCount())
+    if (meal < 0 || meal >= pageCount())
         return;
     auto &options = meals()[meal].mealOptions;
     options.emplace_back();
@@ -318,7 +197,7 @@ void DietMealsView::addMenu(int meal)
 
 void DietMealsView::swapMealOptions(int meal, int a, int b)
 {
-    if (meal < 0 || meal >= mealCount())
+    if (meal < 0 || meal >= pageCount())
         return;
     auto &options = meals()[meal].mealOptions;
     const int count = int(options.size());
@@ -341,7 +220,7 @@ void DietMealsView::removeFoodAmountControllers(int meal, int menu)
 
 void DietMealsView::removeMenu(int meal, int menu)
 {
-    if (meal < 0 || meal >= mealCount())
+    if (meal < 0 || meal >= pageCount())
         return;
     auto &options = meals()[meal].mealOptions;
     if (menu < 0 || menu >= int(options.size()))
@@ -362,7 +241,7 @@ QCoro::Task<> DietMealsView::addFoods(int meal, int menu)
         co_return;
     QCoro::Task<QVariant> picking = navigator->push(new FoodListPage(true, false));
     const QVariant picked = co_await std::move(picking);
-    if (!self || meal < 0 || meal >= mealCount() || menu < 0 || menu >= int(meals()[meal].mealOptions.size()))
+    if (!self || meal < 0 || meal >= pageCount() || menu < 0 || menu >= int(meals()[meal].mealOptions.size()))
         co_return;
     const QList<int> ids = picked.value<QList<int>>();
     if (ids.isEmpty())
@@ -422,40 +301,15 @@ void DietMealsView::moveFood(int meal, int menu, int food, int to)
 
 bool DietMealsView::validate()
 {
-    const int meal = currentMeal();
+    const int meal = currentPage();
     for (int i = 0; i < int(shown_.size()); ++i)
         if (i != meal)
-            setFieldError(shown_[i].name, shown_[i].nameError, QString());
-    if (meal < 0 || meal >= mealCount() || meal >= int(shown_.size()))
+            setFieldError(nameField(i), nameError(i), QString());
+    if (meal < 0 || meal >= pageCount() || meal >= int(shown_.size()))
         return true;
     const bool empty = diet_.dietMeals()[meal].mealName.value_or(QString()).isEmpty();
-    setFieldError(shown_[meal].name, shown_[meal].nameError, empty ? S::current().textfieldDietMealError() : QString());
+    setFieldError(nameField(meal), nameError(meal), empty ? S::current().textfieldDietMealError() : QString());
     return !empty;
-}
-
-QTabBar *DietMealsView::tabBar() const
-{
-    return tabs_;
-}
-
-QPushButton *DietMealsView::addMealButton() const
-{
-    return addMeal_;
-}
-
-OutlinedLineEdit *DietMealsView::mealNameField(int meal) const
-{
-    return meal >= 0 && meal < int(shown_.size()) ? shown_[meal].name.data() : nullptr;
-}
-
-QLabel *DietMealsView::mealNameError(int meal) const
-{
-    return meal >= 0 && meal < int(shown_.size()) ? shown_[meal].nameError.data() : nullptr;
-}
-
-QWidget *DietMealsView::mealPage(int meal) const
-{
-    return meal >= 0 && meal < int(shown_.size()) ? shown_[meal].page.data() : nullptr;
 }
 
 QPushButton *DietMealsView::addMenuButton(int meal) const

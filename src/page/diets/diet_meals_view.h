@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/diet.h"
+#include "widget/post/numbered_pages.h"
 
 #include <QPointer>
 #include <QString>
@@ -12,11 +13,8 @@
 #include <memory>
 #include <vector>
 
-class QLabel;
 class QPushButton;
-class QStackedWidget;
-class QTabBar;
-class QToolButton;
+class QVBoxLayout;
 
 namespace trevalo {
 
@@ -35,34 +33,22 @@ QString cleanAmountText(const QString &typed);
 // The amount a food gets when picked: its serving size, or "100" without one.
 QString defaultFoodAmount(qint64 foodId);
 
-// The diet's meals as tabs ("Meal 1", "Meal 2"...), each with its name and
-// its menus, each menu with its totals and its food cards. In edit mode
-// meals, menus and foods are added, moved, replaced and deleted, and
+// The diet's meals as numbered pages ("Meal 1", "Meal 2"...), each with its
+// name and its menus, each menu with its totals and its food cards. In edit
+// mode meals, menus and foods are added, moved, replaced and deleted, and
 // amounts typed. Works on the editor's working copy; sends nothing.
-class DietMealsView : public QWidget {
+class DietMealsView : public NumberedPagesView {
     Q_OBJECT
 public:
-    // The diet must outlive the view.
+    // The diet must outlive the view. A reload drops every stored text and
+    // makes one name text per meal.
     explicit DietMealsView(Diet &diet, QWidget *parent = nullptr);
 
-    bool isEditing() const { return editing_; }
-    void setEditing(bool editing);
-    // The working copy was replaced: drops every stored text, makes one name
-    // text per meal and shows the first meal.
-    void reload();
     // Marks the shown meal's name when empty; false then.
-    bool validate();
-
-    int mealCount() const;
-    int currentMeal() const;
-    void setCurrentMeal(int meal);
-    // The shared height of the meal pages.
-    int mealPagesHeight() const;
+    bool validate() override;
+    int pageCount() const override;
     static int mealPagesHeight(const Diet &diet, bool editing);
 
-    void addMeal();
-    void swapMeals(int a, int b);
-    void removeMeal(int meal);
     void addMenu(int meal);
     void swapMealOptions(int meal, int a, int b);
     void removeMenu(int meal, int menu);
@@ -74,11 +60,6 @@ public:
     void moveFood(int meal, int menu, int food, int to);
 
     // The widgets shown now (null when out of range).
-    QTabBar *tabBar() const;
-    QPushButton *addMealButton() const;
-    OutlinedLineEdit *mealNameField(int meal) const;
-    QLabel *mealNameError(int meal) const;
-    QWidget *mealPage(int meal) const;
     QPushButton *addMenuButton(int meal) const;
     QWidget *menuBlock(int meal, int menu) const;
     QWidget *menuTotals(int meal, int menu) const;
@@ -90,10 +71,17 @@ public:
 Q_SIGNALS:
     // An amount changed the nutrient values.
     void nutrientsChanged();
-    void rebuilt();
 
 protected:
-    void changeEvent(QEvent *event) override;
+    QString pageName(int meal) const override;
+    void nameEdited(int meal, const QString &text) override;
+    void appendPage(const QString &name) override;
+    void swapPages(int a, int b) override;
+    void erasePage(int meal) override;
+    void dataReplaced() override;
+    int leastPagesHeight() const override { return mealPagesHeight(diet_, isEditing()); }
+    void rebuildStarts(int count) override;
+    void buildPageBody(int meal, QVBoxLayout *column, QWidget *page) override;
 
 private:
     struct FoodWidgets {
@@ -108,17 +96,12 @@ private:
         std::vector<FoodWidgets> foods;
     };
     struct MealWidgets {
-        QPointer<QWidget> page;
-        QPointer<OutlinedLineEdit> name;
-        QPointer<QLabel> nameError;
         QPointer<QPushButton> addMenu;
         std::vector<MenuWidgets> menus;
     };
 
     std::vector<DietMeal> &meals();
     bool hasFood(int meal, int menu, int food) const;
-    void rebuild(int showMeal);
-    QWidget *buildMealPage(int meal, QWidget *parent);
     QWidget *buildMealOption(int meal, int menu, QWidget *parent);
     QWidget *buildFoodInfo(int meal, int menu, int food, QWidget *parent);
     TextControllerPtr amountController(int meal, int menu, int food);
@@ -127,16 +110,10 @@ private:
     void showTotals(int meal, int menu, int food);
 
     Diet &diet_;
-    bool editing_ = false;
     // One name text per meal, in meal order.
     std::vector<TextControllerPtr> mealNameControllers_;
     // Meal index → menu index → amount texts in food order.
     std::map<int, std::map<int, std::vector<TextControllerPtr>>> foodAmountControllers_;
-
-    QPointer<QWidget> content_;
-    QPointer<QTabBar> tabs_;
-    QPointer<QStackedWidget> pages_;
-    QPointer<QPushButton> addMeal_;
     std::vector<MealWidgets> shown_;
 };
 

@@ -13,15 +13,12 @@
 #include "widget/kit/outlined_field.h"
 #include "widget/post/training_info_item.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,13 +90,15 @@ bool isCardioExercise(qint64 id)
     return getExerciseById(id).typeExercise.value_or(QString()) == QLatin1String("Cardio");
 }
 
-TrainingDaysView::TrainingDaysView(Training &training, QWidget *parent) : QWidget(parent), training_(training)
+TrainingDaysView::TrainingDaysView(Training &training, QWidget *parent)
+    : NumberedPagesView({.post = QStringLiteral("training"),
+                         .unit = QStringLiteral("Day"),
+                         .label = &S::textfieldTrainingDayLabel,
+                         .addText = &S::buttonAddDay},
+                        parent),
+      training_(training)
 {
-    setObjectName(QStringLiteral("trainingDays"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    rebuild(0);
+    reload();
 }
 
 std::vector<TrainingDay> &TrainingDaysView::days()
@@ -107,31 +106,9 @@ std::vector<TrainingDay> &TrainingDaysView::days()
     return training_.mutableTrainingDays();
 }
 
-int TrainingDaysView::dayCount() const
+int TrainingDaysView::pageCount() const
 {
     return int(training_.trainingDays().size());
-}
-
-int TrainingDaysView::currentDay() const
-{
-    return tabs_ ? tabs_->currentIndex() : -1;
-}
-
-void TrainingDaysView::setCurrentDay(int day)
-{
-    if (tabs_ && day >= 0 && day < tabs_->count())
-        tabs_->setCurrentIndex(day);
-}
-
-void TrainingDaysView::setEditing(bool editing)
-{
-    editing_ = editing;
-    rebuild(std::max(0, currentDay()));
-}
-
-void TrainingDaysView::reload()
-{
-    rebuild(0);
 }
 
 int TrainingDaysView::dayPagesHeight(const Training &training, bool editing)
@@ -142,116 +119,43 @@ int TrainingDaysView::dayPagesHeight(const Training &training, bool editing)
     return 220 + 110 * int(most) + (editing ? 50 : 0);
 }
 
-int TrainingDaysView::dayPagesHeight() const
+QString TrainingDaysView::pageName(int day) const
 {
-    return pages_ ? pages_->height() : 0;
+    return training_.trainingDays()[day].trainingDayName.value_or(QString());
 }
 
-void TrainingDaysView::changeEvent(QEvent *event)
+void TrainingDaysView::nameEdited(int day, const QString &text)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
-        rebuild(std::max(0, currentDay()));
+    if (day < pageCount())
+        days()[day].trainingDayName = text;
 }
 
-void TrainingDaysView::rebuild(int showDay)
+void TrainingDaysView::appendPage(const QString &name)
 {
-    // The old widgets may be running the slot that asked for this.
-    if (content_) {
-        content_->hide();
-        layout()->removeWidget(content_);
-        content_->deleteLater();
-    }
+    days().emplace_back(name, std::vector<TrainingExercise>{});
+}
+
+void TrainingDaysView::swapPages(int a, int b)
+{
+    std::swap(days()[a], days()[b]);
+}
+
+void TrainingDaysView::erasePage(int day)
+{
+    days().erase(days().begin() + day);
+}
+
+void TrainingDaysView::rebuildStarts(int count)
+{
     shown_.clear();
-    tabs_ = nullptr;
-    pages_ = nullptr;
-    addDay_ = nullptr;
-
-    const S &s = S::current();
-    auto *content = new QWidget(this);
-    content->setObjectName(QStringLiteral("trainingDaysContent"));
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-
-    if (editing_) {
-        addDay_ = new QPushButton(themedIcon(QStringLiteral("add")), s.buttonAddDay(), content);
-        addDay_->setObjectName(QStringLiteral("trainingAddDay"));
-        connect(addDay_, &QPushButton::clicked, this, &TrainingDaysView::addDay);
-        column->addWidget(addDay_);
-        column->addSpacing(8);
-    }
-
-    const int count = dayCount();
-    if (count > 0) {
-        tabs_ = new QTabBar(content);
-        tabs_->setObjectName(QStringLiteral("trainingDayTabs"));
-        addNumberedTabs(tabs_, s.textfieldTrainingDayLabel(), count, column);
-
-        pages_ = new QStackedWidget(content);
-        pages_->setObjectName(QStringLiteral("trainingDayPages"));
-        shown_.resize(count);
-        for (int i = 0; i < count; ++i)
-            pages_->addWidget(buildDayPage(i, pages_));
-        for (int i = 0; i < count; ++i)
-            refreshSummary(i);
-        pages_->setFixedHeight(std::max(dayPagesHeight(training_, editing_), pages_->sizeHint().height()));
-        column->addWidget(pages_);
-        linkTabPages(tabs_, pages_, showDay);
-    }
-
-    content_ = content;
-    layout()->addWidget(content);
-    Q_EMIT rebuilt();
+    shown_.resize(count);
 }
 
-QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
+void TrainingDaysView::buildPageBody(int day, QVBoxLayout *column, QWidget *page)
 {
     const S &s = S::current();
-    const int count = dayCount();
     const TrainingDay &data = training_.trainingDays()[day];
     DayWidgets &shown = shown_[day];
-
-    auto *page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("trainingDayPage"));
-    shown.page = page;
-    auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addSpacing(16);
-
-    auto *nameRow = new QHBoxLayout;
-    nameRow->setSpacing(4);
-    auto *name = new OutlinedLineEdit(page);
-    name->setObjectName(QStringLiteral("trainingDayName"));
-    name->setLabel(s.textfieldTrainingDayLabel());
-    name->setText(data.trainingDayName.value_or(QString()));
-    name->setEnabled(editing_);
-    shown.name = name;
-    nameRow->addWidget(name, 1);
-    QLabel *nameError = fieldErrorLabel(QStringLiteral("trainingDayNameError"), page);
-    shown.nameError = nameError;
-    connect(name, &QLineEdit::textEdited, this, [this, day, name, nameError](const QString &text) {
-        if (day < dayCount())
-            days()[day].trainingDayName = text;
-        if (nameError->isVisible() && !text.isEmpty())
-            setFieldError(name, nameError, QString());
-    });
-    if (editing_) {
-        QToolButton *left = flatIconButton("trainingDayLeft", QStringLiteral("arrow_back"), page);
-        left->setEnabled(day > 0);
-        connect(left, &QToolButton::clicked, this, [this, day] { moveDay(day, day - 1); });
-        QToolButton *right = flatIconButton("trainingDayRight", QStringLiteral("arrow_forward"), page);
-        right->setEnabled(day + 1 < count);
-        connect(right, &QToolButton::clicked, this, [this, day] { moveDay(day, day + 1); });
-        QToolButton *remove = flatIconButton("trainingDayDelete", QStringLiteral("delete"), page);
-        connect(remove, &QToolButton::clicked, this, [this, day] { removeDay(day); });
-        nameRow->addWidget(left);
-        nameRow->addWidget(right);
-        nameRow->addWidget(remove);
-    }
-    column->addLayout(nameRow);
-    column->addWidget(nameError);
 
     column->addSpacing(8);
     auto *summary = new OutlineBox(page);
@@ -270,7 +174,7 @@ QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
             column->addSpacing(2);
     }
 
-    if (editing_) {
+    if (isEditing()) {
         column->addSpacing(8);
         auto *add = new SecondaryButton(themedIcon(QStringLiteral("add"), [] { return currentTheme().scheme.primaryFixed; }),
                                         s.buttonAddExercises(), page);
@@ -281,8 +185,7 @@ QWidget *TrainingDaysView::buildDayPage(int day, QWidget *parent)
         column->addWidget(add);
         column->addSpacing(8);
     }
-    column->addStretch(1);
-    return page;
+    refreshSummary(day);
 }
 
 QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
@@ -317,20 +220,20 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     reps->setLabel(cardio ? s.textfieldTrainingSeriesCardioLabel() : s.textfieldTrainingRepsLabel());
     reps->setPlaceholderText(cardio ? QStringLiteral("4") : QStringLiteral("10-8-6-\u221E..."));
     reps->setText(data.trainingExerciseReps.value_or(QString()));
-    reps->setEnabled(editing_);
+    reps->setEnabled(isEditing());
     connect(reps, &QLineEdit::textEdited, this, [this, day, entry, cardio, reps](const QString &typed) {
         const CleanedReps cleaned = cleanRepetitionText(typed, cardio);
         if (cleaned.rewrite) {
             reps->setText(cleaned.text);
             reps->setCursorPosition(int(cleaned.text.size()));
         }
-        if (day >= dayCount() || entry >= int(days()[day].trainingDayExercises.size()))
+        if (day >= pageCount() || entry >= int(days()[day].trainingDayExercises.size()))
             return;
         days()[day].trainingDayExercises[entry].trainingExerciseReps = cleaned.text;
         refreshSummary(day);
     });
     repsRow->addWidget(reps, 1);
-    if (editing_) {
+    if (isEditing()) {
         QToolButton *replace = flatIconButton("trainingEntryReplace", QStringLiteral("autorenew"), card);
         connect(replace, &QToolButton::clicked, this,
                 [this, day, entry] { startDetached(replaceExercise(day, entry), "Replacing an exercise"); });
@@ -343,7 +246,7 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     body->addLayout(repsRow);
     row->addLayout(body, 1);
 
-    if (editing_) {
+    if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
         QToolButton *up = flatIconButton("trainingEntryUp", QStringLiteral("arrow_upward"), card);
@@ -365,7 +268,7 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
 
 void TrainingDaysView::refreshSummary(int day)
 {
-    if (day < 0 || day >= int(shown_.size()) || !shown_[day].summary || day >= dayCount())
+    if (day < 0 || day >= int(shown_.size()) || !shown_[day].summary || day >= pageCount())
         return;
     QWidget *summary = shown_[day].summary;
     QLayout *tiles = summary->layout();
@@ -419,30 +322,6 @@ QCoro::Task<> TrainingDaysView::showMinutes(int day)
     box->insertWidget(at, tile, 1, Qt::AlignTop);
 }
 
-void TrainingDaysView::addDay()
-{
-    const QString name = S::current().textfieldTrainingDayLabel() + u' ' + QString::number(dayCount() + 1);
-    days().emplace_back(name, std::vector<TrainingExercise>{});
-    rebuild(dayCount() - 1);
-}
-
-void TrainingDaysView::moveDay(int day, int to)
-{
-    const int count = dayCount();
-    if (day < 0 || day >= count || to < 0 || to >= count || day == to)
-        return;
-    std::swap(days()[day], days()[to]);
-    rebuild(to);
-}
-
-void TrainingDaysView::removeDay(int day)
-{
-    if (day < 0 || day >= dayCount())
-        return;
-    days().erase(days().begin() + day);
-    rebuild(std::min(day, dayCount() - 1));
-}
-
 QCoro::Task<> TrainingDaysView::addExercises(int day)
 {
     QPointer<TrainingDaysView> self(this);
@@ -451,7 +330,7 @@ QCoro::Task<> TrainingDaysView::addExercises(int day)
         co_return;
     QCoro::Task<QVariant> picking = navigator->push(new ExerciseListPage(true, false));
     const QVariant picked = co_await std::move(picking);
-    if (!self || day < 0 || day >= dayCount())
+    if (!self || day < 0 || day >= pageCount())
         co_return;
     const QList<int> ids = picked.value<QList<int>>();
     if (ids.isEmpty())
@@ -470,7 +349,7 @@ QCoro::Task<> TrainingDaysView::replaceExercise(int day, int entry)
         co_return;
     QCoro::Task<QVariant> picking = navigator->push(new ExerciseListPage(false, true));
     const QVariant picked = co_await std::move(picking);
-    if (!self || !picked.isValid() || day < 0 || day >= dayCount())
+    if (!self || !picked.isValid() || day < 0 || day >= pageCount())
         co_return;
     auto &entries = days()[day].trainingDayExercises;
     if (entry < 0 || entry >= int(entries.size()))
@@ -485,7 +364,7 @@ QCoro::Task<> TrainingDaysView::replaceExercise(int day, int entry)
 
 void TrainingDaysView::removeEntry(int day, int entry)
 {
-    if (day < 0 || day >= dayCount())
+    if (day < 0 || day >= pageCount())
         return;
     auto &entries = days()[day].trainingDayExercises;
     if (entry < 0 || entry >= int(entries.size()))
@@ -496,7 +375,7 @@ void TrainingDaysView::removeEntry(int day, int entry)
 
 void TrainingDaysView::moveEntry(int day, int entry, int to)
 {
-    if (day < 0 || day >= dayCount())
+    if (day < 0 || day >= pageCount())
         return;
     auto &entries = days()[day].trainingDayExercises;
     const int count = int(entries.size());
@@ -509,35 +388,15 @@ void TrainingDaysView::moveEntry(int day, int entry, int to)
 bool TrainingDaysView::validate()
 {
     int firstWrong = -1;
-    for (int i = 0; i < int(shown_.size()) && i < dayCount(); ++i) {
+    for (int i = 0; i < pageCount(); ++i) {
         const bool empty = training_.trainingDays()[i].trainingDayName.value_or(QString()).isEmpty();
-        setFieldError(shown_[i].name, shown_[i].nameError, empty ? S::current().textfieldTrainingDayError() : QString());
+        setFieldError(nameField(i), nameError(i), empty ? S::current().textfieldTrainingDayError() : QString());
         if (empty && firstWrong < 0)
             firstWrong = i;
     }
     if (firstWrong >= 0)
-        setCurrentDay(firstWrong);
+        setCurrentPage(firstWrong);
     return firstWrong < 0;
-}
-
-QTabBar *TrainingDaysView::tabBar() const
-{
-    return tabs_;
-}
-
-QPushButton *TrainingDaysView::addDayButton() const
-{
-    return addDay_;
-}
-
-OutlinedLineEdit *TrainingDaysView::dayNameField(int day) const
-{
-    return day >= 0 && day < int(shown_.size()) ? shown_[day].name.data() : nullptr;
-}
-
-QLabel *TrainingDaysView::dayNameError(int day) const
-{
-    return day >= 0 && day < int(shown_.size()) ? shown_[day].nameError.data() : nullptr;
 }
 
 OutlinedLineEdit *TrainingDaysView::repsField(int day, int entry) const

@@ -3,17 +3,11 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/scroll_wheel.h"
 
 #include <QEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QStackedWidget>
 #include <QStyle>
-#include <QTabBar>
-#include <QVBoxLayout>
-
-#include <algorithm>
 #include <QToolButton>
 
 namespace trevalo {
@@ -50,26 +44,6 @@ QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *pare
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     return button;
-}
-
-void addNumberedTabs(QTabBar *tabs, const QString &label, int count, QVBoxLayout *column)
-{
-    tabs->setExpanding(false);
-    tabs->setUsesScrollButtons(true);
-    tabs->setDrawBase(false);
-    leaveWheelToPage(tabs);
-    for (int i = 0; i < count; ++i)
-        tabs->addTab(label + u' ' + QString::number(i + 1));
-    column->addWidget(tabs);
-    column->addWidget(new TabBaseLine(tabs->parentWidget()));
-}
-
-void linkTabPages(QTabBar *tabs, QStackedWidget *pages, int show)
-{
-    QObject::connect(tabs, &QTabBar::currentChanged, pages, &QStackedWidget::setCurrentIndex);
-    const int shown = std::clamp(show, 0, pages->count() - 1);
-    tabs->setCurrentIndex(shown);
-    pages->setCurrentIndex(shown);
 }
 
 void OutlineBox::paintEvent(QPaintEvent *)

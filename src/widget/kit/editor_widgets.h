@@ -5,9 +5,6 @@
 #include <QWidget>
 
 class QLabel;
-class QStackedWidget;
-class QTabBar;
-class QVBoxLayout;
 class QToolButton;
 
 namespace trevalo {
@@ -19,12 +16,6 @@ void setFieldError(QWidget *field, QLabel *label, const QString &message);
 QLabel *fieldErrorLabel(const QString &name, QWidget *parent);
 // A flat icon button named for tests.
 QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *parent);
-
-// Sets `tabs` up for numbered pages ("<label> 1", "<label> 2", ...) and adds
-// it with its base line to `column`.
-void addNumberedTabs(QTabBar *tabs, const QString &label, int count, QVBoxLayout *column);
-// Lets `tabs` turn `pages` and shows page `show`, clamped to the pages.
-void linkTabPages(QTabBar *tabs, QStackedWidget *pages, int show);
 
 // A box framed by a thin rounded line in the inverse surface colour.
 class OutlineBox : public QWidget {
