@@ -160,6 +160,28 @@ TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
     cancelWithEscape(picker);
 }
 
+// In a right-to-left layout the time still reads hours first.
+TEST_P(PickerTest, TheTimeReadsHoursFirstInARightToLeftLayout)
+{
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    startDetached(choosers().time->chooseTime(&host_, QTime(18, 30)), "picking a time");
+    QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
+    ASSERT_NE(picker, nullptr);
+    auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->layoutDirection(), Qt::LeftToRight);
+    // The hours stand left of the minutes: the cursor at the start sits left
+    // of the cursor at the end.
+    QLineEdit *digits = edit->findChild<QLineEdit *>();
+    ASSERT_NE(digits, nullptr);
+    digits->setCursorPosition(0);
+    const int start = digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    digits->setCursorPosition(digits->text().size());
+    EXPECT_LT(start, digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x());
+    cancelWithEscape(picker);
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
 // The image file dialog names its filter in the interface language and lists
 // the formats the backend takes, in either case; others stay out of the list.
 struct FilterCase {

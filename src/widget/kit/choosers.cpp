@@ -124,6 +124,9 @@ public:
         edit->setObjectName(QStringLiteral("timePickerEdit"));
         // Hours 0..23 whatever the locale says.
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
+        // A time reads hours first in every language: a right-to-left field
+        // would show its sections the other way round.
+        edit->setLayoutDirection(Qt::LeftToRight);
         edit->setWrapping(true);
         edit->setProperty("role", QStringLiteral("titleLarge"));
         edit->setAlignment(Qt::AlignCenter);
