@@ -20,9 +20,11 @@ namespace trevalo {
 
 namespace catalogue {
 
-int gridColumns(int windowWidth)
+int gridColumns(int windowWidth, int availableWidth)
 {
-    return windowWidth >= kWideWindow ? 8 : 4;
+    if (windowWidth >= kWideWindow)
+        return 8;
+    return std::clamp(availableWidth / kMinGridCell, 1, 4);
 }
 
 int listColumns(int availableWidth)
@@ -533,7 +535,8 @@ QRectF CatalogueView::cardRect(const QRectF &cell)
 void CatalogueView::relayoutCells()
 {
     const int available = viewport()->width();
-    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width()) : catalogue::listColumns(available);
+    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width(), available)
+                                       : catalogue::listColumns(available);
     // A row must be narrower than the viewport, or the view wraps one cell
     // early.
     const int width = std::max(1, (available - 1) / columns_);
