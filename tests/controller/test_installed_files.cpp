@@ -1,11 +1,16 @@
 // What an install puts beside the program: where the web engine's module is
-// looked for.
+// looked for, and the icon drawn as the logo is.
 
 #include "widget/kit/video_player.h"
 
 #include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace test_installed_files {
 
@@ -31,6 +36,36 @@ TEST_P(WebPlayerModuleTest, IsLookedForRelativeToTheProgramOnly)
 INSTANTIATE_TEST_SUITE_P(Places, WebPlayerModuleTest,
                          ::testing::Values("/usr/bin", "/opt/trevalo-check/bin", "/home/ana/.local/bin",
                                            "/tmp/some build/src"));
+
+// The scalable icon is the logo: rendered at the logo's size, it shows the
+// same picture.
+TEST(AppIcon, TheScalableIconDrawsTheLogo)
+{
+    QSvgRenderer svg(QStringLiteral(TREVALO_APP_ICON_SVG));
+    ASSERT_TRUE(svg.isValid());
+    const QImage logo = QImage(QStringLiteral(":/assets/logo.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(logo.isNull());
+    QImage drawn(logo.size(), QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    QPainter painter(&drawn);
+    painter.setRenderHint(QPainter::Antialiasing);
+    svg.render(&painter, QRectF(QPointF(0, 0), logo.size()));
+    painter.end();
+    drawn = drawn.convertToFormat(QImage::Format_ARGB32);
+
+    int differing = 0;
+    for (int y = 0; y < logo.height(); ++y) {
+        for (int x = 0; x < logo.width(); ++x) {
+            const QRgb a = logo.pixel(x, y);
+            const QRgb b = drawn.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) > 24 || std::abs(qGreen(a) - qGreen(b)) > 24 ||
+                std::abs(qBlue(a) - qBlue(b)) > 24 || std::abs(qAlpha(a) - qAlpha(b)) > 24)
+                ++differing;
+        }
+    }
+    // Edges may fall a little differently.
+    EXPECT_LT(differing, logo.width() * logo.height() / 200);
+}
 
 } // namespace
 
