@@ -13,7 +13,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("TreValo"));
     QApplication::setOrganizationName(QStringLiteral("TreValo"));
     QApplication::setApplicationVersion(QStringLiteral(TREVALO_VERSION));
-    QGuiApplication::setDesktopFileName(QStringLiteral("trevalo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(TREVALO_APP_ID));
 
     const auto frame = trevalo::startProgram();
     new FirstFrameReport(frame.get());

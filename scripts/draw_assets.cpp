@@ -1,6 +1,8 @@
 // Draws the program's raster pictures: assets/logo.png and the animated
 // assets/loading.gif. Run through scripts/draw-assets; the results are
-// committed, so the build never needs this.
+// committed, so the build never needs this. The installed icon,
+// assets/es.trevalo.TreValo.svg, draws the same logo in the same
+// coordinates: a change to one goes into the other (a test compares them).
 #include <QColor>
 #include <QDir>
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/platform.h"
+#include "controller/shared_preferences.h"
 #include "page/exercises/exercise_list_page.h"
 #include "page/foods/food_list_page.h"
 #include "providers/language_provider.h"
@@ -18,6 +19,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDataStream>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLibraryInfo>
@@ -25,6 +27,9 @@
 #include <QPropertyAnimation>
 #include <QTimer>
 #include <QTranslator>
+
+#include <algorithm>
+#include <optional>
 
 namespace trevalo {
 
@@ -69,6 +74,8 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
 
 StartApp::~StartApp()
 {
+    if (keepsPlace_)
+        storeWindowGeometry(saveGeometry());
     setCatalogueReplacedHandler({});
     navigatorKey().detach(navigator_);
     scaffoldMessengerKey().detach(messenger_);
@@ -238,11 +245,57 @@ void StartApp::crossFade()
     fade_ = snapshot;
 }
 
-void applyScreenFrame(QWidget &window, const QList<QRect> &screenFrames)
+namespace {
+
+// The window's own size where the screen has room for it and its frame.
+constexpr QSize kNormalSize(1280, 860);
+
+bool liesOnAScreen(const QRect &geometry, const QList<QRect> &screenFrames)
 {
-    if (screenFrames.isEmpty())
+    return std::any_of(screenFrames.begin(), screenFrames.end(),
+                       [&](const QRect &frame) { return frame.contains(geometry); });
+}
+
+// The normal frame QWidget::saveGeometry wrote (after its magic number, its
+// version and the window's frame), or nothing when the bytes are none.
+// restoreGeometry would move a window that fits no screen onto one; such a
+// window opens at the default place instead.
+std::optional<QRect> savedNormalGeometry(const QByteArray &stored)
+{
+    QDataStream stream(stored);
+    stream.setVersion(QDataStream::Qt_4_0);
+    quint32 magic = 0;
+    quint16 major = 0;
+    quint16 minor = 0;
+    QRect frame;
+    QRect normal;
+    stream >> magic >> major >> minor >> frame >> normal;
+    if (stream.status() != QDataStream::Ok || magic != 0x1D9D0CB || major < 1 || major > 3 || !normal.isValid())
+        return std::nullopt;
+    return normal;
+}
+
+} // namespace
+
+void placeWindow(QWidget &window, const QList<QRect> &screenFrames, const QByteArray &stored)
+{
+    if (const std::optional<QRect> normal = savedNormalGeometry(stored);
+        normal && liesOnAScreen(*normal, screenFrames) && window.restoreGeometry(stored))
         return;
-    window.setGeometry(screenFrames.first());
+    if (!screenFrames.isEmpty()) {
+        const QRect screen = screenFrames.first();
+        const QSize room = screen.size() * 0.9;
+        QRect normal(QPoint(), kNormalSize.boundedTo(room).expandedTo(window.minimumSize()));
+        normal.moveCenter(screen.center());
+        window.setGeometry(normal);
+    }
+    window.setWindowState(window.windowState() | Qt::WindowMaximized);
+}
+
+void StartApp::placeAsLastTime(const QList<QRect> &screenFrames)
+{
+    placeWindow(*this, screenFrames, storedWindowGeometry());
+    keepsPlace_ = true;
 }
 
 std::unique_ptr<StartApp> startProgram()
@@ -251,8 +304,8 @@ std::unique_ptr<StartApp> startProgram()
     auto frame = std::make_unique<StartApp>();
     // The session bus is not needed for the first frame.
     QObject::connect(frame.get(), &StartApp::firstFrameShown, frame.get(), [] { platform().keepAwake->enable(); });
-    applyScreenFrame(*frame, services.screens->availableFrames());
-    frame->setMinimumSize(300, 600);
+    frame->setMinimumSize(StartApp::kMinimumSize);
+    frame->placeAsLastTime(services.screens->availableFrames());
     frame->show();
     return frame;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <QCoro/QCoroTask>
 
@@ -34,6 +36,8 @@ public:
     static constexpr int kThemeFadeMs = 200;
     // A window that is not painted by then is treated as shown.
     static constexpr int kFirstFrameWaitMs = 250;
+    // The program's window never gets smaller than this.
+    static constexpr QSize kMinimumSize{300, 600};
 
     explicit StartApp(QWidget *parent = nullptr);
     ~StartApp() override;
@@ -50,6 +54,10 @@ public:
     // Applies the holders' theme and language now, unless that is done.
     void ensureLookApplied();
     bool isLookApplied() const { return lookApplied_; }
+
+    // Places the window as it was when the program last ended (see
+    // placeWindow), and keeps its size and place for the next run when it goes.
+    void placeAsLastTime(const QList<QRect> &screenFrames);
 
 Q_SIGNALS:
     // Once, right after the window's first frame, the look applied.
@@ -78,17 +86,21 @@ private:
     bool darkApplied_ = true;
     bool askingToClose_ = false;
     bool closeAllowed_ = false;
+    bool keepsPlace_ = false;
     QString languageApplied_;
     std::unique_ptr<QTranslator> qtTranslator_;
     QPointer<QWidget> fade_;
 };
 
-// Sets the window to the first screen's visible frame; with no screen it
-// keeps the frame it has.
-void applyScreenFrame(QWidget &window, const QList<QRect> &screenFrames);
+// Places a window that is not shown yet: the stored geometry (from
+// QWidget::saveGeometry) when its normal frame lies on one of the screens'
+// visible frames; else maximised, with a normal frame that fits the first
+// screen, centred on it (with no screen, the frame it has).
+void placeWindow(QWidget &window, const QList<QRect> &screenFrames, const QByteArray &stored);
 
-// The program's start: the frame on the first screen at no less than 300 by
-// 600, shown; the display kept awake from its first frame on.
+// The program's start: the frame placed as last time (or maximised on the
+// first screen) at no less than kMinimumSize, shown; the display kept awake
+// from its first frame on.
 std::unique_ptr<StartApp> startProgram();
 
 } // namespace trevalo

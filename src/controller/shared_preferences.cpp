@@ -36,6 +36,7 @@ const QString kVolume = QStringLiteral("volumesound");
 const QString kExerciseList = QStringLiteral("exerciseList");
 const QString kFoodList = QStringLiteral("foodList");
 const QString kToken = QStringLiteral("token");
+const QString kWindowGeometry = QStringLiteral("windowGeometry");
 
 // One settings object for the whole run, so every write is seen by every
 // later read.
@@ -317,6 +318,21 @@ QCoro::Task<void> UserPreferences::setVolumeApp(bool isOn)
 {
     writeSetting(kVolume, isOn);
     co_return;
+}
+
+QByteArray storedWindowGeometry()
+{
+    return readSetting<QByteArray>(kWindowGeometry).value_or(QByteArray());
+}
+
+void storeWindowGeometry(const QByteArray &geometry)
+{
+    try {
+        writeSetting(kWindowGeometry, geometry);
+    } catch (const std::exception &e) {
+        // The next run opens at its default place.
+        qCWarning(lcPreferences) << e.what();
+    }
 }
 
 // A cache that cannot be read is dropped: the catalogue starts empty and the

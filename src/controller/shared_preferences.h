@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -55,5 +56,11 @@ public:
     QCoro::Task<void> removeExerciseList();
     QCoro::Task<void> removeFoodList();
 };
+
+// The main window's size and place as QWidget::saveGeometry gives them, in
+// the same settings. Read before the window shows and written as it goes, so
+// these two do their work at once; empty when nothing is kept.
+QByteArray storedWindowGeometry();
+void storeWindowGeometry(const QByteArray &geometry);
 
 } // namespace trevalo

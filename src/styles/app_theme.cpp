@@ -46,12 +46,12 @@ ColorScheme baseScheme()
     return s;
 }
 
-QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disabled)
+QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disabled, const QColor &readOnly)
 {
     QPalette p;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool off = group == QPalette::Disabled;
-        const QColor text = off ? disabled : s.onSurface;
+        const QColor text = off ? readOnly : s.onSurface;
         p.setColor(group, QPalette::Window, s.surface);
         p.setColor(group, QPalette::WindowText, text);
         p.setColor(group, QPalette::Base, s.surface);
@@ -76,7 +76,8 @@ QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disa
     return p;
 }
 
-QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &focus, const QColor &disabled)
+QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &focus, const QColor &disabled,
+                      const QColor &readOnly)
 {
     // %1.. placeholders stay readable by naming the colours once here.
     const QString onSurface = css(s.onSurface);
@@ -88,6 +89,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     const QString hover = css(hint);
     const QString focused = css(focus);
     const QString off = css(disabled);
+    const QString readOnlyText = css(readOnly);
     const QString fieldFill = css(withOpacity(s.tertiary, 0.2));
     const QString check = s.dark ? QStringLiteral(":/assets/icons/check_white.svg")
                                  : QStringLiteral(":/assets/icons/check_black.svg");
@@ -99,7 +101,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
 
     // Text.
     rule("QWidget", QStringLiteral("color: %1; font-size: 14px;").arg(onSurface));
-    rule("QWidget:disabled", QStringLiteral("color: %1;").arg(off));
+    rule("QWidget:disabled", QStringLiteral("color: %1;").arg(readOnlyText));
     rule("*[role=\"titleLarge\"], *[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
     rule("QLabel[role=\"error\"]", QStringLiteral("color: %1;").arg(css(s.error)));
     rule("*[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
@@ -167,7 +169,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
          QStringLiteral("border: 2px solid %1;").arg(secondary));
     rule("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, "
          "QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled, QDateTimeEdit:disabled",
-         QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), off));
+         QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), readOnlyText));
     // Step buttons: each half of the field's end, with its arrow.
     rule("QAbstractSpinBox::up-button, QAbstractSpinBox::down-button",
          "subcontrol-origin: border; width: 28px; border: none; background: transparent; border-radius: 4px;");
@@ -317,8 +319,10 @@ AppTheme themeFromColorScheme(const ColorScheme &scheme)
     theme.hintColor = withOpacity(tertiary, 0.3);
     theme.focusColor = withOpacity(s.secondary, 0.3);
     theme.disabledColor = withOpacity(s.onSurface, 0.3);
-    theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor);
-    theme.styleSheet = styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor);
+    theme.readOnlyTextColor = withOpacity(s.onSurface, 0.65);
+    theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor, theme.readOnlyTextColor);
+    theme.styleSheet =
+        styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor, theme.readOnlyTextColor);
     return theme;
 }
 

@@ -41,7 +41,11 @@ struct AppTheme {
     QString styleSheet;
     QColor hintColor;     // tertiary at 30 %
     QColor focusColor;    // secondary at 30 %
-    QColor disabledColor; // on surface at 30 %
+    QColor disabledColor; // on surface at 30 %: disabled buttons, scroll bars
+    // Text that is shown but cannot be changed (disabled fields and labels,
+    // a post opened for reading): on surface at 65 %, above 4.5:1 on the
+    // surface and on the fields' fill in both schemes.
+    QColor readOnlyTextColor;
 };
 
 AppTheme themeFromColorScheme(const ColorScheme &scheme);

@@ -3,6 +3,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/foods/food_list_page.h"
+#include "start_app.h"
 #include "page/foods/food_page.h"
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
@@ -131,14 +132,22 @@ struct ColumnCase {
     int columns;
 };
 
-class GridColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
-TEST_P(GridColumnsTest, FollowTheWindowWidth)
+struct GridColumnCase {
+    int window;
+    int available; // the grid's own width
+    int columns;
+};
+
+class GridColumnsTest : public ::testing::TestWithParam<GridColumnCase> {};
+TEST_P(GridColumnsTest, FollowTheWindowWidthAndFitTheirCells)
 {
-    EXPECT_EQ(catalogue::gridColumns(GetParam().width), GetParam().columns);
+    EXPECT_EQ(catalogue::gridColumns(GetParam().window, GetParam().available), GetParam().columns);
 }
 INSTANTIATE_TEST_SUITE_P(Table, GridColumnsTest,
-                         ::testing::Values(ColumnCase{759, 4}, ColumnCase{760, 8}, ColumnCase{300, 4},
-                                           ColumnCase{1920, 8}));
+                         ::testing::Values(GridColumnCase{759, 751, 4}, GridColumnCase{760, 752, 8},
+                                           GridColumnCase{1920, 1700, 8}, GridColumnCase{420, 392, 4},
+                                           GridColumnCase{360, 332, 3}, GridColumnCase{300, 272, 2},
+                                           GridColumnCase{300, 179, 1}, GridColumnCase{300, 0, 1}));
 
 class ListColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
 TEST_P(ListColumnsTest, FitWhole300PixelColumnsAndNeverNone)
@@ -247,6 +256,18 @@ TEST_F(FoodListPageTest, EveryRowHoldsItsColumns)
         settle(10);
         expectRowsOf(page->view(), page->view()->columns());
     }
+}
+
+TEST_F(FoodListPageTest, AtTheWindowsLeastWidthTheCardsKeepRoomForTheirNames)
+{
+    FoodListPage *page = open(false, false);
+    navigator->resize(StartApp::kMinimumSize);
+    settle(20);
+    CatalogueView *view = page->view();
+    EXPECT_LT(view->columns(), 4);
+    const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(0, 0)));
+    EXPECT_GE(card.width(), 120) << view->columns() << " columns";
+    expectRowsOf(view, view->columns());
 }
 
 TEST_F(FoodListPageTest, TheListDecidesOnItsOwnWidth)

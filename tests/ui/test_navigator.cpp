@@ -1,6 +1,7 @@
 #include "ui/frame_fixture.h"
 
 #include "controller/recaptcha_controller.h"
+#include "controller/shared_preferences.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_list.h"
 #include "page/checks/check_list_page.h"
@@ -253,15 +254,19 @@ TEST(Recaptcha, AlwaysAnswersNotABot)
 // The window the entry prepares.
 class ProgramStartTest : public FrameTest {};
 
-TEST_F(ProgramStartTest, TheWindowTakesTheFirstScreensVisibleFrameAndStaysAtLeast300By600)
+TEST_F(ProgramStartTest, TheWindowOpensMaximisedOnTheFirstScreenAndStaysAtLeast300By600)
 {
     fakes.connectivity->connected = false;
     fakes.screens->frames = {QRect(10, 20, 1000, 740), QRect(1920, 0, 1280, 1024)};
     frame = startProgram();
-    EXPECT_EQ(frame->geometry(), QRect(10, 20, 1000, 740));
+    // Maximised, the title bar stays on the screen; un-maximised, it fits there.
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_TRUE(QRect(10, 20, 1000, 740).contains(frame->normalGeometry()))
+        << ::testing::PrintToString(frame->normalGeometry());
     EXPECT_EQ(frame->windowTitle(), QStringLiteral("Trevalo"));
     EXPECT_EQ(navigator().currentRouteName(), QStringLiteral("/"));
 
+    frame->showNormal();
     frame->resize(100, 100);
     EXPECT_EQ(frame->size(), QSize(300, 600));
 
@@ -270,6 +275,66 @@ TEST_F(ProgramStartTest, TheWindowTakesTheFirstScreensVisibleFrameAndStaysAtLeas
     settle(50);
     EXPECT_EQ(fakes.keepAwake->enabled, 1);
 }
+
+// How the window stood when the program last ended, and where it opens now.
+struct PlaceCase {
+    const char *name;
+    enum class Before { Normal, Maximised, Unreadable } before;
+    QList<QRect> screens;
+    bool maximised;
+};
+
+void PrintTo(const PlaceCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+const QRect kScreen(0, 0, 800, 700);
+const QRect kPlaced(100, 0, 400, 600);
+
+class WindowPlaceTest : public FrameTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(WindowPlaceTest, TheWindowOpensWhereItWasWhenThatIsStillOnAScreen)
+{
+    const PlaceCase &c = GetParam();
+    fakes.connectivity->connected = false;
+    fakes.screens->frames = {kScreen};
+    if (c.before == PlaceCase::Before::Unreadable) {
+        storeWindowGeometry("not a geometry");
+    } else {
+        frame = startProgram();
+        if (c.before == PlaceCase::Before::Normal) {
+            frame->showNormal();
+            frame->setGeometry(kPlaced);
+        }
+        settle(20);
+        frame.reset(); // the program ends
+    }
+
+    fakes.screens->frames = c.screens;
+    frame = startProgram();
+    settle(20);
+    EXPECT_EQ(frame->isMaximized(), c.maximised);
+    if (c.maximised && c.before != PlaceCase::Before::Maximised) {
+        EXPECT_TRUE(c.screens.first().contains(frame->normalGeometry()))
+            << ::testing::PrintToString(frame->normalGeometry());
+    } else if (!c.maximised) {
+        // The test screen keeps the window's height to its own.
+        EXPECT_EQ(frame->geometry().x(), kPlaced.x());
+        EXPECT_EQ(frame->geometry().width(), kPlaced.width());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowPlaceTest,
+    ::testing::Values(PlaceCase{"Placed", PlaceCase::Before::Normal, {kScreen}, false},
+                      PlaceCase{"PlacedOnTheSecondScreen", PlaceCase::Before::Normal,
+                                {QRect(-800, 0, 800, 700), kScreen}, false},
+                      // The screen it stood on is gone: the default place.
+                      PlaceCase{"ScreenGone", PlaceCase::Before::Normal, {QRect(1000, 0, 1024, 768)}, true},
+                      PlaceCase{"Maximised", PlaceCase::Before::Maximised, {kScreen}, true},
+                      PlaceCase{"Unreadable", PlaceCase::Before::Unreadable, {kScreen}, true}),
+    [](const ::testing::TestParamInfo<PlaceCase> &info) { return std::string(info.param.name); });
 
 TEST_F(ProgramStartTest, WithoutAnyScreenTheWindowKeepsItsDefaultFrame)
 {

@@ -11,6 +11,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/settings_row.h"
 #include "widget/kit/reading_margins.h"
+#include "widget/kit/scaled_picture.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -289,14 +290,12 @@ MessageLine *AuthFrame::addMessageLine(const QString &objectName, const QString 
 
 void AuthFrame::addLogo()
 {
-    auto *logo = new QLabel(column_);
-    logo->setObjectName(QStringLiteral("authLogo"));
     QImageReader reader(QStringLiteral(":/assets/logo.png"), "png");
     reader.setAutoDetectImageFormat(false);
     const QImage image = reader.read();
-    if (!image.isNull())
-        logo->setPixmap(QPixmap::fromImage(image.scaledToWidth(200, Qt::SmoothTransformation)));
-    logo->setAlignment(Qt::AlignCenter);
+    const int height = image.isNull() ? 0 : image.height() * 200 / image.width();
+    auto *logo = new ScaledPicture(image, QSize(200, height), column_);
+    logo->setObjectName(QStringLiteral("authLogo"));
     form_->addWidget(logo);
     form_->addSpacing(16);
 }

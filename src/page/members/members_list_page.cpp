@@ -108,7 +108,7 @@ int MembersListPage::listColumns(int windowWidth)
 
 int MembersListPage::gridColumns(int windowWidth)
 {
-    return catalogue::gridColumns(windowWidth);
+    return windowWidth >= catalogue::kWideWindow ? 8 : 4;
 }
 
 SharedText MembersListPage::invitation(bool customers, const QString &userName)

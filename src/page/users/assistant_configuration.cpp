@@ -14,11 +14,13 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/custom_toggle_buttons.h"
+#include "widget/kit/display_support.h"
 #include "widget/kit/equipment_grid.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/loading_dialog.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
+#include "widget/kit/scaled_picture.h"
 #include "widget/kit/unit_field.h"
 
 #include <QHBoxLayout>
@@ -345,10 +347,7 @@ QCoro::Task<void> AssistantConfiguration::showWelcomeDialog()
     dialog->setDismissible(false);
     dialog->setMaximumDialogWidth(kMaxWidth);
     dialog->setPadding(16);
-    auto *logo = new QLabel;
-    logo->setPixmap(QPixmap(QStringLiteral(":/assets/logo.png")).scaledToHeight(50, Qt::SmoothTransformation));
-    logo->setAlignment(Qt::AlignCenter);
-    dialog->addContent(logo);
+    dialog->addContent(new ScaledPicture(logoImage(), QSize(50, 50)));
     auto *title = new QLabel(s.guidedConfigurationTitle());
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);

@@ -22,9 +22,11 @@ namespace trevalo {
 
 namespace catalogue {
 
-int gridColumns(int windowWidth)
+int gridColumns(int windowWidth, int availableWidth)
 {
-    return windowWidth >= kWideWindow ? 8 : 4;
+    if (windowWidth >= kWideWindow)
+        return 8;
+    return std::clamp(availableWidth / kMinGridCell, 1, 4);
 }
 
 int listColumns(int availableWidth)
@@ -272,16 +274,29 @@ namespace {
 
 // Copies a card-sized image in strips of 64 lines: for taller blits the
 // raster engine hands the work to a thread pool, and the hand-off costs
-// more than it saves on images this small.
+// more than it saves on images this small. The image (made at the device
+// pixel ratio) goes onto whole device pixels, one image pixel on one device
+// pixel: at 1.5x a logical position may fall between two device pixels,
+// which would resample every strip and leave a seam where two meet.
 void blit(QPainter &p, const QPointF &at, const QImage &image)
 {
     constexpr int kStrip = 64;
-    const qreal ratio = image.devicePixelRatio();
-    for (int y = 0; y < image.height(); y += kStrip) {
-        const int lines = std::min(kStrip, image.height() - y);
-        const QRectF source(0, y, image.width(), lines);
-        p.drawImage(QRectF(at.x(), at.y() + y / ratio, image.width() / ratio, lines / ratio), image, source);
+    const QTransform world = p.worldTransform();
+    // What maps the painter's base coordinates to device pixels.
+    const QTransform base = world.inverted() * p.deviceTransform();
+    const QTransform toDevice = world * base;
+    if (toDevice.type() > QTransform::TxScale || !base.isInvertible()) {
+        p.drawImage(QRectF(at, image.deviceIndependentSize()), image);
+        return;
     }
+    const QPointF corner = toDevice.map(at);
+    p.save();
+    p.setWorldTransform(QTransform::fromTranslate(std::round(corner.x()), std::round(corner.y())) * base.inverted());
+    for (int y = 0; y < image.height(); y += kStrip) {
+        const QRect strip(0, y, image.width(), std::min(kStrip, image.height() - y));
+        p.drawImage(strip, image, strip);
+    }
+    p.restore();
 }
 
 // Rounded pictures made once per source and size and kept, so a paint
@@ -605,7 +620,8 @@ QRectF CatalogueView::cardRect(const QRectF &cell)
 void CatalogueView::relayoutCells()
 {
     const int available = viewport()->width();
-    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width()) : catalogue::listColumns(available);
+    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width(), available)
+                                       : catalogue::listColumns(available);
     // A row must be narrower than the viewport, or the view wraps one cell
     // early.
     const int width = std::max(1, (available - 1) / columns_);

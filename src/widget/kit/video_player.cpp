@@ -59,14 +59,7 @@ QStringList moduleCandidates()
     const std::optional<QString> &set = engineModule().path;
     if (set)
         return set->isEmpty() ? QStringList() : QStringList{*set};
-    QStringList out;
-#ifdef TREVALO_WEB_PLAYER_INSTALLED
-    out << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral(TREVALO_WEB_PLAYER_INSTALLED));
-#endif
-#ifdef TREVALO_WEB_PLAYER_BUILT
-    out << QStringLiteral(TREVALO_WEB_PLAYER_BUILT);
-#endif
-    return out;
+    return webViewModuleCandidates(QCoreApplication::applicationDirPath());
 }
 
 WebViewEngine *loadEngine(QString &problem)
@@ -261,6 +254,19 @@ VideoLinkOpener &videoLinkOpener()
 void setVideoLinkOpener(std::unique_ptr<VideoLinkOpener> opener)
 {
     openerSlot() = opener ? std::move(opener) : std::make_unique<DesktopVideoLinkOpener>();
+}
+
+QStringList webViewModuleCandidates(const QString &programDir)
+{
+#ifdef TREVALO_WEB_PLAYER_NAME
+    const QDir dir(programDir);
+    const QString name = QStringLiteral(TREVALO_WEB_PLAYER_NAME);
+    return {QDir::cleanPath(dir.filePath(QStringLiteral(TREVALO_WEB_PLAYER_INSTALLED_DIR) + u'/' + name)),
+            dir.filePath(name)};
+#else
+    Q_UNUSED(programDir);
+    return {};
+#endif
 }
 
 WebViewEngine *webViewEngine(QString *problem)

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -73,9 +74,13 @@ class WebViewEngine;
 // null (with the reason in *problem) where it cannot run here. The first
 // failure is logged once.
 WebViewEngine *webViewEngine(QString *problem = nullptr);
-// Which module file to load: nullopt searches beside the program and in the
-// build tree, an empty text loads none (tests that want no web engine).
+// Which module file to load: nullopt searches webViewModuleCandidates of the
+// program's folder, an empty text loads none (tests that want no web engine).
 void setWebViewModulePath(std::optional<QString> path);
+// Where the module is looked for, the first found loaded: where an install
+// puts it (lib/trevalo beside the program's bin folder), then beside the
+// program, as in the build tree.
+QStringList webViewModuleCandidates(const QString &programDir);
 // How long a player may take to report that it is ready before it falls back.
 void setPlayerReadyTimeout(int ms);
 
