@@ -7,6 +7,7 @@
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
+#include "styles/app_theme.h"
 #include "page/fittools/tools_complexion_section.h"
 #include "page/home/side_panel.h"
 #include "page/users/user_settings_account.h"
@@ -802,7 +803,7 @@ TEST_P(AccountDatePickerTest, OpensOnItsFirstDateWithTheUsersWeek)
     EXPECT_EQ(calendar->selectedDate(), QDate(QDate::currentDate().year() - 25, 1, 1));
     EXPECT_EQ(calendar->firstDayOfWeek(), c.firstDay);
     // Days out of the range read as disabled; those in it keep the calendar's look.
-    const QBrush disabled = calendar->palette().brush(QPalette::Disabled, QPalette::Text);
+    const QBrush disabled(currentTheme().disabledColor);
     const QDate last(QDate::currentDate().year() - 14, 1, 1);
     for (const QDate outside : {QDate(1899, 12, 31), QDate(1899, 12, 1), last.addDays(1), last.addDays(30)})
         EXPECT_EQ(calendar->dateTextFormat(outside).foreground(), disabled) << outside.toString().toStdString();

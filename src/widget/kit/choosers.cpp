@@ -2,6 +2,7 @@
 
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
+#include "styles/app_theme.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 
@@ -93,10 +94,11 @@ public:
         calendar->setSelectedDate(initial);
         calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         calendar->setFirstDayOfWeek(firstDayOfWeek);
-        // Days out of the range show as disabled: a page shows six weeks at
-        // most, so the days a page can hold beyond each end.
+        // Days out of the range show as disabled controls do, fainter than
+        // read-only text: a page shows six weeks at most, so the days a page
+        // can hold beyond each end.
         QTextCharFormat outOfRange;
-        outOfRange.setForeground(calendar->palette().brush(QPalette::Disabled, QPalette::Text));
+        outOfRange.setForeground(currentTheme().disabledColor);
         for (int day = 1; day <= 42; ++day) {
             calendar->setDateTextFormat(first.addDays(-day), outOfRange);
             calendar->setDateTextFormat(last.addDays(day), outOfRange);
