@@ -153,10 +153,14 @@ TEST_F(WebPlayerTest, LoadsThePlayerWithEveryFixedSettingAndSwitchesWhenReady)
     ASSERT_NE(player->webView(), nullptr);
     EXPECT_FALSE(player->isPlayerReady());
     const QPoint middle = player->rect().center();
-    // Until ready, the still lies over the player and takes the taps.
+    // Until ready, the still lies over the player and takes the taps, and
+    // the loading sign turns over it.
     EXPECT_NE(player->childAt(middle), player->webView());
+    ASSERT_NE(player->loadingSign(), nullptr);
+    EXPECT_TRUE(player->loadingSign()->isVisible());
 
     ASSERT_TRUE(ready(player)) << "the page never reported ready";
+    EXPECT_FALSE(player->loadingSign()->isVisible()) << "ready, the sign goes";
     const std::vector<QUrl> loaded = embedRequests();
     ASSERT_EQ(loaded.size(), 1u);
     EXPECT_EQ(loaded[0].path(), "/embed/dQw4w9WgXcQ");
@@ -299,6 +303,8 @@ TEST_P(WebPlayerFallback, ShowsTheStillOpensTheBrowserAndLogsWhy)
     ASSERT_TRUE(waitUntil([&] { return player->mode() == YoutubePlayerWidget::Mode::Still; }, 20000));
     EXPECT_TRUE(waitUntil([&] { return player->webView() == nullptr; }));
     EXPECT_FALSE(player->isPlayerReady());
+    EXPECT_TRUE(waitUntil([&] { return player->still() != YoutubePlayerWidget::Still::Loading; }));
+    EXPECT_FALSE(player->loadingSign()->isVisible()) << "fallen back with its still, nothing is on its way";
     EXPECT_TRUE(WarningCatcher::saw(QLatin1String(c.reason)))
         << "logged: " << WarningCatcher::caught().join(u'\n').toStdString();
     // The still form: a tap opens the video's page in the browser.
