@@ -320,6 +320,7 @@ AppTheme themeFromColorScheme(const ColorScheme &scheme)
     theme.focusColor = withOpacity(s.secondary, 0.3);
     theme.disabledColor = withOpacity(s.onSurface, 0.3);
     theme.readOnlyTextColor = withOpacity(s.onSurface, 0.65);
+    theme.focusMarkColor = tertiary;
     theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor, theme.readOnlyTextColor);
     theme.styleSheet =
         styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor, theme.readOnlyTextColor);

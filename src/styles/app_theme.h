@@ -46,6 +46,9 @@ struct AppTheme {
     // a post opened for reading): on surface at 65 %, above 4.5:1 on the
     // surface and on the fields' fill in both schemes.
     QColor readOnlyTextColor;
+    // The keyboard focus mark: at least 3:1 against the surface in both
+    // schemes.
+    QColor focusMarkColor;
 };
 
 AppTheme themeFromColorScheme(const ColorScheme &scheme);
