@@ -351,6 +351,11 @@ QString S::appVersionChangeLogTitle() const
     return lookup(QStringLiteral("Change Log"), "appVersionChangeLogTitle", {});
 }
 
+QString S::buttonAdd() const
+{
+    return lookup(QStringLiteral("Add"), "buttonAdd", {});
+}
+
 QString S::buttonAddDay() const
 {
     return lookup(QStringLiteral("Add Day"), "buttonAddDay", {});
@@ -391,9 +396,29 @@ QString S::buttonChangePassword() const
     return lookup(QStringLiteral("Change Password"), "buttonChangePassword", {});
 }
 
+QString S::buttonChangeTheme() const
+{
+    return lookup(QStringLiteral("Change theme"), "buttonChangeTheme", {});
+}
+
+QString S::buttonClear() const
+{
+    return lookup(QStringLiteral("Clear"), "buttonClear", {});
+}
+
 QString S::buttonClose() const
 {
     return lookup(QStringLiteral("Close"), "buttonClose", {});
+}
+
+QString S::buttonCloseSearch() const
+{
+    return lookup(QStringLiteral("Close search"), "buttonCloseSearch", {});
+}
+
+QString S::buttonCollapse() const
+{
+    return lookup(QStringLiteral("Collapse"), "buttonCollapse", {});
 }
 
 QString S::buttonConfirm() const
@@ -416,14 +441,29 @@ QString S::buttonCreateActivity() const
     return lookup(QStringLiteral("Create Activity"), "buttonCreateActivity", {});
 }
 
+QString S::buttonDelete() const
+{
+    return lookup(QStringLiteral("Delete"), "buttonDelete", {});
+}
+
 QString S::buttonDeleteAccount() const
 {
     return lookup(QStringLiteral("Delete Account"), "buttonDeleteAccount", {});
 }
 
+QString S::buttonDeleteAll() const
+{
+    return lookup(QStringLiteral("Delete all"), "buttonDeleteAll", {});
+}
+
 QString S::buttonDeselectAll() const
 {
     return lookup(QStringLiteral("Deselect all"), "buttonDeselectAll", {});
+}
+
+QString S::buttonEdit() const
+{
+    return lookup(QStringLiteral("Edit"), "buttonEdit", {});
 }
 
 QString S::buttonEnd() const
@@ -441,9 +481,34 @@ QString S::buttonExitWithoutSave() const
     return lookup(QStringLiteral("Exit without saving"), "buttonExitWithoutSave", {});
 }
 
+QString S::buttonExpand() const
+{
+    return lookup(QStringLiteral("Expand"), "buttonExpand", {});
+}
+
 QString S::buttonFilter() const
 {
     return lookup(QStringLiteral("Filter"), "buttonFilter", {});
+}
+
+QString S::buttonGridView() const
+{
+    return lookup(QStringLiteral("Grid view"), "buttonGridView", {});
+}
+
+QString S::buttonHideDetails() const
+{
+    return lookup(QStringLiteral("Hide details"), "buttonHideDetails", {});
+}
+
+QString S::buttonHidePassword() const
+{
+    return lookup(QStringLiteral("Hide password"), "buttonHidePassword", {});
+}
+
+QString S::buttonListView() const
+{
+    return lookup(QStringLiteral("List view"), "buttonListView", {});
 }
 
 QString S::buttonLoadPhotos() const
@@ -451,14 +516,64 @@ QString S::buttonLoadPhotos() const
     return lookup(QStringLiteral("Load Photos"), "buttonLoadPhotos", {});
 }
 
+QString S::buttonMarkAllRead() const
+{
+    return lookup(QStringLiteral("Mark all as read"), "buttonMarkAllRead", {});
+}
+
+QString S::buttonMarkRead() const
+{
+    return lookup(QStringLiteral("Mark as read"), "buttonMarkRead", {});
+}
+
 QString S::buttonMealComplete() const
 {
     return lookup(QStringLiteral("Complete Meal"), "buttonMealComplete", {});
 }
 
+QString S::buttonMoreOptions() const
+{
+    return lookup(QStringLiteral("More options"), "buttonMoreOptions", {});
+}
+
+QString S::buttonMoveDown() const
+{
+    return lookup(QStringLiteral("Move down"), "buttonMoveDown", {});
+}
+
+QString S::buttonMoveEarlier() const
+{
+    return lookup(QStringLiteral("Move earlier"), "buttonMoveEarlier", {});
+}
+
+QString S::buttonMoveLater() const
+{
+    return lookup(QStringLiteral("Move later"), "buttonMoveLater", {});
+}
+
+QString S::buttonMoveUp() const
+{
+    return lookup(QStringLiteral("Move up"), "buttonMoveUp", {});
+}
+
 QString S::buttonNext() const
 {
     return lookup(QStringLiteral("Next"), "buttonNext", {});
+}
+
+QString S::buttonNextDay() const
+{
+    return lookup(QStringLiteral("Next day"), "buttonNextDay", {});
+}
+
+QString S::buttonNextMeal() const
+{
+    return lookup(QStringLiteral("Next meal"), "buttonNextMeal", {});
+}
+
+QString S::buttonNextWeek() const
+{
+    return lookup(QStringLiteral("Next week"), "buttonNextWeek", {});
 }
 
 QString S::buttonOk() const
@@ -471,6 +586,11 @@ QString S::buttonOpen() const
     return lookup(QStringLiteral("Open"), "buttonOpen", {});
 }
 
+QString S::buttonPause() const
+{
+    return lookup(QStringLiteral("Pause"), "buttonPause", {});
+}
+
 QString S::buttonPin() const
 {
     return lookup(QStringLiteral("Pin"), "buttonPin", {});
@@ -481,9 +601,29 @@ QString S::buttonPinned() const
     return lookup(QStringLiteral("Pinned"), "buttonPinned", {});
 }
 
+QString S::buttonPlay() const
+{
+    return lookup(QStringLiteral("Play"), "buttonPlay", {});
+}
+
 QString S::buttonPrevious() const
 {
     return lookup(QStringLiteral("Previous"), "buttonPrevious", {});
+}
+
+QString S::buttonPreviousDay() const
+{
+    return lookup(QStringLiteral("Previous day"), "buttonPreviousDay", {});
+}
+
+QString S::buttonPreviousMeal() const
+{
+    return lookup(QStringLiteral("Previous meal"), "buttonPreviousMeal", {});
+}
+
+QString S::buttonPreviousWeek() const
+{
+    return lookup(QStringLiteral("Previous week"), "buttonPreviousWeek", {});
 }
 
 QString S::buttonReadLess() const
@@ -506,6 +646,11 @@ QString S::buttonRemove() const
     return lookup(QStringLiteral("Remove"), "buttonRemove", {});
 }
 
+QString S::buttonReplace() const
+{
+    return lookup(QStringLiteral("Replace"), "buttonReplace", {});
+}
+
 QString S::buttonRestore() const
 {
     return lookup(QStringLiteral("Restore"), "buttonRestore", {});
@@ -526,6 +671,11 @@ QString S::buttonSavePdf() const
     return lookup(QStringLiteral("Save PDF"), "buttonSavePdf", {});
 }
 
+QString S::buttonSearch() const
+{
+    return lookup(QStringLiteral("Search"), "buttonSearch", {});
+}
+
 QString S::buttonSelectAll() const
 {
     return lookup(QStringLiteral("Select all"), "buttonSelectAll", {});
@@ -534,6 +684,16 @@ QString S::buttonSelectAll() const
 QString S::buttonSendVerificationCode() const
 {
     return lookup(QStringLiteral("Send Code"), "buttonSendVerificationCode", {});
+}
+
+QString S::buttonShowDetails() const
+{
+    return lookup(QStringLiteral("Show details"), "buttonShowDetails", {});
+}
+
+QString S::buttonShowPassword() const
+{
+    return lookup(QStringLiteral("Show password"), "buttonShowPassword", {});
 }
 
 QString S::buttonSignIn() const
@@ -549,6 +709,16 @@ QString S::buttonSignUp() const
 QString S::buttonSkip() const
 {
     return lookup(QStringLiteral("Skip"), "buttonSkip", {});
+}
+
+QString S::buttonSoundOff() const
+{
+    return lookup(QStringLiteral("Turn sound off"), "buttonSoundOff", {});
+}
+
+QString S::buttonSoundOn() const
+{
+    return lookup(QStringLiteral("Turn sound on"), "buttonSoundOn", {});
 }
 
 QString S::buttonTraningNow() const
@@ -1945,6 +2115,11 @@ QString S::notificationsLabel() const
     return lookup(QStringLiteral("Notifications"), "notificationsLabel", {});
 }
 
+QString S::nutrientValueLabel(const QString &arg0, const QString &arg1) const
+{
+    return lookup(arg0 + QStringLiteral(": ") + arg1, "nutrientValueLabel", {arg0, arg1});
+}
+
 QString S::pdfDataExerciseLabel() const
 {
     return lookup(QStringLiteral("Exercise Data"), "pdfDataExerciseLabel", {});
@@ -3307,6 +3482,7 @@ const std::vector<S::Accessor> &S::accessors()
         {"appVersion9Code", 0, [](const S &s, const QStringList &) { return s.appVersion9Code(); }},
         {"appVersion9Description", 0, [](const S &s, const QStringList &) { return s.appVersion9Description(); }},
         {"appVersionChangeLogTitle", 0, [](const S &s, const QStringList &) { return s.appVersionChangeLogTitle(); }},
+        {"buttonAdd", 0, [](const S &s, const QStringList &) { return s.buttonAdd(); }},
         {"buttonAddDay", 0, [](const S &s, const QStringList &) { return s.buttonAddDay(); }},
         {"buttonAddExercises", 0, [](const S &s, const QStringList &) { return s.buttonAddExercises(); }},
         {"buttonAddFood", 0, [](const S &s, const QStringList &) { return s.buttonAddFood(); }},
@@ -3315,38 +3491,71 @@ const std::vector<S::Accessor> &S::accessors()
         {"buttonBack", 0, [](const S &s, const QStringList &) { return s.buttonBack(); }},
         {"buttonCancel", 0, [](const S &s, const QStringList &) { return s.buttonCancel(); }},
         {"buttonChangePassword", 0, [](const S &s, const QStringList &) { return s.buttonChangePassword(); }},
+        {"buttonChangeTheme", 0, [](const S &s, const QStringList &) { return s.buttonChangeTheme(); }},
+        {"buttonClear", 0, [](const S &s, const QStringList &) { return s.buttonClear(); }},
         {"buttonClose", 0, [](const S &s, const QStringList &) { return s.buttonClose(); }},
+        {"buttonCloseSearch", 0, [](const S &s, const QStringList &) { return s.buttonCloseSearch(); }},
+        {"buttonCollapse", 0, [](const S &s, const QStringList &) { return s.buttonCollapse(); }},
         {"buttonConfirm", 0, [](const S &s, const QStringList &) { return s.buttonConfirm(); }},
         {"buttonContinue", 0, [](const S &s, const QStringList &) { return s.buttonContinue(); }},
         {"buttonCopy", 0, [](const S &s, const QStringList &) { return s.buttonCopy(); }},
         {"buttonCreateActivity", 0, [](const S &s, const QStringList &) { return s.buttonCreateActivity(); }},
+        {"buttonDelete", 0, [](const S &s, const QStringList &) { return s.buttonDelete(); }},
         {"buttonDeleteAccount", 0, [](const S &s, const QStringList &) { return s.buttonDeleteAccount(); }},
+        {"buttonDeleteAll", 0, [](const S &s, const QStringList &) { return s.buttonDeleteAll(); }},
         {"buttonDeselectAll", 0, [](const S &s, const QStringList &) { return s.buttonDeselectAll(); }},
+        {"buttonEdit", 0, [](const S &s, const QStringList &) { return s.buttonEdit(); }},
         {"buttonEnd", 0, [](const S &s, const QStringList &) { return s.buttonEnd(); }},
         {"buttonExitWithSave", 0, [](const S &s, const QStringList &) { return s.buttonExitWithSave(); }},
         {"buttonExitWithoutSave", 0, [](const S &s, const QStringList &) { return s.buttonExitWithoutSave(); }},
+        {"buttonExpand", 0, [](const S &s, const QStringList &) { return s.buttonExpand(); }},
         {"buttonFilter", 0, [](const S &s, const QStringList &) { return s.buttonFilter(); }},
+        {"buttonGridView", 0, [](const S &s, const QStringList &) { return s.buttonGridView(); }},
+        {"buttonHideDetails", 0, [](const S &s, const QStringList &) { return s.buttonHideDetails(); }},
+        {"buttonHidePassword", 0, [](const S &s, const QStringList &) { return s.buttonHidePassword(); }},
+        {"buttonListView", 0, [](const S &s, const QStringList &) { return s.buttonListView(); }},
         {"buttonLoadPhotos", 0, [](const S &s, const QStringList &) { return s.buttonLoadPhotos(); }},
+        {"buttonMarkAllRead", 0, [](const S &s, const QStringList &) { return s.buttonMarkAllRead(); }},
+        {"buttonMarkRead", 0, [](const S &s, const QStringList &) { return s.buttonMarkRead(); }},
         {"buttonMealComplete", 0, [](const S &s, const QStringList &) { return s.buttonMealComplete(); }},
+        {"buttonMoreOptions", 0, [](const S &s, const QStringList &) { return s.buttonMoreOptions(); }},
+        {"buttonMoveDown", 0, [](const S &s, const QStringList &) { return s.buttonMoveDown(); }},
+        {"buttonMoveEarlier", 0, [](const S &s, const QStringList &) { return s.buttonMoveEarlier(); }},
+        {"buttonMoveLater", 0, [](const S &s, const QStringList &) { return s.buttonMoveLater(); }},
+        {"buttonMoveUp", 0, [](const S &s, const QStringList &) { return s.buttonMoveUp(); }},
         {"buttonNext", 0, [](const S &s, const QStringList &) { return s.buttonNext(); }},
+        {"buttonNextDay", 0, [](const S &s, const QStringList &) { return s.buttonNextDay(); }},
+        {"buttonNextMeal", 0, [](const S &s, const QStringList &) { return s.buttonNextMeal(); }},
+        {"buttonNextWeek", 0, [](const S &s, const QStringList &) { return s.buttonNextWeek(); }},
         {"buttonOk", 0, [](const S &s, const QStringList &) { return s.buttonOk(); }},
         {"buttonOpen", 0, [](const S &s, const QStringList &) { return s.buttonOpen(); }},
+        {"buttonPause", 0, [](const S &s, const QStringList &) { return s.buttonPause(); }},
         {"buttonPin", 0, [](const S &s, const QStringList &) { return s.buttonPin(); }},
         {"buttonPinned", 0, [](const S &s, const QStringList &) { return s.buttonPinned(); }},
+        {"buttonPlay", 0, [](const S &s, const QStringList &) { return s.buttonPlay(); }},
         {"buttonPrevious", 0, [](const S &s, const QStringList &) { return s.buttonPrevious(); }},
+        {"buttonPreviousDay", 0, [](const S &s, const QStringList &) { return s.buttonPreviousDay(); }},
+        {"buttonPreviousMeal", 0, [](const S &s, const QStringList &) { return s.buttonPreviousMeal(); }},
+        {"buttonPreviousWeek", 0, [](const S &s, const QStringList &) { return s.buttonPreviousWeek(); }},
         {"buttonReadLess", 0, [](const S &s, const QStringList &) { return s.buttonReadLess(); }},
         {"buttonReadMore", 0, [](const S &s, const QStringList &) { return s.buttonReadMore(); }},
         {"buttonReload", 0, [](const S &s, const QStringList &) { return s.buttonReload(); }},
         {"buttonRemove", 0, [](const S &s, const QStringList &) { return s.buttonRemove(); }},
+        {"buttonReplace", 0, [](const S &s, const QStringList &) { return s.buttonReplace(); }},
         {"buttonRestore", 0, [](const S &s, const QStringList &) { return s.buttonRestore(); }},
         {"buttonRetry", 0, [](const S &s, const QStringList &) { return s.buttonRetry(); }},
         {"buttonSave", 0, [](const S &s, const QStringList &) { return s.buttonSave(); }},
         {"buttonSavePdf", 0, [](const S &s, const QStringList &) { return s.buttonSavePdf(); }},
+        {"buttonSearch", 0, [](const S &s, const QStringList &) { return s.buttonSearch(); }},
         {"buttonSelectAll", 0, [](const S &s, const QStringList &) { return s.buttonSelectAll(); }},
         {"buttonSendVerificationCode", 0, [](const S &s, const QStringList &) { return s.buttonSendVerificationCode(); }},
+        {"buttonShowDetails", 0, [](const S &s, const QStringList &) { return s.buttonShowDetails(); }},
+        {"buttonShowPassword", 0, [](const S &s, const QStringList &) { return s.buttonShowPassword(); }},
         {"buttonSignIn", 0, [](const S &s, const QStringList &) { return s.buttonSignIn(); }},
         {"buttonSignUp", 0, [](const S &s, const QStringList &) { return s.buttonSignUp(); }},
         {"buttonSkip", 0, [](const S &s, const QStringList &) { return s.buttonSkip(); }},
+        {"buttonSoundOff", 0, [](const S &s, const QStringList &) { return s.buttonSoundOff(); }},
+        {"buttonSoundOn", 0, [](const S &s, const QStringList &) { return s.buttonSoundOn(); }},
         {"buttonTraningNow", 0, [](const S &s, const QStringList &) { return s.buttonTraningNow(); }},
         {"buttonYouForgotPassword", 0, [](const S &s, const QStringList &) { return s.buttonYouForgotPassword(); }},
         {"calendarTimeScale", 0, [](const S &s, const QStringList &) { return s.calendarTimeScale(); }},
@@ -3625,6 +3834,7 @@ const std::vector<S::Accessor> &S::accessors()
         {"notificationsDeletedOk", 0, [](const S &s, const QStringList &) { return s.notificationsDeletedOk(); }},
         {"notificationsEmptyText", 0, [](const S &s, const QStringList &) { return s.notificationsEmptyText(); }},
         {"notificationsLabel", 0, [](const S &s, const QStringList &) { return s.notificationsLabel(); }},
+        {"nutrientValueLabel", 2, [](const S &s, const QStringList &a) { return s.nutrientValueLabel(a.value(0), a.value(1)); }},
         {"pdfDataExerciseLabel", 0, [](const S &s, const QStringList &) { return s.pdfDataExerciseLabel(); }},
         {"pdfDataFoodLabel", 0, [](const S &s, const QStringList &) { return s.pdfDataFoodLabel(); }},
         {"pdfDialogRewriteButton", 0, [](const S &s, const QStringList &) { return s.pdfDialogRewriteButton(); }},
