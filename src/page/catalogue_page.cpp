@@ -8,7 +8,9 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/language_follower.h"
 
 #include <QAction>
 #include <QEvent>
@@ -67,6 +69,11 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     searchIcon_ = search_->addAction(themedIcon(QStringLiteral("search")), QLineEdit::TrailingPosition);
     clearAction_ = search_->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     clearAction_->setObjectName(QStringLiteral("clearSearch"));
+    followLanguage(search_, [this] {
+        searchIcon_->setText(S::current().buttonSearch());
+        clearAction_->setText(S::current().buttonClear());
+        clearAction_->setToolTip(S::current().buttonClear());
+    });
     connect(clearAction_, &QAction::triggered, this, [this] { search_->clear(); });
     connect(search_, &QLineEdit::textChanged, this, &CatalogueListPage::setSearchText);
     searchRow->addWidget(search_, 1);
@@ -189,6 +196,7 @@ void CatalogueListPage::updateLayoutIcon()
 {
     // The icon shows the layout a press switches to.
     layoutButton_->setIcon(themedIcon(isGridLayout() ? QStringLiteral("view_list") : QStringLiteral("grid_view")));
+    nameIconButton(layoutButton_, isGridLayout() ? &S::buttonListView : &S::buttonGridView);
 }
 
 void CatalogueListPage::updateConfirm()

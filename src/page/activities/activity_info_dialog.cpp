@@ -354,6 +354,7 @@ void ActivityInfoDialog::rebuild()
             remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().scheme.error; }));
             remove->setIconSize(QSize(24, 24));
             remove->setToolTip(s.dialogRecordDeleteTitle(s.inscriptionInscription()));
+            remove->setAccessibleName(remove->toolTip());
             connect(remove, &QToolButton::clicked, this, [this, user = signUp.username] {
                 startDetached(removalFlow(user), "Removing a sign-up");
             });

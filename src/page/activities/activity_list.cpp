@@ -14,6 +14,7 @@
 #include "page/activities/activity_week_strip.h"
 #include "routes/navigator.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/pager.h"
 
@@ -133,13 +134,11 @@ ActivityList::ActivityList(std::shared_ptr<QDate> titleDay, User user, QWidget *
     *d->titleDay = d->selected.date();
     d->startDayOfWeek = globalCurrentUser.userStartDayWeek.value_or(QString());
 
-    d->previous = titleBarButton(QStringLiteral("chevron_left"), QStringLiteral("previousWeekButton"), this);
-    d->next = titleBarButton(QStringLiteral("chevron_right"), QStringLiteral("nextWeekButton"), this);
-    d->scaleButton = titleBarButton(QStringLiteral("timer"), QStringLiteral("timeScaleButton"), this);
-    translate(d->scaleButton, &QWidget::setToolTip, &S::calendarTimeScale);
-    d->filterButton = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
-    translate(d->filterButton, &QWidget::setToolTip, &S::buttonFilter);
-    d->reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), this);
+    d->previous = titleBarButton(QStringLiteral("chevron_left"), QStringLiteral("previousWeekButton"), &S::buttonPreviousWeek, this);
+    d->next = titleBarButton(QStringLiteral("chevron_right"), QStringLiteral("nextWeekButton"), &S::buttonNextWeek, this);
+    d->scaleButton = titleBarButton(QStringLiteral("timer"), QStringLiteral("timeScaleButton"), &S::calendarTimeScale, this);
+    d->filterButton = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), &S::buttonFilter, this);
+    d->reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), &S::buttonReload, this);
     for (QToolButton *button : {d->previous, d->next, d->scaleButton, d->filterButton, d->reload})
         addAction(button);
     connect(d->previous, &QToolButton::clicked, this, &ActivityList::previousWeek);
@@ -227,7 +226,7 @@ ActivityList::ActivityList(std::shared_ptr<QDate> titleDay, User user, QWidget *
     const QString me = currentUserName();
     if (d->user.userUsername.value_or(QString()) == me && d->user.isTrainer()) {
         d->create = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("createActivityButton"));
-        translate(d->create, &QWidget::setToolTip, &S::buttonCreateActivity);
+        nameIconButton(d->create, &S::buttonCreateActivity);
         connect(d->create, &QPushButton::clicked, this,
                 [this] { startDetached(createActivity(), "Creating an activity"); });
     }

@@ -170,7 +170,6 @@ ActivityPopupMenu::ActivityPopupMenu(QWidget *context, Actividad actividad, bool
 {
     setObjectName(QStringLiteral("activityPopupMenu"));
     setCursor(Qt::PointingHandCursor);
-    setAccessibleName(QStringLiteral("More"));
 }
 
 ActivityPopupMenu::~ActivityPopupMenu() = default;

@@ -13,6 +13,7 @@
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/choosers.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/post/tutorial_widget.h"
 #include "widget/kit/language_follower.h"
@@ -151,7 +152,7 @@ QWidget *CheckPage::buildForm()
     examples_->setIconSize(QSize(24, 24));
     examples_->setAutoRaise(true);
     examples_->setCursor(Qt::PointingHandCursor);
-    translate(examples_, &QWidget::setToolTip, &S::photoExampleTitle);
+    nameIconButton(examples_, &S::photoExampleTitle);
     connect(examples_, &QToolButton::clicked, this, [this] { showExamplePhotosDialog(this); });
     actions->addWidget(examples_);
     column->addWidget(photoActions_);

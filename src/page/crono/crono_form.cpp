@@ -117,6 +117,10 @@ QWidget *CronoForm::lengthField(int index, Message label, QWidget *parent)
     field->setInputMethodHints(Qt::ImhDigitsOnly);
     QAction *clear = field->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearLength%1").arg(index));
+    followLanguage(field, [clear] {
+        clear->setText(S::current().buttonClear());
+        clear->setToolTip(S::current().buttonClear());
+    });
     connect(clear, &QAction::triggered, field, [field] { field->setText(QStringLiteral("0")); });
     connect(field, &QLineEdit::textChanged, this, [this, index](const QString &text) { textChanged(index, text); });
     column->addWidget(field);

@@ -14,6 +14,7 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/loading_dialog.h"
 #include "widget/kit/page_scaffold.h"
 
@@ -81,9 +82,9 @@ CronoPage::CronoPage(TrainingDay trainingDay, bool isPlanDay, std::optional<int>
     bodies_->addWidget(formScroll_);
     scaffold_ = new PageScaffold([name = trainingDay_.trainingDayName.value_or(QString())] { return name; }, bodies_);
     scaffold_->setNavigatorPage(this);
-    save_ = titleBarButton(QStringLiteral("save"), "saveCronoButton", scaffold_);
+    save_ = titleBarButton(QStringLiteral("save"), "saveCronoButton", &S::buttonSave, scaffold_);
     scaffold_->addAction(save_);
-    sound_ = titleBarButton(QStringLiteral("volume_up"), "soundButton", scaffold_);
+    sound_ = titleBarButton(QStringLiteral("volume_up"), "soundButton", &S::buttonSoundOff, scaffold_);
     sound_->hide();
     scaffold_->addAction(sound_);
     views_->addWidget(scaffold_);
@@ -145,6 +146,7 @@ QCoro::Task<> CronoPage::changeVolumeSound()
     soundOn_ = !soundOn_;
     const bool on = soundOn_;
     sound_->setIcon(themedIcon(on ? QStringLiteral("volume_up") : QStringLiteral("volume_off")));
+    nameIconButton(sound_, on ? &S::buttonSoundOff : &S::buttonSoundOn);
     if (engine_)
         engine_->setSoundOn(on);
     QCoro::Task<> writing = UserPreferences().setVolumeApp(on);
@@ -173,6 +175,7 @@ void CronoPage::start()
 
     save_->hide();
     sound_->setIcon(themedIcon(soundOn_ ? QStringLiteral("volume_up") : QStringLiteral("volume_off")));
+    nameIconButton(sound_, soundOn_ ? &S::buttonSoundOff : &S::buttonSoundOn);
     sound_->show();
     runScroll_ = scrollOf(buildRunningView(), "cronoRunScroll");
     bodies_->addWidget(runScroll_);

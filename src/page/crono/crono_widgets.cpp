@@ -8,6 +8,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -196,6 +197,7 @@ void ExercisePanel::showState(const CronoEngine &engine, qint64 estimate, bool s
 
     info_->setIcon(themedIcon(showInfo ? QStringLiteral("close") : QStringLiteral("info_outline"),
                               [] { return QColor(Qt::white); }));
+    nameIconButton(info_, showInfo ? &S::buttonHideDetails : &S::buttonShowDetails);
     title_->setText(exercise.postTitle.value_or(QString()));
     description_->setText(exercise.description.value_or(QString()));
     description_->setVisible(showInfo);
@@ -302,8 +304,11 @@ CronoDial::CronoDial(QWidget *parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     setMaximumWidth(kMaxSide);
     back_ = roundButton(QStringLiteral("skip_previous"), "previousButton", this);
+    nameIconButton(back_, &S::buttonPrevious);
     pause_ = roundButton(QStringLiteral("pause"), "pauseButton", this);
+    nameIconButton(pause_, &S::buttonPause);
     forward_ = roundButton(QStringLiteral("skip_next"), "nextButton", this);
+    nameIconButton(forward_, &S::buttonNext);
     connect(back_, &QToolButton::clicked, this, &CronoDial::previousPressed);
     connect(pause_, &QToolButton::clicked, this, &CronoDial::pausePressed);
     connect(forward_, &QToolButton::clicked, this, &CronoDial::nextPressed);
@@ -327,6 +332,7 @@ void CronoDial::showState(const CronoEngine &engine)
     exerciseCount_ = QStringLiteral("%1/%2").arg(engine.entryIndex() + 1).arg(engine.runList().size());
     setCount_ = QStringLiteral("%1/%2").arg(engine.currentSet() + 1).arg(engine.getCantidadSeries());
     pause_->setIcon(engine.isPaused() ? themedIcon(QStringLiteral("play"), accent) : themedIcon(QStringLiteral("pause")));
+    nameIconButton(pause_, engine.isPaused() ? &S::buttonPlay : &S::buttonPause);
     setAccessibleName(phase_ + u' ' + remaining_);
     update();
 }

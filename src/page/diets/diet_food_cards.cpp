@@ -55,7 +55,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     title->setObjectName(QStringLiteral("dietMenuTitle"));
     titleRow->addWidget(title);
     if (isEditing()) {
-        QToolButton *remove = flatIconButton("dietMenuDelete", QStringLiteral("delete"), header);
+        QToolButton *remove = flatIconButton("dietMenuDelete", QStringLiteral("delete"), &S::buttonDelete, header);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, meal, menu] { removeMenu(meal, menu); });
         titleRow->addWidget(remove);
@@ -71,10 +71,10 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = flatIconButton("dietMenuUp", QStringLiteral("arrow_upward"), header);
+        QToolButton *up = flatIconButton("dietMenuUp", QStringLiteral("arrow_upward"), &S::buttonMoveUp, header);
         up->setEnabled(menu > 0);
         connect(up, &QToolButton::clicked, this, [this, meal, menu] { swapMealOptions(meal, menu, menu - 1); });
-        QToolButton *down = flatIconButton("dietMenuDown", QStringLiteral("arrow_downward"), header);
+        QToolButton *down = flatIconButton("dietMenuDown", QStringLiteral("arrow_downward"), &S::buttonMoveDown, header);
         down->setEnabled(menu + 1 < menus);
         connect(down, &QToolButton::clicked, this, [this, meal, menu] { swapMealOptions(meal, menu, menu + 1); });
         moves->addWidget(up);
@@ -153,10 +153,10 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
             [this, meal, menu, food](const QString &typed) { amountTyped(meal, menu, food, typed); });
     amountRow->addWidget(amount, 1);
     if (isEditing()) {
-        QToolButton *replace = flatIconButton("dietFoodReplace", QStringLiteral("autorenew"), card);
+        QToolButton *replace = flatIconButton("dietFoodReplace", QStringLiteral("autorenew"), &S::buttonReplace, card);
         connect(replace, &QToolButton::clicked, this,
                 [this, meal, menu, food] { startDetached(replaceFood(meal, menu, food), "Replacing a food"); });
-        QToolButton *remove = flatIconButton("dietFoodDelete", QStringLiteral("delete"), card);
+        QToolButton *remove = flatIconButton("dietFoodDelete", QStringLiteral("delete"), &S::buttonDelete, card);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, meal, menu, food] { removeFood(meal, menu, food); });
         amountRow->addWidget(replace);
@@ -168,10 +168,10 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = flatIconButton("dietFoodUp", QStringLiteral("arrow_upward"), card);
+        QToolButton *up = flatIconButton("dietFoodUp", QStringLiteral("arrow_upward"), &S::buttonMoveUp, card);
         up->setEnabled(food > 0);
         connect(up, &QToolButton::clicked, this, [this, meal, menu, food] { moveFood(meal, menu, food, food - 1); });
-        QToolButton *down = flatIconButton("dietFoodDown", QStringLiteral("arrow_downward"), card);
+        QToolButton *down = flatIconButton("dietFoodDown", QStringLiteral("arrow_downward"), &S::buttonMoveDown, card);
         down->setEnabled(food + 1 < foods);
         connect(down, &QToolButton::clicked, this, [this, meal, menu, food] { moveFood(meal, menu, food, food + 1); });
         moves->addWidget(up);

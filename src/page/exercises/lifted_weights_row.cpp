@@ -12,6 +12,7 @@
 #include "styles/app_icons.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,7 @@ LiftedWeightsRow::LiftedWeightsRow(int exerciseId, QWidget *parent) : QWidget(pa
     auto *row = new QHBoxLayout(content_);
     row->setContentsMargins(0, 0, 0, 0);
     logButton_ = iconButton(QStringLiteral("edit_note"), "liftedWeightsLog", content_);
-    logButton_->setToolTip(S::current().textSavedLiftedWeight());
+    nameIconButton(logButton_, &S::textSavedLiftedWeight);
     connect(logButton_, &QToolButton::clicked, this, [this] { showLiftedWeightsDialog(); });
     row->addWidget(logButton_);
     middleHost_ = new QWidget(content_);
@@ -135,7 +136,7 @@ LiftedWeightsRow::LiftedWeightsRow(int exerciseId, QWidget *parent) : QWidget(pa
     middle->setContentsMargins(8, 0, 8, 0);
     row->addWidget(middleHost_, 1);
     rankingButton_ = iconButton(QStringLiteral("leaderboard"), "liftedWeightsRanking", content_);
-    rankingButton_->setToolTip(S::current().textLifterWeightRankingTitle());
+    nameIconButton(rankingButton_, &S::textLifterWeightRankingTitle);
     connect(rankingButton_, &QToolButton::clicked, this, [this] { showRankingDialog(); });
     row->addWidget(rankingButton_);
     column->addWidget(content_);

@@ -16,6 +16,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/page_scaffold.h"
 #include "widget/kit/social_links.h"
@@ -256,7 +257,7 @@ void LiftedWeightsSheet::rebuildList()
             remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().scheme.error; }));
             remove->setIconSize(QSize(24, 24));
             remove->setAutoRaise(true);
-            remove->setToolTip(s.textDeleteLiftedWeightLabel());
+            nameIconButton(remove, &S::textDeleteLiftedWeightLabel);
             const Json copy = entry;
             connect(remove, &QToolButton::clicked, this,
                     [this, copy] { startDetached(deleteEntry(copy), "Deleting a lifted weight"); });

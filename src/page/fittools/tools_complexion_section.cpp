@@ -4,6 +4,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/page_scaffold.h"
 
@@ -100,8 +101,7 @@ QWidget *complexionCalculatorPage(bool isMale, const QString &height, const QStr
     close->setIcon(themedIcon(QStringLiteral("close")));
     close->setIconSize(QSize(24, 24));
     close->setAutoRaise(true);
-    close->setToolTip(S::current().buttonClose());
-    close->setAccessibleName(S::current().buttonClose());
+    nameIconButton(close, &S::buttonClose);
     page->addAction(close);
     QObject::connect(close, &QToolButton::clicked, page, [page] {
         if (Navigator *navigator = Navigator::of(page))

@@ -8,6 +8,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QFrame>
@@ -83,8 +84,7 @@ QToolButton *MenuBarPage::buildReloadButton(QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QStringLiteral("reloadButton"));
-    button->setToolTip(S::current().buttonReload());
-    button->setAccessibleName(S::current().buttonReload());
+    nameIconButton(button, &S::buttonReload);
     button->setFixedSize(44, 44);
     button->setIconSize(QSize(24, 24));
     if (isRefreshing_) {
@@ -170,6 +170,7 @@ QWidget *MenuBarPage::buildSidebar()
     toggle->setToolButtonStyle(isSidebarCollapsed_ ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
     toggle->setText(isSidebarCollapsed_ ? QString() : S::current().collapseMenu());
     toggle->setToolTip(isSidebarCollapsed_ ? S::current().expandMenu() : S::current().collapseMenu());
+    toggle->setAccessibleName(toggle->toolTip());
     toggle->setStyleSheet(QStringLiteral("QToolButton { color: %1; }").arg(currentTheme().scheme.primaryFixed.name()));
     connect(toggle, &QToolButton::clicked, this, &MenuBarPage::toggleSidebar);
     column->addWidget(toggle);

@@ -18,6 +18,7 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/leading_icon_button.h"
 #include "widget/kit/settings_row.h"
@@ -91,7 +92,7 @@ SidePanel::SidePanel(QWidget *shell)
     closeButton->setObjectName(QStringLiteral("sidePanelClose"));
     closeButton->setIcon(themedIcon(QStringLiteral("close"), [] { return currentTheme().scheme.primaryFixed; }));
     closeButton->setIconSize(QSize(24, 24));
-    closeButton->setToolTip(s.buttonClose());
+    nameIconButton(closeButton, &S::buttonClose);
     connect(closeButton, &QToolButton::clicked, this, &SidePanel::close);
     headerRow->addWidget(closeButton);
     column->addWidget(header);

@@ -8,6 +8,7 @@
 #include "routes/app_routes.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/custom_image_widget.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/page_scaffold.h"
 
 #include <QEvent>
@@ -217,6 +218,8 @@ QWidget *TodayPage::cardTrainingToday()
                                     currentTraining_.postTitle.value_or(QString()),
                                     QString::number(days.size()) + u' ' + s.trainingDaysCountLabel());
     dayHost_ = parts.host;
+    nameIconButton(parts.prev, &S::buttonPreviousDay);
+    nameIconButton(parts.next, &S::buttonNextDay);
     connect(parts.prev, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateTrainingDay(false), "Stepping the training day"); });
     connect(parts.next, &QAbstractButton::clicked, this,
@@ -312,6 +315,8 @@ QWidget *TodayPage::cardDietToday()
                                     currentDiet_.postTitle.value_or(QString()),
                                     QString::number(meals.size()) + u' ' + s.dietMealsCountLabel());
     mealHost_ = parts.host;
+    nameIconButton(parts.prev, &S::buttonPreviousMeal);
+    nameIconButton(parts.next, &S::buttonNextMeal);
     connect(parts.prev, &QAbstractButton::clicked, this,
             [this] { startDetached(navigateDietMeal(false), "Stepping the diet meal"); });
     connect(parts.next, &QAbstractButton::clicked, this,

@@ -345,6 +345,7 @@ QAction *addEyeButton(QLineEdit *edit)
     auto *eye = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
     eye->setObjectName(edit->objectName() + QStringLiteral("Eye"));
     setObscured(edit, eye, true);
+    whenLanguageChanges(edit, [edit, eye] { setObscured(edit, eye, edit->echoMode() == QLineEdit::Password); });
     return eye;
 }
 
@@ -353,7 +354,10 @@ void setObscured(QLineEdit *edit, QAction *eye, bool obscured)
     edit->setEchoMode(obscured ? QLineEdit::Password : QLineEdit::Normal);
     // The open eye while the text is hidden, the crossed-out one while shown.
     eye->setIcon(themedIcon(obscured ? QStringLiteral("visibility") : QStringLiteral("visibility_off")));
-    eye->setText(obscured ? QStringLiteral("show") : QStringLiteral("hide"));
+    // Named for what a press does.
+    const QString action = obscured ? S::current().buttonShowPassword() : S::current().buttonHidePassword();
+    eye->setText(action);
+    eye->setToolTip(action);
 }
 
 } // namespace trevalo

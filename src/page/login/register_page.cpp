@@ -10,6 +10,7 @@
 #include "page/login/auth_form.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
 
@@ -110,7 +111,7 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     termsInfo_->setObjectName(QStringLiteral("registerTermsInfo"));
     termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
     termsInfo_->setIconSize(QSize(24, 24));
-    translate(termsInfo_, &QWidget::setToolTip, &S::registerTermsAndConditionsAccept);
+    nameIconButton(termsInfo_, &S::termsAndConditionsLabel);
     // Nothing shows when the desktop cannot open the address.
     connect(termsInfo_, &QToolButton::clicked, this, [] {
         startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");

@@ -12,6 +12,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
@@ -174,10 +175,10 @@ MembersListPage::MembersListPage(bool isTrainerSelection, bool isSelectUser, boo
         searchText_ = text;
         startDetached(reload(), "Searching members");
     });
-    filter_ = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
+    filter_ = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), &S::buttonFilter, this);
     connect(filter_, &QToolButton::clicked, this, &MembersListPage::openSortSheet);
     addAction(filter_);
-    layoutButton_ = titleBarButton(QStringLiteral("view_list"), QStringLiteral("layoutButton"), this);
+    layoutButton_ = titleBarButton(QStringLiteral("view_list"), QStringLiteral("layoutButton"), &S::buttonGridView, this);
     connect(layoutButton_, &QToolButton::clicked, this, &MembersListPage::toggleViewMode);
     addAction(layoutButton_);
     list_->addReloadAction(this, [self] {
@@ -186,6 +187,7 @@ MembersListPage::MembersListPage(bool isTrainerSelection, bool isSelectUser, boo
     });
 
     invite_ = floatingActionButton(body(), QStringLiteral("add"), QStringLiteral("inviteButton"));
+    nameIconButton(invite_, customers_ ? &S::trainerInvitationTitle : &S::userInvitationTitle);
     connect(invite_, &QPushButton::clicked, this, &MembersListPage::showInviteDialog);
 
     setGridView(true);
@@ -248,6 +250,7 @@ void MembersListPage::updateLayoutIcon()
 {
     // Shows the layout a tap switches to.
     layoutButton_->setIcon(themedIcon(gridView_ ? QStringLiteral("view_list") : QStringLiteral("grid_view")));
+    nameIconButton(layoutButton_, gridView_ ? &S::buttonListView : &S::buttonGridView);
 }
 
 QWidget *MembersListPage::makeCard(const User &user, QWidget *parent)

@@ -91,7 +91,7 @@ SocialPage::SocialPage(QWidget *parent)
             startDetached(self->reloadPosts(), "Searching the feed");
     });
 
-    filter_ = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), this);
+    filter_ = titleBarButton(QStringLiteral("filter"), QStringLiteral("filterButton"), &S::buttonFilter, this);
     connect(filter_, &QToolButton::clicked, this, [self] {
         if (self)
             self->filterDialog();

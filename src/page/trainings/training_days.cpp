@@ -234,10 +234,10 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     });
     repsRow->addWidget(reps, 1);
     if (isEditing()) {
-        QToolButton *replace = flatIconButton("trainingEntryReplace", QStringLiteral("autorenew"), card);
+        QToolButton *replace = flatIconButton("trainingEntryReplace", QStringLiteral("autorenew"), &S::buttonReplace, card);
         connect(replace, &QToolButton::clicked, this,
                 [this, day, entry] { startDetached(replaceExercise(day, entry), "Replacing an exercise"); });
-        QToolButton *remove = flatIconButton("trainingEntryDelete", QStringLiteral("delete"), card);
+        QToolButton *remove = flatIconButton("trainingEntryDelete", QStringLiteral("delete"), &S::buttonDelete, card);
         remove->setProperty(style::kVariant, "circle");
         connect(remove, &QToolButton::clicked, this, [this, day, entry] { removeEntry(day, entry); });
         repsRow->addWidget(replace);
@@ -249,10 +249,10 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     if (isEditing()) {
         auto *moves = new QVBoxLayout;
         moves->setSpacing(4);
-        QToolButton *up = flatIconButton("trainingEntryUp", QStringLiteral("arrow_upward"), card);
+        QToolButton *up = flatIconButton("trainingEntryUp", QStringLiteral("arrow_upward"), &S::buttonMoveUp, card);
         up->setEnabled(entry > 0);
         connect(up, &QToolButton::clicked, this, [this, day, entry] { moveEntry(day, entry, entry - 1); });
-        QToolButton *down = flatIconButton("trainingEntryDown", QStringLiteral("arrow_downward"), card);
+        QToolButton *down = flatIconButton("trainingEntryDown", QStringLiteral("arrow_downward"), &S::buttonMoveDown, card);
         down->setEnabled(entry + 1 < entries);
         connect(down, &QToolButton::clicked, this, [this, day, entry] { moveEntry(day, entry, entry + 1); });
         moves->addWidget(up);

@@ -4,6 +4,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QEvent>
@@ -99,6 +100,7 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     mark_->setIconSize(QSize(24, 24));
     // Tertiary stands out from the card in both themes.
     mark_->setIcon(themedIcon(QStringLiteral("check_circle"), [] { return currentTheme().scheme.tertiary; }));
+    nameIconButton(mark_, &S::buttonMarkRead);
     connect(mark_, &QToolButton::clicked, this, [this, onMark = std::move(onMark)] {
         if (const auto id = item_->markableId(); id && onMark)
             onMark(*id);
@@ -144,6 +146,7 @@ void NotificationCard::setExpanded(bool expanded)
     details_->setVisible(expanded);
     arrow_->setIcon(themedIcon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"),
                                [] { return currentTheme().scheme.onSurface; }));
+    nameIconButton(arrow_, expanded ? &S::buttonCollapse : &S::buttonExpand);
 }
 
 void NotificationCard::updateState()

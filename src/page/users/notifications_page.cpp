@@ -131,11 +131,11 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     column->setContentsMargins(8, 8, 8, 0);
     column->addWidget(list_, 1);
 
-    markAll_ = titleBarButton(QStringLiteral("mark_email_read"), QStringLiteral("markAllButton"), this);
+    markAll_ = titleBarButton(QStringLiteral("mark_email_read"), QStringLiteral("markAllButton"), &S::buttonMarkAllRead, this);
     markAll_->setIconSize(QSize(30, 30));
     connect(markAll_, &QToolButton::clicked, this, &NotificationsPage::askMarkAll);
     addAction(markAll_);
-    deleteAll_ = titleBarButton(QStringLiteral("delete"), QStringLiteral("deleteAllButton"), this);
+    deleteAll_ = titleBarButton(QStringLiteral("delete"), QStringLiteral("deleteAllButton"), &S::buttonDeleteAll, this);
     deleteAll_->setIconSize(QSize(30, 30));
     connect(deleteAll_, &QToolButton::clicked, this, &NotificationsPage::askDeleteAll);
     addAction(deleteAll_);

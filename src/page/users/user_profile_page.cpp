@@ -191,7 +191,7 @@ UserProfilePage::UserProfilePage(std::shared_ptr<QString> title, QString usernam
     contentView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     views_->addWidget(contentView_);
 
-    auto *reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), this);
+    auto *reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), &S::buttonReload, this);
     connect(reload, &QToolButton::clicked, this, [this] { startDetached(loadUserData(), "Loading a profile"); });
     addAction(reload);
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), this);

@@ -4,6 +4,7 @@
 #include "routes/app_keys.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QEvent>
@@ -80,7 +81,7 @@ void ScaffoldMessenger::showNext()
     close->setIcon(coloredIcon(QStringLiteral("close"), kCloseColor));
     close->setIconSize(QSize(30, 30));
     close->setCursor(Qt::PointingHandCursor);
-    close->setAccessibleName(QStringLiteral("Close"));
+    nameIconButton(close, &S::buttonClose);
     connect(close, &QToolButton::clicked, this, &ScaffoldMessenger::hideCurrentSnackBar);
     row->addWidget(close, 0, Qt::AlignVCenter);
 

@@ -4,6 +4,7 @@
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
 
@@ -193,6 +194,7 @@ TitledSheetPanel::TitledSheetPanel(const QString &title, QWidget *body, qreal co
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
     close->setCursor(Qt::ArrowCursor);
+    nameIconButton(close, &S::buttonClose);
     connect(close, &QToolButton::clicked, this, &TitledSheetPanel::closeRequested);
     closeButton_ = close;
     bar->addWidget(close);

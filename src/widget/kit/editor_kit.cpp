@@ -4,6 +4,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
@@ -82,7 +83,8 @@ EditorPage::EditorPage(std::function<QString()> title, QWidget *parent)
                          [] { return S::current().messageUpdateError(); },
                          [] { return S::current().messageGeneralError(); }};
 
-    edit_ = titleAction(QStringLiteral("editorEdit"), QStringLiteral("edit"), QStringLiteral("Edit"), this);
+    edit_ = titleAction(QStringLiteral("editorEdit"), QStringLiteral("edit"), QString(), this);
+    nameIconButton(edit_, &S::buttonEdit);
     close_ = titleAction(QStringLiteral("editorClose"), QStringLiteral("close"), QString(), this);
     confirm_ = titleAction(QStringLiteral("editorConfirm"), QStringLiteral("check"), QString(), this);
     followLanguage(this, [this] {

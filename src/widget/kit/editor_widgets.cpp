@@ -35,7 +35,7 @@ QLabel *fieldErrorLabel(const QString &name, QWidget *parent)
     return label;
 }
 
-QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *parent)
+QToolButton *flatIconButton(const char *name, const QString &icon, Message action, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
@@ -43,7 +43,62 @@ QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *pare
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    nameIconButton(button, action);
     return button;
+}
+
+namespace {
+
+// Keeps an icon button's accessible name and tooltip on its action's
+// message; one a button, so that a button whose action changes (a toggle)
+// names only its latest action.
+class ActionNamer : public QObject {
+public:
+    ActionNamer(QWidget *button, Message action) : QObject(button), button_(button), action_(action)
+    {
+        setObjectName(QStringLiteral("actionNamer"));
+        button->installEventFilter(this);
+        apply();
+    }
+
+    void setAction(Message action)
+    {
+        action_ = action;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == button_ && event->type() == QEvent::LanguageChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const QString name = (S::current().*action_)();
+        button_->setAccessibleName(name);
+        button_->setToolTip(name);
+    }
+
+    QWidget *button_;
+    Message action_;
+};
+
+} // namespace
+
+void nameIconButton(QWidget *button, Message action)
+{
+    if (!button || !action)
+        return;
+    auto *namer = static_cast<ActionNamer *>(
+        button->findChild<QObject *>(QStringLiteral("actionNamer"), Qt::FindDirectChildrenOnly));
+    if (namer)
+        namer->setAction(action);
+    else
+        new ActionNamer(button, action);
 }
 
 void OutlineBox::paintEvent(QPaintEvent *)

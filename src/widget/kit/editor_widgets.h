@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/kit/language_follower.h"
+
 #include <QPushButton>
 #include <QString>
 #include <QWidget>
@@ -14,8 +16,13 @@ namespace trevalo {
 void setFieldError(QWidget *field, QLabel *label, const QString &message);
 // A hidden error line for a field.
 QLabel *fieldErrorLabel(const QString &name, QWidget *parent);
-// A flat icon button named for tests.
-QToolButton *flatIconButton(const char *name, const QString &icon, QWidget *parent);
+// A flat icon button named for tests; `action` names it for screen readers
+// and is its tooltip, in the interface language.
+QToolButton *flatIconButton(const char *name, const QString &icon, Message action, QWidget *parent);
+// Names an icon-only button after its action: the accessible name and the
+// tooltip, kept in the interface language. Calling it again (a toggle that
+// now does the opposite) replaces the action.
+void nameIconButton(QWidget *button, Message action);
 
 // A box framed by a thin rounded line in the inverse surface colour.
 class OutlineBox : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/reading_margins.h"
 
@@ -84,6 +85,7 @@ void ExpandableCard::setExpanded(bool expanded)
     body_->setVisible(expanded);
     const std::function<QColor()> colour = [] { return currentTheme().scheme.secondary; };
     arrow_->setIcon(themedIcon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), colour));
+    nameIconButton(arrow_, expanded ? &S::buttonCollapse : &S::buttonExpand);
 }
 
 bool ExpandableCard::eventFilter(QObject *watched, QEvent *event)

@@ -44,6 +44,9 @@ void OutlinedLineEdit::setLabel(const QString &label)
 {
     label_ = label;
     setAccessibleName(label);
+    // The leading icon only pictures the field; it reads as the field.
+    if (auto *icon = findChild<QAction *>(objectName() + QStringLiteral("Icon"), Qt::FindDirectChildrenOnly))
+        icon->setText(label);
     update();
 }
 
@@ -61,6 +64,7 @@ void OutlinedLineEdit::setLeadingIcon(const QString &iconName)
     auto *icon = addAction(themedIcon(iconName, [] { return restingColor(); }),
                            QLineEdit::LeadingPosition);
     icon->setObjectName(objectName() + QStringLiteral("Icon"));
+    icon->setText(label_);
 }
 
 void OutlinedLineEdit::childEvent(QChildEvent *event)

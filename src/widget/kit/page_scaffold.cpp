@@ -4,6 +4,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
@@ -34,7 +35,7 @@ PageScaffold::PageScaffold(std::function<QString()> title, QWidget *body, QWidge
     back_->setIconSize(QSize(24, 24));
     back_->setAutoRaise(true);
     back_->setCursor(Qt::PointingHandCursor);
-    translate(back_, &QWidget::setAccessibleName, &S::buttonBack);
+    nameIconButton(back_, &S::buttonBack);
     connect(back_, &QToolButton::clicked, this, &PageScaffold::goBack);
     bar_->addWidget(back_);
 
@@ -113,7 +114,7 @@ void PageScaffold::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
 }
 
-QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWidget *parent)
+QToolButton *titleBarButton(const QString &icon, const QString &objectName, Message action, QWidget *parent)
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(objectName);
@@ -121,6 +122,7 @@ QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWid
     button->setIconSize(QSize(24, 24));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
+    nameIconButton(button, action);
     return button;
 }
 

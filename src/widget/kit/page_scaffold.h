@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/kit/language_follower.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -55,8 +57,10 @@ private:
     QPointer<QWidget> navigatorPage_;
 };
 
-// A title-bar action: an icon button of 24 px with the pointing cursor.
-QToolButton *titleBarButton(const QString &icon, const QString &objectName, QWidget *parent);
+// A title-bar action: an icon button of 24 px with the pointing cursor,
+// named after its action (accessible name and tooltip) in the interface
+// language.
+QToolButton *titleBarButton(const QString &icon, const QString &objectName, Message action, QWidget *parent);
 
 // A round floating action button in the bottom-right corner of host, kept
 // there as host changes size.

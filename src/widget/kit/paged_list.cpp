@@ -397,7 +397,7 @@ QToolButton *PagedListCore::addReloadAction(PageScaffold *page, std::function<vo
             if (self)
                 self->startReload();
         };
-    auto *button = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), page);
+    auto *button = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), &S::buttonReload, page);
     connect(button, &QToolButton::clicked, this, reload);
     page->addAction(button);
     auto *f5 = new QShortcut(QKeySequence(Qt::Key_F5), page);
@@ -414,9 +414,9 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
     auto *row = new QHBoxLayout(actions_);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
-    search_ = titleBarButton(QStringLiteral("search"), QStringLiteral("searchButton"), actions_);
-    apply_ = titleBarButton(QStringLiteral("check"), QStringLiteral("applySearchButton"), actions_);
-    close_ = titleBarButton(QStringLiteral("close"), QStringLiteral("closeSearchButton"), actions_);
+    search_ = titleBarButton(QStringLiteral("search"), QStringLiteral("searchButton"), &S::buttonSearch, actions_);
+    apply_ = titleBarButton(QStringLiteral("check"), QStringLiteral("applySearchButton"), &S::buttonSearch, actions_);
+    close_ = titleBarButton(QStringLiteral("close"), QStringLiteral("closeSearchButton"), &S::buttonCloseSearch, actions_);
     for (QToolButton *button : {search_, apply_, close_})
         row->addWidget(button);
 
@@ -425,6 +425,10 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
     field_->hide();
     QAction *clear = field_->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     clear->setObjectName(QStringLiteral("clearSearch"));
+    followLanguage(field_, [clear] {
+        clear->setText(S::current().buttonClear());
+        clear->setToolTip(S::current().buttonClear());
+    });
     connect(clear, &QAction::triggered, field_, &QLineEdit::clear);
     connect(field_, &QLineEdit::returnPressed, this, &TitleSearch::apply);
     connect(search_, &QToolButton::clicked, this, &TitleSearch::start);

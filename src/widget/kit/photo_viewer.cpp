@@ -4,6 +4,7 @@
 #include "widget/kit/cached_picture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/reading_margins.h"
 
@@ -74,6 +75,7 @@ ViewerSheetPanel::ViewerSheetPanel(QString title, QWidget *body, QWidget *parent
     closeButton_->setIconSize(QSize(24, 24));
     closeButton_->setFixedSize(40, 40);
     closeButton_->setCursor(Qt::ArrowCursor);
+    nameIconButton(closeButton_, &S::buttonClose);
     connect(closeButton_, &QToolButton::clicked, this, &ViewerSheetPanel::closeRequested);
     bar->addWidget(closeButton_);
     column->addWidget(titleBar_);
@@ -129,8 +131,10 @@ NavigationRow::NavigationRow(QWidget *parent) : QWidget(parent)
     row->setContentsMargins(8, 4, 8, 8);
     back_ = navigationButton(QStringLiteral("arrow_back"), this);
     back_->setObjectName(QStringLiteral("navigateBack"));
+    nameIconButton(back_, &S::buttonPrevious);
     forward_ = navigationButton(QStringLiteral("arrow_forward"), this);
     forward_->setObjectName(QStringLiteral("navigateForward"));
+    nameIconButton(forward_, &S::buttonNext);
     row->addWidget(back_);
     row->addStretch(1);
     row->addWidget(forward_);

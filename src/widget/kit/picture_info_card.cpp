@@ -3,6 +3,7 @@
 #include "styles/app_icons.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -158,7 +159,7 @@ void PictureInfoCard::setInfoShown(bool shown)
     shown_ = shown;
     // White on the picture in either theme.
     button_->setIcon(coloredIcon(shown ? QStringLiteral("close") : QStringLiteral("info_outline"), Qt::white));
-    button_->setAccessibleName(shown ? QStringLiteral("Hide details") : QStringLiteral("Show details"));
+    nameIconButton(button_, shown ? &S::buttonHideDetails : &S::buttonShowDetails);
     band_->setVisible(!shown);
     panel_->setVisible(shown);
     if (cornerHidden_)

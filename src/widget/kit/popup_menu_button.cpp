@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QHBoxLayout>
@@ -21,6 +22,7 @@ PopupMenuButton::PopupMenuButton(const QString &menuName, const QString &rowPref
     else
         setIcon(themedIcon(QStringLiteral("more_vert"), [] { return currentTheme().scheme.secondary; }));
 
+    nameIconButton(this, &S::buttonMoreOptions);
     menu_->setObjectName(menuName);
     menu_->setStyleSheet(
         QStringLiteral("QWidget#%1Row:hover { background: palette(midlight); border-radius: 4px; }").arg(rowPrefix_));

@@ -7,6 +7,7 @@
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/language_selector.h"
 
@@ -83,7 +84,7 @@ QWidget *rowSettingsAppAndVersion(QWidget *context, QWidget *parent)
     auto *theme = new QToolButton(row);
     theme->setObjectName(QStringLiteral("themeButton"));
     theme->setAutoRaise(true);
-    translate(theme, &QWidget::setToolTip, &S::theme);
+    nameIconButton(theme, &S::buttonChangeTheme);
     theme->setIconSize(QSize(24, 24));
     showTheme(theme, holder);
     if (holder) {

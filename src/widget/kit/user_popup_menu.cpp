@@ -10,6 +10,7 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/loading_dialog.h"
 #include "widget/kit/reading_margins.h"
 
@@ -118,6 +119,7 @@ UserPopupMenu::UserPopupMenu(User user, bool fromProfilePage, std::function<void
             painter.drawEllipse(QPointF(12, 5 + 7 * i), 2, 2);
     }
     button_->setIcon(QIcon(dots));
+    nameIconButton(button_, &S::buttonMoreOptions);
     button_->setIconSize(QSize(24, 24));
 
     auto *menu = new QMenu(button_);

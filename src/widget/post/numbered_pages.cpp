@@ -179,16 +179,16 @@ QWidget *NumberedPagesView::buildPage(int index, QWidget *parent)
             setFieldError(name, nameError, QString());
     });
     if (editing_) {
-        const auto button = [&](const char *part, const char *icon) {
-            return flatIconButton(partName(part).toLatin1().constData(), QLatin1String(icon), page);
+        const auto button = [&](const char *part, const char *icon, Message action) {
+            return flatIconButton(partName(part).toLatin1().constData(), QLatin1String(icon), action, page);
         };
-        QToolButton *left = button("Left", "arrow_back");
+        QToolButton *left = button("Left", "arrow_back", &S::buttonMoveEarlier);
         left->setEnabled(index > 0);
         connect(left, &QToolButton::clicked, this, [this, index] { movePage(index, index - 1); });
-        QToolButton *right = button("Right", "arrow_forward");
+        QToolButton *right = button("Right", "arrow_forward", &S::buttonMoveLater);
         right->setEnabled(index + 1 < count);
         connect(right, &QToolButton::clicked, this, [this, index] { movePage(index, index + 1); });
-        QToolButton *remove = button("Delete", "delete");
+        QToolButton *remove = button("Delete", "delete", &S::buttonDelete);
         connect(remove, &QToolButton::clicked, this, [this, index] { removePage(index); });
         nameRow->addWidget(left);
         nameRow->addWidget(right);

@@ -10,6 +10,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
@@ -136,7 +137,7 @@ PostEditorPage::PostEditorPage(std::function<QString()> title, QString prefix, Q
     help_->setIconSize(QSize(24, 24));
     help_->setAutoRaise(true);
     help_->setCursor(Qt::PointingHandCursor);
-    translate(help_, &QWidget::setToolTip, &S::tutorialTitle);
+    nameIconButton(help_, &S::tutorialTitle);
     insertActionBefore(help_, closeButton());
     connect(help_, &QToolButton::clicked, this, [this] { showTutorial(); });
 }

@@ -4,6 +4,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
+#include "widget/kit/editor_widgets.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,6 +100,7 @@ void PostListPage::start(PagedListCore *list)
 
     if (kind_.mayAdd(user_)) {
         add_ = floatingActionButton(body(), QStringLiteral("add"), kind_.addButtonName);
+        nameIconButton(add_, &S::buttonAdd);
         connect(add_, &QPushButton::clicked, this, [this] { startDetached(addPost(), kind_.adding); });
     }
 
