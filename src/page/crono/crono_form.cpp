@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/language_follower.h"
@@ -129,6 +130,7 @@ QWidget *CronoForm::lengthField(int index, Message label, QWidget *parent)
     error->setProperty(style::kRole, "error");
     error->setTextFormat(Qt::PlainText);
     error->hide();
+    markAsAlert(error);
     followLanguage(error, [error] {
         if (!error->text().isEmpty())
             error->setText(S::current().textfieldErrorNumber());
@@ -175,8 +177,7 @@ bool CronoForm::validate()
             field->text().toInt(&whole);
         const QString message = whole ? QString() : S::current().textfieldErrorNumber();
         QLabel *error = errors_[std::size_t(i)];
-        error->setText(message);
-        error->setVisible(!whole);
+        showAlertText(error, field, message);
         field->setProperty(style::kError, whole ? "false" : "true");
         field->style()->unpolish(field);
         field->style()->polish(field);

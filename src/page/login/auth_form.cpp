@@ -6,6 +6,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
@@ -109,6 +110,7 @@ CheckedField::CheckedField(QString objectName, Message label, const QString &ico
     setReadingMargins(message_, 16, 0, 0, 0);
     message_->setProperty(style::kRole, "error");
     message_->hide();
+    markAsAlert(message_);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
@@ -154,8 +156,7 @@ void CheckedField::updateCounter()
 bool CheckedField::validate()
 {
     const QString text = check_ ? check_(edit_->text()) : QString();
-    message_->setText(text);
-    message_->setVisible(!text.isEmpty());
+    showAlertText(message_, edit_, text);
     if (edit_->property("error").toBool() != !text.isEmpty()) {
         edit_->setProperty("error", !text.isEmpty());
         edit_->style()->unpolish(edit_);
@@ -284,6 +285,7 @@ MessageLine *AuthFrame::addMessageLine(const QString &objectName, const QString 
     line->setWordWrap(true);
     line->setProperty(style::kRole, "error");
     line->setContentsMargins(0, 0, 0, 16);
+    markAsAlert(line);
     form_->addWidget(line);
     return line;
 }

@@ -11,6 +11,7 @@
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/custom_toggle_buttons.h"
@@ -153,8 +154,7 @@ void AssistantConfiguration::rebuildPages()
     pager_->replacePages(pages);
     if (emailChecked) {
         const QString error = emailError(email_->text());
-        emailMessage_->setText(error);
-        emailMessage_->setVisible(!error.isEmpty());
+        showAlertText(emailMessage_, email_, error);
     }
     refresh();
     refreshStepper();
@@ -305,7 +305,7 @@ void AssistantConfiguration::loadFields()
     visibilityTrainings_ = text(user.userVisibilityTraining);
     visibilityDiets_ = text(user.userVisibilityDiets);
     visibilityChecks_ = text(user.userVisibilityChecks);
-    emailMessage_->hide();
+    showAlertText(emailMessage_, email_, QString());
     avatar_->setIcon(QIcon());
     startDetached(loadAvatar(), "Loading the profile picture");
     refresh();
@@ -367,8 +367,7 @@ bool AssistantConfiguration::validateAll()
 {
     // Only the e-mail has a check; it sits on the account page.
     const QString error = emailError(email_->text());
-    emailMessage_->setText(error);
-    emailMessage_->setVisible(!error.isEmpty());
+    showAlertText(emailMessage_, email_, error);
     if (error.isEmpty())
         return true;
     setCurrentPage(Account);

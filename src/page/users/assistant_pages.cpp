@@ -12,6 +12,7 @@
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/choosers.h"
 #include "widget/kit/custom_button_with_dialog.h"
 #include "widget/kit/custom_toggle_buttons.h"
@@ -207,6 +208,7 @@ QWidget *AssistantConfiguration::buildAccountPage()
     emailMessage_->setProperty("role", "error");
     setReadingMargins(emailMessage_, 16, 2, 0, 0);
     emailMessage_->hide();
+    markAsAlert(emailMessage_);
     column->addWidget(emailMessage_);
 
     column->addSpacing(16);

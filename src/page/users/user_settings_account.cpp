@@ -13,6 +13,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/awaited.h"
@@ -233,6 +234,7 @@ QWidget *UserSettingsAccount::formAccount()
     emailError_->setProperty("role", "error");
     emailError_->setTextFormat(Qt::PlainText);
     emailError_->hide();
+    markAsAlert(emailError_);
     column->addWidget(emailError_);
     connect(email_, &QLineEdit::textEdited, this, [this] {
         if (emailError_->isVisible())
@@ -390,8 +392,7 @@ QString UserSettingsAccount::emailError() const
 bool UserSettingsAccount::validateForm()
 {
     const QString error = account::validateEmail(email_->text());
-    emailError_->setText(error);
-    emailError_->setVisible(!error.isEmpty());
+    showAlertText(emailError_, email_, error);
     email_->setProperty("error", error.isEmpty() ? "false" : "true");
     email_->style()->unpolish(email_);
     email_->style()->polish(email_);

@@ -4,6 +4,7 @@
 #include "routes/app_keys.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
 
@@ -74,6 +75,8 @@ void ScaffoldMessenger::showNext()
     text->setTextFormat(Qt::PlainText);
     text->setWordWrap(true);
     text->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    // Read out as it appears.
+    markAsAlert(text);
     row->addWidget(text, 1);
 
     auto *close = new QToolButton(notice);

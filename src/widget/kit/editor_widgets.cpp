@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/display_support.h"
 
 #include <QEvent>
@@ -14,10 +15,7 @@ namespace trevalo {
 
 void setFieldError(QWidget *field, QLabel *label, const QString &message)
 {
-    if (label) {
-        label->setText(message);
-        label->setVisible(!message.isEmpty());
-    }
+    showAlertText(label, field, message);
     if (!field)
         return;
     field->setProperty(style::kError, message.isEmpty() ? "false" : "true");
@@ -32,6 +30,7 @@ QLabel *fieldErrorLabel(const QString &name, QWidget *parent)
     label->setProperty(style::kRole, "error");
     label->setTextFormat(Qt::PlainText);
     label->hide();
+    markAsAlert(label);
     return label;
 }
 
