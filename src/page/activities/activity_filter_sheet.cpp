@@ -7,6 +7,7 @@
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/radio_role.h"
 #include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ DraggableSheet *openTimeScaleSheet(QWidget *context, int currentMinutes, std::fu
         button->setObjectName(QStringLiteral("scale%1Button").arg(minutes));
         button->setProperty("toggle", true);
         button->setCheckable(true);
+        readAsRadioButton(button);
         button->setChecked(minutes == currentMinutes);
         button->setCursor(Qt::PointingHandCursor);
         column->addWidget(button);

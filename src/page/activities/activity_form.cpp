@@ -11,6 +11,7 @@
 #include "widget/kit/input_limit.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/language_follower.h"
+#include "widget/kit/radio_role.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -153,6 +154,7 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     inactiveButton_->setObjectName(QStringLiteral("activityStateInactive"));
     for (QPushButton *button : {activeButton_, inactiveButton_}) {
         button->setCheckable(true);
+        readAsRadioButton(button);
         button->setCursor(Qt::PointingHandCursor);
         button->setMinimumHeight(48);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -124,7 +124,7 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
         ToggleButtonGroup::Options{
             {toggleIconOption(themedIcon(QStringLiteral("light_mode")), kOptionIconSize, s.themeLight()),
              toggleIconOption(themedIcon(QStringLiteral("bedtime")), kOptionIconSize, s.themeDark())},
-            kIconGroupHeight, nullptr, true});
+            kIconGroupHeight, nullptr, true, true});
     themeGroup_->setObjectName(QStringLiteral("assistantThemeGroup"));
     column->addWidget(themeGroup_);
     column->addSpacing(16);
@@ -136,7 +136,7 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
         ToggleButtonGroup::Options{
             {toggleIconOption(themedIcon(QStringLiteral("straighten")), kOptionIconSize, s.unitSystemMeasureMetric()),
              toggleIconOption(themedIcon(QStringLiteral("scale")), kOptionIconSize, s.unitSystemMeasureImperial())},
-            kIconGroupHeight, nullptr, true});
+            kIconGroupHeight, nullptr, true, true});
     unitGroup_->setObjectName(QStringLiteral("assistantUnitGroup"));
     column->addWidget(unitGroup_);
     column->addSpacing(16);
@@ -163,7 +163,7 @@ QWidget *AssistantConfiguration::buildSettingsAppPage()
             startDayOfWeek_ = kWeekDays.at(index);
             refresh();
         },
-        {s.daySunday(), s.dayMonday()}, s.startDayOfWeek());
+        {s.daySunday(), s.dayMonday()}, s.startDayOfWeek(), ToggleButtonGroup::Options{.exclusive = true});
     weekGroup_->setObjectName(QStringLiteral("assistantWeekGroup"));
     column->addWidget(weekGroup_);
     return form;
@@ -279,7 +279,7 @@ QWidget *AssistantConfiguration::buildTrainingPlanPage()
             textGoals_ = goalKeys_.at(index);
             refresh();
         },
-        goalLabels, s.userGoals());
+        goalLabels, s.userGoals(), ToggleButtonGroup::Options{.exclusive = true});
     goalGroup_->setObjectName(QStringLiteral("assistantGoalGroup"));
     column->addWidget(goalGroup_);
 
@@ -294,7 +294,7 @@ QWidget *AssistantConfiguration::buildTrainingPlanPage()
             textTrainingLevel_ = levelKeys_.at(index);
             refresh();
         },
-        levelLabels, s.userLevel());
+        levelLabels, s.userLevel(), ToggleButtonGroup::Options{.exclusive = true});
     levelGroup_->setObjectName(QStringLiteral("assistantLevelGroup"));
     column->addWidget(levelGroup_);
 

@@ -179,7 +179,7 @@ ToggleButtonGroup *profileSexGroup(QWidget *parent, const QString &objectName, s
         parent, themedIcon(QStringLiteral("gender")), {}, std::move(onPressed), labels, s.dropdownUserSexLabel(),
         ToggleButtonGroup::Options{{toggleIconOption(themedIcon(QStringLiteral("male")), kOptionIcon, labels.at(0)),
                                     toggleIconOption(themedIcon(QStringLiteral("female")), kOptionIcon, labels.at(1))},
-                                   kOptionGroupHeight, nullptr, true});
+                                   kOptionGroupHeight, nullptr, true, true});
     group->setObjectName(objectName);
     followTexts(group, {&S::dropdownUserSexMan, &S::dropdownUserSexWoman}, &S::dropdownUserSexLabel);
     return group;
@@ -219,7 +219,7 @@ ToggleButtonGroup *profileVisibilityGroup(QWidget *parent, ProfileContent conten
             {toggleIconOption(themedIcon(QStringLiteral("lock_open")), kOptionIcon, labels.at(0)),
              toggleIconOption(themedIcon(QStringLiteral("person_pin"), coachColor), kOptionIcon, labels.at(1)),
              toggleIconOption(themedIcon(QStringLiteral("lock")), kOptionIcon, labels.at(2))},
-            kOptionGroupHeight, nullptr, true});
+            kOptionGroupHeight, nullptr, true, true});
     group->setObjectName(objectName);
     followTexts(group,
                 {&S::dropdownUserVisibilityAny, &S::dropdownUserVisibilityTrainer, &S::dropdownUserVisibilityNobody},
@@ -324,7 +324,7 @@ ProfileComplexion profileComplexionGroup(QWidget *parent, const QString &objectN
     }
     complexion.group = customToggleButtons(parent, themedIcon(QStringLiteral("standing_person")), {},
                                            std::move(onPressed), labels, s.utilsComplexionLabel(),
-                                           ToggleButtonGroup::Options{cells, 120, complexion.info, true});
+                                           ToggleButtonGroup::Options{cells, 120, complexion.info, true, true});
     complexion.group->setObjectName(objectName);
     followTexts(complexion.group, {&S::utilsComplexion1, &S::utilsComplexion2, &S::utilsComplexion3},
                 &S::utilsComplexionLabel);

@@ -124,7 +124,7 @@ QWidget *UserSettingsGeneral::formPlan()
         {s.themeLight(), s.themeDark()}, s.theme(),
         ToggleButtonGroup::Options{{iconOption(QStringLiteral("light_mode"), s.themeLight()),
                                     iconOption(QStringLiteral("bedtime"), s.themeDark())},
-                                   kIconGroupHeight, nullptr, false});
+                                   kIconGroupHeight, nullptr, false, true});
     themeGroup_->setObjectName(QStringLiteral("themeGroup"));
     column->addWidget(themeGroup_);
     column->addSpacing(16);
@@ -140,7 +140,7 @@ QWidget *UserSettingsGeneral::formPlan()
         {s.unitSystemMeasureMetric(), s.unitSystemMeasureImperial()}, s.unitSystemMeasureLabel(),
         ToggleButtonGroup::Options{{iconOption(QStringLiteral("straighten"), s.unitSystemMeasureMetric()),
                                     iconOption(QStringLiteral("scale"), s.unitSystemMeasureImperial())},
-                                   kIconGroupHeight, nullptr, false});
+                                   kIconGroupHeight, nullptr, false, true});
     unitGroup_->setObjectName(QStringLiteral("unitGroup"));
     column->addWidget(unitGroup_);
     column->addSpacing(16);
@@ -170,7 +170,7 @@ QWidget *UserSettingsGeneral::formPlan()
             startDayOfWeek_ = index == 0 ? kSunday : kMonday;
             refreshFields();
         },
-        {s.daySunday(), s.dayMonday()}, s.startDayOfWeek(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
+        {s.daySunday(), s.dayMonday()}, s.startDayOfWeek(), ToggleButtonGroup::Options{{}, 56, nullptr, false, true});
     startDayGroup_->setObjectName(QStringLiteral("startDayGroup"));
     column->addWidget(startDayGroup_);
     return form;

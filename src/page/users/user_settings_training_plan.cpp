@@ -88,7 +88,7 @@ QWidget *UserSettingsTrainingPlan::formPlan()
             textGoal_ = goalKeys_.at(index);
             refreshGroups();
         },
-        goalLabels(), s.userGoals(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
+        goalLabels(), s.userGoals(), ToggleButtonGroup::Options{{}, 56, nullptr, false, true});
     goalGroup_->setObjectName(QStringLiteral("goalGroup"));
     followLanguage(goalGroup_, [this] { goalGroup_->setTexts(goalLabels(), S::current().userGoals()); });
     column->addWidget(goalGroup_);
@@ -102,7 +102,7 @@ QWidget *UserSettingsTrainingPlan::formPlan()
             textTrainingLevel_ = levelKeys_.at(index);
             refreshGroups();
         },
-        levelLabels(), s.userLevel(), ToggleButtonGroup::Options{{}, 56, nullptr, false});
+        levelLabels(), s.userLevel(), ToggleButtonGroup::Options{{}, 56, nullptr, false, true});
     levelGroup_->setObjectName(QStringLiteral("levelGroup"));
     followLanguage(levelGroup_, [this] { levelGroup_->setTexts(levelLabels(), S::current().userLevel()); });
     column->addWidget(levelGroup_);

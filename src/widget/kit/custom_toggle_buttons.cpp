@@ -2,6 +2,7 @@
 
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/radio_role.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -79,6 +80,8 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
         auto *button = new QPushButton(row_);
         button->setProperty("toggle", true);
         button->setCheckable(true);
+        if (options.exclusive)
+            readAsRadioButton(button);
         button->setFixedHeight(height_);
         auto *inside = new QVBoxLayout(button);
         inside->setContentsMargins(8, 4, 8, 4);

@@ -26,6 +26,9 @@ public:
         QWidget *infoButton = nullptr;
         // False greys the group out; presses still reach the callback.
         bool isEditing = true;
+        // The options exclude each other: screen readers read them as radio
+        // buttons.
+        bool exclusive = false;
     };
 
     ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSelected, std::function<void(int)> onPressed,

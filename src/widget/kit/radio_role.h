@@ -1,0 +1,13 @@
+#pragma once
+
+class QAbstractButton;
+
+namespace trevalo {
+
+// Has assistive technology read a checkable button as a radio button, one
+// of a group of choices that exclude each other: the RadioButton role,
+// checkable, checked while the button is; pressing it clicks the button.
+// Call it as the button is made.
+void readAsRadioButton(QAbstractButton *button);
+
+} // namespace trevalo
