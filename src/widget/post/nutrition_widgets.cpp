@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/flow_layout.h"
+#include "widget/kit/language_follower.h"
 #include "widget/post/training_info_item.h"
 
 #include <QGridLayout>
@@ -54,10 +55,33 @@ QString nutrientIconAsset(std::string_view key)
     return {};
 }
 
-NutrientItem::NutrientItem(const QString &iconAsset, const QString &text, bool compact, QWidget *parent)
+QString nutrientName(std::string_view key)
+{
+    static const std::pair<std::string_view, Message> names[] = {
+        {"calories", &S::foodInformationCalories},
+        {"proteins", &S::foodInformationProteins},
+        {"carbohydrates", &S::foodInformationCarbohydrates},
+        {"sugarCarbohydrates", &S::foodInformationSuggars},
+        {"totalFats", &S::foodInformationTotalFats},
+        {"saturedFats", &S::foodInformationSaturedFats},
+    };
+    for (const auto &[name, message] : names) {
+        if (name == key)
+            return (S::current().*message)();
+    }
+    return {};
+}
+
+QString nutrientSpokenText(const NutrientMap &nutrients, std::string_view key)
+{
+    return S::current().nutrientValueLabel(nutrientName(key), nutrientText(nutrients, key));
+}
+
+NutrientItem::NutrientItem(const QString &iconAsset, const QString &text, bool compact, QWidget *parent,
+                           const QString &spokenText)
     : QWidget(parent), iconAsset_(iconAsset), text_(text), iconSize_(compact ? 16 : 24)
 {
-    setAccessibleName(text);
+    setAccessibleName(spokenText.isEmpty() ? text : spokenText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -103,7 +127,8 @@ QWidget *totalNutritionsDiet(QWidget *context, const std::vector<DietMeal> &meal
     auto *group = new QWidget(context);
     auto *flow = new FlowLayout(group, 10, 10);
     for (const char *key : NutrientMap::keys()) {
-        auto *item = new NutrientItem(nutrientIconAsset(key), nutrientText(nutrients, key), options.compact, group);
+        auto *item = new NutrientItem(nutrientIconAsset(key), nutrientText(nutrients, key), options.compact, group,
+                                      nutrientSpokenText(nutrients, key));
         item->setObjectName(QString::fromLatin1(key));
         flow->addWidget(item);
     }
@@ -140,6 +165,7 @@ QWidget *totalNutritionsDietExpanded(QWidget *context, const NutrientMap &nutrie
                                    .iconColor = [](const WidgetColors &colors) { return colors.inverseSurface; }},
                                   panel);
         tile->setObjectName(QString::fromLatin1(c.key));
+        tile->valueWidget()->setAccessibleName(nutrientSpokenText(nutrients, c.key));
         // Three equal columns whatever the texts.
         QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         policy.setHeightForWidth(true);

@@ -20,12 +20,19 @@ QString nutrientGramsText(double grams);
 QString nutrientText(const NutrientMap &nutrients, std::string_view key);
 // The icon asset of one NutrientMap key.
 QString nutrientIconAsset(std::string_view key);
+// The name of one NutrientMap key ("Proteins"), in the interface language.
+QString nutrientName(std::string_view key);
+// A value read with its nutrient's name ("Proteins: 12.00 g"), for screen
+// readers.
+QString nutrientSpokenText(const NutrientMap &nutrients, std::string_view key);
 
 // One item of the nutrient group: the icon in the inverse-surface colour, a
-// gap of 2 and the text, cut with an ellipsis. Named after its key.
+// gap of 2 and the text, cut with an ellipsis. Named after its key. Screen
+// readers read `spokenText` when given, the text otherwise.
 class NutrientItem : public QWidget {
 public:
-    NutrientItem(const QString &iconAsset, const QString &text, bool compact, QWidget *parent = nullptr);
+    NutrientItem(const QString &iconAsset, const QString &text, bool compact, QWidget *parent = nullptr,
+                 const QString &spokenText = {});
 
     const QString &text() const { return text_; }
 

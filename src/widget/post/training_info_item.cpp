@@ -74,6 +74,11 @@ QString InfoTile::value() const
     return value_->text();
 }
 
+QWidget *InfoTile::valueWidget() const
+{
+    return value_;
+}
+
 QString InfoTile::label() const
 {
     return label_->text();

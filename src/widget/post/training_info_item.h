@@ -29,6 +29,7 @@ public:
 
     QString value() const;
     QString label() const;
+    QWidget *valueWidget() const;
 
 private:
     SchemeText *value_;
