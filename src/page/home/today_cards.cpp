@@ -192,6 +192,7 @@ QWidget *TodayPage::emptyCard(const QString &objectName, const QString &icon, co
                       0, Qt::AlignHCenter);
     column->addWidget(text(message, {.pixelSize = 16, .bold = true, .alignment = Qt::AlignHCenter, .wrap = true}, card,
                            "emptyText"));
+    card->setAccessibleName(message);
     card->setOnTap(std::move(onTap));
     return card;
 }
@@ -256,6 +257,7 @@ QWidget *TodayPage::buildTrainingContent()
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayExerciseStrip"));
+    strip->setAccessibleName(day.trainingDayName.value_or(QString()));
     strip->setFixedHeight(kExerciseStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);
@@ -348,6 +350,7 @@ QWidget *TodayPage::buildDietContent()
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayFoodStrip"));
+    strip->setAccessibleName(meal.mealName.value_or(QString()));
     strip->setFixedHeight(kFoodStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);
