@@ -221,7 +221,9 @@ void CatalogueListPage::dropFocus()
 
 void CatalogueListPage::tapRow(int row)
 {
-    dropFocus();
+    // A tap from the keyboard leaves the focus on the cards.
+    if (!view_->hasFocus())
+        dropFocus();
     // A tap that maps to no shown row is ignored.
     if (row < 0 || row >= shownCount() || !catalogue_)
         return;

@@ -9,6 +9,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/reading_margins.h"
 
 #include <QFrame>
@@ -39,12 +40,14 @@ QFrame *divider(Qt::Orientation orientation, QWidget *parent)
     return line;
 }
 
-// A clickable area that forwards presses (the logo in the bars).
+// A clickable area that forwards presses (the logo in the bars), and Enter
+// and Space while it has the focus.
 class Tappable : public QWidget {
 public:
     Tappable(std::function<void()> action, QWidget *parent) : QWidget(parent), action_(std::move(action))
     {
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardTappable(this, action_, 8);
     }
 
 protected:
@@ -107,6 +110,7 @@ QWidget *MenuBarPage::buildHeaderLogo(bool withName)
     auto *header = new Tappable([this] { openContactPage(); }, nullptr);
     header->setObjectName(QStringLiteral("shellLogo"));
     header->setToolTip(S::current().userSectionSupport());
+    header->setAccessibleName(S::current().userSectionSupport());
     auto *row = new QHBoxLayout(header);
     setReadingMargins(row, withName ? 15 : 0, 0, 8, 0);
     row->setSpacing(12);

@@ -105,6 +105,8 @@ QScrollArea *horizontalRow(QWidget *row, QWidget *parent)
     scroll->setWidgetResizable(true);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The strip around it takes the focus.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(row);
     return scroll;
 }

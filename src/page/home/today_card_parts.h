@@ -6,6 +6,7 @@
 #include "page/home/today_page.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/keyboard_tap.h"
 
 #include <QAbstractButton>
 #include <QFrame>
@@ -34,8 +35,9 @@ QColor errorColor(const WidgetColors &);
 QColor mutedText(const WidgetColors &c);
 SchemeText *text(const QString &value, SchemeText::Style style, QWidget *parent, const char *name = nullptr);
 
-// A framed area that reacts to a tap (press and release inside it) when it
-// has an action; without one it is only framed.
+// A framed area that reacts to a tap (press and release inside it), or to
+// Enter and Space while it has the focus, when it has an action; without
+// one it is only framed and takes no focus.
 class TapFrame : public QFrame {
 public:
     enum class Look { Strip, Card };
@@ -50,6 +52,15 @@ public:
     {
         onTap_ = std::move(onTap);
         setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        if (onTap_ && !keyboardReady_) {
+            keyboardReady_ = true;
+            makeKeyboardTappable(this, [this] {
+                // The action may replace this very frame.
+                if (const auto action = onTap_)
+                    action();
+            }, 8);
+        }
+        setFocusPolicy(onTap_ ? Qt::StrongFocus : Qt::NoFocus);
     }
     bool isTappable() const { return bool(onTap_); }
 
@@ -89,6 +100,7 @@ private:
     Look look_;
     std::function<void()> onTap_;
     bool pressed_ = false;
+    bool keyboardReady_ = false;
 };
 
 // A thin outline around one option of a meal.

@@ -193,6 +193,7 @@ QWidget *TodayPage::emptyCard(const QString &objectName, const QString &icon, co
                       0, Qt::AlignHCenter);
     column->addWidget(text(message, {.pixelSize = 16, .bold = true, .alignment = Qt::AlignHCenter, .wrap = true}, card,
                            "emptyText"));
+    card->setAccessibleName(message);
     card->setOnTap(std::move(onTap));
     return card;
 }
@@ -259,6 +260,7 @@ QWidget *TodayPage::buildTrainingContent()
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayExerciseStrip"));
+    strip->setAccessibleName(day.trainingDayName.value_or(QString()));
     strip->setFixedHeight(kExerciseStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);
@@ -353,6 +355,7 @@ QWidget *TodayPage::buildDietContent()
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayFoodStrip"));
+    strip->setAccessibleName(meal.mealName.value_or(QString()));
     strip->setFixedHeight(kFoodStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);

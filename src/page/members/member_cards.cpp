@@ -7,6 +7,7 @@
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/user_popup_menu.h"
 
 #include <QDate>
@@ -87,6 +88,7 @@ MemberCard::MemberCard(User user, QWidget *parent)
     setObjectName(QStringLiteral("memberCard"));
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(text(user_.userUsername));
+    makeKeyboardTappable(this, [this] { Q_EMIT tapped(); }, radius_);
 }
 
 QColor MemberCard::fillColor() const

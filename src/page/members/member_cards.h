@@ -28,7 +28,8 @@ QString memberAgeText(const User &user);
 bool isPendingForSignedInUser(const User &user);
 
 // What both cards share: the member, the card's colour (the pending tint)
-// drawn behind the content, and a tap signal.
+// drawn behind the content, and a tap signal, which Enter and Space on the
+// focused card send too.
 class MemberCard : public QWidget {
     Q_OBJECT
 public:

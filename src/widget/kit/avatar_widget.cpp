@@ -2,6 +2,7 @@
 
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/network_image_loader.h"
 
 #include <QMouseEvent>
@@ -81,6 +82,8 @@ AvatarWidget::AvatarWidget(QString imageUrl, QString title, QWidget *parent)
     } else {
         setFixedSize(2 * kAvatarRadius, 2 * kAvatarRadius);
         setCursor(Qt::PointingHandCursor);
+        setAccessibleName(title_);
+        makeKeyboardTappable(this, [this] { openEnlarged(); }, kAvatarRadius);
         fetch();
     }
 }

@@ -39,7 +39,8 @@ private:
 };
 
 // A user's circular avatar (radius 50) with the picture at imageUrl, fetched
-// without the disk cache; a tap opens the enlarged picture under the title.
+// without the disk cache; a tap (or Enter or Space on the focused avatar)
+// opens the enlarged picture under the title.
 // When the address or the title is empty, or the address is not one that is
 // ever fetched, it shows the missing-user silhouette (100 high) instead and
 // ignores taps.

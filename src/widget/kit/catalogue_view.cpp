@@ -3,10 +3,12 @@
 #include "controller/formatting.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_mark.h"
 #include "widget/kit/network_image_loader.h"
 
 #include <QCache>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -169,6 +171,9 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
         return chosen_.contains(entries_->id(entry));
     case EntryIndexRole:
         return entry;
+    case Qt::AccessibleTextRole:
+        // What a screen reader says for the card.
+        return entries_->title(entry);
     default:
         return {};
     }
@@ -561,6 +566,11 @@ public:
         else
             cards_->paintListCard(paint);
         p->restore();
+        // The keyboard's card, around it in the cell's margin.
+        if (view_->hasFocus() && view_->currentRow() == row) {
+            const qreal out = kCardMargin - 1;
+            paintFocusMark(*p, card.adjusted(-out, -out, out, out), kCardRadius + out);
+        }
     }
 
 private:
@@ -587,7 +597,7 @@ CatalogueView::CatalogueView(CatalogueModel *model, const CatalogueCards *cards,
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFrameShape(QFrame::NoFrame);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(false);
     viewport()->setAutoFillBackground(false);
     setAttribute(Qt::WA_MacShowFocusRect, false);
@@ -655,6 +665,85 @@ bool CatalogueView::eventFilter(QObject *watched, QEvent *event)
     if (watched == window() && event->type() == QEvent::Resize && layout_ == Layout::Grid)
         relayoutCells();
     return QListView::eventFilter(watched, event);
+}
+
+int CatalogueView::currentRow() const
+{
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+void CatalogueView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & ~Qt::KeypadModifier) {
+        QListView::keyPressEvent(event);
+        return;
+    }
+    const int count = model_->rowCount();
+    const int row = currentRow();
+    const int step = isRightToLeft() ? -1 : 1;
+    int target = row;
+    switch (event->key()) {
+    case Qt::Key_Right:
+        target = row + step;
+        break;
+    case Qt::Key_Left:
+        target = row - step;
+        break;
+    case Qt::Key_Up:
+        target = row - columns_;
+        break;
+    case Qt::Key_Down:
+        // Onto the last card when the next line ends before this column.
+        target = row / columns_ < (count - 1) / columns_ ? std::min(row + columns_, count - 1) : row;
+        break;
+    case Qt::Key_Home:
+        target = 0;
+        break;
+    case Qt::Key_End:
+        target = count - 1;
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        event->accept();
+        if (row >= 0 && !event->isAutoRepeat())
+            Q_EMIT cardTapped(row);
+        return;
+    default:
+        QListView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (count == 0)
+        return;
+    if (row < 0)
+        target = 0;
+    if (target >= 0 && target < count && target != row)
+        setCurrentIndex(model_->index(target));
+}
+
+void CatalogueView::keyboardSearch(const QString &)
+{
+    // Typed letters belong to the search field, not to a jump between cards.
+}
+
+void CatalogueView::focusInEvent(QFocusEvent *event)
+{
+    QListView::focusInEvent(event);
+    viewport()->update();
+}
+
+void CatalogueView::focusOutEvent(QFocusEvent *event)
+{
+    QListView::focusOutEvent(event);
+    viewport()->update();
+}
+
+void CatalogueView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    viewport()->update();
 }
 
 } // namespace trevalo

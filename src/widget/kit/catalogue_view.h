@@ -250,14 +250,26 @@ public:
 
     static constexpr int kCardMargin = 4;
 
+    // The row the keyboard is on; -1 when none.
+    int currentRow() const;
+
 Q_SIGNALS:
-    // A card was clicked: its row in the model.
+    // A card was clicked, or Enter or Space pressed on the current one: its
+    // row in the model.
     void cardTapped(int row);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // One Tab stop for the whole view: the arrows move between the cards
+    // (Left and Right along the line of reading), Home and End go to the
+    // first and last, Enter and Space tap the current card.
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyboardSearch(const QString &search) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
     class Delegate;

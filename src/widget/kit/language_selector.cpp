@@ -11,12 +11,15 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 
 namespace trevalo {
 
@@ -38,14 +41,18 @@ LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidg
 {
     setObjectName(QStringLiteral("languageSelector"));
     auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // Room for the focus mark around the name.
+    const int mark = int(kFocusMarkWidth) + 2;
+    layout->setContentsMargins(mark, mark, mark, mark);
     label_ = new ElidedLabel(QString(), this);
     // As wide as the name, narrower only when the row has no room.
     label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(label_);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    if (enabled_)
+    if (enabled_) {
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    }
     if (LanguageProvider *h = this->holder())
         connect(h, &LanguageProvider::changed, this, &LanguageSelector::refresh);
     refresh();
@@ -71,6 +78,7 @@ void LanguageSelector::refresh()
 {
     setToolTip(S::current().language());
     label_->setText(shownText());
+    setAccessibleName(shownText());
     const QColor onSurface = WidgetColors::current().onSurface;
     setTextStyle(label_, enabled_ ? onSurface : QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 70));
 }
@@ -145,9 +153,49 @@ void LanguageSelector::mousePressEvent(QMouseEvent *event)
         QWidget::mousePressEvent(event);
         return;
     }
+    popUp();
+}
+
+void LanguageSelector::keyPressEvent(QKeyEvent *event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    const bool opens = (modifiers == Qt::NoModifier &&
+                        (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) ||
+                       (modifiers == Qt::AltModifier && key == Qt::Key_Down);
+    if (!enabled_ || !opens || event->isAutoRepeat()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    popUp();
+}
+
+void LanguageSelector::popUp()
+{
+    if (menu_ && menu_->isVisible())
+        return;
     QMenu *menu = buildMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu_ = menu;
+    QAction *current = nullptr;
+    for (QAction *action : menu->actions()) {
+        if (action->isChecked())
+            current = action;
+    }
     menu->popup(mapToGlobal(QPoint(0, height())));
+    // The arrows start from the language in use.
+    if (current)
+        menu->setActiveAction(current);
+}
+
+void LanguageSelector::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (hasFocus()) {
+        QPainter p(this);
+        paintFocusMark(p, QRectF(rect()), 4);
+    }
 }
 
 } // namespace trevalo

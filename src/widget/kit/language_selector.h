@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QMenu>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
-
-class QMenu;
 
 namespace trevalo {
 
@@ -12,8 +11,9 @@ class ElidedLabel;
 class LanguageProvider;
 
 // Shows the interface language by name; pressing it (while enabled) opens
-// the menu of the interface languages. A choice changes the language of the
-// whole program and downloads both catalogues again.
+// the menu of the interface languages, as do Enter, Space and Alt+Down when
+// it has the focus. A choice changes the language of the whole program and
+// downloads both catalogues again; Escape closes the menu without one.
 class LanguageSelector : public QWidget {
     Q_OBJECT
 public:
@@ -29,9 +29,13 @@ public:
     // (when there is one) and downloads both catalogues again, each download
     // replacing one still running for an earlier language.
     static void switchLanguage(LanguageProvider *holder, const QString &code);
+    // The open menu; null when closed.
+    QMenu *openMenu() const { return menu_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
 
@@ -39,8 +43,11 @@ private:
     LanguageProvider *holder() const;
     QString currentCode() const;
     void refresh();
+    // Opens the menu under the selector, on the language in use.
+    void popUp();
 
     const bool enabled_;
+    QPointer<QMenu> menu_;
     QPointer<LanguageProvider> holder_;
     ElidedLabel *label_;
 };

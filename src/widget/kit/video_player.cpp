@@ -10,6 +10,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/focus_mark.h"
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/web_view_engine.h"
 
@@ -20,6 +21,7 @@
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QTimer>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -337,6 +339,7 @@ YoutubePlayerWidget::YoutubePlayerWidget(QString videoId, bool expandable, QWidg
     if (WebViewEngine *engine = webViewEngine())
         startWebPlayer(*engine);
     updateLoadingSign();
+    updateKeyboardReach();
 }
 
 YoutubePlayerWidget::~YoutubePlayerWidget() = default;
@@ -419,6 +422,7 @@ void YoutubePlayerWidget::fallBack(const QString &reason)
     }
     cover_->hide();
     updateLoadingSign();
+    updateKeyboardReach();
     update();
     Q_EMIT fellBack();
 }
@@ -521,9 +525,8 @@ void YoutubePlayerWidget::paintFace(QPainter &p, bool opaque)
         // The play button stands for the browser; a player in the window
         // starts by itself once ready.
         if (playable_ && mode_ == Mode::Still) {
-            const qreal buttonSide = std::clamp(std::min(box.width(), box.height()) * 0.28, 32.0, 72.0);
-            QRectF button(0, 0, buttonSide, buttonSide);
-            button.moveCenter(box.center());
+            const QRectF button = playButtonRect();
+            const qreal buttonSide = button.width();
             p.setBrush(QColor(0, 0, 0, 150));
             p.drawEllipse(button);
             const QRectF symbol =
@@ -541,6 +544,62 @@ void YoutubePlayerWidget::paintFace(QPainter &p, bool opaque)
         p.drawImage(icon, tintedSvg(QString::fromLatin1(assets::fullscreen), icon.size(), colors.primaryFixed,
                                     devicePixelRatioF()));
     }
+
+    // The keyboard's mark: around the whole box, which opens the full page,
+    // or around the play button.
+    if (hasFocus()) {
+        if (expandable_) {
+            paintFocusMark(p, box, 4);
+        } else if (opaque && playable_ && mode_ == Mode::Still) {
+            const QRectF ring = playButtonRect().adjusted(-3, -3, 3, 3);
+            paintFocusMark(p, ring, ring.width() / 2);
+        }
+    }
+}
+
+QRectF YoutubePlayerWidget::playButtonRect() const
+{
+    const QRectF box = rect();
+    const qreal side = std::clamp(std::min(box.width(), box.height()) * 0.28, 32.0, 72.0);
+    QRectF button(0, 0, side, side);
+    button.moveCenter(box.center());
+    return button;
+}
+
+void YoutubePlayerWidget::updateKeyboardReach()
+{
+    const bool reachable = playable_ && (expandable_ || mode_ == Mode::Still);
+    setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void YoutubePlayerWidget::keyPressEvent(QKeyEvent *event)
+{
+    const int key = event->key();
+    const bool taps = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                      (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
+    if (!taps || focusPolicy() == Qt::NoFocus) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (!event->isAutoRepeat())
+        tap();
+}
+
+void YoutubePlayerWidget::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+    if (cover_)
+        cover_->update();
+}
+
+void YoutubePlayerWidget::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+    if (cover_)
+        cover_->update();
 }
 
 void YoutubePlayerWidget::resizeEvent(QResizeEvent *)

@@ -92,7 +92,8 @@ void setPlayerReadyTimeout(int ms);
 // Where the web engine cannot run, or the player fails, it falls back to the
 // still with a play button that opens the video's page in the browser, and
 // logs why in one line. A text that is no video id shows the dark frame
-// alone and opens nothing.
+// alone and opens nothing. With the keyboard, Enter or Space does what a tap
+// does: the full page of an expandable player, the browser from the still.
 class PlayerCover;
 
 class YoutubePlayerWidget : public QWidget {
@@ -144,6 +145,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class PlayerCover;
@@ -157,6 +161,10 @@ private:
     void updateCover();
     void updateLoadingSign();
     void paintFace(QPainter &p, bool opaque);
+    QRectF playButtonRect() const;
+    // Taps reach the player from the keyboard while it has something to do
+    // with them.
+    void updateKeyboardReach();
     void tap();
 
     QString videoId_;

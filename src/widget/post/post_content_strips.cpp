@@ -7,6 +7,7 @@
 #include "styles/app_icons.h"
 #include "widget/kit/cached_picture.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/photo_viewer.h"
 
 #include <QMouseEvent>
@@ -134,6 +135,8 @@ LazyTileStrip::LazyTileStrip(int count, QSize tileSize, std::function<QWidget *(
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The tiles take the focus, not the row around them.
+    setFocusPolicy(Qt::NoFocus);
     row_ = new QWidget;
     row_->setObjectName(QStringLiteral("stripRow"));
     const int n = this->count();
@@ -175,9 +178,29 @@ void LazyTileStrip::makeVisibleTiles()
             continue;
         made->setParent(row_);
         made->setGeometry(tileRect(i));
+        // Tab goes through the tiles in their order, whenever each was made,
+        // from where the strip stands.
+        QWidget *before = this;
+        for (int j = i - 1; j >= 0; --j) {
+            if (tiles_[size_t(j)]) {
+                before = tiles_[size_t(j)];
+                break;
+            }
+        }
+        QWidget::setTabOrder(before, made);
+        made->installEventFilter(this);
         made->show();
         tiles_[size_t(i)] = made;
     }
+}
+
+bool LazyTileStrip::eventFilter(QObject *watched, QEvent *event)
+{
+    // A tile the keyboard reaches comes into view, and the next ones are
+    // made as the row scrolls.
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType() && watched->parent() == row_)
+        ensureWidgetVisible(static_cast<QWidget *>(watched), kSpacing, 0);
+    return QScrollArea::eventFilter(watched, event);
 }
 
 QRect LazyTileStrip::tileRect(int index) const
@@ -228,8 +251,10 @@ StripTile::StripTile(QString source, QString placeholderIcon, QStringList texts,
     : QWidget(parent), source_(std::move(source)), placeholderIcon_(std::move(placeholderIcon)),
       texts_(std::move(texts)), tappable_(tappable)
 {
-    if (tappable_)
+    if (tappable_) {
         setCursor(Qt::PointingHandCursor);
+        makeKeyboardTappable(this, [this] { Q_EMIT tapped(); }, kTileRadius);
+    }
     if (!source_.isEmpty() && isWebAddress(source_)) {
         auto *picture = new CachedPicture(source_, CachedPicture::Fit::Cover,
                                           texts_.isEmpty() ? QStringLiteral("error_outline") : placeholderIcon_, this);

@@ -34,6 +34,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void makeVisibleTiles();
@@ -50,7 +51,8 @@ private:
 // One tile of a strip: a picture covering it (or, without one, a dark block
 // with the placeholder icon) and, with texts, a translucent dark layer over
 // it holding them, one line each; the last of several is a count, whose
-// number always shows. A tappable tile emits tapped on a click.
+// number always shows. A tappable tile emits tapped on a click, or on Enter
+// or Space while it has the focus.
 class StripTile : public QWidget {
     Q_OBJECT
 public:

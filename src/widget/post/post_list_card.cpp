@@ -15,6 +15,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/photo_viewer.h"
 #include "widget/kit/reading_margins.h"
@@ -117,6 +118,10 @@ public:
         setCursor(Qt::PointingHandCursor);
         QWidget *image = customImageWidget(url, kRadius, this);
         image->setGeometry(rect());
+        makeKeyboardTappable(this, [this] {
+            if (onTap_)
+                onTap_();
+        }, kRadius);
     }
 
 protected:
@@ -213,6 +218,8 @@ PostCard::PostCard(std::shared_ptr<const Post> post, std::function<void()> onUpd
     setObjectName(QStringLiteral("postCard"));
     setProperty(style::kCard, true);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(textOf(post_->postTitle));
+    makeKeyboardTappable(this, [this] { openPost(); }, kRadius);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(1, 1, 1, 1);
@@ -323,6 +330,7 @@ QWidget *PostCard::buildTitleRow()
                 self->openFeaturedImage();
         }, titleRow);
         thumbnail->setObjectName(QStringLiteral("postThumbnail"));
+        thumbnail->setAccessibleName(textOf(post.postTitle));
         row->addWidget(thumbnail, 0, Qt::AlignVCenter);
     }
     return titleRow;

@@ -45,8 +45,8 @@ private:
 // One training, diet or check as a card: whose it is and for whom, its kind,
 // title, summary and thumbnail, a strip of its content, its description and
 // its dates, with the post's actions menu on the header. A click that no
-// inner control takes opens the post's page; onUpdate runs once when that
-// page is closed. What the card shows is read when it is built.
+// inner control takes, or Enter or Space on the focused card, opens the
+// post's page; onUpdate runs once when that page is closed. What the card shows is read when it is built.
 class PostCard : public QFrame {
     Q_OBJECT
 public:

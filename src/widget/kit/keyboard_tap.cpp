@@ -1,0 +1,147 @@
+#include "widget/kit/keyboard_tap.h"
+
+#include "widget/kit/focus_mark.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+
+namespace trevalo {
+
+namespace {
+
+// Runs the tap for the keys of a click while its widget has the focus.
+class KeyboardTap : public QObject {
+public:
+    KeyboardTap(QWidget *widget, std::function<void()> tap) : QObject(widget), widget_(widget), tap_(std::move(tap))
+    {
+        widget->installEventFilter(this);
+    }
+
+    void tap() const
+    {
+        // The tap may delete the widget and this with it.
+        const auto action = tap_;
+        if (action)
+            action();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A key the focused child left unused comes here too: only the
+        // widget's own keys tap it.
+        if (watched != widget_ || event->type() != QEvent::KeyPress || !widget_->hasFocus())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        const int code = key->key();
+        const bool clickKey = code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space;
+        if (!clickKey || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        key->accept();
+        if (!key->isAutoRepeat())
+            tap();
+        return true;
+    }
+
+private:
+    QWidget *widget_;
+    std::function<void()> tap_;
+};
+
+KeyboardTap *tapOf(QObject *object)
+{
+    return object ? object->findChild<KeyboardTap *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// A tappable widget as a button with the press action.
+class TapAccessible : public QAccessibleWidget {
+public:
+    explicit TapAccessible(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Button) {}
+
+    QStringList actionNames() const override { return QAccessibleWidget::actionNames() << pressAction(); }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction()) {
+            if (KeyboardTap *tap = tapOf(widget()); tap && widget()->isEnabled())
+                tap->tap();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+QAccessibleInterface *tapAccessibleFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && tapOf(object))
+        return new TapAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+} // namespace
+
+bool isTapKey(const QKeyEvent *event)
+{
+    const int code = event->key();
+    return (code == Qt::Key_Return || code == Qt::Key_Enter || code == Qt::Key_Space) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat();
+}
+
+void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius)
+{
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(tapAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    widget->setFocusPolicy(Qt::StrongFocus);
+    new KeyboardTap(widget, std::move(tap));
+    new FocusRing(widget, radius);
+}
+
+FocusRing::FocusRing(QWidget *owner, qreal radius) : QFocusFrame(owner), owner_(owner), radius_(radius)
+{
+    setObjectName(QStringLiteral("focusRing"));
+    hide();
+    owner->installEventFilter(this);
+}
+
+bool FocusRing::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != owner_)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        setGeometry(owner_->rect());
+        raise();
+        show();
+        break;
+    case QEvent::FocusOut:
+        hide();
+        break;
+    case QEvent::Resize:
+        setGeometry(owner_->rect());
+        break;
+    case QEvent::ChildAdded:
+        // Above what is added later.
+        if (isVisible())
+            raise();
+        break;
+    default:
+        break;
+    }
+    return false;
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    if (!owner_ || !owner_->hasFocus())
+        return;
+    QPainter p(this);
+    paintFocusMark(p, QRectF(rect()), radius_);
+}
+
+} // namespace trevalo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QFocusFrame>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QKeyEvent;
+
+namespace trevalo {
+
+// Whether a key press does what a click does on a control: Enter, Return
+// or Space, without modifiers and not repeated.
+bool isTapKey(const QKeyEvent *event);
+
+// Makes a widget that reacts to clicks reachable with Tab and operable with
+// Enter, Return and Space, which run tap while the widget itself has the
+// focus. While it has the focus a ring of the focus mark lies over it and
+// its children, with corners of the given radius. A screen reader sees it
+// as a button that the tap presses.
+void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius);
+
+// The ring over a widget and its children while the widget has the focus;
+// follows its size and stays above the children added later. A focus frame,
+// so a screen reader leaves it out of the widget's children.
+class FocusRing : public QFocusFrame {
+public:
+    FocusRing(QWidget *owner, qreal radius);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<QWidget> owner_;
+    qreal radius_;
+};
+
+} // namespace trevalo
