@@ -1,9 +1,18 @@
 #include "styles/app_style.h"
 
+#include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
+#include "widget/kit/focus_mark.h"
+
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QPainter>
 #include <QPointer>
+#include <QPushButton>
+#include <QStyleOption>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace trevalo {
 
@@ -16,6 +25,83 @@ void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, con
     if (!turnsItself && (flags & (Qt::AlignLeft | Qt::AlignRight)))
         flags |= Qt::AlignAbsolute;
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+}
+
+namespace {
+
+double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A colour seen over the surface.
+QColor overSurface(const QColor &color)
+{
+    const QColor under = currentTheme().scheme.surface;
+    const double a = color.alphaF();
+    return QColor::fromRgbF(float(color.redF() * a + under.redF() * (1 - a)),
+                            float(color.greenF() * a + under.greenF() * (1 - a)),
+                            float(color.blueF() * a + under.blueF() * (1 - a)));
+}
+
+// A ring 2 inside the button's edge. On a transparent button it takes the
+// focus mark colour; on a filled one the colour of the button's text, which
+// stands out from the fill in every variant.
+void drawButtonMark(const QPushButton *button, const QStyleOption *option, QPainter *painter)
+{
+    const QString variant = button->property(style::kVariant).toString();
+    const bool toggle = button->property("toggle").toBool();
+    qreal radius = 8;
+    if (variant == QLatin1String("fab"))
+        radius = 28;
+    else if (toggle)
+        radius = 12;
+    const bool transparent = toggle || variant == QLatin1String("text") || variant == QLatin1String("outlined");
+    const QColor color = transparent ? focusMarkColorFor(button) : option->palette.color(QPalette::ButtonText);
+    const qreal gap = 2;
+    const QRectF ring = QRectF(button->rect()).adjusted(gap, gap, -gap, -gap);
+    paintFocusMark(*painter, ring, std::min(radius - gap, ring.height() / 2), color);
+}
+
+// The current entry of a list: the mark colour, or on a selected entry
+// whichever of it and the selected text stands out more from the fill.
+void drawItemMark(const QStyleOption *option, QPainter *painter, const QWidget *view)
+{
+    QColor color = focusMarkColorFor(view);
+    if (const auto *focus = qstyleoption_cast<const QStyleOptionFocusRect *>(option)) {
+        if (option->state & QStyle::State_Selected) {
+            const QColor fill = overSurface(focus->backgroundColor);
+            const QColor text = option->palette.color(QPalette::HighlightedText);
+            if (contrast(text, fill) > contrast(color, fill))
+                color = text;
+        }
+    }
+    paintFocusMark(*painter, QRectF(option->rect), 4, color);
+}
+
+} // namespace
+
+void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
+{
+    if (element != PE_FrameFocusRect) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    // The platform's faint dotted or tinted frame is replaced: push buttons
+    // and list entries get the ring here, other kinds from the style sheet.
+    if (const auto *button = qobject_cast<const QPushButton *>(widget))
+        drawButtonMark(button, option, painter);
+    else if (qobject_cast<const QAbstractItemView *>(widget))
+        drawItemMark(option, painter, widget);
 }
 
 void AppStyle::install()

@@ -11,6 +11,8 @@ namespace trevalo {
 // the middle. Here a horizontal alignment given to drawItemText is kept as
 // given. A tool button's label is the exception: its style leaves the
 // alignment for the painter to turn.
+// It also draws the keyboard focus mark of push buttons and of the current
+// entry of item views (the style sheet marks the other kinds).
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 public:
@@ -18,6 +20,9 @@ public:
 
     void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
                       const QString &text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget = nullptr) const override;
 
     // Makes it the application's style, once.
     static void install();

@@ -1,6 +1,7 @@
 #include "styles/app_theme.h"
 
 #include "styles/app_style.h"
+#include "styles/focus_visibility.h"
 
 #include <QApplication>
 
@@ -77,7 +78,7 @@ QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disa
 }
 
 QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &focus, const QColor &disabled,
-                      const QColor &readOnly)
+                      const QColor &readOnly, const QColor &focusMarkColor)
 {
     // %1.. placeholders stay readable by naming the colours once here.
     const QString onSurface = css(s.onSurface);
@@ -91,6 +92,13 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     const QString off = css(disabled);
     const QString readOnlyText = css(readOnly);
     const QString fieldFill = css(withOpacity(s.tertiary, 0.2));
+    const QString mark = css(focusMarkColor);
+    // Keyboard focus on the kinds that mark it only after keyboard use
+    // (styles/focus_visibility.h). Push buttons and list entries get their
+    // ring from the style (AppStyle), text fields their border at any focus.
+    auto keyFocus = [](const QString &kind) {
+        return kind + QStringLiteral("[focusVisible=\"true\"]:focus");
+    };
     const QString check = s.dark ? QStringLiteral(":/assets/icons/check_white.svg")
                                  : QStringLiteral(":/assets/icons/check_black.svg");
 
@@ -152,11 +160,24 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QPushButton[toggle=\"true\"]:hover", QStringLiteral("border-color: %1;").arg(tertiary));
     rule("QPushButton[toggle=\"true\"][editing=\"false\"]", QStringLiteral("border-color: %1;").arg(focused));
     rule("QPushButton[toggle=\"true\"][editing=\"false\"]:checked", QStringLiteral("background: %1;").arg(focused));
-    rule("QToolButton", QStringLiteral("background: transparent; border: none; border-radius: 8px; padding: 4px; color: %1;")
+    // The border is the room of the focus ring: transparent until focused.
+    rule("QToolButton", QStringLiteral("background: transparent; border: 2px solid transparent; border-radius: 8px; "
+                                       "padding: 2px; color: %1;")
                             .arg(onSurface));
     rule("QToolButton:hover", QStringLiteral("background: %1;").arg(hover));
     rule("QToolButton:pressed", QStringLiteral("background: %1;").arg(focused));
-    rule("QToolButton[variant=\"circle\"]", QStringLiteral("border: 1px solid %1; padding: 0px;").arg(secondary));
+    rule("QToolButton[variant=\"circle\"]", QStringLiteral("border: 1px solid %1; padding: 1px;").arg(secondary));
+    rule(keyFocus("QToolButton"), QStringLiteral("border-color: %1;").arg(mark));
+    rule("QWidget[focusFrame=\"true\"]", "border: 2px solid transparent; border-radius: 8px;");
+    rule(keyFocus("QWidget[focusFrame=\"true\"]"), QStringLiteral("border-color: %1;").arg(mark));
+    // The focused ring takes the pixel of padding the thin one leaves.
+    rule(keyFocus("QToolButton[variant=\"circle\"]"), QStringLiteral("border: 2px solid %1; padding: 0px;").arg(mark));
+    // On the primary bars and on the snack message, in their text colour.
+    rule(QStringLiteral("*[primaryBar=\"true\"] ") + keyFocus("QToolButton") + ", " +
+             QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar ") + keyFocus("QToolButton"),
+         QStringLiteral("border-color: %1;").arg(primaryFixed));
+    rule(QStringLiteral("QFrame#snackBar ") + keyFocus("QToolButton"),
+         QStringLiteral("border-color: %1;").arg(css(s.onInverseSurface)));
 
     // Text fields.
     const QString fields = "QLineEdit, QTextEdit, QPlainTextEdit, QSpinBox, QDoubleSpinBox, QComboBox, "
@@ -166,7 +187,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
                      .arg(fieldFill, onSurface, secondary, tertiary, primaryFixed));
     rule("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, "
          "QComboBox:focus, QDateEdit:focus, QTimeEdit:focus, QDateTimeEdit:focus",
-         QStringLiteral("border: 2px solid %1;").arg(secondary));
+         QStringLiteral("border: 2px solid %1;").arg(mark));
     rule("QLineEdit:disabled, QTextEdit:disabled, QPlainTextEdit:disabled, QSpinBox:disabled, QDoubleSpinBox:disabled, "
          "QComboBox:disabled, QDateEdit:disabled, QTimeEdit:disabled, QDateTimeEdit:disabled",
          QStringLiteral("border-color: %1; color: %2;").arg(css(s.primary), readOnlyText));
@@ -199,7 +220,10 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
                                             .arg(surface, onSurface, hover));
 
-    // Check boxes, radio buttons and switches.
+    // Check boxes, radio buttons and switches; the focus ring goes round
+    // the box and its text.
+    rule("QCheckBox, QRadioButton", "border: 2px solid transparent; border-radius: 6px; padding: 2px;");
+    rule(keyFocus("QCheckBox") + ", " + keyFocus("QRadioButton"), QStringLiteral("border-color: %1;").arg(mark));
     rule("QCheckBox::indicator", QStringLiteral("width: 16px; height: 16px; border: 2px solid %1; border-radius: 3px;")
                                      .arg(onSurface));
     rule("QCheckBox::indicator:checked", QStringLiteral("background: %1; border-color: %1; image: url(%2);").arg(secondary, check));
@@ -218,10 +242,11 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
 
     // Tabs, progress and sliders.
     rule("QTabWidget::pane", "border: none;");
-    rule("QTabBar::tab", QStringLiteral("background: transparent; color: %1; padding: 10px 16px; "
-                                        "border: none; border-bottom: 2px solid transparent;")
+    rule("QTabBar::tab", QStringLiteral("background: transparent; color: %1; padding: 8px 14px 10px 14px; "
+                                        "border: 2px solid transparent;")
                              .arg(onSurface));
     rule("QTabBar::tab:selected", QStringLiteral("color: %1; border-bottom-color: %1;").arg(secondary));
+    rule(QStringLiteral("QTabBar[focusVisible=\"true\"]::tab:focus"), QStringLiteral("border-color: %1;").arg(mark));
     rule("QProgressBar", QStringLiteral("background: %1; border: none; border-radius: 2px; max-height: 4px; color: transparent;")
                              .arg(fieldFill));
     rule("QProgressBar::chunk", QStringLiteral("background: %1; border-radius: 2px;").arg(tertiary));
@@ -231,8 +256,11 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QSlider[fillsFromRight=\"true\"]::sub-page:horizontal", "background: transparent;");
     rule("QSlider[fillsFromRight=\"true\"]::add-page:horizontal",
          QStringLiteral("background: %1; border-radius: 2px;").arg(secondary));
-    rule("QSlider::handle:horizontal", QStringLiteral("background: %1; width: 16px; margin: -6px 0; border-radius: 8px;")
-                                           .arg(secondary));
+    rule("QSlider::handle:horizontal",
+         QStringLiteral("background: %1; width: 12px; border: 2px solid %1; margin: -6px 0; border-radius: 8px;")
+             .arg(secondary));
+    rule(QStringLiteral("QSlider[focusVisible=\"true\"]::handle:horizontal:focus"),
+         QStringLiteral("border-color: %1;").arg(mark));
 
     // Scrolling, lists, menus and tool tips.
     rule("QScrollArea, QScrollArea > QWidget > QWidget", "background: transparent; border: none;");
@@ -320,10 +348,13 @@ AppTheme themeFromColorScheme(const ColorScheme &scheme)
     theme.focusColor = withOpacity(s.secondary, 0.3);
     theme.disabledColor = withOpacity(s.onSurface, 0.3);
     theme.readOnlyTextColor = withOpacity(s.onSurface, 0.65);
-    theme.focusMarkColor = tertiary;
+    // Dark on the light surface, white on the dark one: at least 3:1 against
+    // the surface, the title bar, the fields' fill and border and the
+    // secondary fills (checked toggles, slider handles) in both schemes.
+    theme.focusMarkColor = s.dark ? s.onSurface : s.primary;
     theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor, theme.readOnlyTextColor);
-    theme.styleSheet =
-        styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor, theme.readOnlyTextColor);
+    theme.styleSheet = styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor, theme.readOnlyTextColor,
+                                     theme.focusMarkColor);
     return theme;
 }
 
@@ -352,6 +383,7 @@ void applyTheme(const AppTheme &theme)
     themeInForce().theme = theme;
     themeInForce().set = true;
     AppStyle::install();
+    installFocusVisibility();
     QApplication::setPalette(theme.palette);
     qApp->setStyleSheet(theme.styleSheet);
 }

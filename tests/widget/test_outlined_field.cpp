@@ -110,7 +110,7 @@ TEST_P(FieldInCard, TheBorderLeavesTheFloatedLabelClear)
     const QImage image = window.grab().toImage();
     const QPoint origin = field->mapTo(&window, QPoint());
     const int borderWidth = c.focused ? 2 : 1;
-    const QColor border = theme.scheme.secondary;
+    const QColor border = c.focused ? theme.focusMarkColor : theme.scheme.secondary;
     // The top border's rows, a little away from the rounded corner.
     for (int row = 8; row < 8 + borderWidth; ++row)
         ASSERT_TRUE(isBorderColour(image.pixelColor(origin.x() + field->width() - 30, origin.y() + row), border))

@@ -14,6 +14,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
 #include "widget/kit/scroll_wheel.h"
+#include "styles/focus_visibility.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -176,6 +177,7 @@ void ActivityInfoDialog::rebuild()
     // 1. Header card.
     auto *header = new ActivityHeaderCard(content);
     header->setObjectName(QStringLiteral("activityHeader"));
+    header->setProperty(kPrimaryBar, true);
     header->setOnTap([this] { startDetached(editorFlow(), "Opening the activity editor"); });
     auto *headerRow = new QHBoxLayout(header);
     setReadingMargins(headerRow, 16, 16, 8, 16);

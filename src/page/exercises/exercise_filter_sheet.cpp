@@ -169,6 +169,7 @@ void FilterTile::paintEvent(QPaintEvent *)
     const QRectF textArea(inner.left(), box.bottom() + 1, inner.width(), inner.bottom() - box.bottom() - 1);
     p.drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter,
                elideToLines(choice_.second, font, int(textArea.width()), labelLines_));
+    tilepaint::paintCardFocus(p, rect(), this);
 }
 
 FilterTileSection::FilterTileSection(const LabelMap &choices, QStringList selection, Options options,

@@ -9,6 +9,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/pager.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -87,11 +88,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
-        if (underMouse() || isDown() || hasFocus()) {
-            p.setPen(hasFocus() ? QPen(scheme.secondary, 1) : Qt::NoPen);
+        if (underMouse() || isDown()) {
+            p.setPen(Qt::NoPen);
             p.setBrush(colorWithOpacity(scheme.secondary, isDown() ? 0.2 : 0.1));
             p.drawRoundedRect(box, 8, 8);
         }
+        if (showsFocusMark(this))
+            paintFocusMark(p, box, 8);
         const bool selected = isChecked();
         const QColor color = selected ? scheme.secondary : colorWithOpacity(scheme.onSurface, 0.75);
         QRectF icon(0, 0, kIconSide, kIconSide);

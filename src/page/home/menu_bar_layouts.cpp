@@ -6,6 +6,7 @@
 #include "page/home/shell_widgets.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
@@ -132,6 +133,7 @@ QWidget *MenuBarPage::buildSidebar()
     auto *sidebar = new ColoredBar(primary);
     sidebar_ = sidebar;
     sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setProperty(kPrimaryBar, true);
     auto *column = new QVBoxLayout(sidebar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -212,6 +214,7 @@ QWidget *MenuBarPage::buildDesktopLayout()
     column->setSpacing(0);
     auto *bar = new ColoredBar(primary, layout);
     bar->setObjectName(QStringLiteral("topBar"));
+    bar->setProperty(kPrimaryBar, true);
     bar->setFixedHeight(60);
     auto *barRow = new QHBoxLayout(bar);
     setReadingMargins(barRow, 8, 0, 12, 0);
@@ -251,6 +254,7 @@ QWidget *MenuBarPage::buildMobileLayout()
 
     auto *bar = new ColoredBar(primary, layout);
     bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setProperty(kPrimaryBar, true);
     bar->setFixedHeight(60);
     auto *barRow = new QHBoxLayout(bar);
     barRow->setContentsMargins(8, 0, 8, 0);

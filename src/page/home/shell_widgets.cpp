@@ -5,6 +5,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -96,11 +97,14 @@ void MenuEntryButton::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(6, 2, -6, -2);
-    if (selected_ || underMouse() || hasFocus()) {
+    if (selected_ || underMouse()) {
         QPainterPath path;
         path.addRoundedRect(area, 8, 8);
         painter.fillPath(path, hoverTint(selected_ ? scheme.secondary : scheme.primaryFixed));
     }
+    // On the primary bar: the mark in primaryFixed.
+    if (showsFocusMark(this))
+        paintFocusMark(painter, area, 8);
     // The logo keeps its own colours: tinted it would be a plain square.
     if (collapsed_) {
         paintMenuPicture(painter, option_, QRectF((width() - 32) / 2.0, 8, 32, 32), color, false);
@@ -191,11 +195,13 @@ void MenuTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const double w = width();
-    if (underMouse() || hasFocus() || isDown()) {
+    if (underMouse() || isDown()) {
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
         painter.fillPath(path, hoverTint(color));
     }
+    if (showsFocusMark(this))
+        paintFocusMark(painter, QRectF(rect()).adjusted(1, 1, -1, -1), 12);
     const QFont title = pixelFont(font(), w * 0.11, true);
     const QFont sub = pixelFont(font(), w * 0.11, false);
     const QFontMetricsF titleMetrics(title);
@@ -315,6 +321,8 @@ void NotificationBell::paintEvent(QPaintEvent *)
     const QImage bell = tintedSvg(ringing ? QStringLiteral(":/assets/icons/bell_ring.svg") : QStringLiteral(":/assets/icons/bell.svg"),
                                   icon.size(), color, devicePixelRatioF());
     painter.drawImage(icon, bell);
+    if (showsFocusMark(this))
+        paintFocusMark(painter, QRectF(rect()), 8);
     if (withLabel_) {
         painter.setPen(scheme.primaryFixed);
         painter.setFont(pixelFont(font(), 15, false));
@@ -416,9 +424,11 @@ QSize UserChip::sizeHint() const
 
 void UserChip::paintEvent(QPaintEvent *)
 {
+    QPainter painter(this);
+    if (showsFocusMark(this))
+        paintFocusMark(painter, QRectF(rect()), 8);
     if (!withName_)
         return;
-    QPainter painter(this);
     const QFont font = pixelFont(this->font(), 15, false);
     painter.setFont(font);
     painter.setPen(currentTheme().scheme.primaryFixed);

@@ -15,6 +15,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/display_support.h"
@@ -80,6 +81,7 @@ SidePanel::SidePanel(QWidget *shell)
     const S &s = S::current();
     auto *header = new ColoredBar([] { return currentTheme().scheme.primary; }, panel_);
     header->setObjectName(QStringLiteral("sidePanelHeader"));
+    header->setProperty(kPrimaryBar, true);
     header->setFixedHeight(60);
     auto *headerRow = new QHBoxLayout(header);
     setReadingMargins(headerRow, 16, 0, 8, 0);

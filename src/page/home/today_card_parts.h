@@ -6,6 +6,7 @@
 #include "page/home/today_page.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_mark.h"
 #include "widget/kit/keyboard_tap.h"
 
 #include <QAbstractButton>
@@ -151,6 +152,8 @@ protected:
         if (isRightToLeft())
             arrow = arrow.mirrored(true, false);
         p.drawImage(icon, arrow);
+        if (showsFocusMark(this))
+            paintFocusMark(p, QRectF(rect()), 20);
     }
 
 private:

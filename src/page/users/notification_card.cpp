@@ -6,6 +6,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/reading_margins.h"
+#include "styles/focus_visibility.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -73,6 +74,8 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     header_->setObjectName(QStringLiteral("notificationHeader"));
     header_->setCursor(Qt::PointingHandCursor);
     header_->setFocusPolicy(Qt::StrongFocus);
+    header_->setProperty(kFocusFrame, true);
+    header_->setAttribute(Qt::WA_StyledBackground);
     header_->setAccessibleName(item_->title);
     header_->installEventFilter(this);
     auto *row = new QHBoxLayout(header_);

@@ -9,6 +9,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/social_links.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QAbstractButton>
 #include <QEvent>
@@ -63,13 +64,15 @@ protected:
         const QImage &logo = logoImage();
         if (!logo.isNull()) {
             p.drawImage(containRect(logo.size(), rect()), logo);
-            return;
+        } else {
+            const QString icon = QStringLiteral(":/assets/icons/error_outline.svg");
+            const qreal side = std::min<qreal>(48, height());
+            const QImage error = tintedSvg(icon, {side, side}, currentTheme().scheme.error, devicePixelRatioF());
+            if (!error.isNull())
+                p.drawImage(containRect({side, side}, rect()), error);
         }
-        const QString icon = QStringLiteral(":/assets/icons/error_outline.svg");
-        const qreal side = std::min<qreal>(48, height());
-        const QImage error = tintedSvg(icon, {side, side}, currentTheme().scheme.error, devicePixelRatioF());
-        if (!error.isNull())
-            p.drawImage(containRect({side, side}, rect()), error);
+        if (showsFocusMark(this))
+            paintFocusMark(p, QRectF(rect()), 8);
     }
 };
 

@@ -106,6 +106,7 @@ void EquipmentTile::paintEvent(QPaintEvent *)
     const QRectF textArea(inner.left(), box.bottom() + 2, inner.width(), inner.bottom() - box.bottom() - 2);
     p.drawText(textArea, Qt::AlignHCenter | Qt::AlignVCenter,
                elideToLines(option_.second, font, int(textArea.width()), 2));
+    tilepaint::paintCardFocus(p, rect(), this);
 }
 
 EquipmentGrid::EquipmentGrid(std::vector<EquipmentOption> options, QWidget *parent)

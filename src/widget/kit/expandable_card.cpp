@@ -5,6 +5,7 @@
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/reading_margins.h"
+#include "styles/focus_visibility.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -27,6 +28,8 @@ ExpandableCard::ExpandableCard(const QString &title, const QString &text, bool e
     header_->setObjectName(QStringLiteral("cardHeader"));
     header_->setCursor(Qt::PointingHandCursor);
     header_->setFocusPolicy(Qt::StrongFocus);
+    header_->setProperty(kFocusFrame, true);
+    header_->setAttribute(Qt::WA_StyledBackground);
     header_->setAccessibleName(title);
     header_->installEventFilter(this);
     auto *row = new QHBoxLayout(header_);

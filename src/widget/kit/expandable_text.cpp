@@ -2,6 +2,7 @@
 
 #include "generated/l10n.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -72,13 +73,15 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const WidgetColors colors = WidgetColors::current();
-        if (isDown() || underMouse() || hasFocus()) {
+        if (isDown() || underMouse()) {
             p.setPen(Qt::NoPen);
             p.setBrush(colorWithOpacity(colors.secondary, isDown() ? 0.2 : 0.1));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
         p.setPen(colors.secondary);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
+        if (showsFocusMark(this))
+            paintFocusMark(p, QRectF(rect()), 8);
     }
 
 private:

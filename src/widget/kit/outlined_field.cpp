@@ -139,7 +139,9 @@ QString shownLabel(const QWidget &field, const QString &label, const QFontMetric
 void paintOutline(QPainter &painter, const QWidget &field, const QRect &gap, int labelRoom)
 {
     const ColorScheme &scheme = currentTheme().scheme;
-    QColor color = scheme.secondary;
+    // Focused, the outline takes the focus mark's colour: the secondary one
+    // stands out too little from the fill on the light surface.
+    QColor color = field.hasFocus() ? currentTheme().focusMarkColor : scheme.secondary;
     if (field.property("error").toBool())
         color = scheme.error;
     else if (!field.isEnabled())
@@ -255,7 +257,7 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? scheme.secondary : restingColor();
+    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
     if (error)
         color = scheme.error;
     if (borderless_) {
@@ -534,7 +536,7 @@ void OutlinedTextEdit::paintDecorations()
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? scheme.secondary : restingColor();
+    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
     if (error)
         color = scheme.error;
     paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);

@@ -2,6 +2,7 @@
 
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QImage>
 #include <QPainter>
@@ -42,6 +43,12 @@ QRectF paintCard(QPainter &p, const QRectF &widgetRect, bool raised, const QColo
     const qreal half = kBorderWidth / 2;
     p.drawRoundedRect(card.adjusted(half, half, -half, -half), kCardRadius - half, kCardRadius - half);
     return card.adjusted(kBorderWidth + 2, kBorderWidth + 2, -kBorderWidth - 2, -kBorderWidth - 2);
+}
+
+void paintCardFocus(QPainter &p, const QRectF &widgetRect, const QWidget *tile)
+{
+    if (showsFocusMark(tile))
+        paintFocusMark(p, widgetRect.adjusted(kCardInset, kCardInset, -kCardInset, -kCardInset - 1), kCardRadius);
 }
 
 void paintPictureGround(QPainter &p, const QRectF &box)

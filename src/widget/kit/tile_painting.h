@@ -22,6 +22,10 @@ constexpr int kLabelPixelSize = 12;
 // area inside the border, where the picture and label go.
 QRectF paintCard(QPainter &p, const QRectF &widgetRect, bool raised, const QColor &fill, const QColor &border);
 
+// The keyboard focus ring on the border of the card of paintCard, while
+// the tile shows its focus.
+void paintCardFocus(QPainter &p, const QRectF &widgetRect, const QWidget *tile);
+
 // The light rounded ground under a tile's picture.
 void paintPictureGround(QPainter &p, const QRectF &box);
 

@@ -14,6 +14,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
+#include "widget/kit/focus_mark.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -59,6 +60,8 @@ protected:
         p.setBrush(Qt::NoBrush);
         const qreal inset = kPickerRing / 2.0;
         p.drawEllipse(QRectF(rect()).adjusted(inset, inset, -inset, -inset));
+        if (showsFocusMark(this))
+            paintFocusMark(p, QRectF(rect()), width() / 2.0);
     }
 };
 

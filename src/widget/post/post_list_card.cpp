@@ -22,6 +22,7 @@
 #include "widget/post/nutrition_widgets.h"
 #include "widget/post/post_content_strips.h"
 #include "widget/post/post_popup_menu.h"
+#include "styles/focus_visibility.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -56,7 +57,7 @@ QColor muted(const WidgetColors &c)
 // The header's band in the primary colour, its top corners rounded with the card's.
 class CardHeader : public QWidget {
 public:
-    explicit CardHeader(QWidget *parent) : QWidget(parent) {}
+    explicit CardHeader(QWidget *parent) : QWidget(parent) { setProperty(kPrimaryBar, true); }
 
 protected:
     void paintEvent(QPaintEvent *) override
