@@ -26,6 +26,7 @@ namespace {
 // Room above the border for the floating label (matches the style sheet's
 // margin for [floating="true"]).
 constexpr int kLabelRoom = 8;
+constexpr char kLeadingIcon[] = "leadingIcon";
 
 QColor restingColor()
 {
@@ -45,8 +46,9 @@ void OutlinedLineEdit::setLabel(const QString &label)
     label_ = label;
     setAccessibleName(label);
     // The leading icon only pictures the field; it reads as the field.
-    if (auto *icon = findChild<QAction *>(objectName() + QStringLiteral("Icon"), Qt::FindDirectChildrenOnly))
-        icon->setText(label);
+    for (QAction *action : actions())
+        if (action->property(kLeadingIcon).toBool())
+            action->setText(label);
     update();
 }
 
@@ -64,6 +66,7 @@ void OutlinedLineEdit::setLeadingIcon(const QString &iconName)
     auto *icon = addAction(themedIcon(iconName, [] { return restingColor(); }),
                            QLineEdit::LeadingPosition);
     icon->setObjectName(objectName() + QStringLiteral("Icon"));
+    icon->setProperty(kLeadingIcon, true);
     icon->setText(label_);
 }
 

@@ -1,0 +1,322 @@
+// Every button a screen reader meets on the program's screens has a name:
+// each screen is opened against the stand-in backend, signed in as its demo
+// users, and its accessible tree is walked as a reader walks it.
+
+#include "controller/global_variables.h"
+#include "crono/crono_test_support.h"
+#include "model/diet.h"
+#include "model/training.h"
+#include "page/crono/crono_form.h"
+#include "page/crono/crono_page.h"
+#include "page/exercises/exercise_page.h"
+#include "page/exercises/lifted_weights_row.h"
+#include "page/foods/food_page.h"
+#include "page/home/menu_bar_page.h"
+#include "page/users/notifications_page.h"
+#include "page/users/user_settings_account.h"
+#include "page/users/user_settings_general.h"
+#include "page/users/user_settings_support.h"
+#include "page/users/user_settings_training_plan.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "routes/page_opener.h"
+#include "server/server_fixture.h"
+#include "ui/frame_support.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QPushButton>
+#include <QStringList>
+#include <QToolButton>
+
+#include <functional>
+
+namespace test_accessible_names_flow {
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+bool buttonLike(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::PushButton:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The buttons below iface that show and have no name: "objectName (Class)";
+// `seen` counts the buttons that show.
+void collectUnnamed(QAccessibleInterface *iface, QStringList &unnamed, int &seen, int depth = 0)
+{
+    if (!iface || !iface->isValid() || iface->state().invisible || depth > 80)
+        return;
+    const bool toolButton = qobject_cast<QToolButton *>(iface->object()) != nullptr;
+    if (buttonLike(iface->role()) || toolButton)
+        ++seen;
+    if ((buttonLike(iface->role()) || toolButton) && iface->text(QAccessible::Name).trimmed().isEmpty()) {
+        const QObject *object = iface->object();
+        unnamed << QStringLiteral("%1 (%2)").arg(object ? object->objectName() : QStringLiteral("?"),
+                                                 object ? QString::fromLatin1(object->metaObject()->className())
+                                                        : QStringLiteral("?"));
+    }
+    for (int i = 0; i < iface->childCount(); ++i)
+        collectUnnamed(iface->child(i), unnamed, seen, depth + 1);
+}
+
+// Every window that shows: the navigator, and the dialogs and menus over it.
+// The navigator reads as a stack of pages only, so the sheets and panels it
+// holds over its pages (a main window's children in the program) are walked
+// on their own.
+QStringList unnamedButtonsOnScreen(int &seen)
+{
+    QStringList unnamed;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto *navigator = qobject_cast<Navigator *>(window)) {
+            for (QWidget *child : navigator->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+                if (child->isVisible() && navigator->indexOf(child) < 0)
+                    collectUnnamed(QAccessible::queryAccessibleInterface(child), unnamed, seen);
+        }
+        collectUnnamed(QAccessible::queryAccessibleInterface(window), unnamed, seen);
+    }
+    return unnamed;
+}
+
+class AccessibleNamesFlow;
+
+struct ScreenCase {
+    const char *name;
+    const char *role; // the demo user signed in; null for none
+    // Opens the screen; it may check each of several states with `check`.
+    std::function<void(AccessibleNamesFlow &test)> open;
+};
+
+void PrintTo(const ScreenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AccessibleNamesFlow : public ServerTest, public ::testing::WithParamInterface<ScreenCase> {
+public:
+    using ServerTest::client;
+
+    // Fails on every unnamed button on the screen, naming the screen.
+    void check(const QString &screen)
+    {
+        settle(50);
+        int seen = 0;
+        EXPECT_EQ(unnamedButtonsOnScreen(seen), QStringList()) << "on " << screen.toStdString();
+        // The walk reached the screen's buttons (a back arrow or a title-bar
+        // action at least).
+        EXPECT_GE(seen, 2) << "on " << screen.toStdString();
+    }
+
+    template <typename Page>
+    Page *push(Page *page)
+    {
+        navigator.push(page);
+        settle(50);
+        return page;
+    }
+
+    MenuBarPage *openShell()
+    {
+        navigator.pushNamed(QStringLiteral("/menu"));
+        auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+        EXPECT_NE(shell, nullptr);
+        settle(200);
+        return shell;
+    }
+
+    // Each entry of the sidebar in turn, and the side panel.
+    void walkShell()
+    {
+        MenuBarPage *shell = openShell();
+        if (!shell)
+            return;
+        check(QStringLiteral("the shell"));
+        const int entries = int(shell->menuOptions().size());
+        for (int i = 0; i < entries; ++i) {
+            shell->onMenuItemTap(i);
+            settle(400);
+            check(shell->menuOptions().at(std::size_t(i)).title);
+        }
+        shell->openSidePanel();
+        settle(300);
+        check(QStringLiteral("the side panel"));
+    }
+
+    // The customer's pinned training and diet, with their days and meals.
+    Training firstTraining()
+    {
+        const TodayData today = runTask(client().wpGetTodayData());
+        EXPECT_TRUE(today.training && !today.training->trainingDays().empty());
+        return today.training.value_or(Training());
+    }
+
+    Diet firstDiet()
+    {
+        const TodayData today = runTask(client().wpGetTodayData());
+        EXPECT_TRUE(today.diet && !today.diet->dietMeals().empty());
+        return today.diet.value_or(Diet());
+    }
+
+    // Presses the page's edit action, for the editing tools.
+    void startEditing(QWidget *page)
+    {
+        if (auto *edit = page->findChild<QToolButton *>(QStringLiteral("editorEdit"))) {
+            edit->click();
+            settle(100);
+        }
+    }
+
+    CronoSeams seams;
+    Navigator navigator;
+    FakePlatform fakes;
+
+protected:
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setSnackSink([](const QString &) {});
+        navigator.setRoutes(AppRoutes::routes());
+        navigator.resize(1100, 800);
+        navigator.show();
+        if (GetParam().role)
+            signInAs(QString::fromLatin1(GetParam().role));
+    }
+
+    void TearDown() override
+    {
+        for (QWidget *window : QApplication::topLevelWidgets())
+            if (window != &navigator && window->isVisible() && window->inherits("QDialog"))
+                window->hide();
+        while (navigator.depth() > 0 && navigator.currentPage())
+            delete navigator.currentPage();
+        settle(20);
+        setSnackSink({});
+        globalListExercises.clear();
+        globalListFoods.clear();
+        ServerTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_P(AccessibleNamesFlow, EveryButtonOnTheScreenHasAName)
+{
+    GetParam().open(*this);
+}
+
+namespace {
+
+const ScreenCase kScreens[] = {
+    {"signIn", nullptr,
+     [](AccessibleNamesFlow &t) {
+         t.navigator.pushNamed(QStringLiteral("/login"));
+         t.check(QStringLiteral("the sign-in page"));
+     }},
+    {"customerShell", "customer", [](AccessibleNamesFlow &t) { t.walkShell(); }},
+    {"trainerShell", "trainer", [](AccessibleNamesFlow &t) { t.walkShell(); }},
+    {"training", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetExercises());
+         QWidget *page = t.push(pages::trainingPage(t.firstTraining()));
+         t.check(QStringLiteral("a training"));
+         t.startEditing(page);
+         t.check(QStringLiteral("a training being edited"));
+     }},
+    {"trainingDay", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetExercises());
+         QWidget *page = t.push(new QWidget);
+         pages::openTrainingDayViewer(page, t.firstTraining().trainingDays(), 0, true);
+         t.check(QStringLiteral("a training day"));
+     }},
+    {"diet", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetFoods());
+         QWidget *page = t.push(pages::dietPage(t.firstDiet()));
+         t.check(QStringLiteral("a diet"));
+         t.startEditing(page);
+         t.check(QStringLiteral("a diet being edited"));
+     }},
+    {"meal", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetFoods());
+         QWidget *page = t.push(new QWidget);
+         pages::openDietMealViewer(page, t.firstDiet().dietMeals(), 0);
+         t.check(QStringLiteral("a meal"));
+     }},
+    {"exerciseAndLiftedWeights", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetExercises());
+         std::vector<Exercise> exercises(globalListExercises.begin(), globalListExercises.end());
+         ASSERT_FALSE(exercises.empty());
+         auto *page = t.push(new ExercisePage(exercises, 0));
+         t.check(QStringLiteral("an exercise"));
+         if (auto *lifts = page->findChild<LiftedWeightsRow *>(); lifts && lifts->isVisible()) {
+             lifts->logButton()->click();
+             settle(300);
+             t.check(QStringLiteral("the lifted weights"));
+         }
+     }},
+    {"food", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetFoods());
+         std::vector<Food> foods(globalListFoods.begin(), globalListFoods.end());
+         ASSERT_FALSE(foods.empty());
+         t.push(new FoodPage(foods, 0));
+         t.check(QStringLiteral("a food"));
+     }},
+    {"settings", "customer",
+     [](AccessibleNamesFlow &t) {
+         t.push(new UserSettingsGeneral);
+         t.check(QStringLiteral("the general settings"));
+         t.push(new UserSettingsAccount);
+         t.check(QStringLiteral("the account settings"));
+         t.push(new UserSettingsTrainingPlan);
+         t.check(QStringLiteral("the plan settings"));
+         t.push(new UserSettingsSupport);
+         t.check(QStringLiteral("the contact page"));
+     }},
+    {"notifications", "trainer",
+     [](AccessibleNamesFlow &t) {
+         t.push(new NotificationsPage);
+         settle(300);
+         t.check(QStringLiteral("the notifications"));
+     }},
+    {"stopwatch", "customer",
+     [](AccessibleNamesFlow &t) {
+         runTask(t.client().wpGetExercises());
+         const Training training = t.firstTraining();
+         ASSERT_FALSE(training.trainingDays().empty());
+         auto *crono = qobject_cast<CronoPage *>(t.push(pages::cronoPage(training.trainingDays().front(), false, std::nullopt)));
+         ASSERT_NE(crono, nullptr);
+         ASSERT_TRUE(waitUntil([crono] { return !crono->isLoading(); }, 10000));
+         t.check(QStringLiteral("the stopwatch's settings"));
+         crono->form()->startButton()->click();
+         settle(100);
+         t.check(QStringLiteral("the running stopwatch"));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Screens, AccessibleNamesFlow, ::testing::ValuesIn(kScreens),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace test_accessible_names_flow
