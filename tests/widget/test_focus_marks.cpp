@@ -7,6 +7,7 @@
 #include "styles/focus_visibility.h"
 #include "support/pixel_measures.h"
 #include "support/wait_until.h"
+#include "generated/l10n.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/page_scaffold.h"
@@ -98,20 +99,20 @@ const Kind kKinds[] = {
     {"TitleBarButton",
      [](QWidget *page) {
          auto *scaffold = new PageScaffold([] { return QStringLiteral("Diets"); }, new QWidget, page);
-         QToolButton *reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), nullptr);
+         QToolButton *reload = titleBarButton(QStringLiteral("refresh"), QStringLiteral("reloadButton"), &S::buttonReload, nullptr);
          scaffold->addAction(reload);
          page->layout()->addWidget(scaffold);
          return Built{reload};
      }},
     {"FlatIconButton",
      [](QWidget *page) {
-         QToolButton *edit = flatIconButton("editButton", QStringLiteral("edit"), page);
+         QToolButton *edit = flatIconButton("editButton", QStringLiteral("edit"), &S::buttonEdit, page);
          page->layout()->addWidget(edit);
          return Built{edit};
      }},
     {"CircleIconButton",
      [](QWidget *page) {
-         QToolButton *remove = flatIconButton("removeButton", QStringLiteral("delete"), page);
+         QToolButton *remove = flatIconButton("removeButton", QStringLiteral("delete"), &S::buttonDelete, page);
          remove->setProperty(style::kVariant, "circle");
          page->layout()->addWidget(remove);
          return Built{remove};
