@@ -253,7 +253,7 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
+    QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
     if (borderless_) {
@@ -532,7 +532,7 @@ void OutlinedTextEdit::paintDecorations()
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
+    QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
     paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);
