@@ -187,7 +187,9 @@ const Kind kKinds[] = {
      }},
     {"TextField",
      [](QWidget *page) {
-         auto *field = new QLineEdit(QStringLiteral("ana_demo"), page);
+         // Empty: Tab selects a field's text, whose highlight is no mark.
+         auto *field = new QLineEdit(page);
+         field->setPlaceholderText(QStringLiteral("User name"));
          page->layout()->addWidget(field);
          return Built{field};
      }},

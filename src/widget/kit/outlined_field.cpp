@@ -260,7 +260,7 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
+    QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
     if (borderless_) {
@@ -539,7 +539,7 @@ void OutlinedTextEdit::paintDecorations()
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? currentTheme().focusMarkColor : restingColor();
+    QColor color = hasFocus() ? scheme.secondary : restingColor();
     if (error)
         color = scheme.error;
     paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);
