@@ -152,6 +152,7 @@ QCoro::Task<bool> UserPopupMenu::confirmAssignCoach()
     confirm->setObjectName(QStringLiteral("confirmButton"));
     for (QPushButton *b : {cancel, confirm})
         layout->addWidget(b, 1);
+    dialog->setDefaultButton(confirm);
     AppDialog *d = dialog;
     connect(cancel, &QPushButton::clicked, d, [d] { d->done(QDialog::Rejected); });
     connect(confirm, &QPushButton::clicked, d, [d] { d->done(QDialog::Accepted); });
