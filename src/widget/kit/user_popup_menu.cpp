@@ -11,6 +11,7 @@
 #include "widget/kit/awaited.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/loading_dialog.h"
+#include "widget/kit/popup_menu_button.h"
 #include "widget/kit/reading_margins.h"
 
 
@@ -131,6 +132,7 @@ UserPopupMenu::UserPopupMenu(User user, bool fromProfilePage, std::function<void
     connect(menu, &QMenu::triggered, this,
             [this](QAction *action) { startDetached(select(action->data().toInt()), "user menu action"); });
     button_->setMenu(menu);
+    showMenuCurrentEntry(menu, button_);
     layout->addWidget(button_);
 }
 
