@@ -14,6 +14,7 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/loading_dialog.h"
 #include "widget/kit/page_scaffold.h"
 
@@ -158,8 +159,12 @@ qint64 CronoPage::calcularDuracionTotal() const
 
 void CronoPage::start()
 {
-    if (isStarted_ || isLoading_ || !form_->validate())
+    if (isStarted_ || isLoading_)
         return;
+    if (!form_->validate()) {
+        focusFirstRefusedIn(form_);
+        return;
+    }
     if (trainingDay_.trainingDayExercises.empty()) {
         showCustomSnackBar(S::current().snackErrorTrainingPlayWithoutExercises());
         return;
