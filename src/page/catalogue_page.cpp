@@ -19,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -77,6 +78,16 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     connect(clearAction_, &QAction::triggered, this, [this] { search_->clear(); });
     connect(search_, &QLineEdit::textChanged, this, &CatalogueListPage::setSearchText);
     searchRow->addWidget(search_, 1);
+    // Ctrl+F takes the keys to the search with its text selected.
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setObjectName(QStringLiteral("findShortcut"));
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!search_->isVisible())
+            return;
+        search_->setFocus(Qt::ShortcutFocusReason);
+        search_->selectAll();
+    });
     filter_ = new QPushButton(themedIcon(QStringLiteral("filter")), S::current().buttonFilter(), content);
     filter_->setObjectName(QStringLiteral("filterButton"));
     filter_->setProperty("variant", "text");

@@ -3,6 +3,7 @@
 #include "controller/detached.h"
 #include "routes/app_keys.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLoggingCategory>
 #include <QMouseEvent>
@@ -212,6 +213,18 @@ void Navigator::mousePressEvent(QMouseEvent *event)
         return;
     }
     QStackedWidget::mousePressEvent(event);
+}
+
+void Navigator::keyPressEvent(QKeyEvent *event)
+{
+    // The key arrives here only when the page left it: an open editor, a
+    // popup or a sheet of its own took it first.
+    if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && canPop()) {
+        startDetached(maybePop(), "Going back");
+        event->accept();
+        return;
+    }
+    QStackedWidget::keyPressEvent(event);
 }
 
 Navigator *Navigator::of(const QWidget *widget)

@@ -77,6 +77,8 @@ Q_SIGNALS:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    // Escape that nothing in the top page took goes back, as Alt+Left does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Route {

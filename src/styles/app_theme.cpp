@@ -274,8 +274,12 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QListView::item:selected, QTreeView::item:selected, QTableView::item:selected",
          QStringLiteral("background: %1; color: %2;").arg(hover, onSurface));
     rule("QMenu", QStringLiteral("background: %1; border: 1px solid %2; padding: 4px;").arg(surface, css(s.outlineVariant)));
-    rule("QMenu::item", "padding: 8px 16px; border-radius: 4px;");
-    rule("QMenu::item:selected", QStringLiteral("background: %1;").arg(hover));
+    // The current entry (keys or pointer) is ringed in the focus mark's
+    // colour; the transparent ring keeps the text in place.
+    rule("QMenu::item", "padding: 6px 14px; border: 2px solid transparent; border-radius: 4px;");
+    rule("QMenu::item:selected", QStringLiteral("background: %1; border-color: %2;").arg(hover, tertiary));
+    rule("QMenu QWidget[menuCurrent=\"true\"]",
+         QStringLiteral("background: %1; border: 2px solid %2; border-radius: 4px;").arg(hover, tertiary));
     rule("QToolTip", QStringLiteral("background: %1; color: %2; border: 1px solid %3; padding: 4px;")
                          .arg(css(tooltipColors(s).first), css(tooltipColors(s).second),
                               css(s.dark ? s.outlineVariant : tooltipColors(s).first)));

@@ -212,6 +212,9 @@ TEST_P(CheckInvalidTest, ShowsTheMessagesAndSendsNothing)
     EXPECT_EQ(shown(page->weightError()), *c.weightError != 0);
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Incomplete or invalid data")});
     EXPECT_TRUE(page->isEditing());
+    // The keys go to the first field to put right.
+    EXPECT_EQ(page->window()->focusWidget(),
+              *c.titleError ? static_cast<QWidget *>(page->titleField()) : page->weightField());
     settle(50);
     EXPECT_EQ(writes(), 0);
 }

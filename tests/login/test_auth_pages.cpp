@@ -360,18 +360,16 @@ TEST_F(AuthPagesTest, SignInWithoutAnAnswerLeavesTheBusyState)
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/login"));
 }
 
-TEST_F(AuthPagesTest, EnterWalksFromTheUserFieldToTheButtonAndSignsIn)
+TEST_F(AuthPagesTest, EnterWalksFromTheUserFieldToThePasswordAndSignsIn)
 {
     server.route(kToken, 403, "{}");
     auto *page = open<LoginPage>(QStringLiteral("/login"));
     navigator.activateWindow();
     page->userField()->edit()->setText(QStringLiteral("ana"));
-    page->passwordField()->edit()->setText(QStringLiteral("secret"));
     pressReturn(page->userField()->edit());
     EXPECT_EQ(page->window()->focusWidget(), page->passwordField()->edit());
+    page->passwordField()->edit()->setText(QStringLiteral("secret"));
     pressReturn(page->passwordField()->edit());
-    EXPECT_EQ(page->window()->focusWidget(), page->signInButton());
-    pressReturn(page->signInButton());
     ASSERT_TRUE(waitUntil([&] { return page->isLocked() && !page->isLoading(); }));
     EXPECT_NE(requestTo(kToken), nullptr);
 }

@@ -15,6 +15,7 @@
 #include "widget/kit/awaited.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/loading_dialog.h"
 #include "widget/kit/page_scaffold.h"
 
@@ -160,8 +161,12 @@ qint64 CronoPage::calcularDuracionTotal() const
 
 void CronoPage::start()
 {
-    if (isStarted_ || isLoading_ || !form_->validate())
+    if (isStarted_ || isLoading_)
         return;
+    if (!form_->validate()) {
+        focusFirstRefusedIn(form_);
+        return;
+    }
     if (trainingDay_.trainingDayExercises.empty()) {
         showCustomSnackBar(S::current().snackErrorTrainingPlayWithoutExercises());
         return;

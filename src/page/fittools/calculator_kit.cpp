@@ -3,6 +3,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "widget/kit/focus_scope.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -193,7 +194,11 @@ void CalculatorSection::addCalculateRow(std::function<void()> calculate, Qt::Ali
     calculate_ = new QPushButton(column_);
     calculate_->setObjectName(QStringLiteral("calculateButton"));
     calculate_->setCursor(Qt::PointingHandCursor);
-    connect(calculate_, &QPushButton::clicked, this, std::move(calculate));
+    connect(calculate_, &QPushButton::clicked, this, [this, calculate = std::move(calculate)] {
+        calculate();
+        // A refused entry takes the keys.
+        focusFirstRefusedIn(column_);
+    });
     layout_->addSpacing(4);
     layout_->addWidget(calculate_);
     onTranslate([this] { calculate_->setText(S::current().utilsButtonCalculate()); });

@@ -16,7 +16,9 @@
 #include "page/users/user_settings_support.h"
 #include "routes/app_routes.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_scope.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <algorithm>
 #include <QHBoxLayout>
@@ -200,6 +202,13 @@ void MenuBarPage::rebuild()
     if (!wide)
         isSidebarCollapsed_ = true;
     updateMenuOptions();
+    // The focus stays where it was: on the same widget, or on the one built
+    // in place of it (same name), once the new layout shows.
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (!isAncestorOf(focused) || (panel_ && panel_->isAncestorOf(focused))))
+        focused = nullptr;
+    const QPointer<QWidget> kept = focused;
+    const QString keptName = focused ? focused->objectName() : QString();
 
     QWidget *old = layout_;
     QWidget *built = wide ? buildDesktopLayout() : buildMobileLayout();
@@ -217,6 +226,15 @@ void MenuBarPage::rebuild()
     }
     if (panel_)
         panel_->raise();
+    if (focused) {
+        QTimer::singleShot(0, this, [this, kept, keptName] {
+            QWidget *target = kept && kept->isVisible() ? kept.data() : nullptr;
+            if (!target && layout_ && !keptName.isEmpty())
+                target = layout_->findChild<QWidget *>(keptName);
+            if (target && target->isVisible() && !target->hasFocus() && !(panel_ && panel_->isVisible()))
+                target->setFocus(Qt::OtherFocusReason);
+        });
+    }
 }
 
 QWidget *MenuBarPage::buildDesktopContent()
@@ -279,8 +297,16 @@ void MenuBarPage::onMenuItemTap(int index)
         ++contentKeyCounter_;
     rebuild();
     startDetached(fetchNotifications(), "Unread notifications");
-    if (!wide)
+    if (!wide) {
         openEntryPage(index);
+        return;
+    }
+    // The keys go on in the page just opened: its first field, else its
+    // first control.
+    QTimer::singleShot(0, this, [page = QPointer<QWidget>(content_)] {
+        if (page && page->isVisible() && !focusFirstIn(page))
+            page->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void MenuBarPage::openEntryPage(int index)
@@ -350,7 +376,13 @@ SidePanel *MenuBarPage::openSidePanel()
     // The keys go to the panel while it is open, also when a page opened
     // from it gives the focus back to the shell.
     setFocusProxy(panel_);
-    connect(panel_, &SidePanel::closed, this, [this] { setFocusProxy(nullptr); });
+    connect(panel_, &SidePanel::closed, this, [this] {
+        setFocusProxy(nullptr);
+        // The chip that opened it may have been rebuilt since: the new one
+        // takes the focus back.
+        if (panel_ && !panel_->hasOpener() && chip_)
+            chip_->setFocus(Qt::OtherFocusReason);
+    });
     panel_->open();
     return panel_;
 }

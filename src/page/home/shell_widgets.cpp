@@ -7,6 +7,7 @@
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/focus_mark.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QStyle>
@@ -73,6 +74,34 @@ void paintMenuPicture(QPainter &painter, const MenuOption &option, const QRectF 
 }
 
 // ---- sidebar entry ----
+
+namespace {
+
+// Enter and Return press a focused menu button, as Space does.
+bool pressedByEnter(QAbstractButton *button, const QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (event->modifiers() & ~Qt::KeypadModifier)
+        return false;
+    if (button->isEnabled())
+        button->click();
+    return true;
+}
+
+} // namespace
+
+void MenuEntryButton::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressedByEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
+
+void MenuTile::keyPressEvent(QKeyEvent *event)
+{
+    if (!pressedByEnter(this, event))
+        QAbstractButton::keyPressEvent(event);
+}
 
 MenuEntryButton::MenuEntryButton(MenuOption option, bool selected, bool collapsed, QWidget *parent)
     : QAbstractButton(parent), option_(std::move(option)), selected_(selected), collapsed_(collapsed)

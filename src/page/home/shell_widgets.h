@@ -62,6 +62,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // Enter opens the focused entry, as Space does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MenuOption option_;
@@ -78,6 +80,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     MenuOption option_;

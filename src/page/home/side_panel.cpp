@@ -62,12 +62,14 @@ void pushPage(QWidget *context, QWidget *page)
 
 SidePanel::SidePanel(QWidget *shell)
     : QWidget(shell), panel_(new ColoredBar([] { return currentTheme().scheme.surface; }, this)), list_(new QWidget),
-      slide_(new QVariantAnimation(this))
+      slide_(new QVariantAnimation(this)), focusReturn_(shell)
 {
     setObjectName(QStringLiteral("sidePanelLayer"));
     setAttribute(Qt::WA_StyledBackground, false);
     setFocusPolicy(Qt::StrongFocus);
     panel_->setObjectName(QStringLiteral("sidePanel"));
+    // Enter opens the focused row, as Space does.
+    new EnterPressesButtons(panel_);
     auto *shadow = new QGraphicsDropShadowEffect(panel_);
     shadow->setBlurRadius(24);
     shadow->setOffset(-4, 0);
@@ -173,8 +175,25 @@ void SidePanel::close()
 {
     slide_->stop();
     hide();
+    focusReturn_.restore();
     Q_EMIT closed();
     deleteLater();
+}
+
+bool SidePanel::hasOpener() const
+{
+    const QWidget *opener = focusReturn_.opener();
+    return opener && opener->isVisible() && !isAncestorOf(opener);
+}
+
+bool SidePanel::focusNextPrevChild(bool next)
+{
+    // The shell behind stays out of reach.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
+    if (!cycleFocusWithin(panel_, next))
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void SidePanel::place(double progress)

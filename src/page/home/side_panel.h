@@ -1,6 +1,7 @@
 #pragma once
 
 #include "generated/l10n.h"
+#include "widget/kit/focus_scope.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -21,14 +22,19 @@ namespace trevalo {
 double sidePanelWidth(double windowWidth);
 
 // A modal layer over the shell with the settings panel against its right
-// edge. A tap beside the panel or on its close button closes it; pages it
-// opens go above the shell, so the panel is there again when they close.
+// edge. A tap beside the panel, its close button or Escape closes it; pages
+// it opens go above the shell, so the panel is there again when they close.
+// Tab and Backtab go round the panel's controls only; once closed, the focus
+// goes back to the control that had it before, if that is still there.
 class SidePanel : public QWidget {
     Q_OBJECT
 public:
     explicit SidePanel(QWidget *shell);
 
     QWidget *panel() const { return panel_; }
+    // Whether the control that had the focus before the panel opened is
+    // still there to take it back.
+    bool hasOpener() const;
     // Slides in from the right edge over 300 ms.
     void open();
     void close();
@@ -42,6 +48,7 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void place(double progress);
@@ -55,6 +62,7 @@ private:
     double progress_ = 0;
     // The entries, retitled when the language changes.
     std::vector<std::pair<QPushButton *, Text>> entryTexts_;
+    FocusReturn focusReturn_;
 };
 
 // The sign-out and exit questions, shared by the panel and the shell.

@@ -332,6 +332,25 @@ void dropFocus(QWidget *page)
         focused->clearFocus();
 }
 
+void submitOnEnter(QLineEdit *field, QPushButton *button)
+{
+    QObject::connect(field, &QLineEdit::returnPressed, button, [button] {
+        if (button->isVisible() && button->isEnabled())
+            button->click();
+    });
+}
+
+bool focusFirstRefused(std::initializer_list<CheckedField *> fields)
+{
+    for (CheckedField *field : fields) {
+        if (field->isVisible() && !field->message().isEmpty()) {
+            field->edit()->setFocus(Qt::OtherFocusReason);
+            return true;
+        }
+    }
+    return false;
+}
+
 QCoro::Task<std::optional<bool>> answerOrReport(QCoro::Task<bool> request)
 {
     try {

@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -135,6 +136,11 @@ private:
 void goToRoute(QWidget *page, const QString &route, bool replace);
 // Takes the keyboard focus away from whatever field holds it.
 void dropFocus(QWidget *page);
+// Enter in the field presses the button, when it is shown and enabled.
+void submitOnEnter(QLineEdit *field, QPushButton *button);
+// Gives the focus to the first of these fields that shows a message; false
+// when none does.
+bool focusFirstRefused(std::initializer_list<CheckedField *> fields);
 
 // The answer of a sign-in page's request, or none when the backend could
 // not be reached; the user is then told so in a snack message.

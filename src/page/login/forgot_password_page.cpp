@@ -80,13 +80,11 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
 
     connect(eye_, &QAction::triggered, this, &ForgotPasswordPage::togglePasswordVisibility);
     connect(confirmEye_, &QAction::triggered, this, &ForgotPasswordPage::togglePasswordVisibility);
-    connect(mail_->edit(), &QLineEdit::returnPressed, this, [this] {
-        if (!codeSent_)
-            sendCode_->setFocus();
-    });
-    connect(code_->edit(), &QLineEdit::returnPressed, this, [this] { newPassword_->edit()->setFocus(); });
-    connect(newPassword_->edit(), &QLineEdit::returnPressed, this, [this] { confirm_->edit()->setFocus(); });
-    connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { confirmButton_->setFocus(); });
+    // Enter in a field sends what the step shown asks for.
+    submitOnEnter(mail_->edit(), sendCode_);
+    for (CheckedField *field : {mail_, code_, newPassword_, confirm_})
+        submitOnEnter(field->edit(), confirmButton_);
+    setFocusProxy(mail_->edit());
     connect(sendCode_, &QPushButton::clicked, this, [this] { startDetached(sendCode(), "Recovery code"); });
     connect(confirmButton_, &QPushButton::clicked, this, [this] { startDetached(setNewPassword(), "New password"); });
     connect(signIn_, &QPushButton::clicked, this, [this] {
@@ -128,6 +126,7 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
         co_return;
     if (!mail_->validate()) {
         showError(&S::messageGeneralError);
+        mail_->edit()->setFocus(Qt::OtherFocusReason);
         co_return;
     }
     isSendingCode_ = true;
@@ -155,6 +154,7 @@ QCoro::Task<void> ForgotPasswordPage::sendCode()
     if (*sent) {
         codeSent_ = true;
         refresh();
+        code_->edit()->setFocus(Qt::OtherFocusReason);
         showCustomSnackBar(S::current().messageCodeMailSentSuccess());
     } else {
         showError(&S::messageCodeMailSentError);
@@ -173,6 +173,7 @@ QCoro::Task<void> ForgotPasswordPage::setNewPassword()
     valid = confirm_->validate() && valid;
     if (!valid) {
         showError(&S::messageGeneralError);
+        focusFirstRefused({mail_, code_, newPassword_, confirm_});
         co_return;
     }
     isSettingPassword_ = true;

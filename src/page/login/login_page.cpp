@@ -58,9 +58,18 @@ LoginPage::LoginPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillP
     form->addWidget(forgot_);
     form->addSpacing(8);
 
-    connect(user_->edit(), &QLineEdit::returnPressed, password_->edit(), [this] { password_->edit()->setFocus(); });
-    connect(password_->edit(), &QLineEdit::returnPressed, signIn_, [this] { signIn_->setFocus(); });
+    // Enter in the user field goes on to an empty password, else signs in,
+    // as Enter in the password does.
+    connect(user_->edit(), &QLineEdit::returnPressed, this, [this] {
+        if (password_->text().isEmpty())
+            password_->edit()->setFocus(Qt::TabFocusReason);
+        else if (signIn_->isEnabled())
+            signIn_->click();
+    });
+    submitOnEnter(password_->edit(), signIn_);
     signIn_->setAutoDefault(true);
+    // The page opens with the keys in the user field.
+    setFocusProxy(user_->edit());
     connect(signIn_, &QPushButton::clicked, this, [this] {
         dropFocus(this);
         startDetached(submitLogin(), "Sign-in");
@@ -102,8 +111,10 @@ QCoro::Task<void> LoginPage::submitLogin()
     QPointer<LoginPage> self(this);
     const bool userValid = user_->validate();
     const bool passwordValid = password_->validate();
-    if (!userValid || !passwordValid)
+    if (!userValid || !passwordValid) {
+        focusFirstRefused({user_, password_});
         co_return;
+    }
     const bool human = co_await RecaptchaService::isNotABot();
     if (!self)
         co_return;

@@ -133,11 +133,10 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     signIn_->setProperty(style::kVariant, "outlined");
     form->addWidget(signIn_);
 
-    connect(userName_->edit(), &QLineEdit::returnPressed, this, [this] { mail_->edit()->setFocus(); });
-    connect(mail_->edit(), &QLineEdit::returnPressed, this, [this] { password_->edit()->setFocus(); });
-    connect(password_->edit(), &QLineEdit::returnPressed, this, [this] { confirm_->edit()->setFocus(); });
-    connect(confirm_->edit(), &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
-    connect(trainer_->edit(), &QLineEdit::returnPressed, this, [this] { signUp_->setFocus(); });
+    // Enter in any field signs up; a refused form shows its first wrong field.
+    for (CheckedField *field : {userName_, mail_, password_, confirm_, trainer_})
+        submitOnEnter(field->edit(), signUp_);
+    setFocusProxy(userName_->edit());
     connect(signUp_, &QPushButton::clicked, this, [this] { startDetached(submitRegister(), "Registration"); });
     connect(signIn_, &QPushButton::clicked, this, [this] {
         dropFocus(this);
@@ -166,6 +165,8 @@ QCoro::Task<void> RegisterPage::submitRegister()
     valid = mail_->validate() && valid;
     valid = password_->validate() && valid;
     valid = confirm_->validate() && valid;
+    if (!valid && !isLoading_)
+        focusFirstRefused({userName_, mail_, password_, confirm_});
     if (!valid || isLoading_)
         co_return;
     isLoading_ = true;

@@ -371,6 +371,7 @@ bool AssistantConfiguration::validateAll()
     if (error.isEmpty())
         return true;
     setCurrentPage(Account);
+    email_->setFocus(Qt::OtherFocusReason);
     return false;
 }
 

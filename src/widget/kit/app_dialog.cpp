@@ -52,7 +52,7 @@ QWidget *AppDialog::hostFor(QWidget *context)
 }
 
 AppDialog::AppDialog(QWidget *context, const QString &title)
-    : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title)
+    : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title), focusReturn_(context)
 {
     // One opened before the frame's first frame is styled all the same.
     if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
@@ -112,7 +112,11 @@ QPushButton *AppDialog::addWideButton(const QString &text, const char *variant, 
     if (variant)
         button->setProperty(style::kVariant, variant);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setAutoDefault(false);
+    // Enter presses the focused button; a filled one is the main action,
+    // pressed by Enter in the dialog's fields.
+    button->setAutoDefault(true);
+    if (!defaultButton() && (!variant || qstrcmp(variant, "error") == 0))
+        setDefaultButton(button);
     connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
     actions_->addWidget(button);
     return button;
@@ -128,15 +132,39 @@ QList<QPushButton *> AppDialog::addButtonRow(const QList<RowButton> &buttons)
         if (spec.variant)
             button->setProperty(style::kVariant, spec.variant);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        button->setAutoDefault(false);
+        button->setAutoDefault(true);
         const int result = spec.result;
         if (spec.closes)
             connect(button, &QPushButton::clicked, this, [this, result] { done(result); });
         row->addWidget(button, 1);
         made << button;
     }
+    // The row's action is its last accepting button ("Yes", "OK", "Confirm"),
+    // else its last filled one.
+    QPushButton *action = nullptr;
+    for (qsizetype i = made.size() - 1; i >= 0 && !action; --i) {
+        if (buttons.at(i).result == QDialog::Accepted)
+            action = made.at(i);
+    }
+    for (qsizetype i = made.size() - 1; i >= 0 && !action; --i) {
+        if (!buttons.at(i).variant || qstrcmp(buttons.at(i).variant, "error") == 0)
+            action = made.at(i);
+    }
+    if (action)
+        setDefaultButton(action);
     actions_->addLayout(row);
     return made;
+}
+
+void AppDialog::setDefaultButton(QPushButton *button)
+{
+    if (defaultButton_ && defaultButton_ != button)
+        defaultButton_->setDefault(false);
+    defaultButton_ = button;
+    if (button) {
+        button->setAutoDefault(true);
+        button->setDefault(true);
+    }
 }
 
 void AppDialog::setPadding(int padding)
@@ -191,6 +219,22 @@ void AppDialog::closeEvent(QCloseEvent *event)
 
 void AppDialog::showEvent(QShowEvent *event)
 {
+    // Buttons of the content (added by hand) take Enter as well; a lone
+    // button is the dialog's action.
+    const QList<QPushButton *> buttons = findChildren<QPushButton *>();
+    for (QPushButton *button : buttons)
+        button->setAutoDefault(true);
+    if (!defaultButton_ && buttons.size() == 1)
+        setDefaultButton(buttons.first());
+    // The keys start in the first field, or on the main action when the
+    // buttons come first, so that Enter answers with it.
+    if (!focusWidget() || !isAncestorOf(focusWidget())) {
+        QWidget *first = tabStopsWithin(this).value(0);
+        if (defaultButton_ && qobject_cast<QPushButton *>(first))
+            first = defaultButton_;
+        if (first)
+            first->setFocus(Qt::OtherFocusReason);
+    }
     fitWidth();
     if (QWidget *host = parentWidget(); host && !barrier_)
         barrier_ = new Barrier(host);
@@ -202,6 +246,7 @@ void AppDialog::hideEvent(QHideEvent *event)
     if (barrier_)
         barrier_->deleteLater();
     QDialog::hideEvent(event);
+    focusReturn_.restore();
 }
 
 ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QString &text, const QString &action,

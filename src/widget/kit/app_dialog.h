@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widget/kit/focus_scope.h"
+
 #include <QDialog>
 #include <QList>
 #include <QPointer>
@@ -17,7 +19,8 @@ namespace trevalo {
 // is the frame's window, so it outlives the page that opened it. Show it
 // with open() and await dialogClosed(dialog) (widget/awaited.h), which
 // deletes it after the caller has the answer; one nobody awaits deletes
-// itself when closed.
+// itself when closed. Closed, it gives the focus back to the control that
+// had it when the dialog was made.
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
@@ -39,6 +42,12 @@ public:
         bool closes = true;
     };
     QList<QPushButton *> addButtonRow(const QList<RowButton> &buttons);
+    // The main action: Enter in the dialog's fields presses it (Enter on a
+    // focused button presses that one). Buttons added above choose it
+    // themselves: a row's last accepting button, the first filled wide one,
+    // or the only button there is.
+    void setDefaultButton(QPushButton *button);
+    QPushButton *defaultButton() const { return defaultButton_; }
     // False: Escape and the window's close request leave it open, so only
     // its own buttons close it.
     void setDismissible(bool dismissible) { dismissible_ = dismissible; }
@@ -69,6 +78,8 @@ private:
     bool dismissible_ = true;
     int maximumWidth_ = 560;
     QPointer<QWidget> barrier_;
+    QPointer<QPushButton> defaultButton_;
+    FocusReturn focusReturn_;
 };
 
 // The question form of the menus: a title, a text and one row of two

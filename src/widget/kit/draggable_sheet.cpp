@@ -58,11 +58,13 @@ void SheetTitleBar::paintEvent(QPaintEvent *)
 }
 
 DraggableSheet::DraggableSheet(QWidget *window, QWidget *panel, qreal maxPanelWidth, Extent extent)
-    : QWidget(window), panel_(panel), maxPanelWidth_(maxPanelWidth), extent_(extent), fraction_(extent.initial)
+    : QWidget(window), panel_(panel), maxPanelWidth_(maxPanelWidth), extent_(extent), fraction_(extent.initial),
+      focusReturn_(window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setFocusPolicy(Qt::StrongFocus);
     panel_->setParent(this);
+    new EnterPressesButtons(panel_);
     window->installEventFilter(this);
     setGeometry(window->rect());
     placePanel();
@@ -96,6 +98,7 @@ void DraggableSheet::dismiss()
         parentWidget()->removeEventFilter(this);
     Q_EMIT dismissed();
     close();
+    focusReturn_.restore();
 }
 
 void DraggableSheet::placePanel()
@@ -169,6 +172,16 @@ void DraggableSheet::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool DraggableSheet::focusNextPrevChild(bool next)
+{
+    // The dimmed page behind stays out of reach.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
+    if (!cycleFocusWithin(panel_, next))
+        setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 TitledSheetPanel::TitledSheetPanel(const QString &title, QWidget *body, qreal cornerRadius, QWidget *parent)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/language_follower.h"
 
 #include <QString>
@@ -22,6 +23,8 @@ class SchemeText;
 // height that the user changes by dragging the panel's drag areas (between
 // the minimum and the maximum); a drag below the minimum, a tap on the
 // backdrop, Escape or the back key close it. It deletes itself when closed.
+// While it is open, Tab and Backtab go round the panel's controls only, and
+// once closed the focus goes back to the control that had it before.
 class DraggableSheet : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +54,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     DraggableSheet(QWidget *window, QWidget *panel, qreal maxPanelWidth, Extent extent);
@@ -64,6 +68,7 @@ private:
     qreal dragStartY_ = 0;
     qreal dragStartFraction_ = 0;
     bool closing_ = false;
+    FocusReturn focusReturn_;
 };
 
 // The short bar at the top of a sheet's panel, where a drag starts.

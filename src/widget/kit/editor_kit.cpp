@@ -8,6 +8,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/loading_dialog.h"
 
 #include <QEvent>
@@ -155,6 +156,8 @@ QCoro::Task<bool> EditorPage::saveChanges()
         co_return false;
     const Messages messages = messages_;
     if (!validateForm()) {
+        // The keys go to the first field to put right.
+        focusFirstRefusedIn(this);
         showMessage(messages.invalid);
         co_return false;
     }

@@ -434,6 +434,17 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
     connect(search_, &QToolButton::clicked, this, &TitleSearch::start);
     connect(apply_, &QToolButton::clicked, this, &TitleSearch::apply);
     connect(close_, &QToolButton::clicked, this, &TitleSearch::stop);
+    // Ctrl+F opens the search, or takes the keys back to it with its text
+    // selected.
+    auto *find = new QShortcut(QKeySequence::Find, page);
+    find->setObjectName(QStringLiteral("findShortcut"));
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, [this] {
+        if (!searching_)
+            start();
+        field_->setFocus(Qt::ShortcutFocusReason);
+        field_->selectAll();
+    });
     showState();
 }
 

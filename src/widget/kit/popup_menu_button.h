@@ -5,9 +5,17 @@
 
 #include <vector>
 
+class QAbstractButton;
 class QMenu;
 
 namespace trevalo {
+
+// Makes the current entry of a menu of row widgets (QWidgetAction) visible:
+// the row of the entry the arrow keys or the pointer are on carries the
+// property "menuCurrent", which the theme's menu rules draw. Opened from
+// the keyboard on `button` (Space, Enter or Return, which opens it too), the
+// menu starts with its first entry current.
+void showMenuCurrentEntry(QMenu *menu, QAbstractButton *button);
 
 // A "more" button whose popup lists one row per item value: the icon, an
 // 8-pixel gap and the label, 48 high. The rows are built anew each time the

@@ -12,6 +12,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/loading_dialog.h"
+#include "widget/kit/popup_menu_button.h"
 #include "widget/kit/reading_margins.h"
 
 
@@ -133,6 +134,7 @@ UserPopupMenu::UserPopupMenu(User user, bool fromProfilePage, std::function<void
     connect(menu, &QMenu::triggered, this,
             [this](QAction *action) { startDetached(select(action->data().toInt()), "user menu action"); });
     button_->setMenu(menu);
+    showMenuCurrentEntry(menu, button_);
     layout->addWidget(button_);
 }
 
@@ -154,6 +156,7 @@ QCoro::Task<bool> UserPopupMenu::confirmAssignCoach()
     confirm->setObjectName(QStringLiteral("confirmButton"));
     for (QPushButton *b : {cancel, confirm})
         layout->addWidget(b, 1);
+    dialog->setDefaultButton(confirm);
     AppDialog *d = dialog;
     connect(cancel, &QPushButton::clicked, d, [d] { d->done(QDialog::Rejected); });
     connect(confirm, &QPushButton::clicked, d, [d] { d->done(QDialog::Accepted); });

@@ -1,0 +1,528 @@
+// Moving about with the keys: Enter on the sidebar and the side panel, the
+// focus kept inside sheets and the panel and given back when they close, the
+// menus' visible current entry, Escape back from a pushed page and Ctrl+F to
+// a list's search.
+
+#include "controller/app_config.h"
+#include "controller/global_variables.h"
+#include "controller/post_services.h"
+#include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
+#include "model/diet.h"
+#include "model/exercise.h"
+#include "model/food.h"
+#include "model/json.h"
+#include "model/user.h"
+#include "page/exercises/lifted_weights_row.h"
+#include "page/exercises/lifted_weights_sheet.h"
+#include "page/home/menu_bar_page.h"
+#include "page/home/shell_widgets.h"
+#include "page/home/side_panel.h"
+#include "routes/app_routes.h"
+#include "routes/navigator.h"
+#include "styles/app_theme.h"
+#include "ui/frame_fixture.h"
+#include "widget/kit/draggable_sheet.h"
+#include "widget/kit/user_popup_menu.h"
+#include "widget/post/post_popup_menu.h"
+#include "widget/post/tutorial_widget.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidgetAction>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace test_keyboard_navigation {
+
+using namespace trevalo;
+using namespace trevalo::testing;
+
+namespace {
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+// Whether the keys are on `widget` or inside it.
+bool holdsKeys(const QWidget *widget)
+{
+    QWidget *f = focused();
+    return f && widget && (f == widget || widget->isAncestorOf(f));
+}
+
+std::string nameOf(const QWidget *w)
+{
+    return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : "nothing";
+}
+
+Json completeUser(const char *name)
+{
+    return Json{{"user_username", name},
+                {"user_email", "x@example.org"},
+                {"user_birthdate", "1990-01-01"},
+                {"user_sex", "F"},
+                {"user_height", "170"},
+                {"user_weight", "60"},
+                {"user_body", "meso"},
+                {"user_goal_weight", "58"},
+                {"user_goals", "fit"},
+                {"user_training_level", "1"},
+                {"user_visibility_training", "public"},
+                {"user_visibility_diets", "public"},
+                {"user_visibility_checks", "public"},
+                {"user_equipment", Json::array({"none"})},
+                {"user_suscription", "FREE"}};
+}
+
+// A signed-in user, a routed backend answering little, and the app's routes
+// on a navigator of its own, shown and active.
+class KeysTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        setSnackSink([](const QString &) {});
+        globalToken = QStringLiteral("tok");
+        globalCurrentUser = User::fromJson(completeUser("ana"));
+        server.route("/wp-json/trevalo/v2/unread_notifications_count", 200, R"({"unread_count":0})");
+        navigator.setRoutes(AppRoutes::routes());
+    }
+
+    void TearDown() override
+    {
+        for (DraggableSheet *sheet : navigator.findChildren<DraggableSheet *>())
+            delete sheet;
+        setSnackSink({});
+        settle(20);
+        FrameTest::TearDown();
+    }
+
+    void showNavigator(int width, int height = 720)
+    {
+        navigator.resize(width, height);
+        navigator.show();
+        navigator.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    }
+
+    Navigator navigator;
+};
+
+// ---- The shell ----------------------------------------------------------------------------------------------
+
+TEST_F(KeysTest, EnterOnASidebarEntryOpensItsPageWithTheKeysInIt)
+{
+    showNavigator(1000);
+    navigator.pushNamed(QStringLiteral("/menu"));
+    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell->findChild<MenuEntryButton *>(QStringLiteral("menuEntry1")); }));
+    settle(30);
+    QPointer<QWidget> before = shell->contentPage();
+    auto *entry = shell->findChild<MenuEntryButton *>(QStringLiteral("menuEntry1"));
+    entry->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(entry, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->contentPage() && shell->contentPage() != before; }))
+        << "Enter opened nothing";
+    // The sidebar is built again, with the entry selected.
+    MenuEntryButton *selected = nullptr;
+    EXPECT_TRUE(waitUntil([&] {
+        for (MenuEntryButton *e : shell->findChildren<MenuEntryButton *>(QStringLiteral("menuEntry1")))
+            if (e->isVisible())
+                selected = e;
+        return selected && selected->isSelected();
+    }));
+    EXPECT_TRUE(waitUntil([&] { return holdsKeys(shell->contentPage()); })) << "the keys are on " << nameOf(focused());
+}
+
+TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
+{
+    showNavigator(1000);
+    navigator.pushNamed(QStringLiteral("/menu"));
+    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
+    settle(30);
+    QPointer<UserChip> chip = shell->userChip();
+    chip->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(chip, Qt::Key_Space);
+    QPointer<SidePanel> panel = shell->sidePanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(holdsKeys(panel));
+
+    // Round and round the panel, both ways: never the shell behind it.
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 14; ++i) {
+            QTest::keyClick(focused(), key);
+            ASSERT_TRUE(holdsKeys(panel->panel())) << i << ": the keys went to " << nameOf(focused());
+        }
+    }
+
+    auto *faq = panel->findChild<QPushButton *>(QStringLiteral("panelFaq"));
+    ASSERT_NE(faq, nullptr);
+    const int depth = navigator.depth();
+    faq->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(faq, Qt::Key_Return);
+    ASSERT_EQ(navigator.depth(), depth + 1) << "Enter opened no page";
+    navigator.pop();
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == shell && panel && panel->isVisible(); }));
+    settle(20);
+
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return panel.isNull(); }));
+    ASSERT_TRUE(chip);
+    EXPECT_EQ(focused(), chip.data()) << "the keys are on " << nameOf(focused());
+}
+
+// ---- Sheets -------------------------------------------------------------------------------------------------
+
+struct SheetCase {
+    const char *name;
+    std::function<DraggableSheet *(QWidget *opener, QWidget *page)> open;
+};
+
+void PrintTo(const SheetCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+DraggableSheet *sheetAround(QWidget *inside)
+{
+    for (QWidget *w = inside; w; w = w->parentWidget()) {
+        if (auto *sheet = qobject_cast<DraggableSheet *>(w))
+            return sheet;
+    }
+    return nullptr;
+}
+
+class SheetKeys : public KeysTest, public ::testing::WithParamInterface<SheetCase> {};
+
+TEST_P(SheetKeys, KeepTheKeysInsideAndGiveThemBackOnEscape)
+{
+    server.route("/wp-json/custom/v1/lifted_weights/1", 200,
+                 R"([{"id":"5","weight":"80","repetitions":5,"date":"2025-03-01T10:00:00"}])");
+    showNavigator(480, 800);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *behind = new QPushButton(QStringLiteral("Behind"), page);
+    int behindPressed = 0;
+    QObject::connect(behind, &QPushButton::clicked, [&] { ++behindPressed; });
+    auto *opener = new QPushButton(QStringLiteral("Open"), page);
+    column->addWidget(behind);
+    column->addWidget(opener);
+    column->addStretch(1);
+    navigator.push(page);
+    opener->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(focused(), opener);
+
+    QPointer<DraggableSheet> sheet = GetParam().open(opener, page);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        for (int i = 0; i < 16; ++i) {
+            QTest::keyClick(focused(), key);
+            ASSERT_TRUE(holdsKeys(sheet->panel())) << i << ": the keys went to " << nameOf(focused());
+        }
+    }
+    // Space goes to what holds the keys, in the sheet: nothing behind it.
+    EXPECT_EQ(behindPressed, 0);
+
+    QWidget *inside = focused();
+    QTest::keyClick(inside, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(focused(), opener) << "the keys are on " << nameOf(focused());
+    EXPECT_EQ(navigator.currentPage(), page) << "Escape closed the sheet only";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sheets, SheetKeys,
+    ::testing::Values(SheetCase{"SavedWeights",
+                                [](QWidget *, QWidget *page) -> DraggableSheet * {
+                                    auto *row = new LiftedWeightsRow(1, page);
+                                    page->layout()->addWidget(row);
+                                    if (!waitUntil([row] { return !row->isLoading(); }))
+                                        return nullptr;
+                                    LiftedWeightsSheet *body = row->showLiftedWeightsDialog();
+                                    return body ? sheetAround(body) : nullptr;
+                                }},
+                      SheetCase{"Tutorial",
+                                [](QWidget *opener, QWidget *) {
+                                    return showTutorialWidget(opener, QStringLiteral("Lift slowly."), QString());
+                                }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Menus --------------------------------------------------------------------------------------------------
+
+QWidget *rowOf(QAction *action)
+{
+    auto *item = qobject_cast<QWidgetAction *>(action);
+    return item ? item->defaultWidget() : nullptr;
+}
+
+bool looksCurrent(QAction *action)
+{
+    QWidget *row = rowOf(action);
+    return row && row->property("menuCurrent").toBool();
+}
+
+double luminance(QColor c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+double contrast(QColor a, QColor b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct MenuCase {
+    const char *name;
+    // The menu's button on `page`.
+    std::function<QAbstractButton *(QWidget *page)> make;
+    std::function<QMenu *(QAbstractButton *)> menuOf;
+};
+
+void PrintTo(const MenuCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+std::shared_ptr<const Post> diet(qint64 id)
+{
+    PostFields f;
+    f.postId = id;
+    f.postTitle = QStringLiteral("Plan");
+    f.authorName = QStringLiteral("bea");
+    f.userRecipientName = QStringLiteral("bea");
+    return std::make_shared<Diet>(Diet::Args{.post = f, .dietType = QStringLiteral("Volumen")});
+}
+
+class MenuKeys : public KeysTest, public ::testing::WithParamInterface<MenuCase> {
+protected:
+    QAbstractButton *openOnPage()
+    {
+        showNavigator(480);
+        auto *page = new QWidget;
+        page->resize(480, 720);
+        QAbstractButton *button = GetParam().make(page);
+        button->move(200, 100);
+        navigator.push(page);
+        settle(20);
+        return button;
+    }
+};
+
+TEST_P(MenuKeys, TheCurrentEntryShowsAndFollowsTheArrows)
+{
+    QAbstractButton *button = openOnPage();
+    QMenu *menu = GetParam().menuOf(button);
+    ASSERT_NE(menu, nullptr);
+    button->setFocus(Qt::TabFocusReason);
+    // A menu of its own loop runs the steps from inside it.
+    bool stepped = false;
+    std::vector<std::string> problems;
+    auto check = [&](bool ok, const char *what) {
+        if (!ok)
+            problems.push_back(what);
+    };
+    QTimer::singleShot(0, menu, [&] {
+        if (!waitUntil([&] { return menu->isVisible() && menu->activeAction(); }, 2000)) {
+            problems.push_back("no entry is current");
+            menu->close();
+            stepped = true;
+            return;
+        }
+        const QList<QAction *> actions = menu->actions();
+        check(menu->activeAction() == actions.value(0), "the first entry starts current");
+        check(looksCurrent(actions.value(0)), "the first row looks current");
+        QTest::keyClick(menu, Qt::Key_Down);
+        check(menu->activeAction() == actions.value(1), "Down moves to the second entry");
+        check(looksCurrent(actions.value(1)) && !looksCurrent(actions.value(0)), "the look follows Down");
+        QTest::keyClick(menu, Qt::Key_Up);
+        check(looksCurrent(actions.value(0)) && !looksCurrent(actions.value(1)), "the look follows Up");
+        QTest::keyClick(menu, Qt::Key_Escape);
+        stepped = true;
+    });
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return stepped && !menu->isVisible(); }));
+    for (const std::string &problem : problems)
+        ADD_FAILURE() << problem;
+    EXPECT_TRUE(waitUntil([&] { return focused() == button; })) << "the keys are on " << nameOf(focused());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, MenuKeys,
+    ::testing::Values(
+        MenuCase{"PostMenu",
+                 [](QWidget *page) -> QAbstractButton * {
+                     return new PostPopupMenu(page, diet(8), false, [] {}, page);
+                 },
+                 [](QAbstractButton *b) { return static_cast<PostPopupMenu *>(b)->itemsMenu(); }},
+        MenuCase{"UserMenu",
+                 [](QWidget *page) -> QAbstractButton * {
+                     globalCurrentUser.userUsername = QStringLiteral("marta");
+                     globalCurrentUser.userAccountType = QStringLiteral("PRO");
+                     User customer;
+                     customer.userUsername = QStringLiteral("pablo");
+                     customer.userPersonalTrainerName = QStringLiteral("marta");
+                     customer.userStatusPersonalTrainer = QStringLiteral("pending");
+                     auto *menu = new UserPopupMenu(customer, false, [] {}, page);
+                     return menu->findChild<QToolButton *>(QStringLiteral("userPopupMenuButton"));
+                 },
+                 [](QAbstractButton *b) { return static_cast<QToolButton *>(b)->menu(); }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(KeysTest, EnterPicksTheEntryTheArrowsReached)
+{
+    showNavigator(480);
+    auto *page = new QWidget;
+    auto *button = new PostPopupMenu(page, diet(8), false, [] {}, page);
+    navigator.push(page);
+    QMenu *menu = button->itemsMenu();
+    std::optional<int> picked;
+    QObject::connect(menu, &QMenu::triggered, [&](QAction *action) { picked = action->data().toInt(); });
+    button->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && menu->activeAction(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    const QVariant second = menu->actions().value(1)->data();
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }));
+    EXPECT_EQ(*picked, second.toInt());
+    if (ConfirmDialog *question = waitForQuestion(navigator, "copyPostDialog"))
+        question->cancelButton()->click();
+}
+
+TEST_F(KeysTest, TheCurrentEntrysRingStandsOutFromTheMenuInBothThemes)
+{
+    showNavigator(480);
+    auto *page = new QWidget;
+    auto *button = new PostPopupMenu(page, diet(8), false, [] {}, page);
+    navigator.push(page);
+    QMenu *menu = button->itemsMenu();
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? darkTheme() : lightTheme());
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return menu->isVisible() && menu->activeAction(); }));
+        QWidget *row = rowOf(menu->activeAction());
+        ASSERT_NE(row, nullptr);
+        const QImage shot = menu->grab().toImage();
+        const QPoint at = row->mapTo(menu, QPoint(0, row->height() / 2));
+        const QColor ring = shot.pixelColor(at * shot.devicePixelRatio());
+        const QColor around = menu->palette().color(QPalette::Window);
+        EXPECT_GE(contrast(ring, currentTheme().scheme.surface), 3.0)
+            << ring.name().toStdString() << " on " << around.name().toStdString();
+        menu->close();
+        ASSERT_TRUE(waitUntil([&] { return !menu->isVisible(); }));
+    }
+    applyTheme(lightTheme());
+}
+
+// ---- Escape and Ctrl+F --------------------------------------------------------------------------------------
+
+TEST_F(KeysTest, EscapeGoesBackFromAPushedPageOnceNothingInItTakesTheKey)
+{
+    showNavigator(480);
+    auto *first = new QWidget;
+    navigator.push(first);
+    EXPECT_TRUE(navigator.currentPage() == first);
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    settle(20);
+    EXPECT_EQ(navigator.currentPage(), first) << "the first page stays";
+
+    auto *second = new QWidget;
+    auto *column = new QVBoxLayout(second);
+    auto *field = new QLineEdit(second);
+    auto *combo = new QComboBox(second);
+    combo->addItems({QStringLiteral("a"), QStringLiteral("b")});
+    column->addWidget(field);
+    column->addWidget(combo);
+    QPointer<QWidget> pushed = second;
+    navigator.push(second);
+
+    // A sheet over the page takes Escape first, then the page's own popup.
+    QPointer<DraggableSheet> sheet = showTutorialWidget(field, QStringLiteral("Lift slowly."), QString());
+    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(navigator.currentPage(), second);
+    combo->setFocus(Qt::TabFocusReason);
+    combo->showPopup();
+    ASSERT_TRUE(waitUntil([&] { return combo->view()->isVisible(); }));
+    QTest::keyClick(combo->view(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !combo->view()->isVisible(); }));
+    EXPECT_EQ(navigator.currentPage(), second);
+
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == first; })) << "Escape did not go back";
+    EXPECT_TRUE(waitUntil([&] { return pushed.isNull(); }));
+}
+
+void fillCatalogues()
+{
+    globalListExercises.clear();
+    globalListFoods.clear();
+    for (int i = 1; i <= 3; ++i) {
+        globalListExercises.push_back(
+            Exercise::fromJson(Json{{"id", i}, {"title", "Press"}, {"content", ""}, {"exercise_difficulty", "1"}}));
+        globalListFoods.push_back(
+            Food::fromJson(Json{{"id", i}, {"title", "Arroz"}, {"content", ""}, {"alimento_calorias", "130"}}));
+    }
+}
+
+class FindKey : public KeysTest, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(FindKey, CtrlFTakesTheKeysToTheSearchWithItsTextSelected)
+{
+    fillCatalogues();
+    showNavigator(480);
+    navigator.pushNamed(QString::fromLatin1(GetParam()));
+    QWidget *page = navigator.currentPage();
+    ASSERT_NE(page, nullptr);
+    settle(100);
+    page->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    auto *search = qobject_cast<QLineEdit *>(focused());
+    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
+    EXPECT_TRUE(search->isVisible());
+    EXPECT_TRUE(page->isAncestorOf(search));
+    typeInto(search, QStringLiteral("press"));
+    ASSERT_TRUE(search->text().endsWith(QStringLiteral("press")));
+
+    page->setFocus();
+    ASSERT_NE(focused(), search);
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(focused(), search);
+    EXPECT_EQ(search->selectedText(), search->text()) << "the text is selected, ready to be typed over";
+    EXPECT_TRUE(search->text().endsWith(QStringLiteral("press"))) << "what was typed stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, FindKey,
+                         ::testing::Values("/exercises", "/foods", "/trainings", "/diets", "/checks", "/members",
+                                           "/social"),
+                         [](const auto &info) { return std::string(info.param + 1); });
+
+} // namespace
+
+} // namespace test_keyboard_navigation
