@@ -164,21 +164,26 @@ INSTANTIATE_TEST_SUITE_P(
         DialogCase{"EnterInAFieldSaves", withField, "field", QDialog::Accepted}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(DialogKeys, EnterInAQuestionChoosesItsAction)
+// Enter answers a question with its action, except where the action
+// destroys something: there the keys start on "Cancel".
+TEST_F(DialogKeys, EnterInAQuestionChoosesItsActionUnlessItDestroys)
 {
-    auto *question = new ConfirmDialog(opener, QStringLiteral("Remove"), QStringLiteral("Sure?"),
-                                       QStringLiteral("Remove"), true);
-    QPointer<ConfirmDialog> alive = question;
-    std::optional<bool> answer;
-    auto asking = [&]() -> QCoro::Task<> { answer = co_await question->ask(); };
-    auto running = asking();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2000));
-    EXPECT_TRUE(*answer);
-    if (alive)
-        question->done(QDialog::Accepted);
-    EXPECT_TRUE(waitUntil([&] { return !alive; }));
+    for (const bool destructive : {false, true}) {
+        SCOPED_TRACE(destructive ? "destructive" : "plain");
+        auto *question = new ConfirmDialog(opener, QStringLiteral("Remove"), QStringLiteral("Sure?"),
+                                           QStringLiteral("Remove"), destructive);
+        QPointer<ConfirmDialog> alive = question;
+        std::optional<bool> answer;
+        auto asking = [&]() -> QCoro::Task<> { answer = co_await question->ask(); };
+        auto running = asking();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2000));
+        EXPECT_EQ(*answer, !destructive);
+        if (alive)
+            question->done(QDialog::Accepted);
+        EXPECT_TRUE(waitUntil([&] { return !alive; }));
+    }
 }
 
 TEST_F(DialogKeys, EnterInTheTimePickerTakesTheTime)

@@ -518,6 +518,31 @@ TEST_P(FindKey, CtrlFTakesTheKeysToTheSearchWithItsTextSelected)
     EXPECT_TRUE(search->text().endsWith(QStringLiteral("press"))) << "what was typed stays";
 }
 
+TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
+{
+    showNavigator(480);
+    navigator.push(new QWidget);
+    navigator.pushNamed(QStringLiteral("/trainings"));
+    QWidget *page = navigator.currentPage();
+    ASSERT_NE(page, nullptr);
+    settle(100);
+    page->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    auto *search = qobject_cast<QLineEdit *>(focused());
+    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
+    typeInto(search, QStringLiteral("press"));
+
+    QTest::keyClick(search, Qt::Key_Escape);
+    settle(20);
+    EXPECT_EQ(navigator.currentPage(), page) << "Escape closed the search only";
+    EXPECT_FALSE(search->isVisible());
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QStringLiteral("searchButton")) << "the keys are on " << nameOf(focused());
+
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return navigator.currentPage() != page; })) << "a second Escape goes back";
+}
+
 INSTANTIATE_TEST_SUITE_P(Lists, FindKey,
                          ::testing::Values("/exercises", "/foods", "/trainings", "/diets", "/checks", "/members",
                                            "/social"),

@@ -262,6 +262,9 @@ ConfirmDialog::ConfirmDialog(QWidget *context, const QString &title, const QStri
     action_ = buttons[1];
     cancel_->setObjectName(QStringLiteral("cancelButton"));
     action_->setObjectName(QStringLiteral("actionButton"));
+    // Enter must not destroy by reflex: a destructive question starts on Cancel.
+    if (destructive)
+        setDefaultButton(cancel_);
     connect(action_, &QPushButton::clicked, this, [this] {
         if (answered_)
             return;

@@ -445,6 +445,15 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
         field_->setFocus(Qt::ShortcutFocusReason);
         field_->selectAll();
     });
+    // Escape in the field closes the search, as its close button does,
+    // before the page would take it to go back.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), field_);
+    escape->setObjectName(QStringLiteral("closeSearchShortcut"));
+    escape->setContext(Qt::WidgetShortcut);
+    connect(escape, &QShortcut::activated, this, [this] {
+        stop();
+        search_->setFocus(Qt::ShortcutFocusReason);
+    });
     showState();
 }
 
