@@ -309,7 +309,7 @@ TEST_P(LanguageSelectorKeyTest, TheKeyOpensTheMenuOnTheLanguageInUseAndEnterPick
     SelectorWindow shown(holder.get());
     ASSERT_EQ(QApplication::focusWidget(), shown.selector) << "Tab reaches the selector";
     QTest::keyClick(shown.selector, GetParam().key, GetParam().modifiers);
-    QMenu *menu = shown.selector->openMenu();
+    QMenu *menu = shown.selector->findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     ASSERT_NE(menu->activeAction(), nullptr);
@@ -321,7 +321,7 @@ TEST_P(LanguageSelectorKeyTest, TheKeyOpensTheMenuOnTheLanguageInUseAndEnterPick
     settle(50);
     EXPECT_EQ(holder->currentLanguage(), QStringLiteral("es"));
     EXPECT_EQ(changes, 1);
-    EXPECT_FALSE(shown.selector->openMenu() && shown.selector->openMenu()->isVisible());
+    EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
     EXPECT_EQ(shown.window.focusWidget(), shown.selector) << "the focus comes back";
 }
 
@@ -337,14 +337,14 @@ TEST_F(LanguageSelectorTest, EscapeClosesTheMenuWithoutAChange)
     SelectorWindow shown(holder.get());
     ASSERT_EQ(QApplication::focusWidget(), shown.selector);
     QTest::keyClick(shown.selector, Qt::Key_Space);
-    QMenu *menu = shown.selector->openMenu();
+    QMenu *menu = shown.selector->findChild<QMenu *>();
     ASSERT_NE(menu, nullptr);
     ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Escape);
     settle(50);
-    EXPECT_FALSE(shown.selector->openMenu() && shown.selector->openMenu()->isVisible());
+    EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
     EXPECT_EQ(holder->currentLanguage(), QStringLiteral("en"));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(shown.window.focusWidget(), shown.selector);
@@ -360,7 +360,7 @@ TEST_F(LanguageSelectorTest, AFadedSelectorTakesNoFocusAndOtherKeysOpenNothing)
     for (const auto &[key, modifiers] : {std::pair{Qt::Key_Down, Qt::NoModifier}, std::pair{Qt::Key_A, Qt::NoModifier},
                                          std::pair{Qt::Key_Return, Qt::ControlModifier}}) {
         QTest::keyClick(shown.selector, key, modifiers);
-        EXPECT_EQ(shown.selector->openMenu(), nullptr) << key;
+        EXPECT_EQ(shown.selector->findChild<QMenu *>(), nullptr) << key;
     }
 }
 
