@@ -22,6 +22,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -460,6 +461,38 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(focused, &escape);
     EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));
+}
+
+// The logo that opens the contact page, narrow in the title bar and wide on
+// the sidebar: Tab reaches it before the reload button and Enter or Space
+// opens the page.
+TEST_F(ShellTest, TheKeyboardReachesTheLogoAndOpensTheContactPage)
+{
+    for (const auto &[width, key] : {std::pair{700, Qt::Key_Return}, std::pair{1000, Qt::Key_Space}}) {
+        SCOPED_TRACE(width);
+        openShell(width);
+        navigator.activateWindow();
+        QApplication::setActiveWindow(&navigator);
+        QWidget *logo = nullptr;
+        for (QWidget *candidate : navigator.currentPage()->findChildren<QWidget *>(QStringLiteral("shellLogo"))) {
+            if (candidate->isVisible())
+                logo = candidate;
+        }
+        ASSERT_NE(logo, nullptr);
+        auto *reload = navigator.currentPage()->findChild<QWidget *>(QStringLiteral("reloadButton"));
+        navigator.currentPage()->setFocus();
+        QList<QWidget *> passed;
+        for (int i = 0; i < 60 && QApplication::focusWidget() != logo; ++i) {
+            passed << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &navigator, Qt::Key_Tab);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), logo) << "Tab never reached the logo";
+        EXPECT_FALSE(passed.contains(reload)) << "the logo comes first";
+        QTest::keyClick(logo, key);
+        EXPECT_TRUE(waitUntil([&] { return navigator.currentPage()->objectName() == "UserSettingsSupport"; }));
+        navigator.pop();
+        settle(30);
+    }
 }
 
 TEST_F(ShellTest, GoingBackOnTheShellAsksToExit)

@@ -6,13 +6,17 @@
 #include "styles/app_theme.h"
 #include "widget/kit/elided_label.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
+#include <ostream>
 
 namespace test_language_selector {
 
@@ -259,6 +263,130 @@ TEST_F(LanguageSelectorTest, TheNameTakesTheColoursOfANewTheme)
     EXPECT_EQ(label->palette().color(QPalette::WindowText), lightTheme().scheme.onSurface)
         << "a light window must not keep the dark theme's white text";
     applyTheme(darkTheme());
+}
+
+namespace {
+
+// The selector in a window between two fields, the window active.
+struct SelectorWindow {
+    explicit SelectorWindow(LanguageProvider *holder, bool enabled = true)
+    {
+        auto *column = new QVBoxLayout(&window);
+        before = new QLineEdit(&window);
+        selector = new LanguageSelector(enabled, holder, &window);
+        after = new QLineEdit(&window);
+        column->addWidget(before);
+        column->addWidget(selector);
+        column->addWidget(after);
+        window.resize(300, 200);
+        window.show();
+        window.activateWindow();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+    }
+
+    QWidget window;
+    QLineEdit *before;
+    LanguageSelector *selector;
+    QLineEdit *after;
+};
+
+struct OpenKey {
+    const char *name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+};
+
+void PrintTo(const OpenKey &c, std::ostream *os) { *os << c.name; }
+
+class LanguageSelectorKeyTest : public LanguageSelectorTest, public ::testing::WithParamInterface<OpenKey> {};
+
+} // namespace
+
+TEST_P(LanguageSelectorKeyTest, TheKeyOpensTheMenuOnTheLanguageInUseAndEnterPicksAnother)
+{
+    SelectorWindow shown(holder.get());
+    ASSERT_EQ(QApplication::focusWidget(), shown.selector) << "Tab reaches the selector";
+    QTest::keyClick(shown.selector, GetParam().key, GetParam().modifiers);
+    QMenu *menu = shown.selector->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    ASSERT_NE(menu->activeAction(), nullptr);
+    EXPECT_EQ(menu->activeAction()->data().toString(), QStringLiteral("en")) << "on the language in use";
+
+    QTest::keyClick(menu, Qt::Key_Down);
+    EXPECT_EQ(menu->activeAction()->data().toString(), QStringLiteral("es"));
+    QTest::keyClick(menu, Qt::Key_Return);
+    settle(50);
+    EXPECT_EQ(holder->currentLanguage(), QStringLiteral("es"));
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
+    EXPECT_EQ(shown.window.focusWidget(), shown.selector) << "the focus comes back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, LanguageSelectorKeyTest,
+                         ::testing::Values(OpenKey{"Return", Qt::Key_Return, Qt::NoModifier},
+                                           OpenKey{"Enter", Qt::Key_Enter, Qt::KeypadModifier},
+                                           OpenKey{"Space", Qt::Key_Space, Qt::NoModifier},
+                                           OpenKey{"AltDown", Qt::Key_Down, Qt::AltModifier}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(LanguageSelectorTest, EscapeClosesTheMenuWithoutAChange)
+{
+    SelectorWindow shown(holder.get());
+    ASSERT_EQ(QApplication::focusWidget(), shown.selector);
+    QTest::keyClick(shown.selector, Qt::Key_Space);
+    QMenu *menu = shown.selector->findChild<QMenu *>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return menu->isVisible(); }));
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    settle(50);
+    EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
+    EXPECT_EQ(holder->currentLanguage(), QStringLiteral("en"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(shown.window.focusWidget(), shown.selector);
+}
+
+TEST_F(LanguageSelectorTest, AFadedSelectorTakesNoFocusAndOtherKeysOpenNothing)
+{
+    SelectorWindow faded(holder.get(), false);
+    EXPECT_EQ(QApplication::focusWidget(), faded.after) << "Tab passes over it";
+
+    SelectorWindow shown(holder.get());
+    ASSERT_EQ(QApplication::focusWidget(), shown.selector);
+    for (const auto &[key, modifiers] : {std::pair{Qt::Key_Down, Qt::NoModifier}, std::pair{Qt::Key_A, Qt::NoModifier},
+                                         std::pair{Qt::Key_Return, Qt::ControlModifier}}) {
+        QTest::keyClick(shown.selector, key, modifiers);
+        EXPECT_EQ(shown.selector->findChild<QMenu *>(), nullptr) << key;
+    }
+}
+
+TEST_F(LanguageSelectorTest, TheFocusMarkShowsOnlyWhileItHasTheFocus)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        applyTheme(dark ? darkTheme() : lightTheme());
+        SelectorWindow shown(holder.get());
+        const QRgb mark = currentTheme().focusMarkColor.rgb() & 0xFFFFFF;
+        const auto markPixels = [&] {
+            const QImage image = shown.selector->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += (image.pixel(x, y) & 0xFFFFFF) == mark ? 1 : 0;
+            return count;
+        };
+        ASSERT_EQ(QApplication::focusWidget(), shown.selector);
+        const int focused = markPixels();
+        shown.before->setFocus(Qt::TabFocusReason);
+        const int unfocused = markPixels();
+        EXPECT_GT(focused - unfocused, 2 * shown.selector->width()) << "a ring around the name";
+        EXPECT_EQ(unfocused, 0);
+    }
+    applyTheme(lightTheme());
 }
 
 namespace {

@@ -7,16 +7,21 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QVariant>
 
 namespace trevalo {
 
 namespace {
+
+// Where a tappable widget keeps its KeyboardTap.
+constexpr const char *kTapProperty = "trevaloKeyboardTap";
 
 // Runs the tap for the keys of a click while its widget has the focus.
 class KeyboardTap : public QObject {
 public:
     KeyboardTap(QWidget *widget, std::function<void()> tap) : QObject(widget), widget_(widget), tap_(std::move(tap))
     {
+        widget->setProperty(kTapProperty, QVariant::fromValue<QObject *>(this));
         widget->installEventFilter(this);
     }
 
@@ -53,7 +58,8 @@ private:
 
 KeyboardTap *tapOf(QObject *object)
 {
-    return object ? object->findChild<KeyboardTap *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+    QObject *tap = object ? object->property(kTapProperty).value<QObject *>() : nullptr;
+    return tap && tap->parent() == object ? static_cast<KeyboardTap *>(tap) : nullptr;
 }
 
 // A tappable widget as a button with the press action.
@@ -100,6 +106,12 @@ void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radi
     widget->setFocusPolicy(Qt::StrongFocus);
     new KeyboardTap(widget, std::move(tap));
     new FocusRing(widget, radius);
+    // An interface made for it before (setting its name makes one) would
+    // stay a plain widget's.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<TapAccessible *>(made)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    }
 }
 
 FocusRing::FocusRing(QWidget *owner, qreal radius) : QFocusFrame(owner), owner_(owner), radius_(radius)

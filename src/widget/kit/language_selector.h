@@ -29,8 +29,6 @@ public:
     // (when there is one) and downloads both catalogues again, each download
     // replacing one still running for an earlier language.
     static void switchLanguage(LanguageProvider *holder, const QString &code);
-    // The open menu; null when closed.
-    QMenu *openMenu() const { return menu_; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -187,7 +187,13 @@ void LazyTileStrip::makeVisibleTiles()
                 break;
             }
         }
+        // The strip itself takes no focus, and Qt orders only widgets that
+        // do: it stands in the chain for a moment.
+        const Qt::FocusPolicy policy = focusPolicy();
+        if (before == this)
+            setFocusPolicy(Qt::TabFocus);
         QWidget::setTabOrder(before, made);
+        setFocusPolicy(policy);
         made->installEventFilter(this);
         made->show();
         tiles_[size_t(i)] = made;
