@@ -1,6 +1,7 @@
 #include "styles/focus_visibility.h"
 
 #include "styles/app_theme.h"
+#include "widget/kit/keyboard_tap.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -65,6 +67,19 @@ bool isModifier(int key)
     }
 }
 
+// A scroll area that takes the focus (so that the arrows scroll it) has
+// nothing of its own to mark: a ring goes over it, made the first time.
+void ringScrollArea(QObject *watched)
+{
+    auto *area = qobject_cast<QScrollArea *>(watched);
+    if (!area || area->findChild<FocusRing *>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    auto *ring = new FocusRing(area, 4);
+    ring->setGeometry(area->rect());
+    ring->raise();
+    ring->show();
+}
+
 class FocusVisibility : public QObject {
 public:
     using QObject::QObject;
@@ -97,6 +112,7 @@ protected:
                 default:
                     break;
                 }
+                ringScrollArea(watched);
                 mark(static_cast<QWidget *>(watched));
             }
             break;

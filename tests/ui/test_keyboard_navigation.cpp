@@ -27,6 +27,7 @@
 #include "widget/post/post_popup_menu.h"
 #include "widget/post/tutorial_widget.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -46,6 +47,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 namespace test_keyboard_navigation {
 
@@ -541,6 +543,29 @@ TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
 
     QTest::keyClick(focused(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil([&] { return navigator.currentPage() != page; })) << "a second Escape goes back";
+}
+
+// Tab walks the shell over what a user acts on, each in sight: the list
+// holding the sidebar's entries is no stop of its own.
+TEST_F(KeysTest, TabWalksTheShellOverItsControlsOnly)
+{
+    showNavigator(1280, 860);
+    navigator.pushNamed(QStringLiteral("/menu"));
+    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
+    settle(100);
+    std::set<std::string> reached;
+    for (int i = 0; i < 30; ++i) {
+        QTest::keyClick(focused(), Qt::Key_Tab);
+        QWidget *f = focused();
+        ASSERT_NE(f, nullptr);
+        EXPECT_TRUE(f->isVisible()) << nameOf(f);
+        EXPECT_EQ(f->objectName() == QStringLiteral("sidebarList"), false) << "stop " << i << " is the sidebar's list";
+        reached.insert(f->objectName().toStdString());
+    }
+    for (const char *control : {"menuEntry0", "menuEntry5", "reloadButton", "notificationBell", "userChip"})
+        EXPECT_TRUE(reached.count(control)) << control << " was never reached";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lists, FindKey,

@@ -247,7 +247,7 @@ const std::vector<ReachCase> &reachCases()
              return player;
          },
          [](ReachTest &t) { return t.opened.size() == 1 && t.opened[0] == videoPageUrl(QString::fromLatin1(kVideoId)); },
-         QString()},
+         QStringLiteral("Play")},
         {"VideoFullScreen",
          [](ReachTest &t) -> QWidget * {
              auto *player = new YoutubePlayerWidget(QString::fromLatin1(kVideoId), true, t.host);
@@ -255,7 +255,7 @@ const std::vector<ReachCase> &reachCases()
              return player;
          },
          [](ReachTest &t) { return qobject_cast<YoutubePlayerPage *>(t.navigator->currentPage()) != nullptr; },
-         QString()},
+         QStringLiteral("Expand")},
     };
     return cases;
 }

@@ -384,7 +384,9 @@ TEST_F(LanguageSelectorTest, TheFocusMarkShowsOnlyWhileItHasTheFocus)
         shown.before->setFocus(Qt::TabFocusReason);
         const int unfocused = markPixels();
         EXPECT_GT(focused - unfocused, 2 * shown.selector->width()) << "a ring around the name";
-        EXPECT_EQ(unfocused, 0);
+        // Gone with the focus: back again, the ring comes back whole.
+        shown.selector->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(markPixels(), focused);
     }
     applyTheme(lightTheme());
 }

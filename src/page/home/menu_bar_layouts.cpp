@@ -146,6 +146,8 @@ QWidget *MenuBarPage::buildSidebar()
 
     auto *scroll = new QScrollArea(sidebar);
     scroll->setObjectName(QStringLiteral("sidebarList"));
+    // The entries take the keys; the list itself is no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -11,9 +11,11 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/focus_mark.h"
+#include "widget/kit/language_follower.h"
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/web_view_engine.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -566,8 +568,61 @@ QRectF YoutubePlayerWidget::playButtonRect() const
     return button;
 }
 
+// While a tap does something, the player is a button to a screen reader,
+// named after what the tap does, with the press action.
+class PlayerAccessible : public QAccessibleWidget {
+public:
+    explicit PlayerAccessible(YoutubePlayerWidget *player) : QAccessibleWidget(player, QAccessible::Button) {}
+
+    YoutubePlayerWidget *player() const { return static_cast<YoutubePlayerWidget *>(widget()); }
+
+    QAccessible::Role role() const override
+    {
+        return player()->focusPolicy() == Qt::NoFocus ? QAccessible::Graphic : QAccessible::Button;
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name && player()->focusPolicy() != Qt::NoFocus)
+            return player()->expandable_ ? S::current().buttonExpand() : S::current().buttonPlay();
+        return QAccessibleWidget::text(t);
+    }
+
+    QStringList actionNames() const override
+    {
+        if (player()->focusPolicy() == Qt::NoFocus)
+            return QAccessibleWidget::actionNames();
+        return QAccessibleWidget::actionNames() << pressAction();
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if (actionName == pressAction() && player()->focusPolicy() != Qt::NoFocus) {
+            player()->tap();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+};
+
+namespace {
+
+QAccessibleInterface *playerAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *player = qobject_cast<YoutubePlayerWidget *>(object))
+        return new PlayerAccessible(player);
+    return nullptr;
+}
+
+} // namespace
+
 void YoutubePlayerWidget::updateKeyboardReach()
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(playerAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     const bool reachable = playable_ && (expandable_ || mode_ == Mode::Still);
     setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
 }

@@ -151,6 +151,7 @@ protected:
 
 private:
     friend class PlayerCover;
+    friend class PlayerAccessible;
 
     QCoro::Task<> loadStill(QUrl address);
     void startWebPlayer(WebViewEngine &engine);
