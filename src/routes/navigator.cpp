@@ -3,6 +3,8 @@
 #include "controller/detached.h"
 #include "routes/app_keys.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLoggingCategory>
@@ -219,6 +221,16 @@ void Navigator::keyPressEvent(QKeyEvent *event)
 {
     // The key arrives here only when the page left it: an open editor, a
     // popup or a sheet of its own took it first.
+    // Enter that the focused button left alone presses it, as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & ~Qt::KeypadModifier)) {
+        auto *button = qobject_cast<QAbstractButton *>(QApplication::focusWidget());
+        if (button && isAncestorOf(button) && button->isEnabled() && !event->isAutoRepeat()) {
+            button->click();
+            event->accept();
+            return;
+        }
+    }
     if (event->key() == Qt::Key_Escape && !(event->modifiers() & ~Qt::KeypadModifier) && canPop()) {
         startDetached(maybePop(), "Going back");
         event->accept();

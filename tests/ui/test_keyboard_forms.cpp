@@ -18,6 +18,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "support/run_task.h"
+#include "widget/kit/language_selector.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
@@ -35,6 +36,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace test_keyboard_forms {
 
@@ -297,6 +299,36 @@ INSTANTIATE_TEST_SUITE_P(
                       SignInCase{"EmptyUserTakesTheKeysBack", "", "secret", true, false, false},
                       SignInCase{"EmptyPasswordKeepsThem", "ana", "", true, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Tab goes round the sign-in page as it reads, the language, theme and
+// version row at the top included, both ways.
+TEST_F(AuthKeysTest, TabGoesRoundTheSignInPageAsItReads)
+{
+    auto *page = open<LoginPage>(QStringLiteral("/login"));
+    ASSERT_EQ(QApplication::focusWidget(), page->userField()->edit());
+    settle(30);
+    std::vector<QWidget *> forward;
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward.push_back(QApplication::focusWidget());
+    }
+    const auto at = [&](const char *name) {
+        for (std::size_t i = 0; i < forward.size(); ++i)
+            if (forward[i] && forward[i]->objectName() == QLatin1String(name))
+                return int(i);
+        return -1;
+    };
+    const int theme = at("themeButton");
+    const int version = at("versionButton");
+    ASSERT_GE(theme, 1) << "Tab never reached the theme button";
+    ASSERT_EQ(version, theme + 1);
+    EXPECT_EQ(forward[std::size_t(version) + 1], page->userField()->edit()) << "from the top row into the form";
+    EXPECT_TRUE(qobject_cast<LanguageSelector *>(forward[std::size_t(theme) - 1])) << "the language before the theme";
+
+    page->userField()->edit()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("versionButton"));
+}
 
 TEST_F(AuthKeysTest, EnterInARegistrationFieldSignsUpOrShowsTheFirstWrongField)
 {

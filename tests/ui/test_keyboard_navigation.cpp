@@ -191,6 +191,35 @@ TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
     EXPECT_EQ(focused(), chip.data()) << "the keys are on " << nameOf(focused());
 }
 
+// Enter presses whatever button of a page has the keys: the shell's user
+// chip opens the side panel, a title bar's tool button does its action.
+TEST_F(KeysTest, EnterPressesTheFocusedButtonOfAnyPage)
+{
+    showNavigator(1000);
+    navigator.pushNamed(QStringLiteral("/menu"));
+    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
+    settle(30);
+    shell->userChip()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(shell->userChip(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return shell->sidePanel() != nullptr; })) << "Enter opened no panel";
+    QPointer<SidePanel> panel = shell->sidePanel();
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return panel.isNull(); }));
+
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *tool = new QToolButton(page);
+    column->addWidget(tool);
+    int pressed = 0;
+    QObject::connect(tool, &QToolButton::clicked, [&pressed] { ++pressed; });
+    navigator.push(page);
+    ASSERT_TRUE(waitUntil([&] { return tool->isVisible(); }));
+    tool->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(tool, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(pressed, 1);
+}
+
 // ---- Sheets -------------------------------------------------------------------------------------------------
 
 struct SheetCase {

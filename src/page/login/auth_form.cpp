@@ -8,6 +8,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/announce.h"
 #include "widget/kit/circular_progress.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/settings_row.h"
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QApplication>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -234,6 +236,40 @@ AuthFrame::AuthFrame(QWidget *parent) : QWidget(parent), column_(new QWidget), f
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
+
+bool AuthFrame::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops = tabStopsWithin(column_);
+    QWidget *focused = QApplication::focusWidget();
+    if (stops.isEmpty() || !focused || !column_->isAncestorOf(focused))
+        return QWidget::focusNextPrevChild(next);
+    const bool rightToLeft = layoutDirection() == Qt::RightToLeft;
+    const auto place = [this](const QWidget *w) { return w->mapTo(column_, QPoint(0, 0)); };
+    std::stable_sort(stops.begin(), stops.end(), [&](const QWidget *a, const QWidget *b) {
+        const QPoint pa = place(a);
+        const QPoint pb = place(b);
+        // One line where they overlap in height.
+        if (pa.y() + a->height() <= pb.y() || pb.y() + b->height() <= pa.y())
+            return pa.y() < pb.y();
+        return rightToLeft ? pa.x() > pb.x() : pa.x() < pb.x();
+    });
+    qsizetype at = stops.indexOf(focused);
+    if (at < 0) {
+        for (qsizetype i = 0; i < stops.size() && at < 0; ++i) {
+            if (stops.at(i)->isAncestorOf(focused))
+                at = i;
+        }
+    }
+    const qsizetype count = stops.size();
+    const qsizetype to = at < 0 ? (next ? 0 : count - 1) : (at + (next ? 1 : count - 1)) % count;
+    QWidget *target = stops.at(to);
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    for (QWidget *w = target->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w))
+            scroll->ensureWidgetVisible(target);
+    }
+    return true;
 }
 
 AuthFrame *AuthFrame::fillPage(QWidget *page)

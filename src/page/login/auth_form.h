@@ -126,8 +126,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Tab goes round the column as it reads: the language, theme and
+    // version row, then the form from top to bottom.
+    bool focusNextPrevChild(bool next) override;
 
 private:
+
     QWidget *column_;
     QVBoxLayout *form_;
 };
