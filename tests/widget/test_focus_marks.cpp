@@ -5,6 +5,7 @@
 #include "page/home/today_card_parts.h"
 #include "styles/app_theme.h"
 #include "styles/focus_visibility.h"
+#include "support/theme_restorer.h"
 #include "support/pixel_measures.h"
 #include "support/wait_until.h"
 #include "generated/l10n.h"
@@ -41,27 +42,6 @@ using namespace trevalo::testing;
 
 namespace {
 
-// Puts back the look the process had before the test.
-class ThemeRestorer {
-public:
-    ThemeRestorer() : sheet_(qApp->styleSheet()), palette_(QApplication::palette()) {}
-    ~ThemeRestorer()
-    {
-        for (const AppTheme &theme : {lightTheme(), darkTheme()}) {
-            if (theme.styleSheet == sheet_) {
-                applyTheme(theme);
-                return;
-            }
-        }
-        qApp->setStyleSheet(sheet_);
-        QApplication::setPalette(palette_);
-        resetThemeInForce();
-    }
-
-private:
-    QString sheet_;
-    QPalette palette_;
-};
 
 // A control made on a page of the test window. host is the window that
 // shows it when that is another one (a dialog), parking a widget of that

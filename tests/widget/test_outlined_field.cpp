@@ -3,6 +3,7 @@
 #include "page/diets/diet_meal_widgets.h"
 #include "styles/app_theme.h"
 #include "widget/kit/outlined_field.h"
+#include "support/theme_restorer.h"
 #include "support/pixel_measures.h"
 #include "support/wait_until.h"
 #include "support/warning_catcher.h"
@@ -25,27 +26,6 @@ using namespace trevalo::testing;
 
 namespace {
 
-// Puts back the look the process had before the test.
-class ThemeRestorer {
-public:
-    ThemeRestorer() : sheet_(qApp->styleSheet()), palette_(QApplication::palette()) {}
-    ~ThemeRestorer()
-    {
-        for (const AppTheme &theme : {lightTheme(), darkTheme()}) {
-            if (theme.styleSheet == sheet_) {
-                applyTheme(theme);
-                return;
-            }
-        }
-        qApp->setStyleSheet(sheet_);
-        QApplication::setPalette(palette_);
-        resetThemeInForce();
-    }
-
-private:
-    QString sheet_;
-    QPalette palette_;
-};
 
 bool isBorderColour(QColor pixel, QColor border)
 {
