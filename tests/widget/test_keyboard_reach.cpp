@@ -428,3 +428,24 @@ TEST_F(ReachTest, TabWalksALongStripInOrderAndScrollsEachTileIntoView)
 }
 
 } // namespace test_keyboard_reach
+
+// Tab goes along a Today card's controls as they read: back, the action,
+// forward.
+TEST(TodayCardKeys, TabGoesBackActionForward)
+{
+    using namespace trevalo;
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    today::PlanCard parts = today::planCard(QStringLiteral("card"), QStringLiteral("day"), QString(),
+                                            QStringLiteral("Training"), QStringLiteral("Strength"), QString());
+    column->addWidget(parts.card);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    parts.prev->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(parts.prev, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), parts.main);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), parts.next);
+}
+

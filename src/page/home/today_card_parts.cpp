@@ -182,11 +182,12 @@ PlanCard planCard(const QString &cardName, const QString &prefix, const QString 
 
     auto *controls = new QHBoxLayout;
     controls->setSpacing(4);
+    // Made in reading order, which Tab follows.
     parts.prev = new ArrowButton(QStringLiteral("chevron_left"), parts.card);
     parts.prev->setObjectName(prefix + QStringLiteral("Prev"));
+    parts.main = mainButton(prefix + QStringLiteral("Main"), parts.card);
     parts.next = new ArrowButton(QStringLiteral("chevron_right"), parts.card);
     parts.next->setObjectName(prefix + QStringLiteral("Next"));
-    parts.main = mainButton(prefix + QStringLiteral("Main"), parts.card);
     controls->addWidget(parts.prev);
     controls->addWidget(parts.main, 1);
     controls->addWidget(parts.next);
