@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace test_auth_pages {
 
 using namespace trevalo;
@@ -61,13 +63,7 @@ protected:
 
     void SetUp() override
     {
-        savedConfig = appConfig();
-        setAppConfig(AppConfig{server.baseUrl(), server.baseUrl() + QStringLiteral("/translate")});
-        setTranslator(std::make_unique<IdentityTranslator>());
-        intl::resetMessagesForTests();
-        clearStoredState();
-        globalToken.clear();
-        globalCurrentUser = User();
+        backend.emplace(server.baseUrl());
         setSnackSink([this](const QString &message) { snacks.push_back(message); });
         navigator.setRoutes(AppRoutes::routes());
         navigator.resize(420, 720);
@@ -77,9 +73,7 @@ protected:
     void TearDown() override
     {
         setSnackSink({});
-        setAppConfig(savedConfig);
-        setTranslator(nullptr);
-        intl::resetMessagesForTests();
+        backend.reset();
         runTask(UserPreferences().removeToken());
     }
 
@@ -108,7 +102,7 @@ protected:
     }
 
     RoutedServer server;
-    AppConfig savedConfig;
+    std::optional<TestBackendScope> backend;
     Navigator navigator;
     std::vector<QString> snacks;
 };

@@ -27,13 +27,7 @@ protected:
 
     void SetUp() override
     {
-        savedConfig = appConfig();
-        setAppConfig(AppConfig{server.baseUrl(), server.baseUrl() + QStringLiteral("/translate")});
-        setTranslator(std::make_unique<IdentityTranslator>());
-        intl::resetMessagesForTests();
-        clearStoredState();
-        globalToken.clear();
-        globalCurrentUser = User();
+        backend.emplace(server.baseUrl());
         globalServerAppStatus = AppServerStatus();
         globalListExercises.clear();
         globalListFoods.clear();
@@ -45,9 +39,7 @@ protected:
     {
         frame.reset();
         settle(20);
-        setTranslator(nullptr);
-        setAppConfig(savedConfig);
-        intl::resetMessagesForTests();
+        backend.reset();
     }
 
     StartApp &makeFrame(QSize size = {420, 720})
@@ -90,7 +82,7 @@ protected:
     std::unique_ptr<StartApp> frame;
 
 private:
-    AppConfig savedConfig;
+    std::optional<TestBackendScope> backend;
 };
 
 } // namespace trevalo::testing

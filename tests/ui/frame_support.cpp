@@ -1,6 +1,9 @@
 #include "ui/frame_support.h"
 
+#include "controller/global_functions.h"
+#include "controller/global_variables.h"
 #include "controller/shared_preferences.h"
+#include "generated/intl/messages_all.h"
 #include "support/run_task.h"
 #include "widget/kit/app_dialog.h"
 
@@ -88,6 +91,44 @@ void clearStoredState()
     runTask(preferences.removeExerciseList());
     runTask(preferences.removeFoodList());
     runTask(preferences.removeToken());
+}
+
+TestBackendScope::TestBackendScope(const QString &baseUrl) : saved_(appConfig())
+{
+    setAppConfig(AppConfig{baseUrl, baseUrl + QStringLiteral("/translate")});
+    setTranslator(std::make_unique<IdentityTranslator>());
+    intl::resetMessagesForTests();
+    clearStoredState();
+    globalToken.clear();
+    globalCurrentUser = User();
+}
+
+TestBackendScope::~TestBackendScope()
+{
+    setTranslator(nullptr);
+    setAppConfig(saved_);
+    intl::resetMessagesForTests();
+}
+
+Json completeUser(const QString &name, bool trainer)
+{
+    return Json{{"user_username", name.toStdString()},
+                {"user_email", "x@example.org"},
+                {"user_birthdate", "1990-01-01"},
+                {"user_sex", "F"},
+                {"user_height", "170"},
+                {"user_weight", "60"},
+                {"user_body", "meso"},
+                {"user_goal_weight", "58"},
+                {"user_goals", "fit"},
+                {"user_training_level", "1"},
+                {"user_visibility_training", "public"},
+                {"user_visibility_diets", "public"},
+                {"user_visibility_checks", "public"},
+                {"user_equipment", Json::array({"none"})},
+                {"user_suscription", trainer ? "PRO" : "FREE"},
+                {"user_trainings_count", 3},
+                {"user_diets_count", 2}};
 }
 
 } // namespace trevalo::testing

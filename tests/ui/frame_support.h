@@ -1,6 +1,8 @@
 #pragma once
 
+#include "controller/app_config.h"
 #include "controller/platform.h"
+#include "model/json.h"
 #include "support/recording_server.h"
 #include "support/wait_until.h"
 
@@ -159,5 +161,22 @@ private:
 
 // Forgets every stored preference, cache and session token of this process.
 void clearStoredState();
+
+// The app pointed at a test backend (and the translation route beside it),
+// with English messages, an identity translator, nothing stored and no one
+// signed in; put back as it was when it goes.
+class TestBackendScope {
+public:
+    explicit TestBackendScope(const QString &baseUrl);
+    ~TestBackendScope();
+    TestBackendScope(const TestBackendScope &) = delete;
+    TestBackendScope &operator=(const TestBackendScope &) = delete;
+
+private:
+    AppConfig saved_;
+};
+
+// A user record with every profile field the set-up check asks for.
+Json completeUser(const QString &name, bool trainer = false);
 
 } // namespace trevalo::testing

@@ -214,12 +214,7 @@ protected:
 
     void SetUp() override
     {
-        savedConfig = appConfig();
-        setAppConfig(AppConfig{server.baseUrl(), server.baseUrl() + QStringLiteral("/translate")});
-        setTranslator(std::make_unique<IdentityTranslator>());
-        intl::resetMessagesForTests();
-        globalToken.clear();
-        globalCurrentUser = User();
+        backend.emplace(server.baseUrl());
         setSnackSink([](const QString &) {});
         server.route(kToken, 403, "{}");
         server.route(kRegister, 400, "{}");
@@ -234,9 +229,7 @@ protected:
     void TearDown() override
     {
         setSnackSink({});
-        setAppConfig(savedConfig);
-        setTranslator(nullptr);
-        intl::resetMessagesForTests();
+        backend.reset();
     }
 
     template <typename Page>
@@ -249,7 +242,7 @@ protected:
     }
 
     RoutedServer server;
-    AppConfig savedConfig;
+    std::optional<TestBackendScope> backend;
     Navigator navigator;
 };
 

@@ -73,25 +73,6 @@ std::string nameOf(const QWidget *w)
     return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : "nothing";
 }
 
-Json completeUser(const char *name)
-{
-    return Json{{"user_username", name},
-                {"user_email", "x@example.org"},
-                {"user_birthdate", "1990-01-01"},
-                {"user_sex", "F"},
-                {"user_height", "170"},
-                {"user_weight", "60"},
-                {"user_body", "meso"},
-                {"user_goal_weight", "58"},
-                {"user_goals", "fit"},
-                {"user_training_level", "1"},
-                {"user_visibility_training", "public"},
-                {"user_visibility_diets", "public"},
-                {"user_visibility_checks", "public"},
-                {"user_equipment", Json::array({"none"})},
-                {"user_suscription", "FREE"}};
-}
-
 // A signed-in user, a routed backend answering little, and the app's routes
 // on a navigator of its own, shown and active.
 class KeysTest : public FrameTest {
@@ -101,7 +82,7 @@ protected:
         FrameTest::SetUp();
         setSnackSink([](const QString &) {});
         globalToken = QStringLiteral("tok");
-        globalCurrentUser = User::fromJson(completeUser("ana"));
+        globalCurrentUser = User::fromJson(completeUser(QStringLiteral("ana")));
         server.route("/wp-json/trevalo/v2/unread_notifications_count", 200, R"({"unread_count":0})");
         navigator.setRoutes(AppRoutes::routes());
     }

@@ -53,28 +53,6 @@ QByteArray userPath(const QString &name)
     return "/wp-json/trevalo/v2/getUser/" + name.toUtf8();
 }
 
-// A user record with every profile field the set-up check asks for.
-Json completeUser(const QString &name, bool trainer = false)
-{
-    return Json{{"user_username", name.toStdString()},
-                {"user_email", "x@example.org"},
-                {"user_birthdate", "1990-01-01"},
-                {"user_sex", "F"},
-                {"user_height", "170"},
-                {"user_weight", "60"},
-                {"user_body", "meso"},
-                {"user_goal_weight", "58"},
-                {"user_goals", "fit"},
-                {"user_training_level", "1"},
-                {"user_visibility_training", "public"},
-                {"user_visibility_diets", "public"},
-                {"user_visibility_checks", "public"},
-                {"user_equipment", Json::array({"none"})},
-                {"user_suscription", trainer ? "PRO" : "FREE"},
-                {"user_trainings_count", 3},
-                {"user_diets_count", 2}};
-}
-
 class ShellTest : public FrameTest {
 protected:
     void SetUp() override
