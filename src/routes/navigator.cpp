@@ -13,6 +13,8 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <utility>
+
 namespace trevalo {
 
 namespace {
@@ -48,6 +50,11 @@ QWidget *Navigator::build(const QString &name, const QVariant &argument)
 
 QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
 {
+    if (!stack_.empty() && stack_.back().page) {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus && stack_.back().page->isAncestorOf(focus))
+            stack_.back().focus = focus;
+    }
     auto *result = new RouteResult;
     stack_.push_back(Route{page, name, result});
     addWidget(page);
@@ -59,7 +66,13 @@ void Navigator::showTop()
 {
     if (QWidget *top = currentPage()) {
         setCurrentWidget(top);
-        top->setFocus();
+        // Back on a page, the keys return to what opened the next one.
+        const QPointer<QWidget> opener = std::exchange(stack_.back().focus, nullptr);
+        if (opener && top->isAncestorOf(opener) && opener->isVisible() && opener->isEnabled() &&
+            opener->focusPolicy() != Qt::NoFocus)
+            opener->setFocus(Qt::OtherFocusReason);
+        else
+            top->setFocus();
     }
     Q_EMIT routeChanged();
 }

@@ -85,6 +85,8 @@ private:
         QPointer<QWidget> page;
         QString name;
         QPointer<RouteResult> result;
+        // What had the keys in the page when another went over it.
+        QPointer<QWidget> focus;
     };
 
     QPointer<RouteResult> addRoute(QWidget *page, const QString &name);

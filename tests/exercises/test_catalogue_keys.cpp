@@ -386,7 +386,8 @@ protected:
 
 } // namespace
 
-TEST_F(FoodCatalogueKeysTest, EnterOnTheCurrentFoodOpensItsDetail)
+// Enter opens the current food; Escape comes back with the keys on it.
+TEST_F(FoodCatalogueKeysTest, EnterOnTheCurrentFoodOpensItsDetailAndEscapeComesBackToIt)
 {
     FoodListPage *page = open(false, false);
     page->view()->setFocus(Qt::TabFocusReason);
@@ -400,6 +401,11 @@ TEST_F(FoodCatalogueKeysTest, EnterOnTheCurrentFoodOpensItsDetail)
     ASSERT_NE(detail, nullptr);
     EXPECT_EQ(detail->currentIndex(), row);
     EXPECT_EQ(detail->foods().at(std::size_t(row)).id, id);
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator->currentPage() == page; })) << "Escape did not go back";
+    EXPECT_EQ(QApplication::focusWidget(), page->view());
+    EXPECT_EQ(page->view()->currentIndex().row(), row);
 }
 
 } // namespace test_catalogue_keys

@@ -491,6 +491,59 @@ TEST_F(KeysTest, EscapeGoesBackFromAPushedPageOnceNothingInItTakesTheKey)
     EXPECT_TRUE(waitUntil([&] { return pushed.isNull(); }));
 }
 
+struct BackCase {
+    const char *name;
+    std::function<void(QWidget *)> goBack;
+};
+
+// A first page of two buttons; the second opens a page over it.
+class BackFocus : public KeysTest, public ::testing::WithParamInterface<BackCase> {
+protected:
+    void SetUp() override
+    {
+        KeysTest::SetUp();
+        showNavigator(480);
+        first = new QWidget;
+        auto *column = new QVBoxLayout(first);
+        column->addWidget(new QPushButton(QStringLiteral("one"), first));
+        opener = new QPushButton(QStringLiteral("two"), first);
+        column->addWidget(opener);
+        QObject::connect(opener, &QPushButton::clicked, &navigator, [this] { navigator.push(new QWidget); });
+        navigator.push(first);
+        opener->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(opener, Qt::Key_Return);
+        ASSERT_NE(navigator.currentPage(), first) << "Enter opened nothing";
+    }
+
+    QWidget *first = nullptr;
+    QPointer<QPushButton> opener;
+};
+
+TEST_P(BackFocus, TheKeysReturnToWhatOpenedThePage)
+{
+    GetParam().goBack(focused() ? focused() : &navigator);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == first; })) << "did not go back";
+    EXPECT_EQ(focused(), opener.data()) << "the keys are on " << nameOf(focused());
+}
+
+TEST_P(BackFocus, TheKeysGoToThePageWhenWhatOpenedItHasGone)
+{
+    delete opener.data();
+    GetParam().goBack(focused() ? focused() : &navigator);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == first; })) << "did not go back";
+    EXPECT_TRUE(holdsKeys(first)) << "the keys are on " << nameOf(focused());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, BackFocus,
+    ::testing::Values(BackCase{"Escape", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+                      BackCase{"AltLeft", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+                      BackCase{"BackMouseButton",
+                               [](QWidget *w) {
+                                   QTest::mouseClick(Navigator::of(w), Qt::BackButton);
+                               }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 void fillCatalogues()
 {
     globalListExercises.clear();
