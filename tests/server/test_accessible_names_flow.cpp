@@ -1,6 +1,8 @@
-// Every button a screen reader meets on the program's screens has a name:
-// each screen is opened against the stand-in backend, signed in as its demo
-// users, and its accessible tree is walked as a reader walks it.
+// Every button a screen reader meets on the program's screens has a name,
+// and every control the keys reach shows a mark while it has them: each
+// screen is opened against the stand-in backend, signed in as its demo
+// users, its accessible tree is walked as a reader walks it, and each of its
+// Tab stops is given the focus as Tab gives it.
 
 #include "controller/global_variables.h"
 #include "crono/crono_test_support.h"
@@ -21,11 +23,16 @@
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
 #include "server/server_fixture.h"
+#include "styles/app_theme.h"
+#include "support/theme_restorer.h"
 #include "ui/frame_support.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusFrame>
+#include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QToolButton>
@@ -93,6 +100,98 @@ QStringList unnamedButtonsOnScreen(int &seen)
     return unnamed;
 }
 
+// "objectName (Class)", in the nearest named parent when it has no name.
+QString describe(const QObject *object)
+{
+    QString text = QStringLiteral("%1 (%2)").arg(object->objectName(), QString::fromLatin1(object->metaObject()->className()));
+    if (object->objectName().isEmpty()) {
+        for (const QObject *parent = object->parent(); parent; parent = parent->parent()) {
+            if (!parent->objectName().isEmpty()) {
+                text += QStringLiteral(" in ") + parent->objectName();
+                break;
+            }
+        }
+    }
+    return text;
+}
+
+// Whether the whole widget lies inside each of its ancestors (a stop half
+// scrolled out of its view could have its mark in the hidden half).
+bool wholeInSight(const QWidget *widget)
+{
+    const QWidget *window = widget->window();
+    const QRect own(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    for (const QWidget *w = widget->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (!QRect(w->mapTo(window, QPoint(0, 0)), w->size()).contains(own))
+            return false;
+    }
+    return QRect(QPoint(0, 0), window->size()).contains(own);
+}
+
+// Whether nothing lies over the widget's centre (a panel's dimmed backdrop
+// over the page behind it).
+bool onTop(const QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QWidget *hit = window->childAt(widget->mapTo(window, widget->rect().center()));
+    return !hit || hit == widget || widget->isAncestorOf(hit);
+}
+
+QImage grabAround(const QWidget *widget, QWidget *window)
+{
+    // 4 around it: a ring outside it would show there.
+    const QRect area(widget->mapTo(window, QPoint(-4, -4)), widget->size() + QSize(8, 8));
+    return window->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// What the keys work on now: a sheet or panel over the pages, else the top
+// page; a dialog over the navigator.
+QWidget *keysScope()
+{
+    QWidget *window = QApplication::activeWindow();
+    auto *navigator = qobject_cast<Navigator *>(window);
+    if (!navigator)
+        return window;
+    QWidget *scope = navigator->currentPage();
+    for (QWidget *child : navigator->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (child->isVisible() && navigator->indexOf(child) < 0 && !qobject_cast<QFocusFrame *>(child))
+            scope = child;
+    return scope;
+}
+
+// The Tab stops of the screen in sight that show no change while they have
+// the focus; `seen` counts the stops tried.
+QStringList unmarkedStopsOnScreen(int &seen)
+{
+    QStringList unmarked;
+    QWidget *scope = keysScope();
+    if (!scope)
+        return unmarked;
+    QWidget *window = scope->window();
+    QList<QPointer<QWidget>> stops;
+    for (QWidget *w : scope->findChildren<QWidget *>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() &&
+            !qobject_cast<QFocusFrame *>(w) && wholeInSight(w) && onTop(w))
+            stops << w;
+    }
+    for (const QPointer<QWidget> &stop : stops) {
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        QApplication::processEvents();
+        if (!stop || !stop->isVisible() || QApplication::activeWindow() != window)
+            continue;
+        const QImage before = grabAround(stop, window);
+        stop->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        if (!stop || !stop->hasFocus())
+            continue;
+        ++seen;
+        if (grabAround(stop, window) == before)
+            unmarked << describe(stop);
+    }
+    return unmarked;
+}
+
 class AccessibleNamesFlow;
 
 struct ScreenCase {
@@ -111,7 +210,8 @@ class AccessibleNamesFlow : public ServerTest, public ::testing::WithParamInterf
 public:
     using ServerTest::client;
 
-    // Fails on every unnamed button on the screen, naming the screen.
+    // Fails on every unnamed button and every unmarked Tab stop on the
+    // screen, naming the screen.
     void check(const QString &screen)
     {
         settle(50);
@@ -120,6 +220,9 @@ public:
         // The walk reached the screen's buttons (a back arrow or a title-bar
         // action at least).
         EXPECT_GE(seen, 2) << "on " << screen.toStdString();
+        int stops = 0;
+        EXPECT_EQ(unmarkedStopsOnScreen(stops), QStringList()) << "on " << screen.toStdString();
+        EXPECT_GE(stops, 1) << "on " << screen.toStdString();
     }
 
     template <typename Page>
@@ -181,6 +284,7 @@ public:
         }
     }
 
+    ThemeRestorer restorer;
     CronoSeams seams;
     Navigator navigator;
     FakePlatform fakes;
@@ -191,10 +295,14 @@ protected:
         ServerTest::SetUp();
         if (HasFatalFailure())
             return;
+        // The program's look, marks included.
+        applyTheme(lightTheme());
         setSnackSink([](const QString &) {});
         navigator.setRoutes(AppRoutes::routes());
         navigator.resize(1100, 800);
         navigator.show();
+        navigator.activateWindow();
+        ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == &navigator; }));
         if (GetParam().role)
             signInAs(QString::fromLatin1(GetParam().role));
     }
@@ -216,7 +324,7 @@ protected:
 
 } // namespace
 
-TEST_P(AccessibleNamesFlow, EveryButtonOnTheScreenHasAName)
+TEST_P(AccessibleNamesFlow, EveryButtonHasANameAndEveryTabStopAMark)
 {
     GetParam().open(*this);
 }

@@ -146,7 +146,7 @@ TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
     QTest::keyClick(chip, Qt::Key_Space);
     QPointer<SidePanel> panel = shell->sidePanel();
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(holdsKeys(panel));
+    ASSERT_TRUE(holdsKeys(panel->panel())) << "the keys are on " << nameOf(focused());
 
     // Round and round the panel, both ways: never the shell behind it.
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {

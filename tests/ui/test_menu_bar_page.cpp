@@ -435,7 +435,10 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == shell && panel && panel->isVisible(); }));
     settle(20);
     QWidget *focused = navigator.focusWidget();
-    ASSERT_EQ(focused, panel.data()) << "the keys go to the panel again, not " << focused->metaObject()->className() << " " << focused->objectName().toStdString();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_TRUE(panel->panel()->isAncestorOf(focused))
+        << "the keys go to the panel again, not " << focused->metaObject()->className() << " "
+        << focused->objectName().toStdString();
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(focused, &escape);
     EXPECT_TRUE(waitUntil([&] { return panel.isNull(); }));

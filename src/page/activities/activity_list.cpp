@@ -126,7 +126,9 @@ ActivityList::ActivityList(std::shared_ptr<QDate> titleDay, User user, QWidget *
       d(std::make_unique<Private>())
 {
     setObjectName(QStringLiteral("activityList"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page holds the keys for its arrows when nothing in it has them; Tab
+    // goes to its controls only.
+    setFocusPolicy(Qt::ClickFocus);
     d->user = std::move(user);
     d->calendarUser = d->user;
     d->selected = wallClockNow();

@@ -66,7 +66,8 @@ SidePanel::SidePanel(QWidget *shell)
 {
     setObjectName(QStringLiteral("sidePanelLayer"));
     setAttribute(Qt::WA_StyledBackground, false);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys only while nothing in the panel can.
+    setFocusPolicy(Qt::ClickFocus);
     panel_->setObjectName(QStringLiteral("sidePanel"));
     // Enter opens the focused row, as Space does.
     new EnterPressesButtons(panel_);
@@ -163,7 +164,8 @@ void SidePanel::open()
     setGeometry(parentWidget()->rect());
     show();
     raise();
-    setFocus();
+    if (!focusFirstIn(panel_))
+        setFocus();
     slide_->stop();
     slide_->setStartValue(0.0);
     slide_->setEndValue(1.0);

@@ -734,6 +734,15 @@ void CatalogueView::focusInEvent(QFocusEvent *event)
     viewport()->update();
 }
 
+void CatalogueView::paintEvent(QPaintEvent *event)
+{
+    QListView::paintEvent(event);
+    if (hasFocus() && !currentIndex().isValid()) {
+        QPainter p(viewport());
+        paintFocusMark(p, QRectF(viewport()->rect()), 4);
+    }
+}
+
 void CatalogueView::focusOutEvent(QFocusEvent *event)
 {
     QListView::focusOutEvent(event);

@@ -269,6 +269,8 @@ protected:
     void keyboardSearch(const QString &search) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
+    // With no current card (an empty list), the ring goes round the view.
+    void paintEvent(QPaintEvent *event) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:

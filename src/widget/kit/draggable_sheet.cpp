@@ -3,6 +3,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
@@ -49,6 +50,7 @@ void SheetDragHandle::paintEvent(QPaintEvent *)
 SheetTitleBar::SheetTitleBar(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::OpenHandCursor);
+    setProperty(kPrimaryBar, true);
 }
 
 void SheetTitleBar::paintEvent(QPaintEvent *)

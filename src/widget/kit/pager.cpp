@@ -1,5 +1,7 @@
 #include "widget/kit/pager.h"
 
+#include "widget/kit/keyboard_tap.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -20,6 +22,7 @@ constexpr qreal kDragSlop = 8;
 Pager::Pager(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    new FocusRing(this, 4);
     // Left and Right turn the page wherever the focus is inside the pager,
     // except in widgets that use those keys themselves (text fields).
     for (const auto &[key, turn] : {std::pair{Qt::Key_Left, &Pager::previous}, std::pair{Qt::Key_Right, &Pager::next}}) {

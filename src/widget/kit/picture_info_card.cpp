@@ -4,6 +4,7 @@
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/keyboard_tap.h"
 
 #include <QPainter>
 #include <QResizeEvent>
@@ -131,6 +132,8 @@ PictureInfoCard::PictureInfoCard(const QString &imageSource, QWidget *parent) : 
     // A dim disc keeps the white icon readable on light pictures.
     button_->setStyleSheet(QStringLiteral("QToolButton { background: rgba(0, 0, 0, 70); border: none; border-radius: %1px; }")
                                .arg(kButtonSide / 2));
+    // Its own sheet leaves no room for the style's ring: one goes over it.
+    new FocusRing(button_, kButtonSide / 2.0);
     connect(button_, &QToolButton::clicked, this, &PictureInfoCard::infoToggleRequested);
     setInfoShown(false);
 }
