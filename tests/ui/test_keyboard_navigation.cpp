@@ -206,6 +206,8 @@ TEST_F(KeysTest, EnterPressesTheFocusedButtonOfAnyPage)
 struct SheetCase {
     const char *name;
     std::function<DraggableSheet *(QWidget *opener, QWidget *page)> open;
+    // Where the keys start: the first field, else the first control.
+    const char *firstStop;
 };
 
 void PrintTo(const SheetCase &c, std::ostream *os)
@@ -245,6 +247,8 @@ TEST_P(SheetKeys, KeepTheKeysInsideAndGiveThemBackOnEscape)
     QPointer<DraggableSheet> sheet = GetParam().open(opener, page);
     ASSERT_NE(sheet, nullptr);
     ASSERT_TRUE(waitUntil([&] { return sheet->isVisible(); }));
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_EQ(focused()->objectName(), QLatin1String(GetParam().firstStop)) << "the keys are on " << nameOf(focused());
     for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
         for (int i = 0; i < 16; ++i) {
             QTest::keyClick(focused(), key);
@@ -271,11 +275,13 @@ INSTANTIATE_TEST_SUITE_P(
                                         return nullptr;
                                     LiftedWeightsSheet *body = row->showLiftedWeightsDialog();
                                     return body ? sheetAround(body) : nullptr;
-                                }},
+                                },
+                                "liftedWeightsWeight"},
                       SheetCase{"Tutorial",
                                 [](QWidget *opener, QWidget *) {
                                     return showTutorialWidget(opener, QStringLiteral("Lift slowly."), QString());
-                                }}),
+                                },
+                                "sheetClose"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // ---- Menus --------------------------------------------------------------------------------------------------

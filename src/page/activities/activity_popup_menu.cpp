@@ -10,6 +10,9 @@
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/loading_dialog.h"
 
+#include <QApplication>
+#include <QPointer>
+
 #include <algorithm>
 
 namespace trevalo {
@@ -75,6 +78,7 @@ QCoro::Task<void> openActivity(ActionState state)
     if (state.menu)
         QObject::connect(page, &ActivityPage::saved, state.menu.data(), &ActivityPopupMenu::saved);
     // The sheet waits hidden under the editor.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     if (state.sheet)
         state.sheet->hide();
     QCoro::Task<QVariant> pushed = navigator->push(page);
@@ -83,9 +87,7 @@ QCoro::Task<void> openActivity(ActionState state)
         if (result.toBool()) {
             state.sheet->dismiss();
         } else {
-            state.sheet->show();
-            state.sheet->raise();
-            state.sheet->setFocus(Qt::PopupFocusReason);
+            state.sheet->reveal(focused);
         }
     }
     state.reload();

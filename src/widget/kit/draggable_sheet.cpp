@@ -9,6 +9,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <QHBoxLayout>
@@ -64,7 +65,8 @@ DraggableSheet::DraggableSheet(QWidget *window, QWidget *panel, qreal maxPanelWi
       focusReturn_(window)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setFocusPolicy(Qt::StrongFocus);
+    // It holds the keys only while nothing in the panel can.
+    setFocusPolicy(Qt::ClickFocus);
     panel_->setParent(this);
     new EnterPressesButtons(panel_);
     window->installEventFilter(this);
@@ -80,10 +82,18 @@ DraggableSheet *DraggableSheet::open(QWidget *context, QWidget *panel, qreal max
         return nullptr;
     }
     auto *sheet = new DraggableSheet(window, panel, maxPanelWidth, extent);
-    sheet->show();
-    sheet->raise();
-    sheet->setFocus(Qt::PopupFocusReason);
+    sheet->reveal();
     return sheet;
+}
+
+void DraggableSheet::reveal(QWidget *focus)
+{
+    show();
+    raise();
+    if (focus && isAncestorOf(focus) && focus->isVisible() && focus->isEnabled())
+        focus->setFocus(Qt::OtherFocusReason);
+    else if (!focusFirstIn(panel_))
+        setFocus(Qt::PopupFocusReason);
 }
 
 void DraggableSheet::addDragArea(QWidget *area)
@@ -205,6 +215,7 @@ TitledSheetPanel::TitledSheetPanel(const QString &title, QWidget *body, qreal co
                                 titleBar_);
     bar->addWidget(titleText_, 1);
     auto *close = new QToolButton(titleBar_);
+    close->setObjectName(QStringLiteral("sheetClose"));
     close->setAutoRaise(true);
     close->setIconSize(QSize(24, 24));
     close->setFixedSize(40, 40);
@@ -309,14 +320,13 @@ QCoro::Task<QVariant> awaitWithSheetHidden(QWidget *inSheet, QCoro::Task<QVarian
     for (QWidget *w = inSheet; w && !found; w = w->parentWidget())
         found = qobject_cast<DraggableSheet *>(w);
     QPointer<DraggableSheet> sheet(found);
+    // The keys come back to what had them in the sheet.
+    QPointer<QWidget> focused = QApplication::focusWidget();
     if (sheet)
         sheet->hide();
     QVariant result = co_await std::move(pushed);
-    if (sheet) {
-        sheet->show();
-        sheet->raise();
-        sheet->setFocus(Qt::PopupFocusReason);
-    }
+    if (sheet)
+        sheet->reveal(focused);
     co_return result;
 }
 

@@ -24,7 +24,8 @@ class SchemeText;
 // the minimum and the maximum); a drag below the minimum, a tap on the
 // backdrop, Escape or the back key close it. It deletes itself when closed.
 // While it is open, Tab and Backtab go round the panel's controls only, and
-// once closed the focus goes back to the control that had it before.
+// It opens with the keys on its first field, else its first control; once
+// closed the focus goes back to the control that had it before.
 class DraggableSheet : public QWidget {
     Q_OBJECT
 public:
@@ -42,6 +43,9 @@ public:
     qreal fraction() const { return fraction_; }
     // Pressing and moving on this widget drags the sheet.
     void addDragArea(QWidget *area);
+    // Shows the sheet again over what hid it, the keys on `focus` when that
+    // is still in it and shown, else on its first field or control.
+    void reveal(QWidget *focus = nullptr);
 
 public Q_SLOTS:
     void dismiss();
