@@ -121,7 +121,9 @@ bool EnterPressesButtons::eventFilter(QObject *watched, QEvent *event)
     auto *button = qobject_cast<QAbstractButton *>(watched);
     if (!button || !button->hasFocus() || !root_->isAncestorOf(button) || !button->isEnabled())
         return false;
-    button->click();
+    // A held key presses once.
+    if (!key->isAutoRepeat())
+        button->click();
     return true;
 }
 
