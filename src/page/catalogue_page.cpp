@@ -10,6 +10,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/language_follower.h"
 
 #include <QAction>
@@ -225,9 +226,7 @@ void CatalogueListPage::toggleLayout()
 
 void CatalogueListPage::dropFocus()
 {
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
-    search_->clearFocus();
+    dropFocusUnlessKeyboard(this);
 }
 
 void CatalogueListPage::tapRow(int row)

@@ -25,7 +25,10 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 {
     auto *back = new QShortcut(QKeySequence::Back, this);
     back->setContext(Qt::WindowShortcut);
-    connect(back, &QShortcut::activated, this, [this] { startDetached(maybePop(), "Going back"); });
+    connect(back, &QShortcut::activated, this, [this] {
+        if (!backToLayer())
+            startDetached(maybePop(), "Going back");
+    });
 }
 
 Navigator::~Navigator()
@@ -220,10 +223,24 @@ void Navigator::pageDestroyed(QObject *page)
     }
 }
 
+bool Navigator::backToLayer()
+{
+    QWidget *focus = QApplication::focusWidget();
+    QWidget *top = currentPage();
+    if (!focus || !top || focus == this || focus->window() != window() || focus == top || top->isAncestorOf(focus))
+        return false;
+    // Given to the layer as Escape, which closes it (a field in it leaves the
+    // key to the layer).
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(focus, &escape);
+    return true;
+}
+
 void Navigator::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::BackButton) {
-        startDetached(maybePop(), "Going back");
+        if (!backToLayer())
+            startDetached(maybePop(), "Going back");
         event->accept();
         return;
     }

@@ -76,6 +76,8 @@ Q_SIGNALS:
     void routeChanged();
 
 protected:
+    // The pointer's back button goes back, a sheet or panel over the pages
+    // first.
     void mousePressEvent(QMouseEvent *event) override;
     // Escape that nothing in the top page took goes back, as Alt+Left does.
     void keyPressEvent(QKeyEvent *event) override;
@@ -90,6 +92,9 @@ private:
     };
 
     QPointer<RouteResult> addRoute(QWidget *page, const QString &name);
+    // With the keys on a sheet or panel over the pages (in the window, not in
+    // the top page), the back key closes that first: true when it went there.
+    bool backToLayer();
     QWidget *build(const QString &name, const QVariant &argument);
     void showTop();
     void pageDestroyed(QObject *page);

@@ -540,6 +540,20 @@ TEST_P(BackFocus, TheKeysGoToThePageWhenWhatOpenedItHasGone)
     EXPECT_TRUE(holdsKeys(first)) << "the keys are on " << nameOf(focused());
 }
 
+// With a sheet open over a pushed page, going back closes the sheet, not the
+// page under it.
+TEST_P(BackFocus, ASheetOverThePageClosesFirst)
+{
+    QWidget *second = navigator.currentPage();
+    QPointer<DraggableSheet> sheet = showTutorialWidget(second, QStringLiteral("Lift slowly."), QString());
+    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    ASSERT_TRUE(holdsKeys(sheet));
+    GetParam().goBack(focused());
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); })) << "the sheet stayed";
+    settle(20);
+    EXPECT_EQ(navigator.currentPage(), second) << "the page under the sheet went too";
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Keys, BackFocus,
     ::testing::Values(BackCase{"Escape", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},

@@ -15,6 +15,7 @@
 #include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "styles/focus_visibility.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/draggable_sheet.h"
@@ -22,8 +23,10 @@
 #include <QHttpServerRequest>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QToolButton>
@@ -436,6 +439,58 @@ TEST_F(LiftedWeightsTest, NewRecordDialogShowsHowToVerify)
     EXPECT_EQ(close->text(), S::current().buttonClose());
     tap(close);
     EXPECT_TRUE(waitUntil([this] { return dialog("newRecordDialog") == nullptr; }));
+}
+
+// Saved by the keys only, a new record's dialog closed by Enter: the keys
+// come back into the sheet, so Escape then closes the sheet and not the page
+// under it.
+TEST_F(LiftedWeightsTest, TheKeysStayInTheSheetThroughASaveAndItsDialog)
+{
+    server.queue(kLog1, 200, "[]");
+    server.queue(kSave, Canned{201, "{}"});
+    server.answer(kLog1, 200, list({entry("7", "60.0", "5")}));
+    // The program follows the keys' use, as it does from its start.
+    installFocusVisibility();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    LiftedWeightsRow *row = loadedRow();
+    LiftedWeightsSheet *body = row->showLiftedWeightsDialog();
+    ASSERT_NE(body, nullptr);
+    QPointer<DraggableSheet> sheet = window.findChild<DraggableSheet *>();
+    ASSERT_NE(sheet, nullptr);
+    auto keysInSheet = [&] {
+        QWidget *f = QApplication::focusWidget();
+        return sheet && f && sheet->isAncestorOf(f);
+    };
+    auto focusName = [] {
+        QWidget *f = QApplication::focusWidget();
+        return f ? std::string(f->metaObject()->className()) + " " + f->objectName().toStdString() : std::string("nothing");
+    };
+    ASSERT_EQ(QApplication::focusWidget(), body->weightField());
+    QTest::keyClicks(body->weightField(), QStringLiteral("60"));
+    QTest::keyClick(body->weightField(), Qt::Key_Return);
+    QTest::keyClicks(body->repsField(), QStringLiteral("5"));
+    QTest::keyClick(body->repsField(), Qt::Key_Return);
+    ASSERT_EQ(QApplication::focusWidget(), body->saveButton());
+    QTest::keyClick(body->saveButton(), Qt::Key_Return);
+    EXPECT_TRUE(keysInSheet()) << "while saving the keys are on " << focusName();
+
+    ASSERT_TRUE(waitUntil([this] { return dialog("newRecordDialog") != nullptr; }));
+    AppDialog *record = dialog("newRecordDialog");
+    ASSERT_TRUE(waitUntil([record] {
+        QWidget *f = QApplication::focusWidget();
+        return f && (f == record || record->isAncestorOf(f));
+    })) << "the keys are on " << focusName();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([this] { return dialog("newRecordDialog") == nullptr; }));
+    // The window comes back to the front, as the window manager brings it.
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(keysInSheet()) << "after the dialog the keys are on " << focusName();
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
+    EXPECT_EQ(nav->currentPage(), page) << "Escape closed the sheet only";
 }
 
 // ---- Deleting ---------------------------------------------------------------------------------------------

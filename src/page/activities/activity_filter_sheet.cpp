@@ -7,6 +7,7 @@
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/radio_role.h"
 #include "widget/kit/scroll_wheel.h"
 
@@ -131,8 +132,7 @@ void ActivityFilterSheet::finish(bool restore)
     }
     if (sheet_)
         sheet_->dismiss();
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard();
 }
 
 DraggableSheet *openTimeScaleSheet(QWidget *context, int currentMinutes, std::function<void(int)> chosen)

@@ -14,9 +14,10 @@
 #include "widget/kit/choosers.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/focus_scope.h"
+#include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/post/tutorial_widget.h"
-#include "widget/kit/language_follower.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -189,7 +190,7 @@ QWidget *CheckPage::buildMeasures(QWidget *form)
         if (i + 1 < kMeasureCount)
             connect(field, &QLineEdit::returnPressed, this, [this, i] { measures_[std::size_t(i + 1)]->setFocus(); });
         else
-            connect(field, &QLineEdit::returnPressed, field, [field] { field->clearFocus(); });
+            connect(field, &QLineEdit::returnPressed, field, [field] { dropFocusUnlessKeyboard(field); });
         measures_[std::size_t(i)] = field;
     }
     fieldColumn->addStretch(1);

@@ -10,6 +10,7 @@
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
@@ -234,8 +235,7 @@ void DietMealsView::removeMenu(int meal, int menu)
 QCoro::Task<> DietMealsView::addFoods(int meal, int menu)
 {
     QPointer<DietMealsView> self(this);
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard();
     Navigator *navigator = Navigator::of(this);
     if (!navigator)
         co_return;

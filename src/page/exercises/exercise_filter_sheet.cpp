@@ -7,8 +7,9 @@
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
-#include "widget/kit/language_follower.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/focus_scope.h"
+#include "widget/kit/language_follower.h"
 #include "widget/kit/scroll_wheel.h"
 #include "widget/kit/tile_painting.h"
 
@@ -371,8 +372,7 @@ ExerciseFilterSheet *ExerciseFilterSheet::open(QWidget *context, const ExerciseF
     body->sheet_ = sheet;
     connect(body, &ExerciseFilterSheet::doneRequested, sheet, [sheet] {
         sheet->dismiss();
-        if (QWidget *focused = QApplication::focusWidget())
-            focused->clearFocus();
+        dropFocusUnlessKeyboard();
     });
     return body;
 }

@@ -17,10 +17,11 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/page_scaffold.h"
-#include "widget/kit/social_links.h"
 #include "widget/kit/reading_margins.h"
+#include "widget/kit/social_links.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -293,8 +294,10 @@ QCoro::Task<> LiftedWeightsSheet::saveWeight()
         refreshSaving();
         co_return;
     }
-    if (QWidget *focused = focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard(this);
+    // The keys leave the button the save turns off for the next entry.
+    if (save_->hasFocus())
+        weight_->setFocus(Qt::OtherFocusReason);
     saving_ = true;
     refreshSaving();
 

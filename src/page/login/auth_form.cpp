@@ -11,9 +11,9 @@
 #include "widget/kit/focus_scope.h"
 #include "widget/kit/input_limit.h"
 #include "widget/kit/language_follower.h"
-#include "widget/kit/settings_row.h"
 #include "widget/kit/reading_margins.h"
 #include "widget/kit/scaled_picture.h"
+#include "widget/kit/settings_row.h"
 
 #include <QAction>
 #include <QImageReader>
@@ -364,8 +364,7 @@ void goToRoute(QWidget *page, const QString &route, bool replace)
 
 void dropFocus(QWidget *page)
 {
-    if (QWidget *focused = page->focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard(page);
 }
 
 void submitOnEnter(QLineEdit *field, QPushButton *button)

@@ -8,11 +8,12 @@
 #include "page/members/member_cards.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
-#include "widget/kit/catalogue_view.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/catalogue_view.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/scroll_wheel.h"
 
 #include <QApplication>
@@ -59,8 +60,7 @@ QCoro::Task<Page> fetchMembers(MembersListPage::Query query, int page)
 
 void dropFocus()
 {
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard();
 }
 
 } // namespace

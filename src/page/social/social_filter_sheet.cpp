@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/focus_scope.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -97,8 +98,7 @@ void SocialFilterSheet::finish(bool restore)
     }
     if (sheet_)
         sheet_->dismiss();
-    if (QWidget *focused = QApplication::focusWidget())
-        focused->clearFocus();
+    dropFocusUnlessKeyboard();
 }
 
 } // namespace trevalo

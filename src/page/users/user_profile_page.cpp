@@ -13,6 +13,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/user_popup_menu.h"
 #include "widget/kit/user_spinner_menu.h"
@@ -444,8 +445,7 @@ QCoro::Task<void> UserProfilePage::openList(ProfileSection section)
 
 void UserProfilePage::handlePostCardTap()
 {
-    if (QWidget *focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
-        focused->clearFocus();
+    dropFocusUnlessKeyboard(this);
     startDetached(loadUserData(), "Loading a profile");
     refresh();
 }

@@ -171,8 +171,9 @@ void DraggableSheet::paintEvent(QPaintEvent *)
 
 void DraggableSheet::mousePressEvent(QMouseEvent *event)
 {
-    // Presses that reach the sheet itself fall on the backdrop.
-    if (!panel_->geometry().contains(event->position().toPoint()))
+    // Presses that reach the sheet itself fall on the backdrop; the
+    // pointer's back button closes it anywhere, as the back key does.
+    if (event->button() == Qt::BackButton || !panel_->geometry().contains(event->position().toPoint()))
         dismiss();
     event->accept();
 }

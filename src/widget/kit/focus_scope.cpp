@@ -1,6 +1,7 @@
 #include "widget/kit/focus_scope.h"
 
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
@@ -103,6 +104,15 @@ bool focusFirstRefusedIn(QWidget *root)
         }
     }
     return false;
+}
+
+void dropFocusUnlessKeyboard(const QWidget *scope)
+{
+    if (focusMarkVisible())
+        return;
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && (!scope || scope == focused || scope->isAncestorOf(focused)))
+        focused->clearFocus();
 }
 
 EnterPressesButtons::EnterPressesButtons(QWidget *root) : QObject(root), root_(root)

@@ -24,6 +24,12 @@ bool focusFirstIn(QWidget *root, Qt::FocusReason reason = Qt::OtherFocusReason);
 // (the style's error property), scrolled into view; false when none does.
 bool focusFirstRefusedIn(QWidget *root);
 
+// Takes the focus off what holds it below scope (anywhere when scope is
+// null), as a tap beside the fields ends typing on a touch screen; while the
+// keys are in use (the focus is shown) it stays, so a keyboard user keeps
+// their place.
+void dropFocusUnlessKeyboard(const QWidget *scope = nullptr);
+
 // While it lives (a child of root), Enter or Return on a focused button
 // below root presses it, as Space does.
 class EnterPressesButtons : public QObject {
