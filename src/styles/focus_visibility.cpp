@@ -1,6 +1,7 @@
 #include "styles/focus_visibility.h"
 
 #include "styles/app_theme.h"
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/keyboard_tap.h"
 
 #include <QAbstractSlider>
@@ -11,6 +12,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
@@ -80,6 +82,19 @@ void ringScrollArea(QObject *watched)
     ring->show();
 }
 
+// One with nothing to scroll is no stop for Tab: it passes the keys on.
+void skipStillScrollArea(QObject *watched, Qt::FocusReason reason)
+{
+    auto *area = qobject_cast<QScrollArea *>(watched);
+    if (!area)
+        return;
+    const QScrollBar *down = area->verticalScrollBar();
+    const QScrollBar *across = area->horizontalScrollBar();
+    if (down->maximum() > down->minimum() || across->maximum() > across->minimum())
+        return;
+    passTabFocusOn(area, reason);
+}
+
 class FocusVisibility : public QObject {
 public:
     using QObject::QObject;
@@ -113,6 +128,7 @@ protected:
                     break;
                 }
                 ringScrollArea(watched);
+                skipStillScrollArea(watched, static_cast<QFocusEvent *>(event)->reason());
                 mark(static_cast<QWidget *>(watched));
             }
             break;

@@ -21,8 +21,10 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/pager.h"
 #include "widget/kit/user_popup_menu.h"
 #include "widget/post/post_popup_menu.h"
 #include "widget/post/tutorial_widget.h"
@@ -35,6 +37,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -562,6 +565,93 @@ INSTANTIATE_TEST_SUITE_P(
                                [](QWidget *w) {
                                    QTest::mouseClick(Navigator::of(w), Qt::BackButton);
                                }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// ---- Containers on the way of Tab ------------------------------------------------------------------------------
+
+// A container between two buttons, holding `inner` (or nothing to take
+// the keys when it is null).
+struct ContainerCase {
+    const char *name;
+    std::function<QWidget *(QWidget *parent, QWidget *inner)> make;
+    bool withInner;
+    // Whether Tab stops on the container itself.
+    bool stops;
+};
+
+QWidget *scrollAreaOf(QWidget *parent, QWidget *inner, int contentHeight)
+{
+    auto *area = new QScrollArea(parent);
+    area->setFixedHeight(200);
+    area->setWidgetResizable(true);
+    auto *content = new QWidget;
+    content->setMinimumHeight(contentHeight);
+    auto *column = new QVBoxLayout(content);
+    if (inner)
+        column->addWidget(inner);
+    column->addStretch(1);
+    area->setWidget(content);
+    return area;
+}
+
+QWidget *pagerOf(QWidget *parent, QWidget *inner)
+{
+    auto *pager = new Pager(parent);
+    pager->setFixedHeight(200);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    if (inner)
+        column->addWidget(inner);
+    column->addStretch(1);
+    pager->addWidget(page);
+    return pager;
+}
+
+class ContainerStops : public KeysTest, public ::testing::WithParamInterface<ContainerCase> {};
+
+TEST_P(ContainerStops, TabStopsOnAContainerOnlyWhenItHasKeysOfItsOwn)
+{
+    installFocusVisibility();
+    showNavigator(480, 600);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *before = new QPushButton(QStringLiteral("Before"), page);
+    QPushButton *inner = GetParam().withInner ? new QPushButton(QStringLiteral("Inner")) : nullptr;
+    QWidget *container = GetParam().make(page, inner);
+    auto *after = new QPushButton(QStringLiteral("After"), page);
+    column->addWidget(before);
+    column->addWidget(container);
+    column->addWidget(after);
+    navigator.push(page);
+    settle(30);
+    before->setFocus(Qt::TabFocusReason);
+
+    QWidget *forward = GetParam().stops ? container : (inner ? static_cast<QWidget *>(inner) : after);
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    EXPECT_TRUE(waitUntil([&] { return focused() == forward; })) << "Tab went to " << nameOf(focused());
+
+    after->setFocus(Qt::TabFocusReason);
+    QWidget *backward = inner ? static_cast<QWidget *>(inner) : (GetParam().stops ? container : before);
+    QTest::keyClick(focused(), Qt::Key_Backtab);
+    EXPECT_TRUE(waitUntil([&] { return focused() == backward; })) << "Backtab went to " << nameOf(focused());
+    if (inner) {
+        QWidget *beyond = GetParam().stops ? container : before;
+        QTest::keyClick(focused(), Qt::Key_Backtab);
+        EXPECT_TRUE(waitUntil([&] { return focused() == beyond; })) << "Backtab went to " << nameOf(focused());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ContainerStops,
+    ::testing::Values(
+        ContainerCase{"ScrollAreaWithTextToScroll", [](QWidget *p, QWidget *i) { return scrollAreaOf(p, i, 900); }, false,
+                      true},
+        ContainerCase{"ScrollAreaWithAButtonAndMoreToScroll",
+                      [](QWidget *p, QWidget *i) { return scrollAreaOf(p, i, 900); }, true, true},
+        ContainerCase{"ScrollAreaWithNothingToScroll", [](QWidget *p, QWidget *i) { return scrollAreaOf(p, i, 50); }, true,
+                      false},
+        ContainerCase{"PagerOfAPageWithAButton", pagerOf, true, false},
+        ContainerCase{"PagerOfAPageWithoutStops", pagerOf, false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 void fillCatalogues()

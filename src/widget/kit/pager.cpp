@@ -1,5 +1,6 @@
 #include "widget/kit/pager.h"
 
+#include "widget/kit/focus_scope.h"
 #include "widget/kit/keyboard_tap.h"
 
 #include <QKeyEvent>
@@ -331,6 +332,13 @@ void Pager::mouseReleaseEvent(QMouseEvent *event)
         slideTo(current_);
     else
         moveTo(target, Move::Slide);
+}
+
+void Pager::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (QWidget *page = currentWidget(); page && !tabStopsWithin(page).isEmpty())
+        passTabFocusOn(this, event->reason());
 }
 
 void Pager::keyPressEvent(QKeyEvent *event)

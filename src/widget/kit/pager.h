@@ -79,6 +79,9 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    // Tab walks over the pager to the page's own stops, where Left and
+    // Right turn the page as well; a page with none keeps it.
+    void focusInEvent(QFocusEvent *event) override;
 
 private:
     void setPosition(qreal position);
