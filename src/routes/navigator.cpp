@@ -55,8 +55,10 @@ QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
 {
     if (!stack_.empty() && stack_.back().page) {
         QWidget *focus = QApplication::focusWidget();
-        if (focus && stack_.back().page->isAncestorOf(focus))
+        if (focus && stack_.back().page->isAncestorOf(focus)) {
             stack_.back().focus = focus;
+            stack_.back().focusName = focus->objectName();
+        }
     }
     auto *result = new RouteResult;
     stack_.push_back(Route{page, name, result});
@@ -69,10 +71,22 @@ void Navigator::showTop()
 {
     if (QWidget *top = currentPage()) {
         setCurrentWidget(top);
-        // Back on a page, the keys return to what opened the next one.
-        const QPointer<QWidget> opener = std::exchange(stack_.back().focus, nullptr);
-        if (opener && top->isAncestorOf(opener) && opener->isVisible() && opener->isEnabled() &&
-            opener->focusPolicy() != Qt::NoFocus)
+        // Back on a page, the keys return to what opened the next one (or to
+        // the one of its name built in its place).
+        QPointer<QWidget> opener = std::exchange(stack_.back().focus, nullptr);
+        const QString name = std::exchange(stack_.back().focusName, QString());
+        auto takesKeys = [top](const QWidget *w) {
+            return w && top->isAncestorOf(w) && w->isVisible() && w->isEnabled() && w->focusPolicy() != Qt::NoFocus;
+        };
+        if (!opener && !name.isEmpty()) {
+            for (QWidget *w : top->findChildren<QWidget *>(name)) {
+                if (takesKeys(w)) {
+                    opener = w;
+                    break;
+                }
+            }
+        }
+        if (takesKeys(opener))
             opener->setFocus(Qt::OtherFocusReason);
         else
             top->setFocus();

@@ -87,8 +87,10 @@ private:
         QPointer<QWidget> page;
         QString name;
         QPointer<RouteResult> result;
-        // What had the keys in the page when another went over it.
+        // What had the keys in the page when another went over it, and its
+        // name, for one built again in its place meanwhile.
         QPointer<QWidget> focus;
+        QString focusName;
     };
 
     QPointer<RouteResult> addRoute(QWidget *page, const QString &name);

@@ -543,6 +543,25 @@ TEST_P(BackFocus, TheKeysGoToThePageWhenWhatOpenedItHasGone)
     EXPECT_TRUE(holdsKeys(first)) << "the keys are on " << nameOf(focused());
 }
 
+// The page was built again while another was over it: the keys go to the
+// control of the opener's name.
+TEST_P(BackFocus, TheKeysGoToTheOpenersNamesakeWhenThePageWasBuiltAgain)
+{
+    opener->setObjectName(QStringLiteral("openerButton"));
+    // Pushed again, so that the name is the one recorded.
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == first; }));
+    QTest::keyClick(opener, Qt::Key_Return);
+    ASSERT_NE(navigator.currentPage(), first);
+    delete opener.data();
+    auto *rebuilt = new QPushButton(QStringLiteral("two"), first);
+    rebuilt->setObjectName(QStringLiteral("openerButton"));
+    first->layout()->addWidget(rebuilt);
+    GetParam().goBack(focused() ? focused() : &navigator);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == first; })) << "did not go back";
+    EXPECT_EQ(focused(), rebuilt) << "the keys are on " << nameOf(focused());
+}
+
 // With a sheet open over a pushed page, going back closes the sheet, not the
 // page under it.
 TEST_P(BackFocus, ASheetOverThePageClosesFirst)
