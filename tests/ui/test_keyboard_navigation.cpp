@@ -107,6 +107,21 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
     }
 
+    // The shell on the navigator shown at that size, its header built; null
+    // (a failure recorded) when it never shows.
+    MenuBarPage *openShell(int width, int height = 720)
+    {
+        showNavigator(width, height);
+        navigator.pushNamed(QStringLiteral("/menu"));
+        auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+        if (!shell || !waitUntil([shell] { return shell->userChip() != nullptr; })) {
+            ADD_FAILURE() << "the shell never showed";
+            return nullptr;
+        }
+        settle(100);
+        return shell;
+    }
+
     Navigator navigator;
 };
 
@@ -114,12 +129,9 @@ protected:
 
 TEST_F(KeysTest, EnterOnASidebarEntryOpensItsPageWithTheKeysInIt)
 {
-    showNavigator(1000);
-    navigator.pushNamed(QStringLiteral("/menu"));
-    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    MenuBarPage *shell = openShell(1000);
     ASSERT_NE(shell, nullptr);
     ASSERT_TRUE(waitUntil([&] { return shell->findChild<MenuEntryButton *>(QStringLiteral("menuEntry1")); }));
-    settle(30);
     QPointer<QWidget> before = shell->contentPage();
     auto *entry = shell->findChild<MenuEntryButton *>(QStringLiteral("menuEntry1"));
     entry->setFocus(Qt::TabFocusReason);
@@ -139,11 +151,8 @@ TEST_F(KeysTest, EnterOnASidebarEntryOpensItsPageWithTheKeysInIt)
 
 TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
 {
-    showNavigator(1000);
-    navigator.pushNamed(QStringLiteral("/menu"));
-    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
-    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
-    settle(30);
+    MenuBarPage *shell = openShell(1000);
+    ASSERT_NE(shell, nullptr);
     QPointer<UserChip> chip = shell->userChip();
     chip->setFocus(Qt::TabFocusReason);
     QTest::keyClick(chip, Qt::Key_Space);
@@ -179,11 +188,8 @@ TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
 // chip opens the side panel, a title bar's tool button does its action.
 TEST_F(KeysTest, EnterPressesTheFocusedButtonOfAnyPage)
 {
-    showNavigator(1000);
-    navigator.pushNamed(QStringLiteral("/menu"));
-    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
-    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
-    settle(30);
+    MenuBarPage *shell = openShell(1000);
+    ASSERT_NE(shell, nullptr);
     shell->userChip()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(shell->userChip(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return shell->sidePanel() != nullptr; })) << "Enter opened no panel";
@@ -741,12 +747,8 @@ TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
 // holding the sidebar's entries is no stop of its own.
 TEST_F(KeysTest, TabWalksTheShellOverItsControlsOnly)
 {
-    showNavigator(1280, 860);
-    navigator.pushNamed(QStringLiteral("/menu"));
-    auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
+    MenuBarPage *shell = openShell(1280, 860);
     ASSERT_NE(shell, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return shell->userChip() != nullptr; }));
-    settle(100);
     std::set<std::string> reached;
     for (int i = 0; i < 30; ++i) {
         QTest::keyClick(focused(), Qt::Key_Tab);
