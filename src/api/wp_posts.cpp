@@ -192,7 +192,8 @@ QCoro::Task<bool> WordpressConnection::wpUpdateFixedTrainingAndDiet(std::optiona
     http::Request r = request(http::Verb::Put, "/wp-json/trevalo/v2/set-fixed-training-diet");
     setJsonBody(r, std::move(body));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
 
     if (trainingID) {
@@ -218,7 +219,8 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCurrentDayAndMeal(std::optional<Q
     setJsonBody(r, std::move(body));
     addBearer(r);
     r.timeout = gTodayReplyLimit;
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
 
     if (day)
@@ -233,7 +235,8 @@ QCoro::Task<bool> WordpressConnection::wpCreateTraining(Training training)
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/training");
     setJsonBody(r, Training::getTrainingMap(training));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Create"));
     co_return true;
@@ -244,7 +247,8 @@ QCoro::Task<bool> WordpressConnection::wpUpdateTraining(Training training)
     http::Request r = request(http::Verb::Put, "/wp-json/custom/v1/training/" + idSegment(training));
     setJsonBody(r, Training::getTrainingMap(training));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Update"));
     co_return true;
@@ -254,7 +258,8 @@ QCoro::Task<bool> WordpressConnection::wpDeleteTraining(Training training)
 {
     http::Request r = request(http::Verb::Delete, "/wp-json/custom/v1/training/" + idSegment(training));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationTraining(training, QStringLiteral("Delete"));
     co_return true;
@@ -265,7 +270,8 @@ QCoro::Task<bool> WordpressConnection::wpCreateDiet(Diet diet)
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/diet");
     setJsonBody(r, Diet::getDietMap(diet));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Create"));
     co_return true;
@@ -276,7 +282,8 @@ QCoro::Task<bool> WordpressConnection::wpUpdateDiet(Diet diet)
     http::Request r = request(http::Verb::Put, "/wp-json/custom/v1/diet/" + idSegment(diet));
     setJsonBody(r, Diet::getDietMap(diet));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Update"));
     co_return true;
@@ -286,7 +293,8 @@ QCoro::Task<bool> WordpressConnection::wpDeleteDiet(Diet diet)
 {
     http::Request r = request(http::Verb::Delete, "/wp-json/custom/v1/diet/" + idSegment(diet));
     addBearer(r);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationDiet(diet, QStringLiteral("Delete"));
     co_return true;
@@ -310,7 +318,8 @@ QCoro::Task<bool> WordpressConnection::wpCreateCheck(Check check, QStringList ph
     http::Request r = request(http::Verb::Post, "/wp-json/custom/v1/check");
     addBearer(r);
     setCheckBody(r, check, photoPaths);
-    if (!co_await http::sendExpectingOk(std::move(r)))
+    const bool ok = co_await http::sendExpectingOk(std::move(r));
+    if (!ok)
         co_return false;
     sendNotificationCheck(QStringLiteral("Create"));
     co_return true;

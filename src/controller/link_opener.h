@@ -28,4 +28,8 @@ void setLinkOpener(std::shared_ptr<LinkOpener> opener);
 // or the opening fails.
 QCoro::Task<bool> openLink(QUrl url);
 
+// Opens the link without waiting for it; shows the failure text in a snack
+// message when it cannot be opened.
+void openLinkOrSay(QUrl url, QString failure);
+
 } // namespace trevalo

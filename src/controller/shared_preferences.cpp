@@ -244,7 +244,8 @@ void UserPreferences::setStoreAnswerLimit(std::chrono::milliseconds limit)
 QCoro::Task<std::optional<QString>> UserPreferences::getToken()
 {
     auto job = makeJob<QKeychain::ReadPasswordJob>();
-    if (!co_await run(job))
+    const bool ran = co_await run(job);
+    if (!ran)
         co_return std::nullopt;
     const QKeychain::Error error = job->error();
     if (error == QKeychain::NoError)
@@ -259,7 +260,8 @@ QCoro::Task<void> UserPreferences::setToken(QString token)
 {
     auto job = makeJob<QKeychain::WritePasswordJob>();
     job->setTextData(token);
-    if (!co_await run(job))
+    const bool ran = co_await run(job);
+    if (!ran)
         co_return;
     const QKeychain::Error error = job->error();
     if (error != QKeychain::NoError && !storeUnavailable(*job))
@@ -269,7 +271,8 @@ QCoro::Task<void> UserPreferences::setToken(QString token)
 QCoro::Task<void> UserPreferences::removeToken()
 {
     auto job = makeJob<QKeychain::DeletePasswordJob>();
-    if (!co_await run(job))
+    const bool ran = co_await run(job);
+    if (!ran)
         co_return;
     const QKeychain::Error error = job->error();
     if (error != QKeychain::NoError && error != QKeychain::EntryNotFound && !storeUnavailable(*job))

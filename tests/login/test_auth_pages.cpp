@@ -496,7 +496,7 @@ TEST_F(RegisterTest, InANarrowWindowTheTermsTextWrapsBesideTheBoxAndTicksIt)
     applyTheme(darkTheme());
 }
 
-TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPage)
+TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPageOrSaysItCannot)
 {
     class Opener final : public LinkOpener {
     public:
@@ -520,11 +520,12 @@ TEST_F(RegisterTest, TheInformationButtonOpensTheTermsPage)
     EXPECT_EQ(opener->opened, QStringList{QStringLiteral("https://example.org/terms")});
     EXPECT_FALSE(page->termsBox()->isChecked()) << "the button opens the page, it does not tick the box";
 
+    EXPECT_TRUE(snacks.empty());
     opener->openable = false;
     page->termsInfoButton()->click();
-    waitUntil([] { return false; }, 100);
-    EXPECT_EQ(opener->opened.size(), 1) << "nothing when the desktop cannot open it";
-    EXPECT_TRUE(snacks.empty());
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+    EXPECT_EQ(opener->opened.size(), 1) << "not handed over when the desktop cannot open it";
+    EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Unable to open the website")}) << "but said so";
     setLinkOpener(nullptr);
 }
 

@@ -11,6 +11,8 @@
 
 #include <QGuiApplication>
 
+#include <QCoro/QCoroTimer>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,11 +33,16 @@ public:
     QSet<QString> failing;  // of those, schemes whose program then fails
     QStringList asked;
     QStringList opened;
+    // How long the answer takes, as the desktop's query does; 0: at once.
+    int delayMs = 0;
 
     QCoro::Task<bool> canOpen(QUrl url) override
     {
         asked << url.toString(QUrl::FullyEncoded);
-        co_return openable.contains(url.scheme());
+        const bool can = openable.contains(url.scheme());
+        if (delayMs > 0)
+            co_await QCoro::sleepFor(std::chrono::milliseconds(delayMs));
+        co_return can;
     }
     bool open(const QUrl &url) override
     {
@@ -122,6 +129,25 @@ TEST_F(SocialLinksTest, ALinkOpensOnlyWhenThePlatformCanOpenIt)
         EXPECT_EQ(opener->asked, QStringList{mail}) << c.what;
         EXPECT_EQ(opener->opened, c.opened) << c.what;
         EXPECT_EQ(snacks, c.snacks) << c.what;
+    }
+}
+
+// An answer that comes later, as the desktop's does while it asks which
+// program takes the link, still reaches the user, once, for every tile; the
+// program lives on.
+TEST_F(SocialLinksTest, ALateAnswerStillReachesTheUser)
+{
+    opener->delayMs = 20;
+    for (const SocialLink &link : supportContactLinks()) {
+        SCOPED_TRACE(link.label.toStdString());
+        snacks.clear();
+        {
+            SocialTile tile(link);
+            click(&tile, {50, 50});
+        }
+        ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
+        waitUntil([] { return false; }, 100);
+        EXPECT_EQ(snacks, QStringList{link.error}) << "the tile may be gone by then";
     }
 }
 

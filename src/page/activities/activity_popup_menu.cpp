@@ -118,7 +118,8 @@ QCoro::Task<void> copyActivity(ActionState state)
                           s.activityCopyMessage(), s.buttonCopy());
     question->setObjectName(QStringLiteral("copyActivityDialog"));
     QCoro::Task<bool> asking = question->ask();
-    if (!co_await std::move(asking))
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
         co_return;
     {
         LoadingDialogGuard progress = loadingDialog(state.host(question));
@@ -144,7 +145,8 @@ QCoro::Task<void> removeActivity(ActionState state)
                           s.dialogRecordDeleteContent(), s.buttonConfirm(), true);
     question->setObjectName(QStringLiteral("removeActivityDialog"));
     QCoro::Task<bool> asking = question->ask();
-    if (!co_await std::move(asking))
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
         co_return;
     {
         LoadingDialogGuard progress = loadingDialog(state.host(question));

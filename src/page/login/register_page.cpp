@@ -112,9 +112,9 @@ RegisterPage::RegisterPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame:
     termsInfo_->setIcon(themedIcon(QStringLiteral("info_outline")));
     termsInfo_->setIconSize(QSize(24, 24));
     nameIconButton(termsInfo_, &S::termsAndConditionsLabel);
-    // Nothing shows when the desktop cannot open the address.
+    // Read when used, so that the address is the one in force.
     connect(termsInfo_, &QToolButton::clicked, this, [] {
-        startDetached(openLink(QUrl(appConfig().termsAndConditionsUrl)), "terms page");
+        openLinkOrSay(QUrl(appConfig().termsAndConditionsUrl), S::current().socialTrevaloWebError());
     });
     termsRow->addWidget(terms_);
     termsRow->addWidget(termsText_, 1);

@@ -1,7 +1,6 @@
 #include "page/users/user_settings_support.h"
 
 #include "controller/app_config.h"
-#include "controller/detached.h"
 #include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -27,16 +26,10 @@ namespace {
 
 constexpr int kWideWindow = 800;
 
-QCoro::Task<void> _openOrReport(QUrl url)
-{
-    if (!co_await openLink(url))
-        showCustomSnackBar(S::current().socialTrevaloWebError());
-}
-
 // The address is read when the link is used, so that it is the one in force.
-void _openSetting(QString AppConfig::*setting, const char *what)
+void _openSetting(QString AppConfig::*setting)
 {
-    startDetached(_openOrReport(QUrl(appConfig().*setting)), what);
+    openLinkOrSay(QUrl(appConfig().*setting), S::current().socialTrevaloWebError());
 }
 
 // The logo, fitted into its box; the error icon when it cannot be shown.
@@ -50,7 +43,7 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setCursor(Qt::PointingHandCursor);
         setAccessibleName(appConfig().webSiteUrl);
-        connect(this, &QAbstractButton::clicked, this, [] { _openSetting(&AppConfig::webSiteUrl, "web site"); });
+        connect(this, &QAbstractButton::clicked, this, [] { _openSetting(&AppConfig::webSiteUrl); });
     }
 
     QSize sizeHint() const override { return {height(), height()}; }
@@ -169,9 +162,9 @@ QWidget *UserSettingsSupport::privacyButtons(QWidget *parent)
         column->addWidget(button);
     }
     QObject::connect(privacy, &QPushButton::clicked, privacy,
-                     [] { _openSetting(&AppConfig::privacyPolicyUrl, "privacy policy"); });
+                     [] { _openSetting(&AppConfig::privacyPolicyUrl); });
     QObject::connect(terms, &QPushButton::clicked, terms,
-                     [] { _openSetting(&AppConfig::termsAndConditionsUrl, "terms and conditions"); });
+                     [] { _openSetting(&AppConfig::termsAndConditionsUrl); });
     return block;
 }
 

@@ -5,11 +5,11 @@
 #include <QDialog>
 #include <QList>
 #include <QPointer>
+#include <QPushButton>
 
 #include <QCoro/QCoroTask>
 
 class QLabel;
-class QPushButton;
 class QVBoxLayout;
 
 namespace trevalo {

@@ -1,6 +1,5 @@
 #include "widget/kit/share_dialog.h"
 
-#include "controller/detached.h"
 #include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -28,12 +27,6 @@ std::shared_ptr<ShareService> &current()
 {
     static std::shared_ptr<ShareService> service = std::make_shared<DialogShareService>();
     return service;
-}
-
-QCoro::Task<void> openMail(QUrl link)
-{
-    if (!co_await openLink(link))
-        showCustomSnackBar(S::current().socialMailError());
 }
 
 } // namespace
@@ -95,7 +88,7 @@ ShareDialog::ShareDialog(QWidget *context, SharedText shared) : AppDialog(contex
     const QString copied = shared_.text;
     connect(copy_, &QPushButton::clicked, this, [copied] { QGuiApplication::clipboard()->setText(copied); });
     const QUrl link = mailtoLink(shared_.subject, shared_.text);
-    connect(mail_, &QPushButton::clicked, this, [link] { startDetached(openMail(link), "Sending by e-mail"); });
+    connect(mail_, &QPushButton::clicked, this, [link] { openLinkOrSay(link, S::current().socialMailError()); });
 }
 
 } // namespace trevalo

@@ -1,7 +1,6 @@
 #include "widget/kit/social_links.h"
 
 #include "controller/app_config.h"
-#include "controller/detached.h"
 #include "controller/link_opener.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -40,12 +39,6 @@ QUrl telegramLink(const QString &handle)
     query.addQueryItem(QStringLiteral("domain"), handle);
     url.setQuery(query);
     return url;
-}
-
-QCoro::Task<void> openOrReport(QUrl url, QString error)
-{
-    if (!co_await openLink(url))
-        showCustomSnackBar(error);
 }
 
 QWidget *tileColumn(const std::vector<SocialLink> &links, QWidget *parent)
@@ -103,7 +96,7 @@ std::vector<SocialLink> socialAccountLinks()
 
 void openSocialLink(const SocialLink &link)
 {
-    startDetached(openOrReport(link.link, link.error), "opening a link");
+    openLinkOrSay(link.link, link.error);
 }
 
 QWidget *widgetSocialNetworks(QWidget *parent)

@@ -175,7 +175,10 @@ QCoro::Task<> UserPopupMenu::select(int value)
     QPointer<QWidget> context = this;
     const S &s = S::current();
 
-    if (value == AssignCoach && !co_await confirmAssignCoach()) {
+    bool confirmed = true;
+    if (value == AssignCoach)
+        confirmed = co_await confirmAssignCoach();
+    if (!confirmed) {
         if (onUpdate)
             onUpdate();
         co_return;

@@ -161,7 +161,8 @@ QCoro::Task<void> savePDF(QWidget *context, QString title, std::shared_ptr<const
     const QFileInfo existing(path);
     if (existing.exists() || existing.isSymLink()) {
         QCoro::Task<bool> asking = askOverwrite(host, fileName, folderLabel);
-        if (!co_await std::move(asking))
+        const bool overwrite = co_await std::move(asking);
+        if (!overwrite)
             co_return;
     }
 

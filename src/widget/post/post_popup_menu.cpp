@@ -119,7 +119,8 @@ QCoro::Task<void> pinPost(ActionState state)
                           training ? s.dialogPinTrainingContent() : s.dialogPinDietContent(), s.buttonPin());
     question->setObjectName(QStringLiteral("pinPostDialog"));
     QCoro::Task<bool> asking = question->ask();
-    if (!co_await std::move(asking))
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
         co_return;
     // The question stays under the progress until the request is over.
     auto closeQuestion = qScopeGuard([question] {
@@ -212,7 +213,8 @@ QCoro::Task<void> copyPost(ActionState state)
         state.context, s.dialogCopyRecordTitle(kindLabel(*state.post)), s.dialogCopyRecordContent(), s.buttonCopy());
     question->setObjectName(QStringLiteral("copyPostDialog"));
     QCoro::Task<bool> asking = question->ask();
-    if (!co_await std::move(asking))
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
         co_return;
 
     {
@@ -247,7 +249,8 @@ QCoro::Task<void> removePost(ActionState state)
                           s.dialogRecordDeleteContent(), s.buttonConfirm(), true);
     question->setObjectName(QStringLiteral("removePostDialog"));
     QCoro::Task<bool> asking = question->ask();
-    if (!co_await std::move(asking))
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed)
         co_return;
 
     {
