@@ -3,7 +3,10 @@
 // requests per second and the requests that did not answer 200. Also the
 // time of a password-reset request for a known and an unknown address,
 // which should be alike, and of a sign-in while 64 other addresses have six
-// wrong sign-ins each in flight (the target: within a second).
+// wrong sign-ins each in flight (the target: within a second). And the time
+// to refuse a translation body nested 60,000 or 500,000 deep, or 1,000,000
+// arrays never closed, each followed by a request that must still be served
+// (the target: each refusal within a second).
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -274,6 +277,43 @@ void BM_SignInDuringWrongSignInFlood(benchmark::State &state)
     state.counters["errors"] = double(errors);
 }
 BENCHMARK(BM_SignInDuringWrongSignInFlood)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A body nested past the bounds, refused with 400, then the status served.
+void BM_DeepBodyRefused(benchmark::State &state)
+{
+    Server *s = server();
+    const int depth = int(state.range(0));
+    const bool closed = state.range(1) != 0;
+    const QByteArray body = closed ? "{\"q\":" + QByteArray(depth, '[') + QByteArray(depth, ']') + ",\"target\":\"en\"}"
+                                   : QByteArray(depth, '[');
+    double slowestMs = 0;
+    std::int64_t errors = 0;
+    for (auto _ : state) {
+        QNetworkRequest r(QUrl(s->base + QStringLiteral("/translate")));
+        r.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QElapsedTimer timer;
+        timer.start();
+        QNetworkReply *reply = network().post(r, body);
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        if (!reply->isFinished())
+            loop.exec();
+        slowestMs = std::max(slowestMs, double(timer.nsecsElapsed()) / 1e6);
+        if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 400)
+            ++errors;
+        reply->deleteLater();
+        errors += awaitAll({network().get(QNetworkRequest(QUrl(s->base + QStringLiteral("/wp-json/custom/v1/status"))))});
+    }
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["errors"] = double(errors);
+}
+BENCHMARK(BM_DeepBodyRefused)
+    ->Args({60000, 1})
+    ->Args({500000, 1})
+    ->Args({1000000, 0})
+    ->Iterations(10)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "auth.h"
 
+#include "model/json_bounded.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QMessageAuthenticationCode>
@@ -132,7 +134,12 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) 
     const auto payload = QByteArray::fromBase64Encoding(parts[1], kBase64Url | QByteArray::AbortOnBase64DecodingErrors);
     if (!payload)
         return std::nullopt;
-    const auto claims = nlohmann::json::parse(payload.decoded.constBegin(), payload.decoded.constEnd(), nullptr, false);
+    nlohmann::json claims;
+    try {
+        claims = wire::parseBounded<nlohmann::json>(payload.decoded.constBegin(), payload.decoded.constEnd());
+    } catch (const wire::JsonInputError &) {
+        return std::nullopt;
+    }
     if (!claims.is_object() || !claims.contains("sub") || !claims["sub"].is_string() || !claims.contains("ver") ||
         !claims["ver"].is_number_integer() || !claims.contains("stamp") || !claims["stamp"].is_string() ||
         !claims.contains("exp") || !claims["exp"].is_number_integer())

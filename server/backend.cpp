@@ -47,6 +47,10 @@ Backend::Backend(BackendOptions options)
       translating_(std::clamp(QThread::idealThreadCount() / 2, 1, 4), kTranslationsWaiting, kTranslationsWaitingPerClient),
       connectionName_(QStringLiteral("trevalo-%1").arg(++connectionCounter))
 {
+    // Resolved once: every path below is made from it, whatever the working
+    // folder (QDir::mkpath takes a relative path as relative to the QDir).
+    if (!options_.dataDir.isEmpty())
+        options_.dataDir = QDir(options_.dataDir).absolutePath();
     reads_.setMaxThreadCount(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     http_.setAuthenticator([this](const QByteArray &authorization) { return authenticate(authorization); });
     addRoutes();

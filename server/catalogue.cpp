@@ -1,5 +1,7 @@
 #include "catalogue.h"
 
+#include "source_file.h"
+
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
@@ -14,19 +16,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QByteArray readResource(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(("missing seed file " + path).toStdString());
-    return file.readAll();
-}
-
 // Lines of a tab-separated seed file without comments and blank lines.
 QList<QStringList> tableRows(const QString &path)
 {
     QList<QStringList> rows;
-    const QString text = QString::fromUtf8(readResource(path));
+    const QString text = QString::fromUtf8(readSourceFile(path));
     for (const QString &line : text.split(u'\n')) {
         if (line.trimmed().isEmpty() || line.startsWith(u'#'))
             continue;
@@ -131,7 +125,7 @@ void Catalogue::load(const QString &folder)
     };
 
     // Exercises: the wire shape, with the fields every entry shares added here.
-    Json exercises = Json::parse(readResource(source("exercises.json")).toStdString());
+    Json exercises = readJsonFile(source("exercises.json"));
     if (!exercises.is_array())
         throw std::runtime_error("exercises.json is not a list");
     Json out = Json::array();

@@ -1,6 +1,7 @@
 #include "http.h"
 
 #include "connection_guard.h"
+#include "model/json_bounded.h"
 
 #include <QHttpServerResponder>
 #include <QStringDecoder>
@@ -228,9 +229,16 @@ std::optional<QString> Request::queryValue(const QString &name) const
 
 Json Request::jsonObject() const
 {
-    Json parsed = Json::parse(body.constBegin(), body.constEnd(), nullptr, false);
-    if (parsed.is_discarded())
+    // Bounded while it is read: a body nested too deep or too wide is
+    // refused before anything past the bound is built.
+    Json parsed;
+    try {
+        parsed = wire::parseBounded<Json>(body.constBegin(), body.constEnd());
+    } catch (const wire::JsonInputError &e) {
+        if (e.pastBound())
+            badRequest(QStringLiteral("the body is refused: %1").arg(QString::fromUtf8(e.what())));
         badRequest(QStringLiteral("the body is not JSON"));
+    }
     if (!parsed.is_object())
         badRequest(QStringLiteral("the body is not a JSON object"));
     return parsed;

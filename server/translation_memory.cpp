@@ -1,5 +1,7 @@
 #include "translation_memory.h"
 
+#include "source_file.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -11,7 +13,7 @@ namespace trevalo::server {
 
 namespace {
 
-QString fromJson(const nlohmann::json &value)
+QString fromJson(const nlohmann::ordered_json &value)
 {
     const std::string &utf8 = value.get_ref<const std::string &>();
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
@@ -24,16 +26,8 @@ TranslationMemory TranslationMemory::load(const QString &folder)
     TranslationMemory memory;
     const QStringList files = QDir(folder).entryList({QStringLiteral("*.json")}, QDir::Files, QDir::Name);
     for (const QString &name : files) {
-        QFile file(QDir(folder).filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("cannot read the translation memory " + name.toStdString());
         const std::string where = "translation memory " + name.toStdString() + ": ";
-        nlohmann::json doc;
-        try {
-            doc = nlohmann::json::parse(file.readAll().toStdString());
-        } catch (const nlohmann::json::exception &e) {
-            throw std::runtime_error(where + e.what());
-        }
+        const nlohmann::ordered_json doc = readJsonFile(QDir(folder).filePath(name));
         const auto language = doc.find("language");
         const auto translations = doc.find("translations");
         if (!doc.is_object() || language == doc.end() || !language->is_string() || translations == doc.end() ||

@@ -28,4 +28,10 @@ public:
     using ApiError::ApiError;
 };
 
+// The reply was larger than its kind allows; it was not read further.
+class ReplyTooLarge : public ApiError {
+public:
+    using ApiError::ApiError;
+};
+
 } // namespace trevalo

@@ -1,6 +1,7 @@
 #include "api/http_client.h"
 
 #include "api/api_error.h"
+#include "model/json_bounded.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -23,6 +24,9 @@ namespace trevalo::http {
 namespace {
 
 QNetworkAccessManager *sharedManager = nullptr;
+// How far past a reply's bound the network thread may read, so that what
+// crosses the bound arrives to be seen.
+constexpr qint64 kReadAhead = qint64(1) << 20;
 std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
 
 // Runs in the application object's destructor, before it is gone: the
@@ -102,8 +106,8 @@ Json Reply::json() const
     const bool utf8Body = charset == "utf-8" || charset == "utf8";
     const QByteArray utf8 = utf8Body ? body : text().toUtf8();
     try {
-        return Json::parse(utf8.constBegin(), utf8.constEnd());
-    } catch (const Json::parse_error &e) {
+        return wire::parseBounded<Json>(utf8.constBegin(), utf8.constEnd());
+    } catch (const wire::JsonInputError &e) {
         throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromUtf8(e.what())));
     }
 }
@@ -219,6 +223,26 @@ QCoro::Task<Reply> send(Request request)
     QObject::connect(raw, &QNetworkReply::finished, &timer, &QTimer::stop);
     timer.start(limit);
 
+    // A body past the bound is given up on as it arrives, by its declared
+    // length or by what has come (decompressed) so far. The network thread
+    // reads no more than the bound allows in the meantime: given up on, a
+    // reply on a fast connection would otherwise be read to its end before
+    // the thread gets to the abort.
+    const qint64 maxBytes = request.maxReplyBytes;
+    raw->setReadBufferSize(maxBytes + kReadAhead);
+    bool tooLarge = false;
+    const auto checkSize = [&tooLarge, maxBytes, r = raw] {
+        if (tooLarge || r->isFinished())
+            return;
+        const QVariant declared = r->header(QNetworkRequest::ContentLengthHeader);
+        if (r->bytesAvailable() > maxBytes || (declared.isValid() && declared.toLongLong() > maxBytes)) {
+            tooLarge = true;
+            r->abort();
+        }
+    };
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, checkSize);
+    QObject::connect(raw, &QNetworkReply::readyRead, &timer, checkSize);
+
     // abort() emits finished() at once, from within the timer's timeout();
     // resuming right there would end this frame, and the timer with it,
     // inside that emission. So the frame resumes from the event loop.
@@ -229,14 +253,22 @@ QCoro::Task<Reply> send(Request request)
         throw NetworkError(QStringLiteral("The request was cancelled"));
     if (timedOut)
         throw NetworkError(QStringLiteral("No reply within %1 seconds").arg(limit.count() / 1000.0));
+    if (tooLarge || reply->bytesAvailable() > maxBytes)
+        throw ReplyTooLarge(QStringLiteral("The reply is larger than %1 bytes").arg(maxBytes));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
         throw NetworkError(reply->errorString());
+    // A success came, but its body broke off (the connection failed, the
+    // body could not be decoded): what arrived is not the reply.
+    const int code = status.toInt();
+    if (code >= 200 && code < 300 && reply->error() != QNetworkReply::NoError)
+        throw NetworkError(reply->errorString());
 
     Reply out;
-    out.status = status.toInt();
+    out.status = code;
     out.body = reply->readAll();
     out.contentType = reply->rawHeader("Content-Type");
+    out.retryAfter = reply->rawHeader("Retry-After");
     co_return out;
 }
 

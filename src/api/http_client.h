@@ -16,6 +16,12 @@ namespace trevalo::http {
 
 enum class Verb { Get, Post, Put, Delete };
 
+// The most a reply body may hold, by what it carries. Past it the reply is
+// given up on while it arrives and the request fails with ReplyTooLarge.
+inline constexpr qint64 kRecordReplyBytes = qint64(1) << 20;     // a status, a user, an answer to a write
+inline constexpr qint64 kListReplyBytes = qint64(32) << 20;      // a page of posts, users or notifications
+inline constexpr qint64 kCatalogueReplyBytes = qint64(64) << 20; // a whole catalogue
+
 // A file sent as a multipart file part: its path on disk and the field name.
 struct FilePart {
     QString fieldName;
@@ -36,6 +42,8 @@ struct Request {
 
     // How long to wait for the reply; defaultReplyLimit() when unset.
     std::optional<std::chrono::milliseconds> timeout;
+    // The largest body the reply may have.
+    qint64 maxReplyBytes = kRecordReplyBytes;
 };
 
 // 30 seconds; tests shorten it.
@@ -46,16 +54,19 @@ struct Reply {
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+    QByteArray retryAfter; // the Retry-After header, as it came
 
     // The body decoded by the charset of its content type (Latin-1 when it
     // names none).
     QString text() const;
-    // The decoded body read as JSON; throws ApiError when it is not JSON.
+    // The decoded body read as JSON; throws ApiError when it is not JSON or
+    // nests deeper than wire::kMaxJsonDepth.
     Json json() const;
 };
 
 // Sends one request. Throws NetworkError when the backend cannot be reached,
-// the connection fails or the time limit passes; any HTTP status is a reply.
+// the connection fails or the time limit passes, ReplyTooLarge when the body
+// exceeds the request's bound; any HTTP status is a reply.
 QCoro::Task<Reply> send(Request request);
 
 // Sends a write whose every failure counts alike: true for status 200 only,

@@ -64,6 +64,7 @@ QCoro::Task<NotificationPage> WordpressConnection::wpGetNotifications(int page)
                          http::query({{QStringLiteral("page"), QString::number(page)},
                                       {QStringLiteral("per_page"), QString::number(kNotificationsPerPage)}}));
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != 200)
         co_return NotificationPage{};
@@ -139,6 +140,7 @@ QCoro::Task<std::vector<Actividad>> WordpressConnection::obtenerActividades(QDat
                          http::query({{QStringLiteral("fecha_inicio"), firstDay.toString(dateFormat)},
                                       {QStringLiteral("fecha_fin"), lastDay.toString(dateFormat)}}));
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     try {
         const http::Reply reply = co_await http::send(std::move(r));
         if (reply.status != 200)
@@ -244,6 +246,7 @@ QCoro::Task<Json> WordpressConnection::getLiftedWeights(qint64 exerciseId)
 {
     auto r = request(http::Verb::Get, "/wp-json/custom/v1/lifted_weights/" + number(exerciseId));
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != 200)
         co_return Json::array();
@@ -254,6 +257,7 @@ QCoro::Task<TopLiftedWeights> WordpressConnection::getTopLiftedWeights(qint64 ex
 {
     auto r = request(http::Verb::Get, "/wp-json/custom/v1/top-lifted-weights/" + number(exerciseId));
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != 200)
         co_return TopLiftedWeights{};

@@ -217,6 +217,7 @@ QCoro::Task<void> downloadCatalogue(http::Request request, bool replaceRunning)
     std::exception_ptr failure;
     try {
         request.timeout = catalogueReplyLimit;
+        request.maxReplyBytes = http::kCatalogueReplyBytes;
         auto entries = co_await fetchEntries<Catalogue>(std::move(request));
         if (state.latest == generation) {
             Catalogue::list() = std::move(entries);

@@ -80,6 +80,7 @@ PostPage<T> readPostPage(const Json &reply, T (*read)(const Json &))
 template <typename T>
 QCoro::Task<PostPage<T>> loadPostPage(http::Request request, QString errorPrefix, T (*read)(const Json &))
 {
+    request.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(request));
     if (reply.status != 200)
         throw ApiError(errorPrefix + QString::number(reply.status));
@@ -105,6 +106,7 @@ QCoro::Task<std::vector<std::shared_ptr<Post>>> WordpressConnection::wpGetAllPos
     http::Request r = request(http::Verb::Get, "/wp-json/trevalo/v2/social" + http::query(parameters));
     addAcceptJson(r);
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != 200)
         throw ApiError(QStringLiteral("Error al cargar los posts: %1").arg(reply.status));
@@ -158,6 +160,8 @@ QCoro::Task<TodayData> WordpressConnection::wpGetTodayData()
     r.headers.emplace_back("Content-Type", "application/json");
     addBearer(r);
     r.timeout = gTodayReplyLimit;
+    // The pinned training and diet, whole.
+    r.maxReplyBytes = http::kListReplyBytes;
 
     // Every failure carries the same text; an unreachable backend stays a
     // NetworkError.

@@ -254,6 +254,7 @@ QCoro::Task<UserListPage> WordpressConnection::wpGetListUsers(bool customersOnly
 
     http::Request r = request(Verb::Get, "/wp-json/trevalo/v2/getUserList" + http::query(parameters));
     addBearer(r);
+    r.maxReplyBytes = http::kListReplyBytes;
     const http::Reply reply = co_await http::send(std::move(r));
     if (reply.status != kOk)
         throw ApiError(QStringLiteral("Failed to load users: %1").arg(reply.status));

@@ -2,6 +2,7 @@
 
 #include "controller/global_variables.h"
 #include "model/json.h"
+#include "model/json_bounded.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,7 +108,7 @@ std::vector<Entry> readCache(const QString &key)
             end = text.size();
         const QByteArrayView line(text.constData() + start, end - start);
         try {
-            entries.push_back(Entry::fromJson(Json::parse(line.begin(), line.end())));
+            entries.push_back(Entry::fromJson(wire::parseBounded<Json>(line.begin(), line.end())));
         } catch (const std::exception &e) {
             throw std::runtime_error("Cached entry " + std::to_string(entries.size()) + " of " + key.toStdString() +
                                      " cannot be read: " + e.what());

@@ -117,6 +117,9 @@ QString textForm(const Json &value)
         const auto &text = value.get_ref<const std::string &>();
         return QString::fromUtf8(text.data(), qsizetype(text.size()));
     }
+    // A list or an object has no text form: it is not what the record holds.
+    if (value.is_structured())
+        throw JsonTypeError(std::string(), "expected a text or a number, found " + typeName(value));
     return QString::fromStdString(value.dump());
 }
 
@@ -125,8 +128,15 @@ QStringList textList(const Json &object, std::string_view key)
     QStringList out;
     if (const Json *array = optArray(object, key)) {
         out.reserve(qsizetype(array->size()));
-        for (const Json &element : *array)
-            out.append(textForm(element));
+        std::size_t index = 0;
+        for (const Json &element : *array) {
+            try {
+                out.append(textForm(element));
+            } catch (const JsonTypeError &e) {
+                throw JsonTypeError(std::string(key) + '[' + std::to_string(index) + ']', e.problem());
+            }
+            ++index;
+        }
     }
     return out;
 }

@@ -60,7 +60,8 @@ std::optional<bool> optBool(const Json &object, std::string_view key);
 // that is not an array throws.
 const Json *optArray(const Json &object, std::string_view key);
 
-// The text form of a value: a string as it is, anything else as its JSON text.
+// The text form of a value: a string as it is, a number, boolean or null as
+// its JSON text; throws JsonTypeError for a list or an object.
 QString textForm(const Json &value);
 
 // Each element of an optional array in its text form.

@@ -1,8 +1,10 @@
 #include "api/api_error.h"
 #include "api/http_client.h"
+#include "support/hostile_backend.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "support/timer_watch.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,6 +26,7 @@ namespace test_http_client {
 
 using namespace trevalo;
 using namespace trevalo::http;
+using trevalo::testing::HostileBackend;
 using trevalo::testing::RecordingServer;
 
 namespace {
@@ -248,6 +251,92 @@ TEST(HttpClient, MultipartGivenUpOnMidUploadLeavesTheBodyToTheNetworkThread)
         while (settling.elapsed() < 300)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+}
+
+namespace {
+
+constexpr qint64 kGiB = qint64(1) << 30;
+
+// The zlib stream of a body (what "Content-Encoding: deflate" carries).
+QByteArray deflated(const QByteArray &body)
+{
+    return qCompress(body, 9).mid(4);
+}
+
+} // namespace
+
+// A reply larger than its kind allows is given up on while it arrives, by
+// its declared length or by what has come (decompressed): a 1 GiB answer
+// costs the client a few megabytes at most and the request fails with
+// ReplyTooLarge. A packed body Qt itself refuses to unpack is a failure too,
+// never an empty success.
+TEST(HttpClient, RepliesPastTheirBoundAreGivenUpOnAsTheyArrive)
+{
+    const QByteArray spaces(64 * 1024, ' ');
+    const QByteArray eightMiB(8 * 1024 * 1024, '0');
+    const QByteArray sixtyFourMiB(64 * 1024 * 1024, '0');
+    const QByteArray packed = "Content-Type: application/json\r\nContent-Encoding: deflate\r\n";
+    const struct Case {
+        const char *what;
+        HostileBackend::Answer answer;
+        bool tooLarge; // else any failure of the request
+    } cases[] = {
+        {"1 GiB declared", {"Content-Type: application/json\r\nContent-Length: 1073741824\r\n", spaces, kGiB}, true},
+        {"1 GiB sent without a length", {"Content-Type: application/json\r\n", spaces, kGiB}, true},
+        {"8 MiB packed into a small body", {packed, deflated(eightMiB), deflated(eightMiB).size()}, true},
+        {"64 MiB packed into a small body", {packed, deflated(sixtyFourMiB), deflated(sixtyFourMiB).size()}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        HostileBackend backend({{"/status", c.answer}});
+        ASSERT_TRUE(backend.listening());
+        Request request;
+        request.url = backend.baseUrl() + "/status";
+        request.maxReplyBytes = kRecordReplyBytes;
+        if (c.tooLarge)
+            EXPECT_THROW(run(request), ReplyTooLarge);
+        else
+            EXPECT_THROW(run(request), ApiError);
+        EXPECT_TRUE(trevalo::testing::waitUntil([&] { return backend.answered("/status") >= 1; }, 30000));
+        EXPECT_LT(backend.written("/status"), qint64(100) << 20) << "read on long after the bound";
+    }
+}
+
+TEST(HttpClient, EachKindOfReplyHasItsOwnBound)
+{
+    RecordingServer server;
+    const QByteArray twoMiB = '"' + QByteArray(2 * 1024 * 1024, 'x') + '"';
+    for (const auto &[bound, fits] : std::vector<std::pair<qint64, bool>>{
+             {kRecordReplyBytes, false}, {kListReplyBytes, true}, {kCatalogueReplyBytes, true}}) {
+        SCOPED_TRACE(bound);
+        server.reply(200, twoMiB);
+        Request request = get(server, "/list");
+        request.maxReplyBytes = bound;
+        if (fits)
+            EXPECT_EQ(run(request).body, twoMiB);
+        else
+            EXPECT_THROW(run(request), ReplyTooLarge);
+    }
+    EXPECT_EQ(Request().maxReplyBytes, kRecordReplyBytes) << "a request is a record unless it says otherwise";
+    EXPECT_LT(kCatalogueReplyBytes, qint64(100) << 20);
+}
+
+// A reply nested deeper than any record is an unreadable reply: the request
+// fails with its error and the process lives on.
+TEST(HttpClient, DeepRepliesAreUnreadableNotFatal)
+{
+    RecordingServer server;
+    const QByteArray deep = R"({"version":"1","status":)" + QByteArray(200000, '[') + QByteArray(200000, ']') + "}";
+    server.reply(200, deep);
+    const Reply reply = run(get(server, "/wp-json/custom/v1/status"));
+    try {
+        reply.json();
+        ADD_FAILURE() << "read";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.message(), "The reply is not JSON: nested deeper than 64 levels");
+    }
+    server.reply(200, R"({"version":"1"})");
+    EXPECT_EQ(run(get(server, "/wp-json/custom/v1/status")).json()["version"], "1");
 }
 
 } // namespace test_http_client

@@ -582,6 +582,30 @@ TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
     EXPECT_THROW(runTask(translateText("Hola")), ApiError);
 }
 
+// A catalogue entry nested far deeper than any entry is an unreadable reply:
+// the download fails with its message, the earlier catalogue stays, and the
+// process lives on.
+TEST_F(Catalogue, ADeepCatalogueFailsItsDownloadOnly)
+{
+    keepEarlierFoods();
+    const QByteArray deep = "[" + text(foodEntry(7, "Leche", "")).chopped(1) + R"(,"alimento_marca":)" +
+                            QByteArray(200000, '[') + QByteArray(200000, ']') + "}]";
+    server.reply(200, deep);
+    try {
+        runTask(client().wpGetFoods());
+        ADD_FAILURE() << "downloaded";
+    } catch (const ApiError &e) {
+        EXPECT_EQ(e.message(), "Error al cargar alimentos: The reply is not JSON: nested deeper than 64 levels");
+    }
+    EXPECT_EQ(shown(globalListFoods), kEarlierFoods);
+    EXPECT_FALSE(globalLoadingFoods);
+    EXPECT_TRUE(log->calls.empty()) << "nothing of it went to the translator";
+
+    server.reply(200, text(Json::array({foodEntry(7, "Leche", "")})));
+    runTask(client().wpGetFoods());
+    EXPECT_EQ(shown(globalListFoods), QStringList{"7 en:Leche | "});
+}
+
 // The HTTP adapter against a real HTTP server: batches bounded in texts and
 // characters, answered list for list; a failed batch costs its own texts only.
 class HttpTranslation : public ApiTest {

@@ -1,6 +1,9 @@
+#include "model/json_bounded.h"
 #include "model/json_read.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace test_json_read {
 
@@ -51,6 +54,125 @@ TEST(JsonRead, RealNumbersFromText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(parseRealNumber(c.text), c.expected) << '"' << c.text << '"';
+}
+
+namespace {
+
+std::string nestedArrays(std::size_t depth)
+{
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+std::string nestedObjects(std::size_t depth)
+{
+    std::string text;
+    for (std::size_t i = 0; i < depth; ++i)
+        text += "{\"a\":";
+    text += '1';
+    return text + std::string(depth, '}');
+}
+
+std::string flatList(std::size_t elements)
+{
+    std::string text = "[0";
+    for (std::size_t i = 1; i < elements; ++i)
+        text += ",0";
+    return text + ']';
+}
+
+std::string objectWithMembers(std::size_t members)
+{
+    std::string text = "{";
+    for (std::size_t i = 0; i < members; ++i)
+        text += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":0";
+    return text + '}';
+}
+
+} // namespace
+
+// Outside JSON is read with bounds on nesting and on the members of one
+// object: past them a clear error, before anything past them is built.
+TEST(BoundedJson, NestingAndWidthAreBoundedWhileReading)
+{
+    using wire::kMaxJsonDepth;
+    using wire::kMaxJsonMembers;
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *error; // nullptr: read
+    } cases[] = {
+        {"arrays as deep as allowed", nestedArrays(kMaxJsonDepth), nullptr},
+        {"objects as deep as allowed", nestedObjects(kMaxJsonDepth), nullptr},
+        {"one array too deep", nestedArrays(kMaxJsonDepth + 1), "nested deeper than 64 levels"},
+        {"one object too deep", nestedObjects(kMaxJsonDepth + 1), "nested deeper than 64 levels"},
+        {"200,000 arrays deep", nestedArrays(200000), "nested deeper than 64 levels"},
+        {"1,000,000 unclosed arrays", std::string(1000000, '['), "nested deeper than 64 levels"},
+        {"a deep value inside a record", R"({"id":1,"exercise_muscles":)" + nestedArrays(100000) + "}",
+         "nested deeper than 64 levels"},
+        {"as many members as allowed", objectWithMembers(kMaxJsonMembers), nullptr},
+        {"one member too many", objectWithMembers(kMaxJsonMembers + 1), "an object with more than 1000 members"},
+        {"a long flat list", flatList(100000), nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.error) {
+            EXPECT_NO_THROW(wire::parseBounded<Json>(c.text.begin(), c.text.end()));
+            continue;
+        }
+        try {
+            wire::parseBounded<Json>(c.text.begin(), c.text.end());
+            ADD_FAILURE() << "read";
+        } catch (const wire::JsonInputError &e) {
+            EXPECT_TRUE(e.pastBound());
+            EXPECT_STREQ(e.what(), c.error);
+        }
+    }
+}
+
+TEST(BoundedJson, ReadsWhatTheParserReadsAndRefusesWhatItRefuses)
+{
+    const std::string record = R"({"b":[1,2.5,"x",null,true],"a":{"c":{}},"b":7})";
+    const Json read = wire::parseBounded<Json>(record.begin(), record.end());
+    EXPECT_EQ(read, Json::parse(record));
+    EXPECT_EQ(read.dump(), R"({"b":7,"a":{"c":{}}})") << "key order kept, the last of a repeated key wins";
+    EXPECT_TRUE(read["a"]["c"].is_object());
+
+    for (const std::string bad : {"", "[1,", "{\"a\" 1}", "[1] x", "tru", "\"\xff\""}) {
+        SCOPED_TRACE(bad);
+        try {
+            wire::parseBounded<Json>(bad.begin(), bad.end());
+            ADD_FAILURE() << "read";
+        } catch (const wire::JsonInputError &e) {
+            EXPECT_FALSE(e.pastBound());
+            EXPECT_NE(std::string(e.what()), "");
+        }
+    }
+    // Custom bounds, as a file of the stand-in may have.
+    const std::string wide = objectWithMembers(5000);
+    EXPECT_NO_THROW(wire::parseBounded<Json>(wide.begin(), wide.end(), wire::JsonBounds{.membersPerObject = 5000}));
+    const std::string three = nestedArrays(3);
+    EXPECT_THROW(wire::parseBounded<Json>(three.begin(), three.end(), wire::JsonBounds{.depth = 2}),
+                 wire::JsonInputError);
+}
+
+// A list or an object where a text or number is read is a reading error,
+// never written out into the text.
+TEST(JsonRead, TextFormsAreReadOnlyFromPlainValues)
+{
+    const Json record = Json::parse(R"({"ok":["a",5,2.5,true],"deep":["a",[["x"]]],"object":[{"k":"v"}]})");
+    EXPECT_EQ(textList(record, "ok"), (QStringList{"a", "5", "2.5", "true"}));
+    const struct {
+        const char *key;
+        const char *path;
+    } wrong[] = {{"deep", "deep[1]"}, {"object", "object[0]"}};
+    for (const auto &w : wrong) {
+        try {
+            textList(record, w.key);
+            ADD_FAILURE() << w.key;
+        } catch (const JsonTypeError &e) {
+            EXPECT_EQ(e.path(), w.path);
+        }
+    }
 }
 
 } // namespace test_json_read

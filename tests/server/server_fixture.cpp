@@ -38,6 +38,8 @@ bool ServerProcess::start()
     process_->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
                             QStringLiteral("0"), QStringLiteral("--data"), dataDir_});
     process_->setProcessChannelMode(QProcess::SeparateChannels);
+    if (!workingDirectory_.isEmpty())
+        process_->setWorkingDirectory(workingDirectory_);
     process_->start();
     if (!process_->waitForStarted(10000))
         return false;
@@ -79,7 +81,9 @@ void ServerProcess::stop()
 
 QString ServerProcess::setting(const QString &key) const
 {
-    return QSettings(QDir(dataDir_).filePath(QStringLiteral("server.ini")), QSettings::IniFormat).value(key).toString();
+    // A relative data folder is the server's, in its working folder.
+    const QString data = workingDirectory_.isEmpty() ? dataDir_ : QDir(workingDirectory_).filePath(dataDir_);
+    return QSettings(QDir(data).filePath(QStringLiteral("server.ini")), QSettings::IniFormat).value(key).toString();
 }
 
 Json RawReply::json() const
@@ -203,6 +207,8 @@ RawReply ServerTest::raw(http::Verb verb, const QByteArray &pathAndQuery, std::o
 
 RawReply ServerTest::rawRequest(http::Request request)
 {
+    // Whatever the route, the whole answer is looked at.
+    request.maxReplyBytes = http::kCatalogueReplyBytes;
     const http::Reply reply = runTask(http::send(std::move(request)));
     return RawReply{reply.status, reply.body, reply.contentType};
 }

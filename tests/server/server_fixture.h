@@ -34,6 +34,10 @@ public:
 
     QString baseUrl() const { return baseUrl_; }
     qint64 processId() const { return process_ ? process_->processId() : 0; }
+    // How it ended (after start() failed or stop()).
+    QProcess::ExitStatus exitStatus() const { return process_ ? process_->exitStatus() : QProcess::NormalExit; }
+    // The working folder it starts in; the test's own when empty.
+    void setWorkingDirectory(QString folder) { workingDirectory_ = std::move(folder); }
     const QString &dataDir() const { return dataDir_; }
     QByteArray output() const { return output_; }
     // A value of server.ini, e.g. "demo/trainer_password".
@@ -41,6 +45,7 @@ public:
 
 private:
     QString dataDir_;
+    QString workingDirectory_;
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
     QByteArray output_;

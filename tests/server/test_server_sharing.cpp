@@ -155,6 +155,12 @@ TEST_F(ServerSharing, AHeavyFeedDoesNotHoldUpOtherRequests)
               std::string(100, char('a' + 59 % 26)));
     EXPECT_EQ(feed[0]["author_name"], user(QStringLiteral("official")).toStdString());
     EXPECT_EQ(feed[0]["is_private"], false);
+
+    // A page of the largest posts fits what the client reads of a list.
+    signInAs(QStringLiteral("prospect"));
+    const auto posts = runTask(client().wpGetAllPostsWithVisibility({QStringLiteral("training")}, std::nullopt,
+                                                                    std::nullopt, 1));
+    EXPECT_EQ(posts.size(), 50u);
 }
 
 TEST_F(ServerSharing, NotificationsAreLimitedPerSenderAndRecipient)

@@ -55,7 +55,8 @@ QString weightText(const Json &entry)
 QString repetitionsText(const Json &entry)
 {
     const Json *value = entry.is_object() ? jsonread::field(entry, "repetitions") : nullptr;
-    return value ? jsonread::textForm(*value) : QString();
+    // A list or an object in its place shows nothing.
+    return value && !value->is_structured() ? jsonread::textForm(*value) : QString();
 }
 
 QString dateText(const Json &entry)

@@ -1,0 +1,135 @@
+#pragma once
+
+// JSON from outside, read with bounds on its nesting and on the members of
+// one object. The parser itself keeps its own stack, but copying, comparing
+// or writing a value recurses once per level: a value nested a few hundred
+// thousand levels deep ends the process wherever it is next copied. And an
+// ordered object finds a key by a linear scan, so one object of 100,000
+// members (1 MB) takes seconds to build. Both bounds are checked while the
+// text is read, before anything past them is built.
+//
+// Header only: the client and the stand-in backend share it.
+
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace trevalo::wire {
+
+// Every body and reply of the service nests a handful of levels and its
+// objects hold a few dozen members; these leave ample room.
+inline constexpr int kMaxJsonDepth = 64;
+inline constexpr std::size_t kMaxJsonMembers = 1000;
+
+struct JsonBounds {
+    int depth = kMaxJsonDepth;
+    std::size_t membersPerObject = kMaxJsonMembers;
+};
+
+// The text is not JSON, or exceeds a bound.
+class JsonInputError : public std::runtime_error {
+public:
+    JsonInputError(const std::string &message, bool pastBound) : std::runtime_error(message), pastBound_(pastBound) {}
+    // Valid so far, but deeper or wider than allowed.
+    bool pastBound() const { return pastBound_; }
+
+private:
+    bool pastBound_;
+};
+
+namespace detail {
+
+// Builds the value as nlohmann's own parser does, refusing to open a level
+// or add a member past the bounds.
+template <typename Json>
+class BoundedBuilder {
+public:
+    using number_integer_t = typename Json::number_integer_t;
+    using number_unsigned_t = typename Json::number_unsigned_t;
+    using number_float_t = typename Json::number_float_t;
+    using string_t = typename Json::string_t;
+    using binary_t = typename Json::binary_t;
+
+    BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root, false), bounds_(bounds) {}
+
+    bool null() { return dom_.null(); }
+    bool boolean(bool value) { return dom_.boolean(value); }
+    bool number_integer(number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(number_float_t value, const string_t &text) { return dom_.number_float(value, text); }
+    bool string(string_t &value) { return dom_.string(value); }
+    bool binary(binary_t &value) { return dom_.binary(value); }
+    bool key(string_t &value)
+    {
+        if (++members_.back() > bounds_.membersPerObject) {
+            problem_ = "an object with more than " + std::to_string(bounds_.membersPerObject) + " members";
+            return false;
+        }
+        return dom_.key(value);
+    }
+
+    bool start_object(std::size_t size) { return open() && dom_.start_object(size); }
+    bool end_object()
+    {
+        close();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t size) { return open() && dom_.start_array(size); }
+    bool end_array()
+    {
+        close();
+        return dom_.end_array();
+    }
+
+    template <typename Exception>
+    bool parse_error(std::size_t position, const std::string &token, const Exception &error)
+    {
+        message_ = error.what();
+        return dom_.parse_error(position, token, error);
+    }
+
+    // What went past a bound; empty when none did.
+    const std::string &problem() const { return problem_; }
+    const std::string &message() const { return message_; }
+
+private:
+    bool open()
+    {
+        if (int(members_.size()) >= bounds_.depth) {
+            problem_ = "nested deeper than " + std::to_string(bounds_.depth) + " levels";
+            return false;
+        }
+        members_.push_back(0);
+        return true;
+    }
+    void close() { members_.pop_back(); }
+
+    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    JsonBounds bounds_;
+    // The members counted so far in each open array or object.
+    std::vector<std::size_t> members_;
+    std::string problem_;
+    std::string message_;
+};
+
+} // namespace detail
+
+// Parses [first, last) as one JSON value; throws JsonInputError when it is
+// not JSON or goes past a bound.
+template <typename Json, typename Iterator>
+Json parseBounded(Iterator first, Iterator last, JsonBounds bounds = {})
+{
+    Json root;
+    detail::BoundedBuilder<Json> builder(root, bounds);
+    if (!Json::sax_parse(first, last, &builder)) {
+        if (!builder.problem().empty())
+            throw JsonInputError(builder.problem(), true);
+        throw JsonInputError(builder.message().empty() ? std::string("not JSON") : builder.message(), false);
+    }
+    return root;
+}
+
+} // namespace trevalo::wire
