@@ -3,9 +3,16 @@
 #include "api/api_error.h"
 #include "api/http_client.h"
 
-#include <QLoggingCategory>
+#include "controller/signal_waiter.h"
 
+#include <QLoggingCategory>
+#include <QTimer>
+#include <QUrl>
+
+
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace trevalo {
 
@@ -47,16 +54,38 @@ struct Call {
     QString to;
     QStringList texts;
     std::vector<Batch> batches;
-    std::chrono::milliseconds replyLimit{};
+    HttpTranslator::Limits limits;
     std::size_t next = 0;
+    // The route is not there: no further batch goes.
+    bool ended = false;
     Translations answers;
 };
 
-// The service is busy (429, 503): smaller batches would fare no better.
-class ServiceBusy : public ApiError {
+// The route is not there or not for us: no batch would fare better.
+class RouteMissing : public ApiError {
 public:
     using ApiError::ApiError;
 };
+
+// The service is busy or failing: the same batch may fare better later.
+class ServiceBusy : public ApiError {
+public:
+    ServiceBusy(const QString &message, std::chrono::seconds askedWait = {}) : ApiError(message), askedWait_(askedWait)
+    {
+    }
+    std::chrono::seconds askedWait() const { return askedWait_; }
+
+private:
+    std::chrono::seconds askedWait_;
+};
+
+// Retry-After in seconds; its date form is not used.
+std::chrono::seconds askedWait(const QByteArray &retryAfter)
+{
+    bool ok = false;
+    const qint64 seconds = retryAfter.trimmed().toLongLong(&ok);
+    return ok && seconds > 0 ? std::chrono::seconds(seconds) : std::chrono::seconds(0);
+}
 
 QString fromWire(const Json &text)
 {
@@ -64,7 +93,8 @@ QString fromWire(const Json &text)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
-// Sends one batch; throws when its answer cannot be used.
+// Sends one batch; throws when its answer cannot be used, by what the answer
+// says (see HttpTranslator).
 QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from, QString to,
                                    std::chrono::milliseconds replyLimit)
 {
@@ -85,12 +115,22 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
     request.bodyKind = http::Request::BodyKind::Json;
     request.json = Json{{"q", std::move(q)}, {"source", from.toStdString()}, {"target", to.toStdString()}};
     request.timeout = replyLimit;
+    request.maxReplyBytes = http::kListReplyBytes;
 
-    const http::Reply reply = co_await http::send(std::move(request));
-    if (reply.status == 429 || reply.status == 503)
-        throw ServiceBusy(QStringLiteral("Translation service busy: %1").arg(reply.status));
-    if (reply.status != 200)
-        throw ApiError(QStringLiteral("Translation failed: %1").arg(reply.status));
+    http::Reply reply;
+    try {
+        reply = co_await http::send(std::move(request));
+    } catch (const NetworkError &e) {
+        throw ServiceBusy(e.message());
+    }
+    const int status = reply.status;
+    if (status == 408 || status == 429 || status >= 500)
+        throw ServiceBusy(QStringLiteral("Translation service busy or failing: %1").arg(status),
+                          askedWait(reply.retryAfter));
+    if (status == 401 || status == 403 || status == 404 || status == 405 || (status >= 300 && status < 400))
+        throw RouteMissing(QStringLiteral("No translation route here: %1").arg(status));
+    if (status != 200)
+        throw ApiError(QStringLiteral("Translation refused: %1").arg(status));
     const Json body = reply.json();
     const auto it = body.is_object() ? body.find("translatedText") : body.end();
     if (it == body.end())
@@ -110,31 +150,73 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
     co_return out;
 }
 
-// Takes the next batch not yet sent until none is left. A batch the service
-// could not translate goes again in two halves, down to single texts, so that
-// a text it fails on costs only its own translation; when the service cannot
-// be reached or is busy, smaller batches would fail alike.
+// The wait before asking a busy service again for the given time; nothing
+// when the service asks for longer than the longest wait (no passing
+// overload, then).
+std::optional<std::chrono::milliseconds> busyWait(const HttpTranslator::Limits &limits, int attempt,
+                                                  std::chrono::seconds asked)
+{
+    if (asked > limits.longestBusyWait)
+        return std::nullopt;
+    std::chrono::milliseconds wait = limits.firstBusyWait;
+    for (int i = 0; i < attempt && wait < limits.longestBusyWait; ++i)
+        wait *= 2;
+    return std::min(std::max<std::chrono::milliseconds>(wait, asked), limits.longestBusyWait);
+}
+
+// Waits the whole time: a service that asked for a second is not asked again
+// sooner (a coarse timer may end a little early).
+QCoro::Task<void> waitFor(std::chrono::milliseconds wait)
+{
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setSingleShot(true);
+    timer.start(wait);
+    co_await nextSignal(&timer, &QTimer::timeout);
+}
+
+// Takes the next batch not yet sent until none is left or the route is found
+// missing. A batch the service refused goes again in two halves, down to
+// single texts, so that a text it fails on costs only its own translation; a
+// busy service is asked again for the same batch a few times.
 QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
 {
-    while (call->next < call->batches.size()) {
+    while (!call->ended && call->next < call->batches.size()) {
         const Batch batch = call->batches[call->next++];
-        try {
-            QStringList answer = co_await sendBatch(call->url, call->texts.mid(batch.first, batch.count), call->from,
-                                                    call->to, call->replyLimit);
-            for (qsizetype i = 0; i < batch.count; ++i)
-                call->answers[std::size_t(batch.first + i)] = std::move(answer[i]);
-        } catch (const NetworkError &e) {
-            qCWarning(lcTranslation) << "A batch of" << batch.count << "texts stays untranslated:" << e.what();
-        } catch (const ServiceBusy &e) {
-            qCWarning(lcTranslation) << "A batch of" << batch.count << "texts stays untranslated:" << e.what();
-        } catch (const std::exception &e) {
-            if (batch.count > 1) {
-                const qsizetype half = batch.count / 2;
-                call->batches.push_back(Batch{batch.first, half});
-                call->batches.push_back(Batch{batch.first + half, batch.count - half});
-            } else {
-                qCWarning(lcTranslation) << "A text stays untranslated:" << e.what();
+        for (int attempt = 0;; ++attempt) {
+            // What came of this try; the wait happens outside the handler.
+            std::optional<std::chrono::milliseconds> askAgainAfter;
+            try {
+                QStringList answer = co_await sendBatch(call->url, call->texts.mid(batch.first, batch.count),
+                                                        call->from, call->to, call->limits.replyLimit);
+                for (qsizetype i = 0; i < batch.count; ++i)
+                    call->answers[std::size_t(batch.first + i)] = std::move(answer[i]);
+            } catch (const RouteMissing &e) {
+                if (!call->ended)
+                    qCWarning(lcTranslation) << "No translations this time:" << e.what();
+                call->ended = true;
+            } catch (const ServiceBusy &e) {
+                if (attempt < call->limits.busyRetries && !call->ended)
+                    askAgainAfter = busyWait(call->limits, attempt, e.askedWait());
+                if (askAgainAfter) {
+                    qCInfo(lcTranslation) << e.what() << "- asking again in" << askAgainAfter->count() << "ms";
+                } else {
+                    qCWarning(lcTranslation) << "A batch of" << batch.count << "texts stays untranslated:" << e.what();
+                }
+            } catch (const std::exception &e) {
+                if (batch.count > 1) {
+                    const qsizetype half = batch.count / 2;
+                    call->batches.push_back(Batch{batch.first, half});
+                    call->batches.push_back(Batch{batch.first + half, batch.count - half});
+                } else {
+                    qCWarning(lcTranslation) << "A text stays untranslated:" << e.what();
+                }
             }
+            if (!askAgainAfter)
+                break;
+            co_await waitFor(*askAgainAfter);
+            if (call->ended)
+                break;
         }
     }
 }
@@ -143,12 +225,21 @@ QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
 
 QCoro::Task<Translations> HttpTranslator::translate(QStringList texts, QString from, QString to)
 {
+    // Nothing to translate into the texts' own language.
+    if (from == to)
+        co_return Translations(texts.cbegin(), texts.cend());
+    // Nowhere to ask.
+    const QUrl url(serviceUrl_);
+    if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
+        qCWarning(lcTranslation) << "No translation service at" << serviceUrl_;
+        co_return Translations(std::size_t(texts.size()));
+    }
     auto call = std::make_shared<Call>();
     call->url = serviceUrl_;
     call->from = std::move(from);
     call->to = std::move(to);
     call->batches = batchesOf(texts, limits_);
-    call->replyLimit = limits_.replyLimit;
+    call->limits = limits_;
     call->answers.resize(std::size_t(texts.size()));
     call->texts = std::move(texts);
 

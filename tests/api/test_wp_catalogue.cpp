@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -441,7 +442,8 @@ TEST_F(Catalogue, EntriesAreTranslatedTogetherAndKeepTheirOrder)
     EXPECT_EQ(shown(globalListExercises),
               (QStringList{"100 pt:T0 | pt:C0", "101 pt:T1 | ", "102 pt:T2 | pt:C2", "103  | "}));
 
-    // Spanish is asked for too: the service decides what Spanish into Spanish gives.
+    // The translator is asked for Spanish too; the HTTP one answers it
+    // without a request (see HttpTranslation).
     intl::setDefaultLocaleName("es");
     server.reply(200, text(Json::array({exerciseEntry(100, "T0", "C0")})));
     runTask(client().wpGetExercises());
@@ -578,8 +580,34 @@ TEST_F(Catalogue, TranslateTextAsksFromSpanishIntoTheInterfaceLanguage)
         server.reply(200, body);
         EXPECT_THROW(runTask(translateText("Hola")), ApiError) << body.toStdString();
     }
-    server.reply(503, "{}");
+    server.reply(400, "{}");
     EXPECT_THROW(runTask(translateText("Hola")), ApiError);
+}
+
+// Against a backend without the translation route, a whole catalogue costs
+// the first batches in flight, not a request per text.
+TEST_F(Catalogue, ABackendWithoutTheTranslationRouteGetsAFewRequestsPerDownload)
+{
+    Json entries = Json::array();
+    for (int i = 0; i < 160; ++i)
+        entries.push_back(exerciseEntry(i + 1, "Press de banca", "Tumbado en el banco"));
+    setTranslator(std::make_unique<HttpTranslator>(server.baseUrl() + "/translate"));
+    intl::setDefaultLocaleName("en");
+    server.reply(200, text(entries));
+    server.setDefaultReply({.status = 404, .body = R"({"code":"rest_no_route"})"});
+    runTask(client().wpGetExercises());
+    ASSERT_EQ(globalListExercises.size(), 160u);
+    EXPECT_EQ(globalListExercises.front().postTitle.value_or(QString()), QString("Press de banca")) << "left in Spanish";
+    const std::size_t asked = server.requests().size() - 1;
+    EXPECT_GE(asked, 1u);
+    EXPECT_LE(asked, 4u);
+
+    // Spanish into Spanish asks nothing at all.
+    server.clear();
+    intl::setDefaultLocaleName("es");
+    server.reply(200, text(entries));
+    runTask(client().wpGetExercises());
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 // A catalogue entry nested far deeper than any entry is an unreadable reply:
@@ -654,64 +682,127 @@ TEST_F(HttpTranslation, ABatchEndsBeforeItsTextsPassTheCharacterLimit)
     EXPECT_EQ(sentTexts(server.requests()[2]), Json("ef"));
 }
 
-// A batch the service fails on goes again in halves, so that only the text
-// it cannot translate stays untranslated; a busy service is not asked again.
-TEST_F(HttpTranslation, AFailedBatchCostsOnlyTheTextsTheServiceFailsOn)
+// What a failed batch does depends on what the answer says. Refused texts
+// (another 4xx, a reply of another shape): the batch goes again in halves, so
+// that only the text the service cannot translate stays untranslated. A
+// missing route: nothing more is asked. A busy or failing service: the same
+// batch is asked again after a wait, a few times, then left untranslated.
+TEST_F(HttpTranslation, AFailedBatchGoesAgainAsItsAnswerSays)
 {
+    enum Then { Halves, Ends, AgainWhole };
     const struct {
         const char *name;
         int status;
         QByteArray body;
-        bool again; // its texts go again one by one
+        Then then;
     } failures[] = {
-        {"status 500", 500, "{}", true},
-        {"not JSON", 200, "<html>", true},
-        {"one answer too few", 200, R"({"translatedText":["x"]})", true},
-        {"a value that is no text", 200, R"({"translatedText":["x",2]})", true},
-        {"a text for a list", 200, R"({"translatedText":"x"})", true},
-        {"status 503", 503, "{}", false},
-        {"status 429", 429, "{}", false},
+        {"status 400", 400, "{}", Halves},
+        {"status 413", 413, "{}", Halves},
+        {"status 422", 422, "{}", Halves},
+        {"not JSON", 200, "<html>", Halves},
+        {"one answer too few", 200, R"({"translatedText":["x"]})", Halves},
+        {"a value that is no text", 200, R"({"translatedText":["x",2]})", Halves},
+        {"a text for a list", 200, R"({"translatedText":"x"})", Halves},
+        {"status 404", 404, "{}", Ends},
+        {"status 405", 405, "{}", Ends},
+        {"status 401", 401, "{}", Ends},
+        {"status 403", 403, "{}", Ends},
+        {"status 500", 500, "{}", AgainWhole},
+        {"status 502", 502, "{}", AgainWhole},
+        {"status 503", 503, "{}", AgainWhole},
+        {"status 429", 429, "{}", AgainWhole},
+        {"status 408", 408, "{}", AgainWhole},
     };
+    const HttpTranslator::Limits limits{.textsPerBatch = 2, .batchesInFlight = 1, .busyRetries = 2,
+                                        .firstBusyWait = std::chrono::milliseconds(1)};
+    const QStringList texts{"uno", "dos", "tres", "cuatro", "cinco", "seis"};
     for (const auto &f : failures) {
         SCOPED_TRACE(f.name);
         server.clear();
         server.reply(200, R"({"translatedText":["one","two"]})");
         server.reply(f.status, f.body);
-        server.reply(200, R"({"translatedText":["five","six"]})");
-        if (f.again) {
-            server.reply(500, "{}");                          // "tres" alone fails again
+        switch (f.then) {
+        case Halves: {
+            server.reply(200, R"({"translatedText":["five","six"]})");
+            server.reply(400, "{}");                           // "tres" alone is refused again
             server.reply(200, R"({"translatedText":"four"})"); // "cuatro" alone
-        }
-        const Translations got =
-            translate({"uno", "dos", "tres", "cuatro", "cinco", "seis"}, {.textsPerBatch = 2, .batchesInFlight = 1});
-        if (f.again) {
+            const Translations got = translate(texts, limits);
             ASSERT_EQ(server.requests().size(), 5u);
             EXPECT_EQ(sentTexts(server.requests()[3]), Json("tres"));
             EXPECT_EQ(sentTexts(server.requests()[4]), Json("cuatro"));
             EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, "four", "five", "six"}));
-        } else {
-            EXPECT_EQ(server.requests().size(), 3u);
-            EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, std::nullopt, "five", "six"}));
+            break;
+        }
+        case Ends: {
+            const Translations got = translate(texts, limits);
+            EXPECT_EQ(server.requests().size(), 2u) << "nothing asked after the route was found missing";
+            EXPECT_EQ(got, (Translations{"one", "two", std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+            break;
+        }
+        case AgainWhole: {
+            server.reply(f.status, f.body);                           // once more busy
+            server.reply(200, R"({"translatedText":["three","four"]})"); // then it answers
+            server.reply(200, R"({"translatedText":["five","six"]})");
+            const Translations got = translate(texts, limits);
+            ASSERT_EQ(server.requests().size(), 5u);
+            for (std::size_t i : {1u, 2u, 3u})
+                EXPECT_EQ(sentTexts(server.requests()[i]), (Json{"tres", "cuatro"})) << "the same batch, whole";
+            EXPECT_EQ(got, (Translations{"one", "two", "three", "four", "five", "six"}));
+            break;
+        }
         }
     }
 
-    // A batch of five halves down to the one text the service fails on.
+    // Busy for longer than the tries: the batch stays untranslated, the next goes on.
     server.clear();
-    server.reply(500, "{}");                                     // [a b c d e]
-    server.reply(200, R"({"translatedText":["A","B"]})");       // [a b]
-    server.reply(500, "{}");                                     // [c d e]
-    server.reply(200, R"({"translatedText":"C"})");             // [c]
-    server.reply(500, "{}");                                     // [d e]
-    server.reply(500, "{}");                                     // [d]
-    server.reply(200, R"({"translatedText":"E"})");             // [e]
+    server.reply(200, R"({"translatedText":["one","two"]})");
+    for (int i = 0; i < 3; ++i)
+        server.reply(503, "{}");
+    server.reply(200, R"({"translatedText":["five","six"]})");
+    EXPECT_EQ(translate(texts, limits), (Translations{"one", "two", std::nullopt, std::nullopt, "five", "six"}));
+    EXPECT_EQ(server.requests().size(), 5u);
+
+    // A batch of five halves down to the one text the service refuses.
+    server.clear();
+    server.reply(400, "{}");                               // [a b c d e]
+    server.reply(200, R"({"translatedText":["A","B"]})"); // [a b]
+    server.reply(400, "{}");                               // [c d e]
+    server.reply(200, R"({"translatedText":"C"})");       // [c]
+    server.reply(400, "{}");                               // [d e]
+    server.reply(400, "{}");                               // [d]
+    server.reply(200, R"({"translatedText":"E"})");       // [e]
     EXPECT_EQ(translate({"a", "b", "c", "d", "e"}, {.textsPerBatch = 5, .batchesInFlight = 1}),
               (Translations{"A", "B", "C", std::nullopt, "E"}));
     EXPECT_EQ(server.requests().size(), 7u);
 
-    // An unreachable service: nothing translated, nothing thrown.
-    HttpTranslator nowhere(QStringLiteral("http://127.0.0.1:%1/translate").arg(RecordingServer::closedPort()));
+    // An unreachable service is asked again a few times, then nothing is
+    // translated and nothing thrown.
+    HttpTranslator nowhere(QStringLiteral("http://127.0.0.1:%1/translate").arg(RecordingServer::closedPort()), limits);
     EXPECT_EQ(runTask(nowhere.translate({"uno", "dos"}, "es", "en")), (Translations{std::nullopt, std::nullopt}));
+    // An address that is none asks nothing.
+    HttpTranslator none(QString(), limits);
+    EXPECT_EQ(runTask(none.translate({"uno"}, "es", "en")), (Translations{std::nullopt}));
 }
+
+// The service's own wish for the wait is followed; one past the longest
+// wait is no passing overload, and the batch is not asked for again.
+TEST_F(HttpTranslation, ABusyServiceIsAskedAgainNoSoonerThanItSays)
+{
+    const HttpTranslator::Limits limits{.busyRetries = 1, .firstBusyWait = std::chrono::milliseconds(1),
+                                        .longestBusyWait = std::chrono::seconds(5)};
+    server.reply({.status = 429, .body = "{}", .retryAfter = "1"});
+    server.reply(200, R"({"translatedText":"one"})");
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_EQ(translate({"uno"}, limits), Translations{"one"});
+    EXPECT_GE(timer.elapsed(), 1000);
+
+    server.clear();
+    server.reply({.status = 429, .body = "{}", .retryAfter = "3600"});
+    EXPECT_EQ(translate({"uno"}, limits), Translations{std::nullopt});
+    EXPECT_EQ(server.requests().size(), 1u);
+}
+
 
 TEST_F(HttpTranslation, OnlyABoundedNumberOfBatchesIsInFlight)
 {

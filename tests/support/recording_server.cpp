@@ -87,22 +87,28 @@ bool RecordingServer::handleRequest(const QHttpServerRequest &request, QTcpSocke
         canned = std::move(queue_.front());
         queue_.pop_front();
     }
-    auto respond = [request = &request, canned](QHttpServerResponder responder) mutable {
-        responder.write(canned.body, canned.contentType, QHttpServerResponder::StatusCode(canned.status));
+    auto respond = [](QHttpServerResponder &responder, const CannedReply &canned) {
+        const auto status = QHttpServerResponder::StatusCode(canned.status);
+        if (canned.retryAfter.isEmpty())
+            responder.write(canned.body, canned.contentType, status);
+        else
+            responder.write(canned.body, {{"Content-Type", canned.contentType}, {"Retry-After", canned.retryAfter}},
+                            status);
     };
     if (canned.delayMs > 0) {
         // Answer later, unless the client has gone by then.
         QPointer<QTcpSocket> alive(socket);
         auto responder = std::make_shared<QHttpServerResponder>(makeResponder(request, socket));
         mostWaiting_ = std::max(mostWaiting_, ++waiting_);
-        QTimer::singleShot(canned.delayMs, this, [this, alive, responder, canned] {
+        QTimer::singleShot(canned.delayMs, this, [this, alive, responder, canned, respond] {
             --waiting_;
             if (alive && alive->state() == QAbstractSocket::ConnectedState)
-                responder->write(canned.body, canned.contentType, QHttpServerResponder::StatusCode(canned.status));
+                respond(*responder, canned);
         });
         return true;
     }
-    respond(makeResponder(request, socket));
+    QHttpServerResponder responder = makeResponder(request, socket);
+    respond(responder, canned);
     return true;
 }
 

@@ -39,6 +39,8 @@ public:
         QByteArray contentType = "application/json; charset=UTF-8";
         // Delay before answering, for time-out tests.
         int delayMs = 0;
+        // Sent as Retry-After when not empty.
+        QByteArray retryAfter;
     };
 
     RecordingServer();
