@@ -38,46 +38,44 @@ QByteArray objectWithMembers(int members)
     return text + '}';
 }
 
-// Every route that reads a JSON body, and who sends it ("" for nobody).
-struct JsonRoute {
+// Every route that takes a body, who sends it ("" for nobody), and whether it
+// reads JSON (the others take a form or files, and these bodies are neither).
+struct BodyRoute {
     const char *verb;
-    const char *path;
+    const char *path; // one ending in "/" takes the sender's own name
     const char *role;
+    bool json;
 };
 
-const JsonRoute kJsonRoutes[] = {
-    {"POST", "/translate", ""},
-    {"POST", "/wp-json/trevalo/v2/user/register", ""},
-    {"POST", "/wp-json/trevalo/v2/add_notification", "customer"},
-    {"PUT", "/wp-json/trevalo/v2/set-fixed-training-diet", "customer"},
-    {"PUT", "/wp-json/trevalo/v2/set-current-day-meal", "customer"},
-    {"POST", "/wp-json/custom/v1/training", "trainer"},
-    {"PUT", "/wp-json/custom/v1/training/1", "trainer"},
-    {"POST", "/wp-json/custom/v1/diet", "trainer"},
-    {"PUT", "/wp-json/custom/v1/diet/1", "trainer"},
-    {"POST", "/wp-json/trevalo/v2/mark_notification_as_read", "customer"},
-    {"POST", "/wp-json/trevalo/v2/crear_actividad", "trainer"},
-    {"POST", "/wp-json/trevalo/v2/actualizar_actividad", "trainer"},
-    {"POST", "/wp-json/trevalo/v2/borrar_actividad", "trainer"},
-    {"POST", "/wp-json/trevalo/v2/inscribir_usuario", "customer"},
-    {"POST", "/wp-json/trevalo/v2/desapuntar_usuario", "customer"},
-    {"POST", "/wp-json/trevalo/v2/actualizar_estado_inscripciones", "trainer"},
-    {"POST", "/wp-json/custom/v1/lifted_weight", "customer"},
-};
-
-// The routes that take a form or files: the same bodies are no form either.
-const JsonRoute kOtherRoutes[] = {
-    {"POST", "/wp-json/jwt-auth/v1/token", ""},
-    {"POST", "/wp-json/bdpwr/v1/reset-password", ""},
-    {"POST", "/wp-json/bdpwr/v1/set-password", ""},
-    {"POST", "/wp-json/trevalo/v2/email/confirm", ""},
-    {"POST", "/wp-json/trevalo/v2/email/restore", ""},
-    {"POST", "/wp-json/trevalo/v2/updateUser/", "customer"}, // the sender's own name follows
-    {"PUT", "/wp-json/trevalo/v2/update_personaltrainer", "customer"},
-    {"PUT", "/wp-json/trevalo/v2/confirm_customer", "trainer"},
-    {"PUT", "/wp-json/trevalo/v2/remove_customer", "trainer"},
-    {"POST", "/wp-json/custom/v1/check", "customer"},
-    {"POST", "/wp-json/custom/v1/check/1", "customer"},
+const BodyRoute kBodyRoutes[] = {
+    {"POST", "/translate", "", true},
+    {"POST", "/wp-json/trevalo/v2/user/register", "", true},
+    {"POST", "/wp-json/trevalo/v2/add_notification", "customer", true},
+    {"PUT", "/wp-json/trevalo/v2/set-fixed-training-diet", "customer", true},
+    {"PUT", "/wp-json/trevalo/v2/set-current-day-meal", "customer", true},
+    {"POST", "/wp-json/custom/v1/training", "trainer", true},
+    {"PUT", "/wp-json/custom/v1/training/1", "trainer", true},
+    {"POST", "/wp-json/custom/v1/diet", "trainer", true},
+    {"PUT", "/wp-json/custom/v1/diet/1", "trainer", true},
+    {"POST", "/wp-json/trevalo/v2/mark_notification_as_read", "customer", true},
+    {"POST", "/wp-json/trevalo/v2/crear_actividad", "trainer", true},
+    {"POST", "/wp-json/trevalo/v2/actualizar_actividad", "trainer", true},
+    {"POST", "/wp-json/trevalo/v2/borrar_actividad", "trainer", true},
+    {"POST", "/wp-json/trevalo/v2/inscribir_usuario", "customer", true},
+    {"POST", "/wp-json/trevalo/v2/desapuntar_usuario", "customer", true},
+    {"POST", "/wp-json/trevalo/v2/actualizar_estado_inscripciones", "trainer", true},
+    {"POST", "/wp-json/custom/v1/lifted_weight", "customer", true},
+    {"POST", "/wp-json/jwt-auth/v1/token", "", false},
+    {"POST", "/wp-json/bdpwr/v1/reset-password", "", false},
+    {"POST", "/wp-json/bdpwr/v1/set-password", "", false},
+    {"POST", "/wp-json/trevalo/v2/email/confirm", "", false},
+    {"POST", "/wp-json/trevalo/v2/email/restore", "", false},
+    {"POST", "/wp-json/trevalo/v2/updateUser/", "customer", false},
+    {"PUT", "/wp-json/trevalo/v2/update_personaltrainer", "customer", false},
+    {"PUT", "/wp-json/trevalo/v2/confirm_customer", "trainer", false},
+    {"PUT", "/wp-json/trevalo/v2/remove_customer", "trainer", false},
+    {"POST", "/wp-json/custom/v1/check", "customer", false},
+    {"POST", "/wp-json/custom/v1/check/1", "customer", false},
 };
 
 using ServerHostileInput = ServerTest;
@@ -98,27 +96,22 @@ TEST_F(ServerHostileInput, JsonPastItsBoundsIsRefusedOnEveryRouteAndTheServerSer
         {"one object of 60,000 members", objectWithMembers(60000), "an object with more than 1000 members"},
     };
     const QString snapshotBefore = snapshot();
-    for (const JsonRoute &route : kJsonRoutes) {
-        const std::optional<QByteArray> token =
-            *route.role ? std::optional(tokenOf(QString::fromLatin1(route.role))) : std::nullopt;
-        for (const auto &b : bodies) {
-            SCOPED_TRACE(std::string(route.verb) + ' ' + route.path + ", " + b.what);
-            const RawReply reply = rawBytes(route.verb, route.path, token, "application/json", b.body);
-            EXPECT_EQ(reply.status, 400) << reply.body.left(300).toStdString();
-            EXPECT_NE(reply.body.indexOf(b.reason), -1) << reply.body.left(300).toStdString();
-        }
-    }
-    for (const JsonRoute &route : kOtherRoutes) {
-        const std::optional<QByteArray> token =
-            *route.role ? std::optional(tokenOf(QString::fromLatin1(route.role))) : std::nullopt;
+    for (const BodyRoute &route : kBodyRoutes) {
+        const QString role = QString::fromLatin1(route.role);
+        const std::optional<QByteArray> token = role.isEmpty() ? std::nullopt : std::optional(tokenOf(role));
         QByteArray path = route.path;
         if (path.endsWith('/'))
-            path += http::encode(user(QString::fromLatin1(route.role)));
+            path += http::encode(user(role));
         for (const auto &b : bodies) {
             SCOPED_TRACE(std::string(route.verb) + ' ' + path.toStdString() + ", " + b.what);
             const RawReply reply = rawBytes(route.verb, path, token, "application/json", b.body);
-            EXPECT_GE(reply.status, 400) << reply.body.left(300).toStdString();
-            EXPECT_LT(reply.status, 500) << reply.body.left(300).toStdString();
+            if (route.json) {
+                EXPECT_EQ(reply.status, 400) << reply.body.left(300).toStdString();
+                EXPECT_NE(reply.body.indexOf(b.reason), -1) << reply.body.left(300).toStdString();
+            } else {
+                EXPECT_GE(reply.status, 400) << reply.body.left(300).toStdString();
+                EXPECT_LT(reply.status, 500) << reply.body.left(300).toStdString();
+            }
         }
     }
     EXPECT_NE(server_->processId(), 0) << "the server ended";
