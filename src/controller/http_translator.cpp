@@ -2,13 +2,11 @@
 
 #include "api/api_error.h"
 #include "api/http_client.h"
-
 #include "controller/signal_waiter.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
 #include <QUrl>
-
 
 #include <algorithm>
 #include <memory>

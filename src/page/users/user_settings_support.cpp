@@ -2,7 +2,6 @@
 
 #include "controller/app_config.h"
 #include "controller/link_opener.h"
-#include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"

@@ -1,7 +1,6 @@
 #include "widget/kit/share_dialog.h"
 
 #include "controller/link_opener.h"
-#include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 
