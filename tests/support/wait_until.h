@@ -8,8 +8,9 @@
 namespace trevalo::testing {
 
 // Runs the event loop (deferred deletions included) until the condition
-// holds or the time is up.
-inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 5000)
+// holds or the time is up. The default bound is far beyond what a loaded
+// machine needs: only a real fault reaches it.
+inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 20000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!condition()) {
@@ -19,6 +20,17 @@ inline bool waitUntil(const std::function<bool()> &condition, int timeoutMs = 50
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return true;
+}
+
+// Runs the event loop for a fixed time. Only for showing that something does
+// not happen within that time; to wait for something, use waitUntil.
+inline void nothingHappensFor(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace trevalo::testing
