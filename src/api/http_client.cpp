@@ -1,6 +1,7 @@
 #include "api/http_client.h"
 
 #include "api/api_error.h"
+#include "controller/signal_waiter.h"
 #include "model/json_bounded.h"
 
 #include <QCoreApplication>
@@ -11,10 +12,8 @@
 #include <QPointer>
 #include <QScopeGuard>
 #include <QStringDecoder>
-#include <QTimer>
 #include <QUrl>
 
-#include <QCoro/QCoroSignal>
 
 #include <memory>
 #include <utility>
@@ -211,18 +210,6 @@ QCoro::Task<Reply> send(Request request)
             reply->deleteLater();
     });
 
-    // No request waits for ever.
-    const std::chrono::milliseconds limit = request.timeout.value_or(defaultReplyLimit());
-    bool timedOut = false;
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&timedOut, r = reply.get()] {
-        timedOut = true;
-        r->abort();
-    });
-    QObject::connect(raw, &QNetworkReply::finished, &timer, &QTimer::stop);
-    timer.start(limit);
-
     // A body past the bound is given up on as it arrives, by its declared
     // length or by what has come (decompressed) so far. The network thread
     // reads no more than the bound allows in the meantime: given up on, a
@@ -240,14 +227,22 @@ QCoro::Task<Reply> send(Request request)
             r->abort();
         }
     };
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, &timer, checkSize);
-    QObject::connect(raw, &QNetworkReply::readyRead, &timer, checkSize);
+    // Connections that go with this frame: a late signal reaches nothing here.
+    QObject sizeChecks;
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, &sizeChecks, checkSize);
+    QObject::connect(raw, &QNetworkReply::readyRead, &sizeChecks, checkSize);
 
-    // abort() emits finished() at once, from within the timer's timeout();
-    // resuming right there would end this frame, and the timer with it,
-    // inside that emission. So the frame resumes from the event loop.
-    if (!reply->isFinished())
-        co_await qCoro(raw, &QNetworkReply::finished);
+    // No request waits for ever. abort() emits finished() at once, from
+    // within a size check; the waiter resumes this frame from the event loop.
+    const std::chrono::milliseconds limit = request.timeout.value_or(defaultReplyLimit());
+    bool timedOut = false;
+    if (!reply->isFinished()) {
+        const auto finished = co_await nextSignal(raw, &QNetworkReply::finished, limit);
+        if (!finished && reply && !reply->isFinished()) {
+            timedOut = true;
+            reply->abort();
+        }
+    }
 
     if (!reply)
         throw NetworkError(QStringLiteral("The request was cancelled"));

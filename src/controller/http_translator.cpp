@@ -5,7 +5,6 @@
 #include "controller/signal_waiter.h"
 
 #include <QLoggingCategory>
-#include <QTimer>
 #include <QUrl>
 
 #include <algorithm>
@@ -160,17 +159,6 @@ std::optional<std::chrono::milliseconds> busyWait(const HttpTranslator::Limits &
     for (int i = 0; i < attempt && wait < limits.longestBusyWait; ++i)
         wait *= 2;
     return std::min(std::max<std::chrono::milliseconds>(wait, asked), limits.longestBusyWait);
-}
-
-// Waits the whole time: a service that asked for a second is not asked again
-// sooner (a coarse timer may end a little early).
-QCoro::Task<void> waitFor(std::chrono::milliseconds wait)
-{
-    QTimer timer;
-    timer.setTimerType(Qt::PreciseTimer);
-    timer.setSingleShot(true);
-    timer.start(wait);
-    co_await nextSignal(&timer, &QTimer::timeout);
 }
 
 // Takes the next batch not yet sent until none is left or the route is found

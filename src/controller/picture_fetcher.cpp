@@ -1,4 +1,5 @@
 #include "controller/picture_fetcher.h"
+#include "controller/signal_waiter.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -9,10 +10,8 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QUrl>
 
-#include <QCoro/QCoroSignal>
 
 #include <utility>
 
@@ -115,21 +114,14 @@ QCoro::Task<QByteArray> getImageBytesFromUrl(QString url)
                              raw->abort();
                          }
                      });
-    // A host that accepts and then stalls (or trickles) is given up.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    QObject::connect(&deadline, &QTimer::timeout, raw, [raw] { raw->abort(); });
-    // Once finished, the reply is left as it is until this frame has read it.
-    QObject::connect(raw, &QNetworkReply::finished, &deadline, &QTimer::stop);
-    deadline.start(limits.timeLimit);
-
-    // abort() emits finished() at once, from within the deadline's timeout()
-    // or one of the reply's own signals; resuming right there could end this
-    // frame, and the deadline with it, inside that emission. So the frame
-    // resumes from the event loop, by a connection that goes with the first
-    // finished() or with the frame.
-    if (!raw->isFinished())
-        co_await qCoro(raw, &QNetworkReply::finished);
+    // A host that accepts and then stalls (or trickles) is given up. abort()
+    // emits finished() at once, from within one of the reply's own signals;
+    // the waiter resumes this frame from the event loop.
+    if (!raw->isFinished()) {
+        const auto finished = co_await nextSignal(raw, &QNetworkReply::finished, limits.timeLimit);
+        if (!finished && reply && !reply->isFinished())
+            reply->abort();
+    }
 
     if (!reply || overLimit || raw->error() != QNetworkReply::NoError)
         co_return QByteArray();

@@ -1,6 +1,7 @@
 #include "controller/shared_preferences.h"
 
 #include "controller/global_variables.h"
+#include "controller/signal_waiter.h"
 #include "model/json.h"
 #include "model/json_bounded.h"
 
@@ -12,7 +13,6 @@
 #include <QSaveFile>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QTimer>
 
 #include <qt6keychain/keychain.h>
 
@@ -156,46 +156,17 @@ std::unique_ptr<JobType, JobDeleter> makeJob()
     return job;
 }
 
-// Waits for the timer's timeout and resumes from the event loop: resuming
-// inside the timer's own timeout() would end the waiting frame, and delete
-// the timer it holds, within that emission. (QCoro's queued signal waiter
-// cannot carry the timeout's private argument.)
-struct TimeoutFromEventLoop {
-    QTimer *timer;
-    QMetaObject::Connection connection;
-
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting)
-    {
-        connection = QObject::connect(timer, &QTimer::timeout, timer, [this, waiting] {
-            QObject::disconnect(connection);
-            QMetaObject::invokeMethod(timer, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
-        });
-    }
-    void await_resume() const noexcept {}
-};
-
 // Runs the job and waits for its answer, at most storeAnswerLimit. A store
 // that does not answer (frozen, gone from the bus, waiting on an unlock
 // prompt nobody answers) gets the job handed over: it deletes itself once it
-// finishes, and false is returned. The answer is taken by a direct
-// connection to an object of this frame, so a late one reaches nothing here.
+// finishes, and false is returned; its late answer reaches nothing here.
 template <typename JobType>
 QCoro::Task<bool> run(std::unique_ptr<JobType, JobDeleter> &job)
 {
-    bool answered = false;
-    QTimer wake;
-    wake.setSingleShot(true);
-    QObject::connect(
-        job.get(), &QKeychain::Job::finished, &wake,
-        [&answered, &wake] {
-            answered = true;
-            wake.start(0);
-        },
-        Qt::DirectConnection);
+    auto answer = nextSignal(job.get(), &QKeychain::Job::finished, storeAnswerLimit);
+    answer.listen();
     job->start();
-    wake.start(storeAnswerLimit);
-    co_await TimeoutFromEventLoop{&wake};
+    const std::optional<QKeychain::Job *> answered = co_await std::move(answer);
     if (answered)
         co_return true;
     job.release()->setAutoDelete(true);

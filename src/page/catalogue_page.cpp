@@ -4,6 +4,7 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
+#include "controller/signal_waiter.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
@@ -22,11 +23,9 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTimer>
 
 namespace trevalo {
 
@@ -139,7 +138,7 @@ QCoro::Task<> CatalogueListPage::waitForCatalogue()
 {
     QPointer<CatalogueListPage> self(this);
     while (catalogueDownloading()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(kWaitRecheckMs));
+        co_await waitFor(std::chrono::milliseconds(kWaitRecheckMs));
         if (!self)
             co_return;
     }

@@ -1,6 +1,7 @@
 #include "routes/navigator.h"
 
 #include "controller/detached.h"
+#include "controller/signal_waiter.h"
 #include "routes/app_keys.h"
 
 #include <QAbstractButton>
@@ -11,7 +12,6 @@
 #include <QMouseEvent>
 #include <QShortcut>
 
-#include <QCoro/QCoroSignal>
 
 #include <utility>
 
@@ -98,14 +98,11 @@ QCoro::Task<QVariant> Navigator::resultOf(QPointer<RouteResult> result)
 {
     if (!result)
         co_return QVariant();
-    // The awaiter resumes through a queued call on the result object: the
-    // object goes only once that call has been delivered, here. Deleted any
-    // earlier (deferred deletions can be sent ahead of queued calls), the
-    // caller would never resume.
-    const QVariant value = co_await qCoro(result.data(), &RouteResult::completed);
+    // A result object gone before it completed answers nothing.
+    const std::optional<QVariant> value = co_await nextSignal(result.data(), &RouteResult::completed);
     if (result)
         result->deleteLater();
-    co_return value;
+    co_return value.value_or(QVariant());
 }
 
 void Navigator::complete(QPointer<RouteResult> result, const QVariant &value)

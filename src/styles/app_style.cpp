@@ -2,7 +2,7 @@
 
 #include "styles/app_theme.h"
 #include "styles/focus_visibility.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,14 +1,14 @@
 #include "styles/focus_visibility.h"
 
 #include "styles/app_theme.h"
-#include "widget/kit/focus_scope.h"
-#include "widget/kit/keyboard_tap.h"
+#include "styles/focus_mark.h"
 
 #include <QAbstractSlider>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPointer>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -158,6 +158,23 @@ QColor focusMarkColorFor(const QWidget *widget)
 bool focusMarkVisible()
 {
     return visible;
+}
+
+void passTabFocusOn(QWidget *container, Qt::FocusReason reason)
+{
+    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+        return;
+    const QPointer<QWidget> guard(container);
+    QMetaObject::invokeMethod(
+        container,
+        [guard, reason] {
+            if (!guard || !guard->hasFocus())
+                return;
+            QKeyEvent key(QEvent::KeyPress, reason == Qt::TabFocusReason ? Qt::Key_Tab : Qt::Key_Backtab,
+                          reason == Qt::TabFocusReason ? Qt::NoModifier : Qt::ShiftModifier);
+            QApplication::sendEvent(guard.data(), &key);
+        },
+        Qt::QueuedConnection);
 }
 
 void installFocusVisibility()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <Qt>
 
 class QWidget;
 
@@ -30,6 +31,11 @@ inline constexpr char kPrimaryBar[] = "primaryBar";
 // whatever its ancestors are filled with: the theme's focus mark colour,
 // primaryFixed on a primary bar, the snack message's text colour on it.
 QColor focusMarkColorFor(const QWidget *widget);
+
+// A container reached by Tab (or Backtab) that has nothing of its own for
+// the keys now sends them on to the next stop the same way, once the focus
+// event is over: Tab walks over it.
+void passTabFocusOn(QWidget *container, Qt::FocusReason reason);
 
 // Starts following the input, once per application (applyTheme does).
 void installFocusVisibility();

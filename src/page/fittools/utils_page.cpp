@@ -9,7 +9,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/pager.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

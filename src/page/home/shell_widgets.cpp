@@ -5,7 +5,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QKeyEvent>
 #include <QPainter>

@@ -6,7 +6,7 @@
 #include "page/home/today_page.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 #include "widget/kit/keyboard_tap.h"
 
 #include <QAbstractButton>

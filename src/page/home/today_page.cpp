@@ -21,7 +21,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "controller/formatting.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 #include "widget/kit/network_image_loader.h"
 
 #include <QCache>

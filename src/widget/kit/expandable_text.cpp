@@ -2,7 +2,7 @@
 
 #include "generated/l10n.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QEvent>
 #include <QPainter>

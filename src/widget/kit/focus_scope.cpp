@@ -108,23 +108,6 @@ bool focusFirstRefusedIn(QWidget *root)
     return false;
 }
 
-void passTabFocusOn(QWidget *container, Qt::FocusReason reason)
-{
-    if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
-        return;
-    const QPointer<QWidget> guard(container);
-    QMetaObject::invokeMethod(
-        container,
-        [guard, reason] {
-            if (!guard || !guard->hasFocus())
-                return;
-            QKeyEvent key(QEvent::KeyPress, reason == Qt::TabFocusReason ? Qt::Key_Tab : Qt::Key_Backtab,
-                          reason == Qt::TabFocusReason ? Qt::NoModifier : Qt::ShiftModifier);
-            QApplication::sendEvent(guard.data(), &key);
-        },
-        Qt::QueuedConnection);
-}
-
 void dropFocusUnlessKeyboard(const QWidget *scope)
 {
     if (focusMarkVisible())

@@ -24,11 +24,6 @@ bool focusFirstIn(QWidget *root, Qt::FocusReason reason = Qt::OtherFocusReason);
 // (the style's error property), scrolled into view; false when none does.
 bool focusFirstRefusedIn(QWidget *root);
 
-// A container reached by Tab (or Backtab) that has nothing of its own for
-// the keys now sends them on to the next stop the same way, once the focus
-// event is over: Tab walks over it.
-void passTabFocusOn(QWidget *container, Qt::FocusReason reason);
-
 // Takes the focus off what holds it below scope (anywhere when scope is
 // null), as a tap beside the fields ends typing on a touch screen; while the
 // keys are in use (the focus is shown) it stays, so a keyboard user keeps

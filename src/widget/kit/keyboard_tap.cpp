@@ -1,6 +1,6 @@
 #include "widget/kit/keyboard_tap.h"
 
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -112,48 +112,6 @@ void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radi
         made && !dynamic_cast<TapAccessible *>(made)) {
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
     }
-}
-
-FocusRing::FocusRing(QWidget *owner, qreal radius) : QFocusFrame(owner), owner_(owner), radius_(radius)
-{
-    setObjectName(QStringLiteral("focusRing"));
-    hide();
-    owner->installEventFilter(this);
-}
-
-bool FocusRing::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched != owner_)
-        return false;
-    switch (event->type()) {
-    case QEvent::FocusIn:
-        setGeometry(owner_->rect());
-        raise();
-        show();
-        break;
-    case QEvent::FocusOut:
-        hide();
-        break;
-    case QEvent::Resize:
-        setGeometry(owner_->rect());
-        break;
-    case QEvent::ChildAdded:
-        // Above what is added later.
-        if (isVisible())
-            raise();
-        break;
-    default:
-        break;
-    }
-    return false;
-}
-
-void FocusRing::paintEvent(QPaintEvent *)
-{
-    if (!owner_ || !owner_->hasFocus())
-        return;
-    QPainter p(this);
-    paintFocusMark(p, QRectF(rect()), radius_);
 }
 
 } // namespace trevalo

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QFocusFrame>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -20,21 +18,5 @@ bool isTapKey(const QKeyEvent *event);
 // its children, with corners of the given radius. A screen reader sees it
 // as a button that the tap presses.
 void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius);
-
-// The ring over a widget and its children while the widget has the focus;
-// follows its size and stays above the children added later. A focus frame,
-// so a screen reader leaves it out of the widget's children.
-class FocusRing : public QFocusFrame {
-public:
-    FocusRing(QWidget *owner, qreal radius);
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QPointer<QWidget> owner_;
-    qreal radius_;
-};
 
 } // namespace trevalo

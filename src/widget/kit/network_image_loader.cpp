@@ -2,6 +2,7 @@
 
 #include "controller/app_config.h"
 #include "controller/global_variables.h"
+#include "controller/signal_waiter.h"
 
 #include <QAbstractNetworkCache>
 #include <QCoreApplication>
@@ -15,7 +16,7 @@
 #include <QStandardPaths>
 #include <QUrl>
 
-#include <QCoro/QCoroNetworkReply>
+#include <QCoro/QCoroTask>
 
 #include <memory>
 #include <utility>
@@ -161,8 +162,10 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
             raw->abort();
     });
 
+    // abort() emits finished() at once, from within one of the reply's own
+    // signals; the waiter resumes this frame from the event loop.
     if (!raw->isFinished())
-        co_await raw;
+        co_await nextSignal(raw, &QNetworkReply::finished);
 
     if (!reply || raw->error() != QNetworkReply::NoError)
         co_return QImage();

@@ -1,7 +1,8 @@
 #include "widget/kit/pager.h"
 
+#include "styles/focus_mark.h"
+#include "styles/focus_visibility.h"
 #include "widget/kit/focus_scope.h"
-#include "widget/kit/keyboard_tap.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,6 +1,7 @@
 #include "widget/kit/picture_info_card.h"
 
 #include "styles/app_icons.h"
+#include "styles/focus_mark.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"

@@ -2,7 +2,7 @@
 
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QImage>
 #include <QPainter>

@@ -10,7 +10,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/network_image_loader.h"
 #include "widget/kit/web_view_engine.h"

@@ -14,7 +14,7 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
-#include "widget/kit/focus_mark.h"
+#include "styles/focus_mark.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>

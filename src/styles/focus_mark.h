@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QColor>
+#include <QFocusFrame>
+#include <QPointer>
 #include <QRectF>
 
 class QPainter;
@@ -23,5 +25,21 @@ bool showsFocusMark(const QWidget *widget);
 void paintFocusMark(QPainter &painter, const QRectF &rect, qreal radius);
 // The same in the given colour (a mark drawn on a fill of the widget's own).
 void paintFocusMark(QPainter &painter, const QRectF &rect, qreal radius, const QColor &color);
+
+// The ring over a widget and its children while the widget has the focus;
+// follows its size and stays above the children added later. A focus frame,
+// so a screen reader leaves it out of the widget's children.
+class FocusRing : public QFocusFrame {
+public:
+    FocusRing(QWidget *owner, qreal radius);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPointer<QWidget> owner_;
+    qreal radius_;
+};
 
 } // namespace trevalo
