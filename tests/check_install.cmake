@@ -69,6 +69,11 @@ if(EXISTS "${root}/${BINDIR}/trevalo")
       if(mention MATCHES "trevalo_web_player")
         set(found_module_name TRUE)
       endif()
+      # A sanitizer build keeps the source locations of its checks, the
+      # build's generated sources among them: names of files, never opened.
+      if(SANITIZE AND mention MATCHES "^${BUILD_DIR}/.*\\.(cpp|h|moc)$")
+        continue()
+      endif()
       if(mention MATCHES "^/|${BUILD_DIR}")
         problem("${BINDIR}/trevalo names a fixed path: ${mention}")
       endif()
