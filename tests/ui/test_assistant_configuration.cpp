@@ -20,6 +20,7 @@
 #include "widget/kit/unit_field.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QComboBox>
 #include <QFile>
 #include <QFontInfo>
@@ -67,7 +68,12 @@ public:
 class OneImage final : public ImageFileChooser {
 public:
     std::optional<QString> answer;
-    QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override { co_return answer; }
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> chooseImage(QWidget *) override
+    {
+        ++asked;
+        co_return answer;
+    }
 };
 
 class AssistantTest : public SettingsPageTest {
@@ -89,9 +95,15 @@ protected:
 
     void TearDown() override
     {
-        for (AppDialog *open : nav.findChildren<AppDialog *>())
+        // Closed dialogs go once their waiters have read the answer.
+        QList<QPointer<AppDialog>> closed;
+        for (AppDialog *open : nav.findChildren<AppDialog *>()) {
+            closed << open;
             open->done(0);
-        settle(20);
+        }
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(closed.begin(), closed.end(), [](const QPointer<AppDialog> &d) { return d.isNull(); });
+        })) << "a closed dialog stays";
         SettingsPageTest::TearDown();
     }
 
@@ -100,11 +112,11 @@ protected:
     {
         auto *page = new AssistantConfiguration;
         nav.push(page, QStringLiteral("/assistant"));
-        AppDialog *welcome = nullptr;
+        QPointer<AppDialog> welcome;
         EXPECT_TRUE(waitUntil([&] { return (welcome = dialog("assistantWelcomeDialog")) != nullptr; }));
         if (welcome)
             welcome->findChild<QPushButton *>(QStringLiteral("assistantWelcomeOk"))->click();
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return welcome.isNull(); })) << "the welcome stays";
         return page;
     }
 
@@ -198,9 +210,11 @@ TEST_F(AssistantTest, BothButtonsKeepOneFontAndSizeOnEveryPage)
     for (const int step : {0, 1, 2, 3, 2, 1, 0}) {
         SCOPED_TRACE(step);
         page->stepIcons().at(step)->click();
-        settle(20);
         QPushButton *left = page->leftButton();
         QPushButton *right = page->rightButton();
+        EXPECT_TRUE(waitUntil([&] {
+            return !page->pager()->isSliding() && left->height() == right->height() && left->width() == right->width();
+        }));
         EXPECT_EQ(QFontInfo(left->font()).pixelSize(), QFontInfo(right->font()).pixelSize());
         EXPECT_EQ(QFontInfo(left->font()).pixelSize(), 16);
         EXPECT_EQ(left->height(), right->height());
@@ -265,9 +279,12 @@ TEST_P(AssistantExitTest, SkipAsksAndActsOnTheAnswer)
         question->findChild<QPushButton *>(QLatin1String(row.button))->click();
     else
         question->reject();
-    settle(20);
-    waitUntil([&] { return !dialog("assistantExitDialog") && !dialog("loadingDialog"); });
-    settle(20);
+    if (row.closes) {
+        ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != guard.data(); }));
+    } else {
+        ASSERT_TRUE(waitUntil([&] { return !dialog("assistantExitDialog") && !dialog("loadingDialog"); }));
+        nothingHappensFor(100); // the assistant stays, and nothing is sent
+    }
     EXPECT_EQ(nav.currentPage() != guard.data(), row.closes);
     EXPECT_EQ(server.count(kUpdate), row.updates);
 }
@@ -284,8 +301,8 @@ TEST_F(AssistantTest, RefusedSaveAndExitKeepsTheAssistantOpen)
     AssistantConfiguration *page = open();
     page->leftButton()->click();
     press("assistantExitDialog", "assistantExitWithSave");
-    ASSERT_TRUE(waitUntil([&] { return !dialog("assistantExitDialog"); }));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return !dialog("assistantExitDialog") && !dialog("loadingDialog") && !snacks.empty(); }));
+    nothingHappensFor(100); // the assistant stays
     EXPECT_TRUE(isOpen(page));
     EXPECT_EQ(snacks.back(), S::current().messageUpdateError());
 }
@@ -322,7 +339,8 @@ TEST_P(AssistantMissingTest, FinishWarnsAboutWhatTheReloadedRecordLacks)
     EXPECT_TRUE(found) << "the warning names " << row.missing;
     // "No" stays on the last page; the next Finish sends again; "Yes" closes.
     warning->findChild<QPushButton *>(QStringLiteral("assistantIncompleteNo"))->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return !dialog("assistantIncompleteDialog"); }));
+    nothingHappensFor(100);
     EXPECT_TRUE(isOpen(page));
     EXPECT_EQ(page->currentPage(), 3);
     page->rightButton()->click();
@@ -354,8 +372,7 @@ TEST_F(AssistantTest, ComplexionInfoOpensTheCalculatorWithTheSexAndTheShownHeigh
     AssistantConfiguration *page = open();
     page->sexGroup()->buttons().at(1)->click();
     page->complexionInfo()->click();
-    settle(20);
-    ASSERT_NE(nav.currentPage(), page);
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != page; }));
     auto *section = nav.currentPage()->findChild<ToolsComplexionSection *>();
     ASSERT_NE(section, nullptr);
     EXPECT_FALSE(section->isMale());
@@ -420,7 +437,7 @@ TEST_F(AssistantTest, ALanguageSwitchKeepsWhatWasEnteredAndItsPage)
     S::load(AppLocale{QStringLiteral("de"), std::nullopt, std::nullopt});
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(qApp, &change);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return page->heightField()->label() == S::current().textfieldUserHeightLabel(); }));
 
     EXPECT_EQ(page->currentPage(), AssistantConfiguration::TrainingPlan);
     EXPECT_EQ(page->heightField()->label(), S::current().textfieldUserHeightLabel());
@@ -471,7 +488,8 @@ TEST_F(AssistantTest, FinishChecksEveryPageAndShowsTheFirstThatFails)
     page->emailField()->setText(QStringLiteral("not-an-address"));
     page->stepIcons().at(3)->click();
     page->rightButton()->click();
-    settle(50);
+    EXPECT_TRUE(waitUntil([&] { return page->currentPage() == 1 && !snacks.empty(); }));
+    nothingHappensFor(100); // nothing is sent
     EXPECT_EQ(page->currentPage(), 1) << "the account page, where the e-mail is";
     EXPECT_TRUE(page->emailMessage()->isVisibleTo(page));
     EXPECT_EQ(page->emailMessage()->text(), QStringLiteral("Invalid email"));
@@ -500,8 +518,7 @@ TEST_F(AssistantTest, SaveWithoutAnyAnswerClosesTheProgressAndKeepsTheEntries)
     page->sexGroup()->buttons().at(1)->click();
     setAppConfig(AppConfig{QStringLiteral("http://127.0.0.1:%1").arg(RecordingServer::closedPort()), {}});
     EXPECT_FALSE(runTask(page->saveUser()));
-    settle(20);
-    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return dialog("loadingDialog") == nullptr; }));
     EXPECT_EQ(snacks.back(), S::current().messageUpdateError());
     EXPECT_TRUE(isOpen(page));
     EXPECT_EQ(page->descriptionField()->text(), QStringLiteral("Runner"));
@@ -577,8 +594,9 @@ TEST_F(AssistantTest, BirthDateAndEquipmentGoIntoTheUpdate)
     EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990"));
     EXPECT_EQ(page->birthdateField()->text(), QStringLiteral("05-03-1990"));
     dates->answer.reset();
+    dates->askedFirstDay.reset();
     pressBirthdate(page);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return dates->askedFirstDay.has_value(); })) << "the calendar is not asked";
     EXPECT_EQ(page->birthdate(), QStringLiteral("05-03-1990")) << "cancelling keeps the date";
 
     for (const QString &key : {QStringLiteral("Bandas"), QStringLiteral("Mancuernas")})
@@ -606,8 +624,9 @@ TEST_F(AssistantTest, PickedPictureGoesWithTheUpdateAndCancellingKeepsIt)
     page->avatarButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->avatarFile().has_value(); }));
     images->answer.reset();
+    const int asked = images->asked;
     page->avatarButton()->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return images->asked > asked; })) << "no picture is asked for";
     EXPECT_EQ(page->avatarFile(), file) << "cancelling changes nothing";
     EXPECT_FALSE(page->avatarButton()->icon().isNull());
     ASSERT_TRUE(runTask(page->saveUser()));

@@ -100,7 +100,7 @@ protected:
         nav.push(new QWidget);
         page = new ProbeEditor;
         nav.push(page);
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
     }
 
     void TearDown() override
@@ -178,8 +178,7 @@ TEST_F(EditorKitTest, ConfirmSavesUnderTheProgressDialogAndKeepsTheEntries)
     auto saving = page->saveChanges();
     EXPECT_NE(dialog("loadingDialog"), nullptr);
     EXPECT_TRUE(runTask(std::move(saving)));
-    settle(20);
-    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return dialog("loadingDialog") == nullptr; }));
     EXPECT_EQ(updates(), 1);
     EXPECT_TRUE(server.requests().front().body.contains("new text"));
     EXPECT_FALSE(page->isEditing());
@@ -220,8 +219,7 @@ TEST_P(EditorKitFailure, FailedSaveClosesTheProgressAndKeepsEditModeWithTheEntri
     server.route(kUpdate, GetParam().reply);
     edit(QStringLiteral("kept"));
     EXPECT_FALSE(runTask(page->saveChanges()));
-    settle(20);
-    EXPECT_EQ(dialog("loadingDialog"), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return dialog("loadingDialog") == nullptr; }));
     EXPECT_TRUE(page->isEditing());
     EXPECT_FALSE(page->isSaving());
     EXPECT_EQ(page->field->text(), QStringLiteral("kept"));
@@ -290,7 +288,8 @@ TEST_P(EditorKitCancel, ClosedQuestionKeepsEditModeAndTheEntries)
         EXPECT_FALSE(runTask(std::move(*back)));
     else
         runTask(std::move(*closing));
-    settle(20);
+    // Nothing is sent afterwards either.
+    nothingHappensFor(100);
     EXPECT_EQ(dialog("confirmChangesDialog"), nullptr);
     ASSERT_TRUE(page);
     EXPECT_EQ(nav.currentPage(), page.data());
@@ -329,8 +328,8 @@ TEST_F(EditorKitTest, QuestionAnswersWhichWayItEnded)
             page->editButton()->click();
         page->field->setText(QStringLiteral("answer"));
         auto asking = page->confirmChangesDialog();
-        AppDialog *question = dialog("confirmChangesDialog");
-        ASSERT_NE(question, nullptr);
+        QPointer<AppDialog> question = dialog("confirmChangesDialog");
+        ASSERT_FALSE(question.isNull());
         reply(question, row.reply);
         ASSERT_TRUE(waitUntil([this] { return dialog("confirmChangesDialog") == nullptr; }))
             << "the question stays open";
@@ -338,7 +337,7 @@ TEST_F(EditorKitTest, QuestionAnswersWhichWayItEnded)
         EXPECT_EQ(result.saved, row.expected.saved);
         EXPECT_EQ(result.success, row.expected.success);
         EXPECT_EQ(result.cancelled, row.expected.cancelled);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return question.isNull(); })) << "the question is not deleted";
     }
 }
 
@@ -388,7 +387,7 @@ TEST_F(EditorKitTest, YesSavesWithTheQuestionOpenAndAnswersTheOutcome)
         const ConfirmAnswer result = runTask(std::move(asking));
         EXPECT_TRUE(result.saved);
         EXPECT_EQ(result.success, succeeds);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return !dialog("confirmChangesDialog") && !dialog("loadingDialog"); }));
         EXPECT_EQ(dialog("confirmChangesDialog"), nullptr);
         EXPECT_EQ(dialog("loadingDialog"), nullptr);
         EXPECT_EQ(page->isEditing(), !succeeds);
@@ -427,8 +426,7 @@ TEST_P(EditorKitBack, BackInEditModeAsksFirst)
     EXPECT_EQ(nav.depth(), 2) << "nothing leaves before the answer";
     answer(c.button);
     EXPECT_EQ(runTask(std::move(back)), c.leaves);
-    settle(20);
-    EXPECT_EQ(nav.depth(), c.leaves ? 1 : 2);
+    EXPECT_TRUE(waitUntil([&] { return nav.depth() == (c.leaves ? 1 : 2); }));
     EXPECT_EQ(updates(), c.requests);
     if (!c.leaves) {
         ASSERT_TRUE(page);
@@ -447,8 +445,7 @@ TEST_F(EditorKitTest, TitleBarBackButtonGoesThroughTheQuestion)
 {
     edit(QStringLiteral("typed"));
     page->backButton()->click();
-    settle(20);
-    ASSERT_NE(dialog("confirmChangesDialog"), nullptr);
+    ASSERT_TRUE(waitUntil([this] { return dialog("confirmChangesDialog") != nullptr; }));
     answer("confirmChangesNo");
     EXPECT_TRUE(waitUntil([this] { return nav.depth() == 1; }));
 }
@@ -485,7 +482,7 @@ protected:
     {
         auto *editor = new ProbeEditor;
         navigator().push(editor);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return editor->isVisible(); }));
         editor->editButton()->click();
         editor->field->setText(typed);
         return editor;
@@ -508,8 +505,12 @@ protected:
         }));
     }
 
-    // Whether a question shows within a little while.
-    bool questionComes() { return waitUntil([&] { return question() != nullptr; }, 300); }
+    // Whether no question shows within a little while.
+    bool noQuestionComes()
+    {
+        nothingHappensFor(300);
+        return question() == nullptr;
+    }
 };
 
 class WindowCloseTest : public WindowCloseFixture {};
@@ -534,7 +535,7 @@ TEST_F(WindowCloseTest, WithNothingUnsavedTheWindowClosesAtOnce)
 {
     auto *editor = new ProbeEditor;
     navigator().push(editor);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(question(), nullptr);
@@ -546,10 +547,10 @@ TEST_F(WindowCloseTest, ARequestWhileTheEditorAsksItselfAddsNoSecondQuestion)
     editor->closeButton()->click();
     ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
     EXPECT_FALSE(frame->close());
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(frame->findChildren<AppDialog *>(QStringLiteral("confirmChangesDialog")).size(), 1);
     answerQuestion(Reply::No);
-    EXPECT_FALSE(questionComes());
+    EXPECT_TRUE(noQuestionComes());
     EXPECT_TRUE(frame->isVisible()) << "the request was turned down, not kept for later";
     ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->isEditing());
@@ -566,10 +567,11 @@ TEST_P(WindowCloseAnswers, UnsavedEditsAskFirstAndTheAnswerDecides)
     ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
     EXPECT_FALSE(frame->close()) << "a second request while asking asks nothing more";
     answerQuestion(c.reply);
-    settle(50);
-
+    if (c.closes) {
+        EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
+    }
+    EXPECT_TRUE(noQuestionComes()) << "the window closes without asking again";
     EXPECT_EQ(!frame->isVisible(), c.closes);
-    EXPECT_FALSE(questionComes()) << "the window closes without asking again";
     EXPECT_EQ(server.count(kUpdate), c.reply == Reply::Yes ? 1 : 0);
     ASSERT_TRUE(editor);
     if (c.closes) {
@@ -632,8 +634,12 @@ TEST_P(WindowCloseStacked, EveryEditorIsAskedUntilTheFirstThatKeepsTheWindow)
     if (c.lower)
         answerQuestion(*c.lower);
     else
-        EXPECT_FALSE(questionComes());
-    settle(50);
+        EXPECT_TRUE(noQuestionComes());
+    if (c.closes) {
+        EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
+    } else if (c.lower) {
+        nothingHappensFor(100); // the window stays
+    }
 
     EXPECT_EQ(!frame->isVisible(), c.closes);
     ASSERT_TRUE(upper && lower);

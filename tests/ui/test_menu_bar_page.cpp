@@ -23,6 +23,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
@@ -64,20 +65,32 @@ protected:
         navigator.setRoutes(AppRoutes::routes());
     }
 
-    void TearDown() override
-    {
-        settle(20);
-        FrameTest::TearDown();
-    }
-
+    // The shell pushed, built in the layout of the width (its first build
+    // waits for it to show), once it has asked for the unread count.
     MenuBarPage *openShell(int width, int height = 700)
     {
         navigator.resize(width, height);
         navigator.show();
+        const int asked = server.count(kUnread);
         navigator.pushNamed(QStringLiteral("/menu"));
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
-        settle(30);
+        EXPECT_TRUE(waitUntil([&] {
+            const bool wide = isWideShell(width);
+            return shell && shell->isWideLayout() == wide &&
+                   (wide ? shell->contentPage() != nullptr : shell->grid() != nullptr) && server.count(kUnread) > asked;
+        })) << "the shell did not come up";
         return shell;
+    }
+
+    // Runs the action; when it took the page on top off the stack (the last
+    // page stays), waits until that page is gone.
+    template <typename Action>
+    void untilTopPageGone(Action action)
+    {
+        QPointer<QWidget> top = navigator.currentPage();
+        action();
+        if (navigator.currentPage() != top)
+            EXPECT_TRUE(waitUntil([&] { return top.isNull(); })) << "the page stays";
     }
 
     AppDialog *dialogNamed(const QString &name) const
@@ -182,7 +195,10 @@ TEST_F(ShellTest, TheLayoutFollowsTheWindowWidthAndCrossingReturnsToToday)
         navigator.show();
         auto *shell = new MenuBarPage;
         navigator.push(shell, QStringLiteral("/menu"));
-        settle(30);
+        EXPECT_TRUE(waitUntil([&] {
+            return shell->isVisible() && shell->isWideLayout() == wide && (shell->grid() != nullptr) == !wide &&
+                   (shell->contentPage() != nullptr) == wide;
+        }));
         EXPECT_EQ(shell->isWideLayout(), wide);
         EXPECT_EQ(shell->grid() != nullptr, !wide);
         EXPECT_EQ(shell->contentPage() != nullptr, wide);
@@ -288,7 +304,6 @@ TEST_F(ShellTest, AReloadAsksForWhatIsMissingAndKeepsTheUserWithoutAnAnswer)
                      return user.dump();
                  }()));
     MenuBarPage *shell = openShell(1000);
-    settle(50);
     server.clear();
     shell->reloadButton()->click();
     shell->reloadButton()->click();
@@ -349,8 +364,7 @@ TEST_F(ShellTest, TheMenuCountsAndTheAvatarFollowTheUserReloadedAfterAWrite)
                 return chip->avatarUrl() == QStringLiteral("http://127.0.0.1:9/avatar.png");
             });
         })) << "the header's avatar";
-        navigator.pop();
-        settle(20);
+        untilTopPageGone([&] { navigator.pop(); });
     }
 }
 
@@ -391,7 +405,8 @@ TEST_F(ShellTest, SignOutAsksFirstAndLeavesTheSignInPageAlone)
     AppDialog *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("signOutDialog"))) != nullptr; }));
     button(dialog, QStringLiteral("No"))->click();
-    settle(30);
+    ASSERT_TRUE(waitUntil([&] { return dialogNamed(QStringLiteral("signOutDialog")) == nullptr; }));
+    nothingHappensFor(100);
     EXPECT_TRUE(panel->isVisible());
     EXPECT_EQ(currentUserName(), QStringLiteral("ana"));
 
@@ -403,8 +418,7 @@ TEST_F(ShellTest, SignOutAsksFirstAndLeavesTheSignInPageAlone)
     EXPECT_EQ(navigator.depth(), 1) << "nothing of the previous user stays beneath the sign-in page";
     EXPECT_TRUE(globalToken.isEmpty());
     EXPECT_TRUE(currentUserName().isEmpty());
-    settle(20);
-    EXPECT_TRUE(guarded.isNull());
+    EXPECT_TRUE(waitUntil([&] { return guarded.isNull(); }));
     EXPECT_FALSE(runTask(navigator.maybePop()));
 }
 
@@ -412,7 +426,12 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
 {
     MenuBarPage *shell = openShell(1000);
     QPointer<SidePanel> panel = shell->openSidePanel();
-    settle(400); // slid in
+    ASSERT_NE(panel, nullptr);
+    auto *slide = panel->findChild<QVariantAnimation *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(slide, nullptr);
+    ASSERT_TRUE(waitUntil([&] {
+        return slide->state() == QAbstractAnimation::Stopped && panel->panel()->geometry().right() == panel->width() - 1;
+    })) << "the panel did not slide in";
     EXPECT_EQ(panel->panel()->width(), 400);
 
     navigator.resize(700, 700);
@@ -423,7 +442,9 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
         navigator.resize(360, 700);
         return panel->width() == 360;
     }));
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] {
+        return panel->panel()->x() >= 0 && panel->panel()->geometry().right() <= panel->width() - 1;
+    }));
     EXPECT_GE(panel->panel()->x(), 0) << "its left part is not cut off";
     EXPECT_LE(panel->panel()->geometry().right(), panel->width() - 1);
 
@@ -433,7 +454,7 @@ TEST_F(ShellTest, ThePanelStaysInsideAWindowMadeNarrowerAndEscapeClosesItAfterAP
     ASSERT_NE(navigator.currentPage(), shell);
     navigator.pop();
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == shell && panel && panel->isVisible(); }));
-    settle(20);
+    waitUntil([&] { return navigator.focusWidget() && panel->panel()->isAncestorOf(navigator.focusWidget()); });
     QWidget *focused = navigator.focusWidget();
     ASSERT_NE(focused, nullptr);
     ASSERT_TRUE(panel->panel()->isAncestorOf(focused))
@@ -471,8 +492,7 @@ TEST_F(ShellTest, TheKeyboardReachesTheLogoAndOpensTheContactPage)
         EXPECT_FALSE(passed.contains(reload)) << "the logo comes first";
         QTest::keyClick(logo, key);
         EXPECT_TRUE(waitUntil([&] { return navigator.currentPage()->objectName() == "UserSettingsSupport"; }));
-        navigator.pop();
-        settle(30);
+        untilTopPageGone([&] { navigator.pop(); });
     }
 }
 
@@ -487,7 +507,8 @@ TEST_F(ShellTest, GoingBackOnTheShellAsksToExit)
         ASSERT_TRUE(waitUntil([&] { return (dialog = dialogNamed(QStringLiteral("exitDialog"))) != nullptr; }));
         EXPECT_EQ(dialog->title(), QStringLiteral("Exit the application"));
         button(dialog, QStringLiteral("No"))->click();
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return dialogNamed(QStringLiteral("exitDialog")) == nullptr; }));
+        nothingHappensFor(100);
         EXPECT_TRUE(fakes.process->exitCodes.empty());
         EXPECT_EQ(navigator.currentPage(), shell);
 
@@ -496,8 +517,7 @@ TEST_F(ShellTest, GoingBackOnTheShellAsksToExit)
         button(dialog, QStringLiteral("Yes"))->click();
         ASSERT_TRUE(waitUntil([&] { return !fakes.process->exitCodes.empty(); }));
         EXPECT_EQ(fakes.process->exitCodes, std::vector<int>{0});
-        navigator.pushNamedAndRemoveAll(QStringLiteral("/login"));
-        settle(20);
+        untilTopPageGone([&] { navigator.pushNamedAndRemoveAll(QStringLiteral("/login")); });
     }
 }
 
@@ -532,7 +552,12 @@ TEST_P(ShellGridThemeTest, TilePicturesAndTitlesStandOutFromThePageBehindThem)
     ASSERT_NE(shell, nullptr);
     HomeGrid *grid = shell->grid();
     ASSERT_NE(grid, nullptr);
-    settle(20);
+    // Laid out: every tile shows inside the grid.
+    ASSERT_TRUE(waitUntil([&] {
+        return std::all_of(grid->tiles().begin(), grid->tiles().end(), [&](const MenuTile *tile) {
+            return tile->isVisible() && !tile->geometry().intersected(QRect(QPoint(), grid->size())).isEmpty();
+        });
+    }));
 
     // What the window shows, background included, where the grid lies.
     const QRect area(grid->mapTo(&navigator, QPoint(0, 0)), grid->size());

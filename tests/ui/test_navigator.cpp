@@ -13,6 +13,7 @@
 #include "widget/kit/custom_snack_bar.h"
 
 #include <QTimer>
+#include <QWindow>
 
 #include <set>
 
@@ -60,8 +61,7 @@ TEST_F(NavigatorTest, APushCompletesWithThePagesResultWhenItIsPopped)
     EXPECT_EQ(runTask(std::move(pushed)), QVariant(42));
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
     EXPECT_EQ(navigator.depth(), 1);
-    settle(20);
-    EXPECT_TRUE(page.isNull()) << "a popped page is deleted";
+    EXPECT_TRUE(waitUntil([&] { return page.isNull(); })) << "a popped page is deleted";
 }
 
 TEST_F(NavigatorTest, AReplacementTakesTheTopPlaceAndCompletesTheReplacedRoute)
@@ -120,8 +120,7 @@ TEST_F(NavigatorTest, ANewOnlyPageClosesEveryPageBelow)
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/a"));
     EXPECT_FALSE(runTask(std::move(b)).isValid()) << "the closed routes complete without a result";
-    settle(20);
-    EXPECT_TRUE(lower.isNull());
+    EXPECT_TRUE(waitUntil([&] { return lower.isNull(); }));
     EXPECT_FALSE(runTask(navigator.maybePop())) << "nothing left below to go back to";
 }
 
@@ -160,7 +159,7 @@ TEST_P(NavigatorEndingTest, TheCallerResumesThoughDeletionsRunFirst)
     waiting(&navigator, &result);
     c.end(navigator);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000));
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }));
     EXPECT_EQ(*result, c.expected);
 }
 
@@ -272,7 +271,8 @@ TEST_F(ProgramStartTest, TheWindowOpensMaximisedOnTheFirstScreenAndStaysAtLeast3
 
     // The display is kept awake from the first frame on, once.
     EXPECT_TRUE(waitUntil([&] { return fakes.keepAwake->enabled > 0; }));
-    settle(50);
+    // Past the fallback timer that would show the first frame a second time.
+    nothingHappensFor(2 * StartApp::kFirstFrameWaitMs);
     EXPECT_EQ(fakes.keepAwake->enabled, 1);
 }
 
@@ -292,7 +292,16 @@ void PrintTo(const PlaceCase &c, std::ostream *os)
 const QRect kScreen(0, 0, 800, 700);
 const QRect kPlaced(100, 0, 400, 600);
 
-class WindowPlaceTest : public FrameTest, public ::testing::WithParamInterface<PlaceCase> {};
+class WindowPlaceTest : public FrameTest, public ::testing::WithParamInterface<PlaceCase> {
+protected:
+    // The platform has placed the window: the frame and the state the widget
+    // holds are the ones its native window reports.
+    bool placed() const
+    {
+        const QWindow *window = frame->windowHandle();
+        return window && window->geometry() == frame->geometry() && window->windowStates() == frame->windowState();
+    }
+};
 
 TEST_P(WindowPlaceTest, TheWindowOpensWhereItWasWhenThatIsStillOnAScreen)
 {
@@ -307,13 +316,13 @@ TEST_P(WindowPlaceTest, TheWindowOpensWhereItWasWhenThatIsStillOnAScreen)
             frame->showNormal();
             frame->setGeometry(kPlaced);
         }
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return placed(); }));
         frame.reset(); // the program ends
     }
 
     fakes.screens->frames = c.screens;
     frame = startProgram();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return placed(); }));
     EXPECT_EQ(frame->isMaximized(), c.maximised);
     if (c.maximised && c.before != PlaceCase::Before::Maximised) {
         EXPECT_TRUE(c.screens.first().contains(frame->normalGeometry()))

@@ -131,7 +131,7 @@ protected:
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dialog, &escape);
         dialog->close();
-        settle(20);
+        nothingHappensFor(100);
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(fakes.process->exitCodes.empty());
 
@@ -423,7 +423,7 @@ TEST_P(StartupPreviousVersion, ShowsTheChangeLogOrTheWelcomeAndStoresTheRunningV
         ASSERT_NE(dialog, nullptr);
         EXPECT_NE(dialog->findChild<VersionChangeLogPage *>(), nullptr);
         // The sequence waits for it.
-        settle(200);
+        nothingHappensFor(200);
         EXPECT_EQ(route(), QStringLiteral("/"));
         EXPECT_EQ(storedPreviousVersion(), c.stored);
         dialog->accept();
@@ -476,7 +476,8 @@ TEST_P(StartupCatalogues, DownloadsOnlyWhatIsMissingOrOutOfDate)
     EXPECT_TRUE(waitUntil([&] {
         return server.count(kExercises) == int(c.downloadsExercises) && server.count(kFoods) == int(c.downloadsFoods);
     }));
-    settle(100);
+    // Nor is anything downloaded a second time.
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kExercises), int(c.downloadsExercises));
     EXPECT_EQ(server.count(kFoods), int(c.downloadsFoods));
     const bool downloading = c.downloadsExercises || c.downloadsFoods;
@@ -532,7 +533,9 @@ TEST_F(StartupSession, AnAcceptedTokenOpensTheShell)
                  R"("user_training_level":"1","user_visibility_training":"public","user_visibility_diets":"public",)"
                  R"("user_visibility_checks":"public","user_equipment":["none"]})");
     start();
-    settle(50);
+    EXPECT_EQ(route(), QStringLiteral("/menu"));
+    // The profile check, just after the shell shows, opens no set-up assistant.
+    nothingHappensFor(100);
     EXPECT_EQ(route(), QStringLiteral("/menu"));
     EXPECT_EQ(globalToken, QStringLiteral("jwt-kept"));
     EXPECT_EQ(currentUserName(), QStringLiteral("ana"));
@@ -593,7 +596,10 @@ TEST_P(StartupDirection, TheLayoutFollowsTheLanguagesWritingDirection)
     EXPECT_EQ(QLocale().zeroDigit(), QStringLiteral("0"));
 
     runTask(frame->languageProvider()->changeLanguage(QString::fromLatin1(c.changedTo)));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] {
+        return QGuiApplication::layoutDirection() == c.afterChange && frame->layoutDirection() == c.afterChange &&
+               button->layoutDirection() == c.afterChange;
+    }));
     EXPECT_EQ(QGuiApplication::layoutDirection(), c.afterChange);
     EXPECT_EQ(frame->layoutDirection(), c.afterChange);
     EXPECT_EQ(button->layoutDirection(), c.afterChange);

@@ -139,9 +139,29 @@ protected:
         layout->addWidget(page);
         nav.push(host);
         EXPECT_EQ(page->view(), TodayPage::View::Loading);
-        EXPECT_TRUE(waitUntil([page] { return page->dataLoaded(); })) << "the load did not end";
-        settle(20);
+        EXPECT_TRUE(waitUntil([page] { return page->dataLoaded() && shown(page); })) << "the load did not end";
         return page;
+    }
+
+    // Nothing below the widget waits to be shown: the layouts have shown
+    // every part that was added to them.
+    static bool shown(const QWidget *root)
+    {
+        if (!root->isVisible())
+            return false;
+        for (const QWidget *w : root->findChildren<QWidget *>())
+            if (w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->parentWidget()->isVisible())
+                return false;
+        return true;
+    }
+
+    // Pops the page on top and waits until it is gone (the last page stays).
+    void popPage()
+    {
+        QPointer<QWidget> top = nav.currentPage();
+        nav.pop();
+        if (nav.currentPage() != top)
+            EXPECT_TRUE(waitUntil([&] { return top.isNull(); })) << "the popped page stays";
     }
 
     template <typename W = QWidget>
@@ -165,7 +185,6 @@ protected:
         QApplication::sendEvent(widget, &press);
         QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(widget, &release);
-        settle(20);
     }
 
     AppDialog *visibleLoadingDialog() const
@@ -260,7 +279,7 @@ TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
         server.route(kToday, c.reply);
         auto *page = new TodayPage;
         nav.push(page);
-        ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }, 3000));
+        ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }));
         EXPECT_EQ(page->view(), TodayPage::View::Error);
         EXPECT_TRUE(part(page, "todayError")->isVisible());
         EXPECT_EQ(textOf(page, "todayErrorText"),
@@ -275,9 +294,8 @@ TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
         EXPECT_EQ(page->view(), TodayPage::View::Loading);
         ASSERT_TRUE(waitUntil([page] { return page->dataLoaded(); }));
         EXPECT_EQ(page->view(), TodayPage::View::Loaded);
-        EXPECT_TRUE(part(page, "todayTrainingCard")->isVisible());
-        nav.pop();
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return part(page, "todayTrainingCard")->isVisible(); }));
+        popPage();
     }
 }
 
@@ -310,8 +328,7 @@ TEST_F(TodayPageTest, AStoredNumberOutsideThePlanShowsTheFirstAndOneThatIsNoNumb
             EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal %1:").arg(c.shownMeal)));
         }
         EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, c.day) << "loading leaves the stored numbers alone";
-        nav.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -354,17 +371,16 @@ TEST_F(TodayPageTest, EmptyPlansShowCardsThatOpenTheEditorsAndReloadOnReturn)
             const int loads = server.count(kToday);
             QWidget *pageBelow = nav.currentPage();
             click(part(page, tap.card));
+            ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != pageBelow; })) << "no editor opens";
             auto *editor = qobject_cast<PageScaffold *>(nav.currentPage());
             ASSERT_NE(editor, nullptr);
             EXPECT_EQ(editor->title(), tap.title);
             nav.pop();
-            ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded(); }))
+            ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded() && shown(page); }))
                 << "loads again on return";
-            settle(20);
             EXPECT_EQ(nav.currentPage(), pageBelow);
         }
-        nav.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -377,6 +393,7 @@ TEST_F(TodayPageTest, AMealWhoseOptionsHaveNoFoodsKeepsTheDietCard)
     EXPECT_EQ(textOf(diet, "todayStripEmpty"), QStringLiteral("There are no configured meals"));
     EXPECT_TRUE(diet->findChildren<QWidget *>(QStringLiteral("todayOption")).isEmpty());
     click(part(diet, "todayFoodStrip"));
+    nothingHappensFor(100);
     EXPECT_EQ(openSheet(), nullptr) << "an empty strip opens nothing";
 
     // One option with a food among empty ones: every option keeps its box.
@@ -395,11 +412,10 @@ TEST_F(TodayPageTest, ArrowsPointTheWayTheyStepInEitherDirection)
     auto *next = part<QAbstractButton>(page, "todayDayNext");
     ASSERT_TRUE(prev && next);
     page->findChild<QAbstractButton *>(QStringLiteral("todayDayNext"))->click();
-    settle(20);
-    ASSERT_TRUE(prev->isEnabled() && next->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && prev->isEnabled() && next->isEnabled(); }));
     const QImage prevLeftToRight = prev->grab().toImage();
     page->setLayoutDirection(Qt::RightToLeft);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return prev->mapTo(page, QPoint()).x() > next->mapTo(page, QPoint()).x(); }));
     EXPECT_GT(prev->mapTo(page, QPoint()).x(), next->mapTo(page, QPoint()).x()) << "previous at the right";
     EXPECT_EQ(prev->grab().toImage(), prevLeftToRight.mirrored(true, false));
     page->setLayoutDirection(Qt::LeftToRight);
@@ -430,7 +446,18 @@ TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWrap
         auto *prev = part<QAbstractButton>(page, c.prev);
         auto *next = part<QAbstractButton>(page, c.next);
         ASSERT_TRUE(prev && next);
-        auto expectAt = [&](int number, bool prevEnabled, bool nextEnabled) {
+        auto isAt = [&](int number, bool prevEnabled, bool nextEnabled) {
+            return !page->isNavigating() && textOf(page, c.title) == c.titles[number - 1] &&
+                   prev->isEnabled() == prevEnabled && next->isEnabled() == nextEnabled &&
+                   globalCurrentUser.*c.stored == QString::number(number);
+        };
+        // A step that moves is waited for; one that must not move is given
+        // time to do so wrongly.
+        auto expectAt = [&](int number, bool prevEnabled, bool nextEnabled, bool moves = true) {
+            if (moves)
+                EXPECT_TRUE(waitUntil([&] { return isAt(number, prevEnabled, nextEnabled); }));
+            else
+                nothingHappensFor(100);
             EXPECT_EQ(textOf(page, c.title), c.titles[number - 1]);
             EXPECT_EQ(prev->isEnabled(), prevEnabled) << "at " << number;
             EXPECT_EQ(next->isEnabled(), nextEnabled) << "at " << number;
@@ -438,27 +465,25 @@ TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWrap
         };
         expectAt(1, false, true);
         click(prev);
-        expectAt(1, false, true);
+        expectAt(1, false, true, false);
         click(next);
         expectAt(2, true, true);
         click(next);
         expectAt(3, true, false);
         click(next);
-        expectAt(3, true, false);
+        expectAt(3, true, false, false);
         click(prev);
         expectAt(2, true, true);
 
         // Asked beyond an end, a step wraps around.
         click(next);
+        expectAt(3, true, false);
         runTask((page->*c.step)(true));
-        settle(20);
         expectAt(1, false, true);
         runTask((page->*c.step)(false));
-        settle(20);
         expectAt(3, true, false);
         EXPECT_EQ(server.count(kSetDayMeal), 0) << "stepping sends nothing";
-        nav.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -467,15 +492,19 @@ TEST_F(TodayPageTest, SteppingRecomputesTheDayAndItsButton)
     TodayPage *page = open(today(threeDays(), threeMeals()));
     EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
     click(part(page, "todayDayNext"));
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && !page->isNavigating(); }));
     EXPECT_EQ(page->dayDuration(), 13);
     EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("1 Exercises  ·  1 series  ·  13 minutes"));
     click(part(page, "todayDayNext"));
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 3 && !page->isNavigating(); }));
     EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("0 Exercises  ·  0 series  ·  0 minutes"));
     EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Rest"));
     EXPECT_EQ(textOf(page, "todayStripEmpty"), QStringLiteral("No exercises configured for this day"));
     click(part(page, "todayExerciseStrip"));
+    nothingHappensFor(100);
     EXPECT_EQ(openSheet(), nullptr) << "a day without exercises opens no viewer";
     click(part(page, "todayDayPrev"));
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && !page->isNavigating(); }));
     EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Train now"));
     EXPECT_EQ(page->currentDay(), 2);
 }
@@ -552,8 +581,12 @@ TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
         ASSERT_EQ(button->text(), c.day ? QStringLiteral("Rest") : QStringLiteral("Complete Meal"));
         button->click();
         EXPECT_NE(visibleLoadingDialog(), nullptr) << "the progress dialog while saving";
-        ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }, 3000));
-        settle(50);
+        ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+        // What follows the outcome: the progress dialog gone, the shown number set.
+        EXPECT_TRUE(waitUntil([&] {
+            return !visibleLoadingDialog() && !page->isNavigating() &&
+                   (c.day ? page->currentDay() : page->currentMeal()) == c.shown;
+        }));
         EXPECT_EQ(snacks, std::vector<QString>{c.snack});
         EXPECT_EQ(visibleLoadingDialog(), nullptr) << "closed whatever the outcome";
         ASSERT_EQ(server.count(kSetDayMeal), saves + 1);
@@ -563,8 +596,7 @@ TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
         EXPECT_TRUE(textOf(page, c.day ? "todayDayTitle" : "todayMealTitle")
                         .startsWith(QStringLiteral("%1 %2:").arg(c.day ? "Day" : "Meal").arg(c.shown)));
         EXPECT_TRUE(button->isEnabled()) << "the page stays usable";
-        nav.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -575,7 +607,6 @@ TEST_F(TodayPageTest, AfterARestDayTheNewDayHasItsOwnMinutes)
     server.route(kSetDayMeal, 200, "{}");
     part<QPushButton>(page, "todayDayMain")->click();
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && !page->isNavigating(); }));
-    settle(20);
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("1"));
     EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
     EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Train now"));
@@ -589,10 +620,10 @@ TEST_F(TodayPageTest, TheStopwatchReturnsToTheSteppedDayAfterAReload)
 {
     TodayPage *page = open(today(threeDays(), threeMeals()));
     click(part(page, "todayDayNext"));
-    ASSERT_EQ(page->currentDay(), 2);
+    ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && !page->isNavigating(); }));
     QWidget *below = nav.currentPage();
     part<QPushButton>(page, "todayDayMain")->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<CronoPage *>(nav.currentPage()) != nullptr; }));
     auto *crono = qobject_cast<CronoPage *>(nav.currentPage());
     ASSERT_NE(crono, nullptr);
     EXPECT_TRUE(crono->isPlanDay());
@@ -602,7 +633,6 @@ TEST_F(TodayPageTest, TheStopwatchReturnsToTheSteppedDayAfterAReload)
     const int loads = server.count(kToday);
     nav.pop();
     ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded(); }));
-    settle(20);
     EXPECT_EQ(nav.currentPage(), below);
     EXPECT_EQ(page->currentDay(), 2);
     EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
@@ -625,6 +655,7 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
         auto *picture = strip->findChild<CustomImageWidget *>();
         ASSERT_NE(picture, nullptr);
         click(picture);
+        ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; })) << "no sheet opens";
         QWidget *sheet = openSheet();
         ASSERT_NE(sheet, nullptr);
         if (auto *days = qobject_cast<TrainingDayDialog *>(sheet)) {
@@ -644,8 +675,7 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
         ASSERT_NE(drag, nullptr);
         EXPECT_DOUBLE_EQ(drag->fraction(), 0.9);
         drag->dismiss();
-        settle(50);
-        EXPECT_EQ(openSheet(), nullptr);
+        EXPECT_TRUE(waitUntil([&] { return openSheet() == nullptr; }));
     }
     EXPECT_EQ(server.count(kToday), loads);
 }
@@ -660,7 +690,14 @@ TEST_F(TodayPageTest, TwoEqualColumnsAbove600PixelsOneAtOrBelow)
     for (const int width : {600, 601, 600}) {
         SCOPED_TRACE(width);
         nav.resize(width, 900);
-        settle(50);
+        const bool two = width > TodayPage::kSingleColumnMaxWidth;
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect t = training->geometry();
+            const QRect d = diet->geometry();
+            return page->width() == width && page->showsTwoColumns() == two &&
+                   (two ? t.top() == d.top() && t.right() < d.left() && std::abs(t.width() - d.width()) <= 1
+                        : t.left() == d.left() && t.width() == d.width() && t.bottom() < d.top());
+        })) << "the cards are not placed for the width";
         ASSERT_EQ(page->width(), width);
         const QRect t = training->geometry();
         const QRect d = diet->geometry();
@@ -685,7 +722,13 @@ TEST_F(TodayPageTest, FoodTilesOfANarrowCardKeepTheirWidthAndDoNotOverlap)
     const std::vector<std::pair<int, const char *>> four = {{1, "40"}, {1, "150"}, {1, "80"}, {1, "60"}};
     TodayPage *page = open(today(threeDays(), dietJson("Definición", {{"Desayuno", {four, four}}})));
     nav.resize(360, 900);
-    settle(50);
+    // Laid out for the narrow width: the strip is narrower than the row it scrolls.
+    EXPECT_TRUE(waitUntil([&] {
+        const QWidget *strip = part(page, "todayFoodStrip");
+        const QWidget *box = part(page, "todayOption");
+        return page->width() == 360 && strip && box && strip->mapTo(page, QPoint(strip->width(), 0)).x() <= 360 &&
+               box->parentWidget()->width() > strip->width();
+    }));
     const QList<QWidget *> boxes = part(page, "todayDietCard")->findChildren<QWidget *>(QStringLiteral("todayOption"));
     ASSERT_EQ(boxes.size(), 2);
     QWidget *row = boxes[0]->parentWidget();
@@ -737,7 +780,8 @@ TEST_F(TodayPageTest, WhileTheFoodCatalogueDownloadsAgainTheMealKeepsItsFoods)
     ASSERT_TRUE(globalListFoods.empty()) << "the download empties the list at once";
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(page, &change);
-    settle(20);
+    // Built again at once; the download's answer cannot come in before the
+    // event loop runs.
     EXPECT_TRUE(shows(QStringLiteral("Arroz"))) << "the page built again during the download";
     EXPECT_FALSE(shows(S::current().foodNotFound()));
 

@@ -107,7 +107,6 @@ protected:
         http::setDefaultReplyLimit(30s);
         while (nav.depth() > 0 && nav.currentPage())
             delete nav.currentPage();
-        settle(20);
         SettingsPageTest::TearDown();
     }
 
@@ -115,7 +114,7 @@ protected:
     {
         auto *page = new UserSettingsAccount;
         nav.push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return page->isVisible(); }));
         if (editing)
             page->editButton()->click();
         return page;
@@ -553,7 +552,7 @@ TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)
     UserSettingsAccount *page = open();
     OutlinedTextEdit *field = page->descriptionField();
     field->clear();
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return field->shownLines() == 1; }));
     EXPECT_EQ(field->shownLines(), 1);
     const int oneLine = field->height();
 
@@ -561,29 +560,31 @@ TEST_F(AccountPageTest, DescriptionGrowsFromOneLineToFiveThenScrolls)
     QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
     QApplication::sendEvent(field, &enter);
     typeInto(field, QStringLiteral("two"));
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return field->shownLines() == 2 && field->height() > oneLine; }));
     EXPECT_EQ(field->shownLines(), 2);
     EXPECT_GT(field->height(), oneLine);
     EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "both lines fit";
 
     // Words wrapped onto further lines count as well.
     field->setText(QStringLiteral("word ").repeated(100));
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return field->shownLines() == 5 && field->verticalScrollBar()->maximum() > 0; }));
     EXPECT_EQ(field->shownLines(), 5);
     const int fiveLines = field->height();
     EXPECT_EQ(field->verticalScrollBar()->maximum() > 0, true) << "the rest scrolls";
 
     field->setText(QStringLiteral("a\nb\nc\nd\ne\nf\ng\nh"));
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] {
+        return field->shownLines() == 5 && field->height() == fiveLines && field->verticalScrollBar()->maximum() > 0;
+    }));
     EXPECT_EQ(field->shownLines(), 5);
     EXPECT_EQ(field->height(), fiveLines);
     EXPECT_GT(field->verticalScrollBar()->maximum(), 0);
     field->setText(QStringLiteral("a\nb\nc\nd\ne"));
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return field->height() == fiveLines && field->verticalScrollBar()->maximum() == 0; }));
     EXPECT_EQ(field->height(), fiveLines);
     EXPECT_EQ(field->verticalScrollBar()->maximum(), 0) << "five lines fit";
     field->clear();
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return field->height() == oneLine; }));
     EXPECT_EQ(field->height(), oneLine);
 }
 
@@ -594,7 +595,7 @@ TEST_F(AccountPageTest, ComplexionCalculatorOpensWithSexAndShownHeightInBothMode
         SCOPED_TRACE(editing);
         UserSettingsAccount *page = open(editing);
         page->complexionInfo()->click();
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != page; })) << "no calculator opens";
         auto *section = nav.currentPage()->findChild<ToolsComplexionSection *>();
         ASSERT_NE(section, nullptr);
         EXPECT_FALSE(section->isMale());
@@ -602,7 +603,6 @@ TEST_F(AccountPageTest, ComplexionCalculatorOpensWithSexAndShownHeightInBothMode
         nav.currentPage()->findChild<QToolButton *>(QStringLiteral("accountComplexionClose"))->click();
         ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == page; }));
         delete page;
-        settle(20);
     }
 }
 
@@ -610,17 +610,17 @@ TEST_F(AccountPageTest, ComplexionOutlinesFollowTheChosenSex)
 {
     // The stored user is a woman.
     UserSettingsAccount *page = open(true);
-    settle(5);
     QPushButton *thin = page->complexionGroup()->buttons().at(0);
+    ASSERT_TRUE(waitUntil([&] { return thin->isVisible() && !thin->size().isEmpty(); }));
     const auto drawn = [&] { return thin->grab().toImage(); };
     const QImage woman = drawn();
     page->sexGroup()->buttons().at(0)->click();
-    settle(5);
     ASSERT_EQ(page->textSex(), QStringLiteral("Hombre"));
+    EXPECT_TRUE(waitUntil([&] { return drawn() != woman; }));
     const QImage man = drawn();
     EXPECT_NE(woman, man);
     page->sexGroup()->buttons().at(1)->click();
-    settle(5);
+    EXPECT_TRUE(waitUntil([&] { return drawn() == woman; }));
     EXPECT_EQ(drawn(), woman);
 }
 
@@ -653,8 +653,7 @@ TEST_P(AccountFailure, FailedSaveKeepsEditModeTheEntriesAndThePickedFile)
     files->answer = goodImage();
     ASSERT_TRUE(runTask(page->pickAvatar()));
     EXPECT_FALSE(runTask(page->saveChanges()));
-    settle(20);
-    EXPECT_EQ(visibleDialog(QStringLiteral("loadingDialog")), nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !visibleDialog(QStringLiteral("loadingDialog")); }));
     EXPECT_EQ(snacks, std::vector<QString>{S::current().messageUpdateError()});
     EXPECT_TRUE(page->isEditing());
     EXPECT_EQ(page->emailField()->text(), QStringLiteral("new@example.org"));
@@ -667,10 +666,14 @@ TEST_P(AccountFailure, FailedDeletionKeepsTheUserSignedInOnThePage)
     http::setDefaultReplyLimit(300ms);
     server.route(kDelete, GetParam().reply);
     runTask(UserPreferences().setToken(QStringLiteral("tok-123")));
+    // Where no credential store runs, no session is kept to begin with.
+    const bool stored = runTask(UserPreferences().getToken()) == std::optional<QString>(QStringLiteral("tok-123"));
     UserSettingsAccount *page = open();
     page->emailField()->setText(QStringLiteral("typed@example.org"));
     EXPECT_FALSE(confirmDeletion(page));
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] {
+        return !visibleDialog(QStringLiteral("loadingDialog")) && !visibleDialog(QStringLiteral("deleteAccountDialog"));
+    }));
     EXPECT_EQ(server.count(kDelete), 1);
     EXPECT_EQ(visibleDialog(QStringLiteral("loadingDialog")), nullptr);
     EXPECT_EQ(visibleDialog(QStringLiteral("deleteAccountDialog")), nullptr);
@@ -679,7 +682,9 @@ TEST_P(AccountFailure, FailedDeletionKeepsTheUserSignedInOnThePage)
     EXPECT_TRUE(page->isEditing());
     EXPECT_EQ(page->emailField()->text(), QStringLiteral("typed@example.org"));
     EXPECT_EQ(globalToken, QStringLiteral("tok-123"));
-    EXPECT_EQ(runTask(UserPreferences().getToken()), std::optional<QString>(QStringLiteral("tok-123")));
+    if (stored) {
+        EXPECT_EQ(runTask(UserPreferences().getToken()), std::optional<QString>(QStringLiteral("tok-123")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, AccountFailure, kFailures, [](const auto &info) { return std::string(info.param.name); });
@@ -725,13 +730,13 @@ TEST_F(AccountPageTest, SidePanelEntryPushesThePage)
 {
     auto *host = new QWidget;
     nav.push(host);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return host->isVisible(); }));
     auto *panel = new SidePanel(host);
     panel->open();
     auto *entry = panel->findChild<QPushButton *>(QStringLiteral("panelAccount"));
     ASSERT_NE(entry, nullptr);
     entry->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<UserSettingsAccount *>(nav.currentPage()) != nullptr; }));
     auto *page = qobject_cast<UserSettingsAccount *>(nav.currentPage());
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("Account and Profile"));
