@@ -215,7 +215,7 @@ TEST_P(CheckInvalidTest, ShowsTheMessagesAndSendsNothing)
     // The keys go to the first field to put right.
     EXPECT_EQ(page->window()->focusWidget(),
               *c.titleError ? static_cast<QWidget *>(page->titleField()) : page->weightField());
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(writes(), 0);
 }
 
@@ -382,7 +382,10 @@ TEST_P(CheckTutorialTest, OpensByItselfOnlyForAFirstNewCheck)
     const TutorialCase &c = GetParam();
     globalCurrentUser.userChecksCount = c.count;
     open(c.isNew ? std::nullopt : std::optional<Check>(storedCheck(QStringLiteral("ana"))));
-    settle(50);
+    if (c.opens)
+        EXPECT_TRUE(waitUntil([&] { return nav.findChildren<DraggableSheet *>().size() == 1; }));
+    else
+        nothingHappensFor(100);
     EXPECT_EQ(nav.findChildren<DraggableSheet *>().size(), c.opens ? 1 : 0);
 }
 
@@ -540,7 +543,7 @@ TEST_P(CheckStoredPhotosTest, AnAcceptedCreateIsSavedOnceAndItsPhotoSentOnce)
     EXPECT_TRUE(page->newPhotoFiles().isEmpty()) << "the photo went with the accepted write";
 
     page->confirmButton()->click();
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kCreate), 1) << "no second check";
     EXPECT_EQ(server.count("/wp-json/custom/v1/check/9"), 0) << "no photo sent again";
 }

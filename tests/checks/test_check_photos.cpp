@@ -173,13 +173,30 @@ protected:
         return check;
     }
 
+    // Pushes the page and waits until the navigator shows it at full size.
+    void pushShown(QWidget *page)
+    {
+        nav.push(page);
+        EXPECT_TRUE(waitUntil([&] { return page->isVisible() && page->geometry() == nav.contentsRect(); }));
+    }
+
     CheckPage *openEditing(const Check &check)
     {
         auto *page = new CheckPage(check);
-        nav.push(page);
-        settle(20);
+        pushShown(page);
         page->editButton()->click();
         return page;
+    }
+
+    // The photo viewer once it shows, or null.
+    CheckPhotoViewer *shownViewer() const
+    {
+        CheckPhotoViewer *viewer = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            viewer = nav.window()->findChild<CheckPhotoViewer *>();
+            return viewer && viewer->isVisible();
+        }));
+        return viewer;
     }
 
     AppDialog *message() const
@@ -254,7 +271,7 @@ TEST_F(CheckPhotosPageTest, AFileOverThreeMegabytesRefusesTheWholePick)
     EXPECT_EQ(page->photoStrip(), nullptr);
 
     message()->findChild<QPushButton *>()->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return message() == nullptr; }));
     const QString exact = bytes("exact.png", 3145728);
     chooser->answers.push_back({exact, exact});
     pick(page);
@@ -276,8 +293,7 @@ TEST_F(CheckPhotosPageTest, StoredPhotosComeFirstAndAPickedFileOpensOnItsPlace)
     EXPECT_EQ(strip->tile(3)->size(), QSize(100, 100));
 
     tap(strip->tile(3));
-    settle(20);
-    auto *viewer = nav.window()->findChild<CheckPhotoViewer *>();
+    CheckPhotoViewer *viewer = shownViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->currentIndex(), 3);
     EXPECT_EQ(viewer->title(), QStringLiteral("4/4"));
@@ -313,18 +329,15 @@ TEST_F(CheckPhotosPageTest, DiscardDropsThePickedFilesAndKeepsTheStoredPhotos)
 TEST_F(CheckPhotosPageTest, NoStripWithoutPhotosAndTheViewerWorksInViewMode)
 {
     auto *empty = new CheckPage(checkWithPhotos(0));
-    nav.push(empty);
-    settle(20);
+    pushShown(empty);
     EXPECT_EQ(empty->photoStrip(), nullptr);
 
     auto *page = new CheckPage(checkWithPhotos(2));
-    nav.push(page);
-    settle(20);
+    pushShown(page);
     ASSERT_NE(page->photoStrip(), nullptr);
     EXPECT_FALSE(page->loadPhotosButton()->isVisibleTo(page));
     tap(page->photoStrip()->tile(0));
-    settle(20);
-    auto *viewer = nav.window()->findChild<CheckPhotoViewer *>();
+    CheckPhotoViewer *viewer = shownViewer();
     ASSERT_NE(viewer, nullptr);
     EXPECT_EQ(viewer->title(), QStringLiteral("1/2"));
     EXPECT_FALSE(viewer->navigation()->backButton()->isEnabled());
@@ -376,9 +389,11 @@ TEST_F(CheckPhotosPageTest, TheExampleSheetShowsTheAdviceAndSevenPosesInOrder)
 {
     CheckPage *page = openEditing(checkWithPhotos(0));
     page->examplesButton()->click();
-    settle(20);
-    auto *sheet = nav.window()->findChild<ViewerSheetPanel *>(QStringLiteral("examplePhotosSheet"));
-    ASSERT_NE(sheet, nullptr);
+    ViewerSheetPanel *sheet = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        sheet = nav.window()->findChild<ViewerSheetPanel *>(QStringLiteral("examplePhotosSheet"));
+        return sheet && sheet->isVisible();
+    }));
     EXPECT_EQ(sheet->title(), QStringLiteral("Photo Examples"));
     const std::vector<ExamplePhoto> examples = examplePhotos();
     ASSERT_EQ(examples.size(), 7u);

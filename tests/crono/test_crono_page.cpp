@@ -61,7 +61,8 @@ protected:
     {
         while (nav.depth() > 1)
             nav.pop();
-        settle(20);
+        // The popped pages go before the catalogue they read.
+        EXPECT_TRUE(waitUntil([&] { return nav.findChildren<CronoPage *>().isEmpty(); }));
         setSnackSink({});
         catalogue.reset();
         FrameTest::TearDown();
@@ -71,8 +72,7 @@ protected:
     {
         auto *page = new CronoPage(std::move(day), isPlanDay, number);
         nav.push(page);
-        EXPECT_TRUE(waitUntil([page] { return !page->isLoading(); }));
-        settle(20);
+        EXPECT_TRUE(waitUntil([page] { return !page->isLoading() && page->form()->isVisible(); }));
         return page;
     }
 
@@ -83,8 +83,7 @@ protected:
         for (int i : {0, 1})
             page->form()->field(i)->setText(QStringLiteral("0"));
         page->form()->startButton()->click();
-        settle(20);
-        EXPECT_TRUE(page->isStarted());
+        EXPECT_TRUE(waitUntil([page] { return page->isStarted() && page->dial()->isVisible(); }));
         return page;
     }
 
@@ -158,9 +157,8 @@ TEST_F(CronoPageTest, ADayWithoutEntriesCannotStart)
 {
     CronoPage *page = open(TrainingDay(QStringLiteral("Vacío"), {}), true, 1);
     page->form()->startButton()->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
     EXPECT_FALSE(page->isStarted());
-    ASSERT_FALSE(snacks.empty());
     EXPECT_EQ(snacks.back(), QStringLiteral("No exercises configured for this day"));
 }
 
@@ -182,8 +180,7 @@ TEST_F(CronoPageTest, StartShowsTheRunWithTheEstimate)
 {
     CronoPage *page = open(twoEntryDay(), true, 1);
     page->form()->startButton()->click();
-    settle(20);
-    ASSERT_TRUE(page->isStarted());
+    ASSERT_TRUE(waitUntil([&] { return page->isStarted(); }));
     EXPECT_EQ(page->engine()->runList().size(), 4u);
     EXPECT_TRUE(page->timer().isActive());
     EXPECT_EQ(page->timer().timerType(), Qt::PreciseTimer);
@@ -201,11 +198,12 @@ TEST_F(CronoPageTest, RepaintsAndResizesPlayNoCue)
     CronoPage *page = started(twoEntryDay());
     EXPECT_EQ(seams.sounds->take(), (std::vector<SoundCue>{SoundCue::StartPreparation}));
     nav.resize(900, 900);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return page->width() == nav.contentsRect().width(); }));
     nav.resize(420, 900);
+    ASSERT_TRUE(waitUntil([&] { return page->width() == nav.contentsRect().width(); }));
     (void)nav.grab();
     page->repaint();
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_TRUE(seams.sounds->cues.empty());
     // The info button is a redraw that checks again.
     page->exercisePanel()->infoButton()->click();
@@ -219,7 +217,7 @@ TEST_F(CronoPageTest, TheDialShowsTheRepetitionsOfEachSet)
     CronoPage *page = started(TrainingDay(QStringLiteral("Día"), {entry(kStrengthId, "12-X-∞")}));
     EXPECT_EQ(page->dial()->repetitionsText(), QStringLiteral("x12"));
     page->dial()->forwardButton()->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return page->dial()->setCount() == QStringLiteral("2/3"); }));
     EXPECT_EQ(page->dial()->repetitionsText(), QStringLiteral("To failure"));
     EXPECT_EQ(page->dial()->setCount(), QStringLiteral("2/3"));
     // A tap on the centre skips the phase; it shows with the next tick.
@@ -249,11 +247,9 @@ TEST_F(CronoPageTest, LayoutFollowsTheWidth)
 {
     CronoPage *page = started(twoEntryDay());
     nav.resize(1100, 900);
-    settle(20);
-    EXPECT_TRUE(page->showsTwoColumns());
+    EXPECT_TRUE(waitUntil([&] { return page->showsTwoColumns(); }));
     nav.resize(700, 900);
-    settle(20);
-    EXPECT_FALSE(page->showsTwoColumns());
+    EXPECT_TRUE(waitUntil([&] { return !page->showsTwoColumns(); }));
 }
 
 // A portrait picture with a red band along its top and a blue one along its
@@ -289,12 +285,14 @@ TEST_P(CronoPictureTest, TheWarmUpPictureShowsWholeInsideThePanel)
     auto *picture = qobject_cast<CustomImageWidget *>(panel->picture());
     ASSERT_NE(picture, nullptr);
     ASSERT_TRUE(waitUntil([picture] { return picture->shows() == CustomImageWidget::Shows::Fetched; }));
-    // Layouts settle in more than one pass on a busy machine.
-    waitUntil([&] {
-        return picture->geometry() == panel->pictureRect()
-            && panel->rect().contains(QRect(picture->mapTo(panel, QPoint()), picture->size()));
-    });
-    settle(20);
+    // Layouts settle in more than one pass on a busy machine: the checks
+    // below tell which part is wrong if they never do.
+    EXPECT_TRUE(waitUntil([&] {
+        const QRect drawn = picture->geometry();
+        return drawn == panel->pictureRect() && !drawn.isEmpty()
+            && qAbs(qreal(drawn.width()) / drawn.height() - 0.75) <= 0.01
+            && panel->rect().contains(QRect(picture->mapTo(panel, QPoint()), drawn.size()));
+    }));
 
     // The picture's own proportions, inside the panel.
     const QRect drawn = picture->geometry();
@@ -371,7 +369,8 @@ TEST_F(CronoPageTest, BackDuringTheRunAsksAndCancelKeepsThePausedRun)
     EXPECT_FALSE(runTask(nav.maybePop())) << "a second back opens no second dialog";
     tick(page, 3); // the time goes on behind the dialog
     dialogButton(dialog, "finishCancel")->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return page->finishDialog() == nullptr; }));
+    EXPECT_EQ(finishDialog(), nullptr);
     EXPECT_EQ(nav.currentPage(), page);
     EXPECT_TRUE(page->engine()->isPaused());
     EXPECT_EQ(page->engine()->counter1(), c1);
@@ -405,7 +404,7 @@ TEST_F(CronoPageTest, ClosingThePageWithTheDialogOpen)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull());
     ASSERT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(dayRequests(), 0);
 }
 

@@ -1,6 +1,7 @@
 #include "widget/kit/custom_image_widget.h"
 
 #include "support/recording_server.h"
+#include "support/warning_catcher.h"
 #include "widget/widget_test_support.h"
 
 #include <gtest/gtest.h>
@@ -102,13 +103,14 @@ TEST(CustomImageWidget, ClosedBeforeThePictureArrives)
 {
     RecordingServer server;
     server.reply({.status = 200, .body = pngBytes(4, 4), .contentType = "image/png", .delayMs = 100});
+    trevalo::testing::WarningCatcher warnings;
     auto widget = std::make_unique<CustomImageWidget>(server.baseUrl() + "/slow.png", 8);
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(server.waitForRequests(1, 20000));
     widget.reset();
-    // The fetch ends on its own without touching the closed widget.
-    QDeadlineTimer wait(300);
-    while (!wait.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The fetch ends on its own without touching the closed widget: no
+    // crash, and nothing to complain about.
+    trevalo::testing::nothingHappensFor(300);
+    EXPECT_EQ(trevalo::testing::WarningCatcher::caught(), QStringList());
 }
 
 } // namespace test_custom_image_widget

@@ -111,7 +111,8 @@ protected:
     {
         for (DraggableSheet *sheet : window.findChildren<DraggableSheet *>())
             delete sheet;
-        settle(20);
+        // What the sheets left for later goes before the foods it may read.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalListFoods.clear();
     }
 

@@ -24,6 +24,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -192,7 +193,11 @@ const Kind kKinds[] = {
          page->setMinimumSize(360, 560);
          auto *panel = new SidePanel(page);
          panel->open();
-         waitUntil([&] { return panel->panel()->x() + panel->panel()->width() <= page->width(); });
+         auto *slide = panel->findChild<QVariantAnimation *>();
+         EXPECT_TRUE(waitUntil([&] {
+             return slide && slide->state() == QAbstractAnimation::Stopped
+                 && panel->panel()->x() + panel->panel()->width() <= page->width();
+         })) << "the panel slides in";
          return Built{panel->findChild<QPushButton *>(QStringLiteral("panelProfile")), nullptr, panel};
      }},
     {"SettingsRowThemeButton",
@@ -262,7 +267,7 @@ TEST_P(FocusMark, StandsOutFromWhatItCoversAndKeepsTheSize)
     if (built.parking)
         parking = built.parking;
     host->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(host));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(host, 20000));
     QApplication::processEvents();
 
     parking->setFocus(Qt::OtherFocusReason);
@@ -351,7 +356,7 @@ TEST(FocusMarkAfterClick, ShowsOnlyAfterKeyboardUse)
     window.resize(420, 200);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
 
     for (QWidget *control : {static_cast<QWidget *>(button), static_cast<QWidget *>(box)}) {
         SCOPED_TRACE(control->metaObject()->className());

@@ -97,7 +97,12 @@ TEST_F(HighDpiPictures, CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSe
                page->model()->picture(0).state == CardPicture::State::Loaded &&
                page->model()->picture(view->columns()).state == CardPicture::State::Loaded;
     }));
-    settle(20);
+    // The view lays its cells out later than the model fills.
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect first = view->visualRect(view->model()->index(0, 0));
+        const QRect second = view->visualRect(view->model()->index(view->columns(), 0));
+        return !first.isEmpty() && !second.isEmpty() && second.top() > first.top();
+    }));
 
     const QPixmap grabbed = view->viewport()->grab();
     const qreal ratio = view->devicePixelRatioF();
@@ -120,7 +125,6 @@ TEST_F(HighDpiPictures, TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel)
     auto *page = new LoginPage;
     navigator->resize(420, 900);
     navigator->push(page);
-    settle(20);
     QWidget *logo = page->findChild<QWidget *>(QStringLiteral("authLogo"));
     ASSERT_NE(logo, nullptr);
     ASSERT_TRUE(waitUntil([&] { return logo->isVisible() && logo->width() >= 200; }));

@@ -104,7 +104,8 @@ public:
     void TearDown() override
     {
         navigator.reset();
-        settle(20);
+        // What the page left for later goes while the opener is still set.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setVideoLinkOpener(nullptr);
         setVideoStillBase({});
         globalCurrentUser = User();
@@ -118,7 +119,10 @@ public:
         after->setObjectName(QStringLiteral("after"));
         column->addWidget(after);
         column->addStretch(1);
-        settle(50);
+        // The layout shows and places the new widgets in a later pass.
+        EXPECT_TRUE(waitUntil([&] {
+            return widget->isVisible() && after->isVisible() && widget->y() > before->y() && after->y() > widget->y();
+        })) << "the widgets show in their places";
     }
 
     // Tab from the first field until target or the last field has the focus.
@@ -441,7 +445,7 @@ TEST(TodayCardKeys, TabGoesBackActionForward)
     column->addWidget(parts.card);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     parts.prev->setFocus(Qt::TabFocusReason);
     QTest::keyClick(parts.prev, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), parts.main);

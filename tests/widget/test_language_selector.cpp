@@ -43,14 +43,13 @@ protected:
     {
         FrameTest::SetUp();
         holder = std::make_unique<LanguageProvider>();
-        settle(50); // the holder's own first load
+        QObject::connect(holder.get(), &LanguageProvider::changed, [this] { ++changes; });
+        ASSERT_TRUE(waitUntil([&] { return changes > 0; })) << "the holder's own first load";
         ASSERT_EQ(holder->currentLanguage(), QStringLiteral("en"));
         changes = 0;
-        QObject::connect(holder.get(), &LanguageProvider::changed, [this] { ++changes; });
     }
     void TearDown() override
     {
-        settle(50);
         holder.reset();
         FrameTest::TearDown();
     }
@@ -58,7 +57,7 @@ protected:
     void changeElsewhere(const QString &code)
     {
         runTask(holder->changeLanguage(code));
-        settle(20);
+        EXPECT_EQ(holder->currentLanguage(), code);
     }
 
     // The codes of the entries and the one that carries the check mark.
@@ -223,7 +222,14 @@ TEST_F(LanguageSelectorTest, AChoiceChangesTheLanguageAndDownloadsBothCatalogues
         const int exercises = server.count(kExercises);
         const int foods = server.count(kFoods);
         selector.choose(c.code);
-        settle(200);
+        const auto done = [&] {
+            return holder->currentLanguage() == c.expected && changes == c.changes &&
+                   server.count(kExercises) - exercises == c.downloads && server.count(kFoods) - foods == c.downloads;
+        };
+        if (c.downloads > 0)
+            EXPECT_TRUE(waitUntil(done)) << c.what;
+        else
+            nothingHappensFor(200);
         EXPECT_EQ(holder->currentLanguage(), c.expected) << c.what;
         EXPECT_EQ(changes, c.changes) << c.what;
         EXPECT_EQ(server.count(kExercises) - exercises, c.downloads) << c.what;
@@ -238,7 +244,7 @@ TEST_F(LanguageSelectorTest, ADisabledSelectorIsFadedAndOpensNoMenu)
     disabled.resize(200, 30);
     disabled.show();
     click(&disabled, {10, 10});
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(disabled.findChild<QMenu *>(), nullptr);
     EXPECT_EQ(disabled.findChild<ElidedLabel *>()->palette().color(QPalette::WindowText).alpha(), 70);
     EXPECT_EQ(enabled.findChild<ElidedLabel *>()->palette().color(QPalette::WindowText).alpha(), 255);
@@ -254,12 +260,15 @@ TEST_F(LanguageSelectorTest, TheNameTakesTheColoursOfANewTheme)
     applyTheme(darkTheme());
     LanguageSelector selector(true, holder.get());
     selector.show();
-    settle(10);
     auto *label = selector.findChild<ElidedLabel *>();
     ASSERT_NE(label, nullptr);
+    const auto takes = [&](const AppTheme &theme) {
+        return waitUntil([&] { return label->palette().color(QPalette::WindowText) == theme.scheme.onSurface; });
+    };
+    EXPECT_TRUE(takes(darkTheme()));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), darkTheme().scheme.onSurface);
     applyTheme(lightTheme());
-    settle(10);
+    EXPECT_TRUE(takes(lightTheme()));
     EXPECT_EQ(label->palette().color(QPalette::WindowText), lightTheme().scheme.onSurface)
         << "a light window must not keep the dark theme's white text";
     applyTheme(darkTheme());
@@ -318,7 +327,16 @@ TEST_P(LanguageSelectorKeyTest, TheKeyOpensTheMenuOnTheLanguageInUseAndEnterPick
     QTest::keyClick(menu, Qt::Key_Down);
     EXPECT_EQ(menu->activeAction()->data().toString(), QStringLiteral("es"));
     QTest::keyClick(menu, Qt::Key_Return);
-    settle(50);
+    const auto menuShown = [&] {
+        return shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible();
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return holder->currentLanguage() == QStringLiteral("es") && changes == 1 && !menuShown() &&
+               shown.window.focusWidget() == shown.selector && server.count(kExercises) == 1 &&
+               server.count(kFoods) == 1;
+    }));
+    EXPECT_EQ(server.count(kExercises), 1) << "the catalogues download again";
+    EXPECT_EQ(server.count(kFoods), 1);
     EXPECT_EQ(holder->currentLanguage(), QStringLiteral("es"));
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
@@ -343,7 +361,11 @@ TEST_F(LanguageSelectorTest, EscapeClosesTheMenuWithoutAChange)
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Escape);
-    settle(50);
+    EXPECT_TRUE(waitUntil([&] {
+        return !(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible()) &&
+               shown.window.focusWidget() == shown.selector;
+    }));
+    nothingHappensFor(100);
     EXPECT_FALSE(shown.selector->findChild<QMenu *>() && shown.selector->findChild<QMenu *>()->isVisible());
     EXPECT_EQ(holder->currentLanguage(), QStringLiteral("en"));
     EXPECT_EQ(changes, 0);

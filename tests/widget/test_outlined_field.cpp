@@ -259,7 +259,7 @@ TEST(OutlinedTextEditTest, TheCounterFollowsEachKeystroke)
     layout->addWidget(field);
     window.resize(400, 200);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 20000));
     field->setFocus();
     QApplication::processEvents();
 
@@ -278,7 +278,7 @@ TEST(OutlinedTextEditTest, TheCounterFollowsEachKeystroke)
     for (const char key : {'a', 'b', 'c'}) {
         watch.painted = QRegion();
         QTest::keyClick(field, key);
-        EXPECT_TRUE(waitUntil([&] { return watch.painted.intersects(counter); }, 1000)) << key;
+        EXPECT_TRUE(waitUntil([&] { return watch.painted.intersects(counter); })) << key;
     }
     EXPECT_EQ(field->toPlainText(), QStringLiteral("abc"));
 }

@@ -37,6 +37,8 @@ struct Pending {
     int page = 0;
     bool answered = false;
     bool fails = false;
+    // The list has the answer (and has gone on with it).
+    bool taken = false;
     List::Page reply;
 };
 
@@ -44,6 +46,7 @@ QCoro::Task<List::Page> waitForAnswer(std::shared_ptr<Pending> pending)
 {
     while (!pending->answered)
         co_await QCoro::sleepFor(2ms);
+    pending->taken = true;
     if (pending->fails)
         throw std::runtime_error("no answer");
     co_return pending->reply;
@@ -66,7 +69,7 @@ protected:
     void TearDown() override
     {
         list.reset();
-        settle(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Pages are asked for here and answered by the test.
@@ -125,6 +128,15 @@ protected:
 
     bool idle() const { return !list->isLoading() && !list->isLoadingMore(); }
 
+    // Waits until what the list queued before now has run (its check for a
+    // next page among it).
+    bool queuedRun()
+    {
+        auto ran = std::make_shared<bool>(false);
+        QMetaObject::invokeMethod(list.get(), [ran] { *ran = true; }, Qt::QueuedConnection);
+        return waitUntil([ran] { return *ran; });
+    }
+
     std::shared_ptr<std::deque<std::shared_ptr<Pending>>> requests =
         std::make_shared<std::deque<std::shared_ptr<Pending>>>();
     std::unique_ptr<List> list;
@@ -178,7 +190,8 @@ TEST_F(PagedListTest, RepliesOfOlderLoadsAreDropped)
     answer(newestReload, page(QStringLiteral("new"), 2, false, 2));
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
     answer(olderReload, page(QStringLiteral("old"), 3, false, 3));
-    settle(60);
+    ASSERT_TRUE(waitUntil([&] { return olderReload->taken; }));
+    nothingHappensFor(60);
     EXPECT_EQ(l.items(), (std::vector<QString>{QStringLiteral("new0"), QStringLiteral("new1")}));
     EXPECT_EQ(l.count(), 2);
     EXPECT_EQ(l.total(), 2);
@@ -213,7 +226,7 @@ TEST_P(PagedListFailures, FollowTheListsOptions)
     answer(next(), page(QStringLiteral("a"), 3, true, 9));
     fail(next());
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    settle(60);
+    nothingHappensFor(60);
     EXPECT_EQ(requests->size(), 2u) << "a failed page is not asked for again by itself";
     EXPECT_EQ(l.count(), 3);
     EXPECT_EQ(l.hasMore(), !c.stopOnNextPageFailure);
@@ -222,7 +235,7 @@ TEST_P(PagedListFailures, FollowTheListsOptions)
     l.startReload();
     fail(next());
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    settle(20);
+    nothingHappensFor(60);
     if (c.emptyOnFirstPageFailure) {
         EXPECT_EQ(l.count(), 0);
         EXPECT_TRUE(l.items().empty());
@@ -278,10 +291,9 @@ TEST_P(PagedListNotes, AreInTheOutlineVariantColourAtTheirSize)
     l.startReload();
     answer(next(), page(QStringLiteral("a"), c.empty ? 0 : 2, false, 2));
     ASSERT_TRUE(waitUntil([&] { return idle(); }));
-    settle(20);
     auto *note = l.findChild<QLabel *>(QLatin1String(c.empty ? "pagedListEmpty" : "pagedListEnd"));
     ASSERT_NE(note, nullptr);
-    ASSERT_TRUE(note->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }));
     EXPECT_EQ(note->palette().color(note->foregroundRole()).name(), theme.scheme.outlineVariant.name());
     EXPECT_EQ(QFontInfo(note->font()).pixelSize(), c.pixels);
 }
@@ -305,7 +317,7 @@ TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
         answer(pending, page(QStringLiteral("p%1-").arg(pending->page), 1, pending->page < 8));
         ++served;
         ASSERT_TRUE(waitUntil([&] { return l.count() == served; }));
-        settle(30);
+        ASSERT_TRUE(queuedRun());
     };
     while (requests->size() > std::size_t(served))
         serve();
@@ -318,7 +330,7 @@ TEST_F(PagedListTest, KeepsLoadingUntilTheViewIsFilledThenWaitsForTheEnd)
     EXPECT_EQ(l.count(), int(filled));
 
     bar->setValue(bar->maximum() - 250);
-    settle(30);
+    nothingHappensFor(60);
     EXPECT_EQ(requests->size(), filled) << "not near the end yet";
     bar->setValue(bar->maximum() - 150);
     ASSERT_EQ(next()->page, int(filled) + 1);
@@ -357,16 +369,20 @@ TEST_F(PagedListTest, CardThatChangesItsHeightMovesTheCardsBelow)
     list->startReload();
     answer(next(), page(QStringLiteral("n"), 3, false));
     ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }));
-    settle(30);
+    const auto stacked = [&] {
+        return list->card(0)->height() == list->card(0)->sizeHint().height()
+            && list->card(1)->y() == list->card(0)->geometry().bottom() + 1 + 4;
+    };
+    ASSERT_TRUE(waitUntil(stacked));
     const int collapsedTop = list->card(1)->y();
 
     list->card(0)->findChild<QLabel *>(QStringLiteral("more"))->show();
-    settle(30);
+    EXPECT_TRUE(waitUntil([&] { return list->card(0)->height() > collapsedTop && stacked(); }));
     EXPECT_GT(list->card(0)->height(), collapsedTop);
     EXPECT_EQ(list->card(1)->y(), list->card(0)->geometry().bottom() + 1 + 4);
 
     list->card(0)->findChild<QLabel *>(QStringLiteral("more"))->hide();
-    settle(30);
+    EXPECT_TRUE(waitUntil([&] { return list->card(1)->y() == collapsedTop; }));
     EXPECT_EQ(list->card(1)->y(), collapsedTop);
 }
 
@@ -386,12 +402,15 @@ TEST_F(PagedListTest, GridRowsStartAtTheLeadingSide)
     list->startReload();
     answer(next(), page(QStringLiteral("n"), 3, false));
     ASSERT_TRUE(waitUntil([&] { return list->count() == 3; }));
-    settle(30);
     for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft, Qt::LeftToRight}) {
         SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
         list->setLayoutDirection(direction);
-        settle(30);
         const QWidget *area = list->card(0)->parentWidget();
+        EXPECT_TRUE(waitUntil([&] {
+            const QRect first = list->card(0)->geometry(), second = list->card(1)->geometry();
+            return direction == Qt::RightToLeft ? qAbs(first.right() - (area->width() - 1)) <= 1 && second.right() < first.left()
+                                                : first.left() == 0 && second.left() > first.right();
+        }));
         const QRect first = list->card(0)->geometry(), second = list->card(1)->geometry();
         if (direction == Qt::RightToLeft) {
             EXPECT_NEAR(first.right(), area->width() - 1, 1);

@@ -51,7 +51,8 @@ protected:
         QApplication::sendEvent(pager.get(), &press);
     }
 
-    void settle()
+    // Until the strip is at rest.
+    void waitForRest()
     {
         ASSERT_TRUE(waitUntil([&] { return !pager->isSliding(); }));
     }
@@ -74,7 +75,7 @@ TEST_P(PagerMoveTest, LandsOnTheClampedPageAndShowsOnlyIt)
     showPager();
     pager->setCurrentIndex(GetParam().start);
     pager->moveTo(GetParam().target, Pager::Move::Slide);
-    settle();
+    waitForRest();
     EXPECT_EQ(pager->currentIndex(), GetParam().expected);
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -98,7 +99,7 @@ TEST_F(PagerTest, ReportsEachChangeOnceAndNotWhenItStays)
     pager->next();
     pager->next();
     pager->next(); // already on the last
-    settle();
+    waitForRest();
     pager->setCurrentIndex(2);
     EXPECT_EQ(changes, (QList<int>{1, 2}));
 }
@@ -111,10 +112,10 @@ TEST_F(PagerTest, SettlesOnceWhenTheStripComesToRestOnAnotherPage)
     QObject::connect(pager.get(), &Pager::settled, [&](int index) { settled.append(index); });
     pager->next();
     EXPECT_TRUE(settled.isEmpty()) << "not while sliding";
-    settle();
+    waitForRest();
     EXPECT_EQ(settled, (QList<int>{1}));
     drag({200, 150}, {170, 150}); // too short: back to where it was
-    settle();
+    waitForRest();
     EXPECT_EQ(settled, (QList<int>{1}));
     pager->setCurrentIndex(2);
     EXPECT_EQ(settled, (QList<int>{1, 2}));
@@ -129,7 +130,7 @@ TEST_F(PagerTest, SlideTakesItsTimeAndJumpDoesNot)
     pager->next();
     EXPECT_TRUE(pager->isSliding());
     EXPECT_EQ(pager->currentIndex(), 1); // the index follows at once
-    settle();
+    waitForRest();
     EXPECT_DOUBLE_EQ(pager->position(), 1.0);
     pager->setCurrentIndex(0);
     EXPECT_FALSE(pager->isSliding());
@@ -165,7 +166,7 @@ TEST_P(PagerDragTest, TurnsAtMostOnePageWhenDraggedFarEnoughSideways)
     showPager();
     pager->setCurrentIndex(GetParam().start);
     drag(GetParam().from, GetParam().to);
-    settle();
+    waitForRest();
     EXPECT_EQ(pager->currentIndex(), GetParam().expected);
     EXPECT_DOUBLE_EQ(pager->position(), GetParam().expected);
 }
@@ -220,7 +221,7 @@ TEST_P(PagerFlickTest, FollowsAtHalfPaceAndTurnsByTheSpeedAtRelease)
     const qreal followed = std::clamp(c.start - 0.5 * (c.toX - c.fromX) / 400.0, 0.0, 2.0);
     EXPECT_NEAR(pager->position(), followed, 1e-9);
     send(QEvent::MouseButtonRelease, c.toX, time + quint64(c.moveMs + c.restMs), Qt::NoButton);
-    settle();
+    waitForRest();
     EXPECT_EQ(pager->currentIndex(), c.expected);
     EXPECT_DOUBLE_EQ(pager->position(), c.expected);
 }
@@ -283,7 +284,7 @@ TEST_F(PagerTest, ButtonOnAPageKeepsItsPress)
     QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
     // The press lands on the button: the pager never sees the drag.
     drag({200, 140}, {20, 140});
-    settle();
+    waitForRest();
     EXPECT_EQ(pager->currentIndex(), 0);
     EXPECT_DOUBLE_EQ(pager->position(), 0.0);
     trevalo::testing::click(button, button->rect().center());
@@ -310,7 +311,7 @@ TEST_F(PagerTest, MadePagesExistOnlyAroundTheView)
 
     QPointer<QWidget> leftBehind = pager->widget(499);
     pager->next();
-    settle();
+    waitForRest();
     EXPECT_EQ(qobject_cast<QLabel *>(pager->currentWidget())->text(), QStringLiteral("501"));
     EXPECT_NE(pager->widget(502), nullptr);
     EXPECT_EQ(pager->widget(499), nullptr);

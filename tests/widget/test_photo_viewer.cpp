@@ -48,7 +48,8 @@ protected:
         return sheet ? qobject_cast<PhotoViewer *>(sheet->panel()) : nullptr;
     }
 
-    void settle(PhotoViewer *viewer)
+    // Until the pager is at rest.
+    void waitForRest(PhotoViewer *viewer)
     {
         ASSERT_TRUE(waitUntil([&] { return !viewer->pager()->isSliding(); }));
     }
@@ -104,20 +105,20 @@ TEST_F(PhotoViewerTest, BackSlidesToThePreviousPhoto)
     EXPECT_EQ(viewer->title(), "3/3") << "the counter waits for the pager to reach the page";
     // A second press during the slide goes to the same photo.
     viewer->navigation()->backButton()->click();
-    settle(viewer);
+    waitForRest(viewer);
     EXPECT_EQ(viewer->title(), "2/3");
     EXPECT_EQ(viewer->currentIndex(), 1);
     EXPECT_TRUE(backOn(viewer));
     EXPECT_TRUE(forwardOn(viewer));
 
     viewer->navigation()->backButton()->click();
-    settle(viewer);
+    waitForRest(viewer);
     EXPECT_EQ(viewer->title(), "1/3");
     EXPECT_FALSE(backOn(viewer));
 
     // No step past either end.
     viewer->navigate(-1);
-    settle(viewer);
+    waitForRest(viewer);
     EXPECT_EQ(viewer->currentIndex(), 0);
 }
 
@@ -129,14 +130,14 @@ TEST_F(PhotoViewerTest, SwipingKeepsCounterAndButtonsInStep)
     ASSERT_TRUE(waitUntil([&] { return pager->width() > 200; }));
     const QPointF middle(pager->width() / 2.0, pager->height() / 2.0);
     drag(pager, middle, middle - QPointF(200, 0));
-    settle(viewer);
+    waitForRest(viewer);
     EXPECT_EQ(viewer->title(), "2/3");
     EXPECT_TRUE(backOn(viewer));
     EXPECT_TRUE(forwardOn(viewer));
 
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QCoreApplication::sendEvent(pager, &right);
-    settle(viewer);
+    waitForRest(viewer);
     EXPECT_EQ(viewer->title(), "3/3");
     EXPECT_FALSE(forwardOn(viewer));
 }
@@ -153,7 +154,7 @@ TEST_F(PhotoViewerTest, EachPageShowsItsPhotoOrTheErrorIcon)
     EXPECT_EQ(viewer->title(), "2/3");
 
     viewer->navigate(+1);
-    settle(viewer);
+    waitForRest(viewer);
     auto *next = qobject_cast<CachedPicture *>(viewer->pager()->currentWidget());
     ASSERT_NE(next, nullptr);
     ASSERT_TRUE(waitUntil([&] { return next->state() != CachedPicture::State::Loading; }));

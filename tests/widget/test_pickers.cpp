@@ -40,7 +40,7 @@ protected:
         applyTheme(GetParam() ? darkTheme() : lightTheme());
         host_.resize(480, 640);
         host_.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host_, 20000));
     }
 
     void TearDown() override
@@ -215,7 +215,7 @@ TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
     }
     QWidget host;
     host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
     startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
     QPointer<QFileDialog> dialog = waitForFileDialog();
     ASSERT_NE(dialog, nullptr);

@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         navigator.reset();
-        waitUntil([] { return false; }, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalCurrentUser = User();
     }
 
@@ -94,7 +94,7 @@ protected:
         auto *made = new PostCard(std::move(post), [this] { ++updates; }, host);
         hostLayout->addWidget(made);
         made->show();
-        waitUntil([&] { return made->width() > 100; });
+        EXPECT_TRUE(waitUntil([&] { return made->width() > 100; })) << "the card takes the page's width";
         return made;
     }
 
@@ -397,7 +397,7 @@ TEST_P(PostCardOpenTest, TitleClickPushesThePageAndClosingItUpdatesOnce)
 
     navigator->pop();
     EXPECT_TRUE(waitUntil([&] { return updates > 0; }));
-    waitUntil([] { return false; }, 50);
+    nothingHappensFor(100);
     EXPECT_EQ(updates, 1);
 }
 

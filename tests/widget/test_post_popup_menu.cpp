@@ -194,7 +194,7 @@ protected:
     ConfirmDialog *question(const char *name) { return waitForQuestion(nav, name); }
 
     // No question and no progress dialog is left open.
-    bool dialogsClosed() { return waitForNoDialog(nav); }
+    bool dialogsClosed() { return waitForNoDialog(nav, 20000); }
 
     int requestsTo(const QByteArray &path) const { return server.count(path); }
 
@@ -210,7 +210,7 @@ TEST_F(PostMenuTest, ItsRowsAreBuiltEachTimeItOpens)
     PostPopupMenu *menu = cardMenu(makePost(K::Training, 7, "ana", "ana"));
     auto rows = [menu] {
         menu->openMenu();
-        waitUntil([menu] { return menu->itemsMenu()->isVisible(); });
+        EXPECT_TRUE(waitUntil([menu] { return menu->itemsMenu()->isVisible(); }));
         std::vector<std::pair<QString, QString>> out;
         for (QAction *action : menu->itemsMenu()->actions()) {
             auto *item = qobject_cast<QWidgetAction *>(action);
@@ -280,7 +280,7 @@ TEST_F(PostMenuTest, AValueNotOfferedDoesNothing)
     PostPopupMenu *menu = cardMenu(makePost(K::Training, 7, "bea", "bea"));
     for (const int value : {0, 5, int(PinPost), int(RemovePost), 42})
         menu->select(value);
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_TRUE(dialogsClosed());
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(snacks.empty());
@@ -298,9 +298,12 @@ TEST_F(PostMenuTest, TheQuestionHasCancelLeftAndTheActionRightOfEqualWidth)
         dialog->setStyleSheet(theme.styleSheet);
         dialog->open();
         ASSERT_TRUE(waitUntil([dialog] { return dialog->isVisible(); }));
-        settle(20);
         QPushButton *cancel = dialog->cancelButton();
         QPushButton *action = dialog->actionButton();
+        // The buttons take their places in a later layout pass.
+        EXPECT_TRUE(waitUntil([&] {
+            return cancel->isVisible() && action->isVisible() && cancel->geometry().right() < action->geometry().left();
+        }));
         EXPECT_EQ(cancel->text(), QStringLiteral("Cancel"));
         EXPECT_EQ(cancel->property(style::kVariant).toString(), QStringLiteral("outlined"));
         EXPECT_EQ(action->text(), QStringLiteral("Confirm"));
@@ -317,8 +320,9 @@ TEST_F(PostMenuTest, TheQuestionHasCancelLeftAndTheActionRightOfEqualWidth)
         for (QLabel *label : dialog->findChildren<QLabel *>())
             found = found || label->text() == QStringLiteral("Sure?");
         EXPECT_TRUE(found);
+        QPointer<ConfirmDialog> closing = dialog;
         dialog->done(QDialog::Rejected);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return !closing || !closing->isVisible(); }));
     }
 }
 
@@ -367,7 +371,7 @@ TEST_P(ConfirmAnswerTest, OnlyTheActionAnswersYesAndLeavesTheQuestionOpenAndLock
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dialog, &escape);
         dialog->close();
-        settle(20);
+        nothingHappensFor(100);
         EXPECT_TRUE(dialog->isVisible()) << "only whoever asked closes it now";
         dialog->done(QDialog::Accepted);
     }
@@ -390,7 +394,8 @@ TEST_F(PostMenuTest, APinnedPlanOnlySaysSoAndSendsNothing)
     for (const auto &[post, message] : cases) {
         snacks.clear();
         cardMenu(post)->select(PinPost);
-        settle(50);
+        ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+        nothingHappensFor(100);
         EXPECT_EQ(snacks, std::vector<QString>{message});
         EXPECT_TRUE(dialogsClosed()) << "no question";
     }
@@ -485,7 +490,7 @@ TEST_P(DeclineTest, SendsNothingAndRefreshesNothing)
     else
         dialog->cancelButton()->click();
     EXPECT_TRUE(dialogsClosed());
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(snacks.empty());
     EXPECT_EQ(updates, 0);
@@ -555,7 +560,7 @@ TEST_P(ChangeTest, SendsTheChangeAndRefreshesWhateverTheOutcome)
     EXPECT_EQ(requestsTo(kReload), 1);
 
     if (row.notification.isEmpty()) {
-        settle(100);
+        nothingHappensFor(100);
         EXPECT_EQ(requestsTo(kNotify), 0);
     } else {
         ASSERT_TRUE(waitUntil([&] { return requestsTo(kNotify) == 1; }));
@@ -565,7 +570,7 @@ TEST_P(ChangeTest, SendsTheChangeAndRefreshesWhateverTheOutcome)
         EXPECT_EQ(body.value("username", std::string()), row.author);
         EXPECT_EQ(body.value("title", std::string()), "Copy");
         EXPECT_EQ(QString::fromStdString(body.value("message", std::string())), row.notification);
-        settle(100);
+        nothingHappensFor(100);
         EXPECT_EQ(requestsTo(kNotify), 1);
     }
 }
@@ -611,7 +616,7 @@ TEST_F(PostMenuTest, OpenPushesThePostsPageAndRefreshesWhenItIsPopped)
 {
     cardMenu(makePost(K::Diet, 5, "bea", "bea"))->select(OpenPost);
     ASSERT_TRUE(waitUntil([&] { return nav.currentPage()->objectName() == QStringLiteral("dietPage"); }));
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(updates, 0);
     nav.pop();
     ASSERT_TRUE(waitUntil([&] { return updates == 1; }));
@@ -627,7 +632,7 @@ TEST_F(PostMenuTest, NothingRunsForAMenuWhoseCardIsGone)
     delete card; // the list rebuilt its cards meanwhile
     EXPECT_FALSE(guard);
     nav.pop();
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(updates, 0);
 }
 
@@ -677,11 +682,18 @@ TEST_P(OwnPageTest, CopyAndRemoveCloseThePageThroughItsBackRequest)
     dialog->actionButton()->click();
     ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
     EXPECT_TRUE(dialogsClosed());
-    settle(50);
+    const int asked = row.value == PinPost ? 0 : 1;
+    if (row.closes) {
+        EXPECT_TRUE(waitUntil([&] { return nav.depth() == depth - 1; }));
+    } else {
+        // Asked (or not), then the page stays.
+        EXPECT_TRUE(waitUntil([&] { return alive && alive->asked == asked; }));
+        nothingHappensFor(100);
+    }
     EXPECT_EQ(nav.depth(), row.closes ? depth - 1 : depth);
     EXPECT_EQ(nav.currentPage() == alive.data(), !row.closes);
     if (alive) {
-        EXPECT_EQ(alive->asked, row.value == PinPost ? 0 : 1);
+        EXPECT_EQ(alive->asked, asked);
     }
 }
 
@@ -709,7 +721,7 @@ TEST_F(PostMenuTest, OnlyThePostsPageClosesNotAPageOpenedOverIt)
     const int depth = nav.depth();
     ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
     EXPECT_TRUE(dialogsClosed());
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(nav.depth(), depth);
     EXPECT_EQ(nav.currentPage(), other);
     ASSERT_TRUE(alive);
@@ -732,7 +744,14 @@ TEST_F(PostMenuTest, AMenuGoneDuringTheRequestStillClosesItsOwnDialogsOnly)
     unrelated->open();
     delete card;
     ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
-    settle(100);
+    // The question and the progress go; the unrelated dialog stays.
+    EXPECT_TRUE(waitUntil([&] {
+        for (AppDialog *d : nav.findChildren<AppDialog *>())
+            if (d->isVisible() && d != keep.data())
+                return false;
+        return true;
+    }));
+    nothingHappensFor(100);
     EXPECT_EQ(updates, 0) << "the card's owner is not refreshed once the card is gone";
     ASSERT_TRUE(keep);
     EXPECT_TRUE(keep->isVisible());

@@ -62,13 +62,13 @@ protected:
         makeQuietFrame({700, 800});
         page = new QWidget;
         navigator().push(page);
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return navigator().currentPage() == page && page->isVisible(); }));
     }
 
     void switchTo(const char *language)
     {
         runTask(frame->languageProvider()->changeLanguage(QString::fromLatin1(language)));
-        settle(50);
+        EXPECT_EQ(frame->languageProvider()->currentLanguage(), QString::fromLatin1(language));
     }
 
     QWidget *page = nullptr;
@@ -96,10 +96,17 @@ TEST_P(IconButtonNames, NameAndTooltipSayTheActionInTheInterfaceLanguage)
     const NamedButtonCase &c = GetParam();
     QWidget *button = c.make(page);
     ASSERT_NE(button, nullptr);
-    settle(20);
+    const auto named = [&](const char *text) {
+        return waitUntil([&] {
+            return accessibleName(button) == QString::fromUtf8(text) && button->toolTip() == QString::fromUtf8(text);
+        });
+    };
+    EXPECT_TRUE(named(c.english));
     EXPECT_EQ(accessibleName(button), QString::fromUtf8(c.english));
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.english));
     switchTo("es");
+    // The widgets hear of the new language through a posted event.
+    EXPECT_TRUE(named(c.spanish));
     EXPECT_EQ(accessibleName(button), QString::fromUtf8(c.spanish));
     EXPECT_EQ(button->toolTip(), QString::fromUtf8(c.spanish));
 }
@@ -107,8 +114,9 @@ TEST_P(IconButtonNames, NameAndTooltipSayTheActionInTheInterfaceLanguage)
 LoginPage *pushLogin(QWidget *page)
 {
     auto *login = new LoginPage;
-    Navigator::of(page)->push(login);
-    settle(20);
+    Navigator *navigator = Navigator::of(page);
+    navigator->push(login);
+    EXPECT_TRUE(waitUntil([&] { return navigator->currentPage() == login && login->isVisible(); }));
     return login;
 }
 
@@ -181,7 +189,7 @@ TEST_P(Alerts, AMessageIsAnnouncedAsItAppearsAndItsFieldDescribesIt)
     ASSERT_TRUE(AccessibilityEvents::active());
     const auto [label, field] = c.show(page);
     ASSERT_NE(label, nullptr);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return label->isVisible() && events.alertsFor(label) > 0; }));
     const QString text = QString::fromUtf8(c.text);
     ASSERT_TRUE(label->isVisible());
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(label);
@@ -231,7 +239,7 @@ TEST_F(ScreenReaderTest, AFormErrorIsAnnouncedAgainOnlyWhenItChangesAndLeavesWit
 {
     AccessibilityEvents events;
     const auto [label, field] = formError(page);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return events.alertsFor(label) > 0; }));
     ASSERT_EQ(events.alertsFor(label), 1);
     // The same error again says nothing new.
     setFieldError(field, label, S::current().textfieldTrainingTitleError());
@@ -269,7 +277,6 @@ TEST_P(Choices, ReadAsTheirKindWithTheirCheckedStateAndPressable)
     std::vector<int> pressed;
     ToggleButtonGroup *group = c.make(page, [&pressed](int index) { pressed.push_back(index); });
     ASSERT_NE(group, nullptr);
-    settle(20);
     ASSERT_GE(group->buttons().size(), 2);
     group->setSelection({false, true});
     for (int i = 0; i < 2; ++i) {

@@ -1,6 +1,7 @@
 #include "widget/kit/settings_row.h"
 
 #include "page/users/version_change_log_page.h"
+#include "providers/language_provider.h"
 #include "providers/theme_provider.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/elided_label.h"
@@ -24,7 +25,13 @@ TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
     StartApp &app = makeFrame();
     ThemeProvider *holder = ThemeProvider::of(&app);
     ASSERT_NE(holder, nullptr);
-    settle(100); // the holders' first load
+    // The holders' first load: each tells when it is done.
+    QObject loads;
+    bool themeLoaded = false;
+    bool languageLoaded = false;
+    QObject::connect(holder, &ThemeProvider::changed, &loads, [&] { themeLoaded = true; });
+    QObject::connect(app.languageProvider(), &LanguageProvider::changed, &loads, [&] { languageLoaded = true; });
+    ASSERT_TRUE(waitUntil([&] { return themeLoaded && languageLoaded; }));
     ASSERT_TRUE(holder->isDarkMode());
 
     std::unique_ptr<QWidget> row(rowSettingsAppAndVersion(&app));
@@ -32,9 +39,9 @@ TEST_F(SettingsRowTest, TogglesTheThemeAndOpensTheChangeLog)
     ASSERT_NE(language, nullptr);
     row->resize(470, 60);
     row->show();
-    settle(20);
     auto *name = language->findChild<ElidedLabel *>();
     ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return name->isVisible() && !name->isElided(); }));
     EXPECT_FALSE(name->isElided()) << "the language name is shown whole in a row with room for it";
     auto *theme = row->findChild<QToolButton *>(QStringLiteral("themeButton"));
     auto *version = row->findChild<QToolButton *>(QStringLiteral("versionButton"));

@@ -115,7 +115,7 @@ protected:
     {
         setLinkOpener(nullptr);
         setShareService(nullptr);
-        settle(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // Shares through the real service and returns the dialog it opened.

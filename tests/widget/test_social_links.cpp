@@ -125,7 +125,8 @@ TEST_F(SocialLinksTest, ALinkOpensOnlyWhenThePlatformCanOpenIt)
         snacks.clear();
         SocialTile tile(supportContactLinks()[0]);
         click(&tile, {50, 50});
-        waitUntil([&] { return !opener->opened.isEmpty() || !snacks.isEmpty(); });
+        EXPECT_TRUE(waitUntil([&] { return opener->opened == c.opened && snacks == c.snacks; })) << c.what;
+        nothingHappensFor(50); // and nothing more
         EXPECT_EQ(opener->asked, QStringList{mail}) << c.what;
         EXPECT_EQ(opener->opened, c.opened) << c.what;
         EXPECT_EQ(snacks, c.snacks) << c.what;
@@ -146,7 +147,7 @@ TEST_F(SocialLinksTest, ALateAnswerStillReachesTheUser)
             click(&tile, {50, 50});
         }
         ASSERT_TRUE(waitUntil([&] { return !snacks.isEmpty(); }));
-        waitUntil([] { return false; }, 100);
+        nothingHappensFor(100); // no second message
         EXPECT_EQ(snacks, QStringList{link.error}) << "the tile may be gone by then";
     }
 }
@@ -187,12 +188,28 @@ TEST_F(SocialLinksTest, TileLinesAreCentredWithTwelveBetweenTiles)
         std::unique_ptr<QWidget> social(rrssButtons());
         social->resize(width, social->heightForWidth(width) > 0 ? social->heightForWidth(width) : 400);
         social->show();
-        waitUntil([] { return false; }, 20);
-        std::map<int, std::vector<QRect>> lines; // by top edge
-        for (SocialTile *tile : social->findChildren<SocialTile *>()) {
-            const QRect box(tile->mapTo(social.get(), QPoint(0, 0)), tile->size());
-            lines[box.y()].push_back(box);
-        }
+        const auto linesOf = [&] {
+            std::map<int, std::vector<QRect>> lines; // by top edge
+            for (SocialTile *tile : social->findChildren<SocialTile *>()) {
+                const QRect box(tile->mapTo(social.get(), QPoint(0, 0)), tile->size());
+                lines[box.y()].push_back(box);
+            }
+            for (auto &[top, tiles] : lines)
+                std::sort(tiles.begin(), tiles.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });
+            return lines;
+        };
+        // The layout places the tiles in a later pass.
+        EXPECT_TRUE(waitUntil([&] {
+            const auto lines = linesOf();
+            return !lines.empty() && std::all_of(lines.begin(), lines.end(), [&](const auto &line) {
+                const std::vector<QRect> &tiles = line.second;
+                for (std::size_t i = 1; i < tiles.size(); ++i)
+                    if (tiles[i].left() - tiles[i - 1].right() - 1 != 12)
+                        return false;
+                return std::abs(tiles.front().left() - (width - 1 - tiles.back().right())) <= 1;
+            });
+        }));
+        std::map<int, std::vector<QRect>> lines = linesOf();
         ASSERT_FALSE(lines.empty());
         for (auto &[top, tiles] : lines) {
             std::sort(tiles.begin(), tiles.end(), [](const QRect &a, const QRect &b) { return a.x() < b.x(); });

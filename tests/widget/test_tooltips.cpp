@@ -42,7 +42,7 @@ TEST(Tooltips, DarkOnBothThemesAndReadable)
         applyTheme(dark ? darkTheme() : lightTheme());
         QPushButton button(QStringLiteral("Reload"));
         button.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&button, 20000));
         QToolTip::showText(button.mapToGlobal(QPoint(4, 4)), QStringLiteral("Reload the page"), &button);
         QWidget *tip = nullptr;
         ASSERT_TRUE(waitUntil([&] {

@@ -51,9 +51,9 @@ protected:
     }
 
     // Runs the event loop until the sheet has deleted itself.
-    static bool gone(const QPointer<DraggableSheet> &sheet, int timeoutMs = 2000)
+    static bool gone(const QPointer<DraggableSheet> &sheet)
     {
-        return waitUntil([&] { return sheet.isNull(); }, timeoutMs);
+        return waitUntil([&] { return sheet.isNull(); });
     }
 
     std::vector<QUrl> opened;
@@ -189,7 +189,8 @@ TEST_F(SheetTest, SheetOpensAtNinetyPercentAndCloses)
     move(handle, grip + QPointF(0, 180)); // 30 % of 600 down
     EXPECT_NEAR(sheet->fraction(), 0.6, 1e-9);
     release(handle, grip + QPointF(0, 180));
-    EXPECT_FALSE(gone(sheet, 100));
+    nothingHappensFor(100);
+    ASSERT_FALSE(sheet.isNull()) << "above 50 % it stays";
     EXPECT_NEAR(sheet->fraction(), 0.6, 1e-9);
 
     // Below 50 % it closes.
@@ -213,7 +214,8 @@ TEST_F(SheetTest, CloseButtonBackdropAndEscapeClose)
 
     QPointer<DraggableSheet> inside = showTutorialWidget(page, "Text", "");
     click(inside, QPointF(400, 900)); // on the panel
-    EXPECT_FALSE(gone(inside, 100));
+    nothingHappensFor(100);
+    ASSERT_FALSE(inside.isNull()) << "a click on the panel closes nothing";
 
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(inside, &escape);

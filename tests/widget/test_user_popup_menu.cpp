@@ -180,8 +180,8 @@ TEST_F(UserPopupMenuTest, EachActionSendsItsCallAndReportsTheOutcome)
         ASSERT_NE(menu->button(), nullptr) << c.what;
         runTask(menu->select(c.value));
         // Notifications are not awaited: wait for them, then for any stray one.
-        ASSERT_TRUE(server.waitForRequests(1 + c.others.size())) << c.what;
-        waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(server.waitForRequests(1 + c.others.size(), 20000)) << c.what;
+        nothingHappensFor(100);
         ASSERT_EQ(server.requests().size(), 1 + c.others.size()) << c.what;
         QList<QByteArray> others;
         for (size_t i = 1; i < server.requests().size(); ++i)

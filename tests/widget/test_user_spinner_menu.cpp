@@ -167,7 +167,7 @@ TEST_F(SpinnerTest, DragTurnsTheCircleAndCoastsToAStop)
     // The release made the first coasting step and scheduled the next.
     EXPECT_TRUE(spinner->isCoasting());
     EXPECT_NEAR(spinner->rotation(), released + step, 1e-9);
-    ASSERT_TRUE(waitUntil([&] { return !spinner->isCoasting(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !spinner->isCoasting(); }));
     EXPECT_NEAR(spinner->rotation(), released + coastingAfter(step, length), 1e-9);
     EXPECT_GT(spinner->rotation() - released, 50 * step);
     EXPECT_LE(spinner->rotation() - released, 100 * step);
@@ -208,7 +208,7 @@ TEST_F(SpinnerTest, DragAcrossTheLeftEdgeTurnsTheShortWay)
 
     const double released = spinner->rotation();
     release(spinner.get(), above);
-    ASSERT_TRUE(waitUntil([&] { return !spinner->isCoasting(); }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !spinner->isCoasting(); }));
     // The coasting adds at most a hundred times that small step.
     EXPECT_GT(spinner->rotation() - released, 0);
     EXPECT_LE(spinner->rotation() - released, 100 * step);
@@ -233,8 +233,8 @@ TEST_F(SpinnerTest, NewDragAndClosingStopTheCoasting)
     QPointer<UserMenuSpinner> gone(spinner.get());
     spinner.reset();
     EXPECT_TRUE(gone.isNull());
-    // No step is left to run against the closed menu.
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // No step is left to run against the closed menu (one would crash here).
+    nothingHappensFor(100);
 }
 
 } // namespace test_user_spinner_menu

@@ -127,7 +127,7 @@ protected:
 
     static bool ready(const QPointer<YoutubePlayerWidget> &player)
     {
-        return waitUntil([&] { return !player || player->isPlayerReady(); }, 20000) && player;
+        return waitUntil([&] { return !player || player->isPlayerReady(); }) && player;
     }
 
     RecordingServer backend;
@@ -175,7 +175,7 @@ TEST_F(WebPlayerTest, LoadsThePlayerWithEveryFixedSettingAndSwitchesWhenReady)
     EXPECT_EQ(query.queryItemValue(QStringLiteral("origin"), QUrl::FullyDecoded), backend.baseUrl());
 
     // Ready: the player itself takes the taps, and its state reaches the view.
-    ASSERT_TRUE(waitUntil([&] { return player->playerState() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return player->playerState() == 1; }));
     QWidget *hit = player->childAt(middle);
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == player->webView() || player->webView()->isAncestorOf(hit));
@@ -224,7 +224,7 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
         ASSERT_FALSE(embeds.empty());
         loadedPlayers.push_back(embeds.back());
         // The sheet's player is out of sight and is paused.
-        EXPECT_TRUE(waitUntil([&] { return commandArrived("pauseVideo"); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return commandArrived("pauseVideo"); }));
         fullViews.emplace_back(player->webView());
 
         QPointer<QWidget> fullPage = full;
@@ -233,7 +233,7 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
         EXPECT_TRUE(deleted(fullPage)) << "a closed page goes";
         EXPECT_TRUE(fullViews.back().isNull()) << "a closed page's player goes with its page";
         EXPECT_TRUE(inSheet && inSheet->webView()) << "the sheet's player stays in place";
-        EXPECT_TRUE(waitUntil([&] { return commandArrived("playVideo"); }, 10000)) << "and goes on";
+        EXPECT_TRUE(waitUntil([&] { return commandArrived("playVideo"); })) << "and goes on";
         service.clear();
     }
     // Each full page loaded a player of its own, from 0.
@@ -300,7 +300,7 @@ TEST_P(WebPlayerFallback, ShowsTheStillOpensTheBrowserAndLogsWhy)
     auto *player = new YoutubePlayerWidget(QStringLiteral("dQw4w9WgXcQ"), false, &window);
     player->setGeometry(window.rect());
     window.show();
-    ASSERT_TRUE(waitUntil([&] { return player->mode() == YoutubePlayerWidget::Mode::Still; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return player->mode() == YoutubePlayerWidget::Mode::Still; }));
     EXPECT_TRUE(waitUntil([&] { return player->webView() == nullptr; }));
     EXPECT_FALSE(player->isPlayerReady());
     EXPECT_TRUE(waitUntil([&] { return player->still() != YoutubePlayerWidget::Still::Loading; }));
