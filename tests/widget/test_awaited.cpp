@@ -83,8 +83,8 @@ TEST_P(DialogCloseTest, ResumesOnceWithTheResultAndDeletesTheDialogAfterwards)
     auto task = awaitDialog(dialog, context.get(), &waiting);
     c.close(dialog, context);
     ASSERT_TRUE(waitUntil([&] { return waiting.resumed > 0; }));
-    settle(50);
-    EXPECT_EQ(waiting.resumed, 1);
+    nothingHappensFor(50);
+    EXPECT_EQ(waiting.resumed, 1) << "resumed once only";
     EXPECT_EQ(waiting.result, c.expected);
     if (c.readable) {
         EXPECT_EQ(waiting.readBack, QStringLiteral("typed"));
@@ -185,8 +185,8 @@ TEST(SignalWaitTest, ASenderDeletedRightAfterEmittingStillDelivers)
     Q_EMIT sender->one(QStringLiteral("hello"));
     delete sender;
     ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
-    settle(20);
-    EXPECT_EQ(resumed, 1);
+    nothingHappensFor(20);
+    EXPECT_EQ(resumed, 1) << "resumed once only";
     EXPECT_EQ(*got, QStringLiteral("hello"));
 }
 
@@ -215,8 +215,8 @@ TEST(SignalWaitTest, OnlyTheFirstEmissionCountsAndSeveralArgumentsComeAsATuple)
     Q_EMIT sender.two(1, QStringLiteral("a"));
     Q_EMIT sender.two(2, QStringLiteral("b"));
     ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
-    settle(20);
-    EXPECT_EQ(resumed, 1);
+    nothingHappensFor(20);
+    EXPECT_EQ(resumed, 1) << "resumed once only";
     ASSERT_TRUE(got);
     EXPECT_EQ(std::get<0>(*got), 1);
     EXPECT_EQ(std::get<1>(*got), QStringLiteral("a"));
@@ -228,6 +228,62 @@ TEST(SignalWaitTest, OnlyTheFirstEmissionCountsAndSeveralArgumentsComeAsATuple)
     auto second = empty();
     Q_EMIT sender.none();
     EXPECT_TRUE(waitUntil([&] { return none; }));
+}
+
+// A wait with a time limit: the signal, when it comes first, else nothing
+// once the time is up; either way the caller resumes once, and what comes
+// later reaches nothing.
+TEST(SignalWaitTest, ATimeLimitEndsTheWaitOnceWithNothing)
+{
+    using namespace std::chrono_literals;
+    const struct {
+        const char *name;
+        bool emitInTime;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"the signal first", true, QStringLiteral("in time")},
+        {"the time first", false, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sender sender;
+        int resumed = 0;
+        std::optional<QString> got;
+        auto body = [&]() -> QCoro::Task<> {
+            got = co_await nextSignal(&sender, &Sender::one, 100ms);
+            ++resumed;
+        };
+        auto task = body();
+        if (c.emitInTime)
+            Q_EMIT sender.one(QStringLiteral("in time"));
+        ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
+        Q_EMIT sender.one(QStringLiteral("late"));
+        nothingHappensFor(200);
+        EXPECT_EQ(resumed, 1) << "resumed once only";
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+// listen() catches a signal sent between it and the await, which then does
+// not suspend.
+TEST(SignalWaitTest, ListeningBeforeTheAwaitCatchesASignalSentInBetween)
+{
+    using namespace std::chrono_literals;
+    Sender sender;
+    int resumed = 0;
+    std::optional<QString> got;
+    auto body = [&]() -> QCoro::Task<> {
+        auto waiter = nextSignal(&sender, &Sender::one, 10s);
+        waiter.listen();
+        Q_EMIT sender.one(QStringLiteral("early"));
+        got = co_await std::move(waiter);
+        ++resumed;
+    };
+    auto task = body();
+    ASSERT_TRUE(waitUntil([&] { return resumed > 0; }));
+    nothingHappensFor(20);
+    EXPECT_EQ(resumed, 1) << "resumed once only";
+    EXPECT_EQ(got, QStringLiteral("early"));
 }
 
 } // namespace
