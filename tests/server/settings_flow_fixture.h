@@ -51,7 +51,9 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
     }
 
@@ -78,8 +80,9 @@ protected:
     {
         auto *page = new Page;
         navigator.push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([page] { return page->isVisible(); }));
         page->editButton()->click();
+        EXPECT_TRUE(waitUntil([page] { return page->isEditing(); }));
         return page;
     }
 

@@ -12,6 +12,7 @@
 #include "page/crono/crono_page.h"
 #include "page/exercises/exercise_page.h"
 #include "page/exercises/lifted_weights_row.h"
+#include "page/exercises/lifted_weights_sheet.h"
 #include "page/foods/food_page.h"
 #include "page/home/menu_bar_page.h"
 #include "page/users/notifications_page.h"
@@ -26,7 +27,10 @@
 #include "styles/app_theme.h"
 #include "support/theme_restorer.h"
 #include "ui/frame_support.h"
+#include "widget/kit/circular_progress.h"
+#include "widget/kit/editor_kit.h"
 
+#include <QAbstractAnimation>
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
@@ -192,6 +196,38 @@ QStringList unmarkedStopsOnScreen(int &seen)
     return unmarked;
 }
 
+// What still moves or loads on screen: a running slide, fade or easing
+// (the spinners' endless turn aside) and each spinner that shows. Empty
+// once the screen is at rest.
+QStringList stillMoving()
+{
+    QStringList moving;
+    for (QWidget *window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        for (const QAbstractAnimation *animation : window->findChildren<QAbstractAnimation *>()) {
+            if (animation->state() == QAbstractAnimation::Running && animation->loopCount() >= 0)
+                moving << describe(animation);
+        }
+        for (const CircularProgress *spinner : window->findChildren<CircularProgress *>()) {
+            if (spinner->isVisible())
+                moving << describe(spinner);
+        }
+    }
+    return moving;
+}
+
+// The sheet of that type that shows, if any.
+template <typename Sheet>
+Sheet *shownSheet()
+{
+    for (QWidget *window : QApplication::topLevelWidgets())
+        for (Sheet *sheet : window->findChildren<Sheet *>())
+            if (sheet->isVisible())
+                return sheet;
+    return nullptr;
+}
+
 class AccessibleNamesFlow;
 
 struct ScreenCase {
@@ -214,7 +250,20 @@ public:
     // screen, naming the screen.
     void check(const QString &screen)
     {
-        settle(50);
+        // Looked at once the screen shows (its buttons reached) and nothing
+        // slides, fades or loads any more, the work queued for later (a
+        // rebuild, the show of a part built anew) done first.
+        QStringList moving;
+        int reached = 0;
+        ASSERT_TRUE(waitUntil([&] {
+            for (int pass = 0; pass < 3; ++pass)
+                QCoreApplication::sendPostedEvents();
+            reached = 0;
+            unnamedButtonsOnScreen(reached);
+            return (moving = stillMoving()).isEmpty() && reached >= 2;
+        }))
+            << "on " << screen.toStdString() << ": " << reached << " buttons; moving "
+            << moving.join(QStringLiteral(", ")).toStdString();
         int seen = 0;
         EXPECT_EQ(unnamedButtonsOnScreen(seen), QStringList()) << "on " << screen.toStdString();
         // The walk reached the screen's buttons (a back arrow or a title-bar
@@ -229,7 +278,7 @@ public:
     Page *push(Page *page)
     {
         navigator.push(page);
-        settle(50);
+        EXPECT_TRUE(waitUntil([page] { return page->isVisible(); }));
         return page;
     }
 
@@ -238,7 +287,8 @@ public:
         navigator.pushNamed(QStringLiteral("/menu"));
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
         EXPECT_NE(shell, nullptr);
-        settle(200);
+        if (shell)
+            EXPECT_TRUE(waitUntil([shell] { return shell->isVisible(); }));
         return shell;
     }
 
@@ -252,11 +302,17 @@ public:
         const int entries = int(shell->menuOptions().size());
         for (int i = 0; i < entries; ++i) {
             shell->onMenuItemTap(i);
-            settle(400);
+            // The entry's page in the content area (check waits for it to load).
+            EXPECT_TRUE(waitUntil([shell] { return shell->contentPage() && shell->contentPage()->isVisible(); }))
+                << shell->menuOptions().at(std::size_t(i)).title.toStdString();
             check(shell->menuOptions().at(std::size_t(i)).title);
         }
-        shell->openSidePanel();
-        settle(300);
+        SidePanel *panel = shell->openSidePanel();
+        ASSERT_NE(panel, nullptr);
+        // Slid in whole (check waits for the slide to end as well).
+        ASSERT_TRUE(waitUntil([panel] {
+            return panel->isVisible() && panel->panel()->geometry().right() == panel->rect().right();
+        }));
         check(QStringLiteral("the side panel"));
     }
 
@@ -280,7 +336,8 @@ public:
     {
         if (auto *edit = page->findChild<QToolButton *>(QStringLiteral("editorEdit"))) {
             edit->click();
-            settle(100);
+            if (auto *editor = dynamic_cast<EditorPage *>(page))
+                EXPECT_TRUE(waitUntil([editor] { return editor->isEditing(); }));
         }
     }
 
@@ -314,7 +371,9 @@ protected:
                 window->hide();
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
         globalListExercises.clear();
         globalListFoods.clear();
@@ -378,7 +437,7 @@ const ScreenCase kScreens[] = {
          t.check(QStringLiteral("an exercise"));
          if (auto *lifts = page->findChild<LiftedWeightsRow *>(); lifts && lifts->isVisible()) {
              lifts->logButton()->click();
-             settle(300);
+             ASSERT_TRUE(waitUntil([] { return shownSheet<LiftedWeightsSheet>() != nullptr; }));
              t.check(QStringLiteral("the lifted weights"));
          }
      }},
@@ -403,8 +462,8 @@ const ScreenCase kScreens[] = {
      }},
     {"notifications", "trainer",
      [](AccessibleNamesFlow &t) {
-         t.push(new NotificationsPage);
-         settle(300);
+         auto *page = t.push(new NotificationsPage);
+         ASSERT_TRUE(waitUntil([page] { return !page->list()->isLoading(); }));
          t.check(QStringLiteral("the notifications"));
      }},
     {"stopwatch", "customer",
@@ -414,10 +473,10 @@ const ScreenCase kScreens[] = {
          ASSERT_FALSE(training.trainingDays().empty());
          auto *crono = qobject_cast<CronoPage *>(t.push(pages::cronoPage(training.trainingDays().front(), false, std::nullopt)));
          ASSERT_NE(crono, nullptr);
-         ASSERT_TRUE(waitUntil([crono] { return !crono->isLoading(); }, 10000));
+         ASSERT_TRUE(waitUntil([crono] { return !crono->isLoading(); }));
          t.check(QStringLiteral("the stopwatch's settings"));
          crono->form()->startButton()->click();
-         settle(100);
+         ASSERT_TRUE(waitUntil([crono] { return crono->isStarted(); }));
          t.check(QStringLiteral("the running stopwatch"));
      }},
 };

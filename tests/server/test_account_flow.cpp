@@ -131,8 +131,9 @@ TEST_F(AccountFlowTest, ImperialUserSavingUntouchedKeepsTheStoredHeightAndWeight
         ASSERT_TRUE(runTask(page->saveChanges()));
         EXPECT_EQ(stored().value("user_height", ""), "180") << "not 180.01";
         EXPECT_EQ(stored().value("user_weight", ""), "80") << "not 80.01";
+        const QPointer<UserSettingsAccount> closed = page;
         navigator.pop();
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
     }
     EXPECT_EQ(stored(), before);
 }

@@ -45,7 +45,7 @@ protected:
         choosers().date = dates;
         showNavigator(600);
         nav.push(calendar = new QWidget);
-        settle(20);
+        ASSERT_TRUE(waitUntil([this] { return calendar->isVisible(); }));
     }
 
     void TearDown() override
@@ -207,7 +207,7 @@ TEST_F(ActivityEditorFlowTest, ACopyIsANewInactiveActivityWithoutSignUps)
     AppDialog *question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = dialog("copyActivityDialog")) != nullptr; }));
     question->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }));
     EXPECT_TRUE(waitForSnack(S::current().messageRecordCreatedSuccess()));
 
     std::vector<Actividad> named;
@@ -247,7 +247,7 @@ TEST_F(ActivityEditorFlowTest, ARemovalTellsEverySignedUpUser)
     AppDialog *question = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (question = dialog("removeActivityDialog")) != nullptr; }));
     question->findChild<QPushButton *>(QStringLiteral("actionButton"))->click();
-    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar; }));
     EXPECT_TRUE(waitForSnack(S::current().messageRecordDeletedSuccess()));
     EXPECT_FALSE(find(QStringLiteral("Crossfit")).has_value());
     const QString notice = S::current().notificationActivityResponsibleDelete(
@@ -263,10 +263,10 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
     const QDate date = QDate::fromString(before.fecha, QStringLiteral("yyyy-MM-dd"));
     auto *list = new ActivityList(globalCurrentUser);
     nav.push(list);
-    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
     while (list->endOfWeek(list->selectedDate().date()) < date) {
         list->nextWeek();
-        ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
     }
     list->selectDay(date);
     const auto boxOf = [&]() -> QPoint {
@@ -310,14 +310,16 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
     ASSERT_TRUE(waitForSnack(S::current().messageRecordUpdatedSuccess()));
     ASSERT_TRUE(waitUntil([&] { return !editor->isEditing(); }));
     ASSERT_TRUE(runTask(nav.maybePop()));
-    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == list && !list->isLoading(); }, 10000));
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == list && !list->isLoading(); }));
 
-    ASSERT_TRUE(sheet && sheet->isVisible());
+    // Back over the list, the sheet shows again.
+    ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return sheet && heading(sheet) == enrolled + QStringLiteral(" (0/12)"); }));
+    ASSERT_TRUE(sheet);
     EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
     sheet->dismiss();
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() || !sheet->isVisible(); }));
-    settle(50);
+    // Closed, it goes.
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     sheet = openSheet();
     ASSERT_TRUE(sheet);
     EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));

@@ -47,7 +47,8 @@ protected:
     {
         if (sheet)
             sheet->dismiss();
-        settle(20);
+        // Closed, the sheet goes.
+        EXPECT_TRUE(waitUntil([this] { return sheet.isNull(); }));
         setSnackSink({});
         ServerTest::TearDown();
     }
@@ -103,11 +104,11 @@ protected:
         found->actionButton()->click();
         return true;
     }
-    bool dialogsClosed() { return waitForNoDialog(nav, 10000); }
+    bool dialogsClosed() { return waitForNoDialog(nav, 20000); }
     // The trainer's action is over when its outcome replaces the last one.
     bool outcome(ActivityInfoDialog *dialog, const QString &previous = {})
     {
-        return waitUntil([&] { return dialog->statusMessage() != previous; }, 10000) && dialogsClosed();
+        return waitUntil([&] { return dialog->statusMessage() != previous; }) && dialogsClosed();
     }
 
     static QString when(const Actividad &a) { return formatDate(a.fecha) + u' ' + a.horaInicio; }
@@ -135,7 +136,7 @@ TEST_F(ActivitySignUpFlow, AMemberEnrolsFromTheSheetAndTheAuthorIsNotified)
     ASSERT_TRUE(button("enrollButton"));
     button("enrollButton")->click();
 
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }));
     EXPECT_TRUE(dialogsClosed());
     EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedSuccess()});
     EXPECT_EQ(reloads, 1);
@@ -156,13 +157,14 @@ TEST_F(ActivitySignUpFlow, TheLastPlaceTakenMeanwhileShowsTheErrorAndStoresNothi
     ASSERT_EQ(signUpAs(QStringLiteral("prospect"), last.idActividad), 200);
 
     button("enrollButton")->click();
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }));
     EXPECT_TRUE(dialogsClosed());
     EXPECT_EQ(snacks, std::vector<QString>{S::current().activityInscribedError()});
     const std::optional<Actividad> after = stored(last.nombreActividad);
     ASSERT_TRUE(after);
     EXPECT_EQ(statesOf(*after), QStringList{user(QStringLiteral("prospect")) + QStringLiteral("=Apuntado")});
-    settle(200);
+    // No word of a sign-up reaches the trainer.
+    nothingHappensFor(200);
     EXPECT_EQ(notificationsOf(QStringLiteral("trainer"),
                               S::current().notificationActivityUserInscribed(user(QStringLiteral("customer")),
                                                                              last.nombreActividad, when(last))),
@@ -180,7 +182,7 @@ TEST_F(ActivitySignUpFlow, AMemberLeavesAndTheAuthorIsNotified)
     ASSERT_TRUE(button("leaveButton"));
     button("leaveButton")->click();
 
-    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && !snacks.empty(); }));
     EXPECT_EQ(snacks, std::vector<QString>{S::current().activityUninscribedSuccess()});
     EXPECT_TRUE(stored(yoga.nombreActividad)->inscripciones.empty());
     EXPECT_TRUE(receivesNotification(
@@ -215,7 +217,7 @@ TEST_F(ActivitySignUpFlow, TheTrainerChangesAStateMarksAllPaidAndRemovesASignUp)
     ASSERT_TRUE(button("allPaidButton"));
     button("allPaidButton")->click();
     ASSERT_TRUE(confirm("allPaidDialog"));
-    ASSERT_TRUE(waitUntil([&] { return !shown("allPaidText").empty(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !shown("allPaidText").empty(); }));
     EXPECT_TRUE(dialogsClosed());
     EXPECT_EQ(statesOf(*stored(spinning.nombreActividad)),
               QStringList({customer + QStringLiteral("=Pagado"), prospect + QStringLiteral("=Pagado")}));

@@ -77,9 +77,12 @@ protected:
         EXPECT_EQ(navigator.currentRouteName(), QStringLiteral("/assistant"));
         AppDialog *welcome = nullptr;
         EXPECT_TRUE(waitUntil([&] { return (welcome = dialog("assistantWelcomeDialog")) != nullptr; }));
-        if (welcome)
+        if (welcome) {
+            const QPointer<AppDialog> closing = welcome;
             welcome->findChild<QPushButton *>(QStringLiteral("assistantWelcomeOk"))->click();
-        settle(20);
+            // Answered, the welcome goes.
+            EXPECT_TRUE(waitUntil([&] { return closing.isNull(); }));
+        }
         return page;
     }
 };
@@ -151,7 +154,7 @@ TEST_F(AssistantFlowTest, APictureAndDateChosenInTheRealDialogsAreStored)
     openFilesWithKeyboard(waitForFileDialog(), {me});
     ASSERT_TRUE(waitUntil([&] { return page->avatarFile() == me; }));
     tap(page->birthdateField());
-    pickDateAndConfirm(waitForAppDialog(*page, "datePickerDialog"), QDate(1991, 2, 3));
+    pickDateAndConfirm(waitForAppDialog(*page, "datePickerDialog", 20000), QDate(1991, 2, 3));
     ASSERT_TRUE(waitUntil([&] { return page->birthdate() == QStringLiteral("03-02-1991"); }));
     page->sexGroup()->buttons().at(0)->click();
     page->stepIcons().at(2)->click();

@@ -46,7 +46,9 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        settle(20);
+        // What the frame left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
         runTask(UserPreferences().removeToken());
         ServerTest::TearDown();
@@ -56,13 +58,15 @@ protected:
     void startProgram()
     {
         frame.reset();
-        settle(20);
+        // What the frame left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalToken.clear();
         globalCurrentUser = User();
         frame = std::make_unique<StartApp>();
         frame->resize(480, 820);
         frame->show();
-        ASSERT_TRUE(waitUntil([&] { return route() != QStringLiteral("/"); }, 20000)) << "start-up did not end";
+        ASSERT_TRUE(waitUntil([&] { return route() != QStringLiteral("/"); })) << "start-up did not end";
         setSnackSink([this](const QString &message) { snacks.push_back(message); });
     }
 
@@ -74,16 +78,16 @@ protected:
         return qobject_cast<Page *>(frame->navigator()->currentPage());
     }
 
-    bool waitForRoute(const QString &name) { return waitUntil([&] { return route() == name; }, 10000); }
+    bool waitForRoute(const QString &name) { return waitUntil([&] { return route() == name; }); }
     // The shell is open (a user with an incomplete profile finds the set-up
     // assistant over it).
     bool waitForShell()
     {
-        return waitUntil([&] { return frame->navigator()->findChild<MenuBarPage *>() != nullptr; }, 10000);
+        return waitUntil([&] { return frame->navigator()->findChild<MenuBarPage *>() != nullptr; });
     }
     bool waitForSnack(const QString &text)
     {
-        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
+        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); });
     }
 
     // Signs in through the page; the page's own state tells how it ended.
@@ -181,7 +185,7 @@ TEST_F(AuthFlowTest, ARefusedSignInLocksTheFormAndATakenNameIsRefused)
                                      std::pair{QStringLiteral("nobody_here"), QStringLiteral("whatever1")}}) {
         SCOPED_TRACE(name.toStdString());
         signInWithPage(name, pass, false);
-        ASSERT_TRUE(waitUntil([&] { return login->countdown() > 0; }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return login->countdown() > 0; }));
         EXPECT_EQ(login->lockMessage()->text(),
                   QStringLiteral("Incorrect username or password. Please wait 10 seconds before trying again"));
         EXPECT_FALSE(login->signInButton()->isEnabled());
@@ -201,7 +205,7 @@ TEST_F(AuthFlowTest, ARefusedSignInLocksTheFormAndATakenNameIsRefused)
     registration->confirmField()->edit()->setText(QStringLiteral("secret1"));
     registration->termsBox()->setChecked(true);
     registration->signUpButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return registration->errorLine()->isVisibleTo(registration); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return registration->errorLine()->isVisibleTo(registration); }));
     EXPECT_EQ(registration->errorLine()->text(), QStringLiteral("User or email already registered or invalid"));
     EXPECT_TRUE(waitUntil([&] { return registration->signUpButton()->isEnabled(); }));
     EXPECT_EQ(route(), QStringLiteral("/register"));
@@ -222,7 +226,7 @@ TEST_F(AuthFlowTest, AForgottenPasswordIsReplacedWithTheMailedCode)
     // learns who has an account; it refuses an address it cannot mail.
     recovery->mailField()->edit()->setText(QStringLiteral("nadie@"));
     recovery->sendCodeButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return recovery->errorLine()->isVisibleTo(recovery) && !recovery->isBusy(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return recovery->errorLine()->isVisibleTo(recovery) && !recovery->isBusy(); }));
     EXPECT_EQ(recovery->errorLine()->text(), QStringLiteral("Email not registered"));
     EXPECT_FALSE(recovery->codeSent());
 
@@ -240,7 +244,7 @@ TEST_F(AuthFlowTest, AForgottenPasswordIsReplacedWithTheMailedCode)
     recovery->newPasswordField()->edit()->setText(newPassword);
     recovery->confirmField()->edit()->setText(newPassword);
     recovery->confirmButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return recovery->errorLine()->isVisibleTo(recovery) && !recovery->isBusy(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return recovery->errorLine()->isVisibleTo(recovery) && !recovery->isBusy(); }));
     EXPECT_EQ(recovery->errorLine()->text(), QStringLiteral("Incorrect verification code"));
     EXPECT_TRUE(recovery->codeSent());
 

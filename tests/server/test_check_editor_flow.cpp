@@ -403,7 +403,7 @@ TEST_P(CheckLookUpFailureTest, ANewCheckIsReportedSavedAndNeverMadeTwice)
     // Confirming again sends nothing.
     page->confirmButton()->click();
     EXPECT_FALSE(runTask(page->saveChanges()));
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(relay->countOf(kCreateRoute), 1);
 
     // Even made to edit again, once the check can be read, the page writes

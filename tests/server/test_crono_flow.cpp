@@ -53,8 +53,8 @@ protected:
     {
         auto *button = page->findChild<QAbstractButton *>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << name;
+        ASSERT_TRUE(button->isEnabled()) << name;
         button->click();
-        settle(20);
     }
 
     QString storedDay()
@@ -85,25 +85,24 @@ TEST_F(CronoFlowTest, FinishingTheLastPlanDayStartsThePlanAgain)
     nav.pushNamed(QStringLiteral("/home"));
     auto *today = nav.currentPage()->findChild<TodayPage *>();
     ASSERT_NE(today, nullptr);
-    ASSERT_TRUE(waitUntil([today] { return today->dataLoaded(); }, 10000));
-    settle(20);
+    ASSERT_TRUE(waitUntil([today] { return today->dataLoaded() && !today->isNavigating(); }));
     const int days = int(today->currentTraining().trainingDays().size());
     ASSERT_GE(days, 2);
     // Step to the last day and train it.
-    while (today->currentDay() != days) {
-        press(today, "todayDayNext");
+    for (int step = 0; step < days && today->currentDay() != days; ++step) {
+        ASSERT_NO_FATAL_FAILURE(press(today, "todayDayNext"));
         ASSERT_TRUE(waitUntil([today] { return !today->isNavigating(); }));
     }
-    press(today, "todayDayMain");
-    auto *crono = qobject_cast<CronoPage *>(nav.currentPage());
-    ASSERT_NE(crono, nullptr);
+    ASSERT_EQ(today->currentDay(), days);
+    ASSERT_NO_FATAL_FAILURE(press(today, "todayDayMain"));
+    CronoPage *crono = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (crono = qobject_cast<CronoPage *>(nav.currentPage())) != nullptr; }));
     EXPECT_TRUE(crono->isPlanDay());
     EXPECT_EQ(crono->dayNumber(), days);
     ASSERT_TRUE(waitUntil([crono] { return !crono->isLoading(); }));
 
     crono->form()->startButton()->click();
-    settle(20);
-    ASSERT_TRUE(crono->isStarted());
+    ASSERT_TRUE(waitUntil([crono] { return crono->isStarted(); }));
     // The warm-up and stretching exercises are in the demo catalogue.
     const auto &run = crono->engine()->runList();
     ASSERT_GE(run.size(), 3u);
@@ -116,13 +115,13 @@ TEST_F(CronoFlowTest, FinishingTheLastPlanDayStartsThePlanAgain)
     }
     AppDialog *dialog = finishDialog();
     ASSERT_NE(dialog, nullptr);
-    press(dialog, "finishWithSave");
-    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != crono; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(press(dialog, "finishWithSave"));
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != crono; }));
     EXPECT_NE(std::find(snacks.begin(), snacks.end(), QStringLiteral("Training completed. Congratulations!")),
               snacks.end());
     EXPECT_EQ(storedDay(), QString::number(days + 1));
     // The Today page reads the day after the last as the first.
-    ASSERT_TRUE(waitUntil([today] { return today->dataLoaded() && today->currentDay() == 1; }, 10000));
+    ASSERT_TRUE(waitUntil([today] { return today->dataLoaded() && today->currentDay() == 1; }));
 }
 
 } // namespace test_crono_flow

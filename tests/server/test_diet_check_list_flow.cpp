@@ -80,7 +80,7 @@ protected:
     Page *openIdle(int height)
     {
         Page *page = this->openList(height);
-        EXPECT_TRUE(waitUntil([&] { return this->pagesShown >= 1 && this->idle(page); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return this->pagesShown >= 1 && this->idle(page); }));
         return page;
     }
 
@@ -110,8 +110,9 @@ TYPED_TEST_SUITE(PostListFlowTest, Kinds, KindNames);
 TYPED_TEST(PostListFlowTest, ATallWindowFillsItselfWithEveryPage)
 {
     auto *page = this->openList(9000);
-    ASSERT_TRUE(waitUntil([&] { return this->pagesShown >= 3 && this->idle(page); }, 15000));
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return this->pagesShown >= 3 && this->idle(page); }));
+    // No further page follows on its own.
+    nothingHappensFor(300);
     EXPECT_EQ(this->pagesShown, 3);
     EXPECT_EQ(page->list()->currentPage(), 3);
     EXPECT_EQ(page->list()->count(), kPosts);
@@ -124,7 +125,8 @@ TYPED_TEST(PostListFlowTest, ATallWindowFillsItselfWithEveryPage)
 TYPED_TEST(PostListFlowTest, AShortWindowLoadsTheRestNearTheEnd)
 {
     auto *page = this->openIdle(400);
-    settle(300);
+    // No page 2 follows on its own.
+    nothingHappensFor(300);
     EXPECT_EQ(this->pagesShown, 1);
     EXPECT_EQ(page->list()->count(), 10);
     this->scrollToTheEnd(page);
@@ -140,7 +142,7 @@ TYPED_TEST(PostListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("omega"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
     EXPECT_EQ(page->title(), this->title(kOmega));
     this->scrollToTheEnd(page);
     const QStringList titles = this->titlesOf(page);
@@ -148,7 +150,7 @@ TYPED_TEST(PostListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
     this->expectAllStartWith(titles, "Omega");
 
     page->search()->stop();
-    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
     EXPECT_EQ(page->title(), this->title(kPosts));
     EXPECT_EQ(page->list()->count(), 10);
 }
@@ -165,8 +167,9 @@ TYPED_TEST(PostListFlowTest, ANextPageInFlightDoesNotLandOnANewSearch)
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("Omega"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }, 10000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
+    // The whole list's page 2, late or not, lands nowhere.
+    nothingHappensFor(200);
     const QStringList titles = this->titlesOf(page);
     EXPECT_EQ(titles.size(), 10);
     this->expectAllStartWith(titles, "Omega");
@@ -185,8 +188,9 @@ TYPED_TEST(PostListFlowTest, ARefreshDuringANextPageLeavesNoStaleRows)
     bar->setValue(bar->maximum());
     ASSERT_TRUE(page->list()->isLoadingMore());
     page->list()->startReload();
-    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }, 10000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
+    // The old page 2, late or not, lands nowhere.
+    nothingHappensFor(200);
     EXPECT_EQ(page->list()->currentPage(), 1);
     EXPECT_EQ(page->list()->count(), 10);
     this->scrollToTheEnd(page);
@@ -203,8 +207,9 @@ TYPED_TEST(PostListFlowTest, OverlappingSearchesEndWithTheLastOne)
     page->search()->apply();
     page->search()->field()->setText(QStringLiteral("Kappa"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }, 10000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
+    // The first search's answer, late or not, lands nowhere.
+    nothingHappensFor(200);
     this->scrollToTheEnd(page);
     const QStringList titles = this->titlesOf(page);
     EXPECT_EQ(titles.size(), kPosts - this->seeded_ - kOmega);

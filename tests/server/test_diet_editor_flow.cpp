@@ -58,12 +58,16 @@ protected:
     }
 
     // Answers the catalogue the meals view opened.
-    void pickFoods(QPushButton *add, const QList<int> &ids)
+    // Waits until the picked foods join the menu.
+    void pickFoods(DietMealsView *meals, int meal, int menu, const QList<int> &ids)
     {
-        add->click();
+        int before = 0;
+        while (meals->foodCard(meal, menu, before))
+            ++before;
+        meals->addFoodButton(meal, menu)->click();
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<FoodListPage *>(nav.currentPage()) != nullptr; }));
         nav.pop(QVariant::fromValue(ids));
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return meals->foodCard(meal, menu, before + int(ids.size()) - 1) != nullptr; }));
     }
 
     static QString servingOf(qint64 id)
@@ -98,14 +102,14 @@ TEST_F(DietEditorFlowTest, ATrainerWritesADietForACustomerThatComesBackAsWritten
     DietMealsView *meals = page->meals();
     meals->addButton()->click();
     retype(meals->nameField(0), QStringLiteral("Desayuno"));
-    pickFoods(meals->addFoodButton(0, 0), {int(first), int(second)});
+    ASSERT_NO_FATAL_FAILURE(pickFoods(meals, 0, 0, {int(first), int(second)}));
     ASSERT_EQ(meals->amountField(0, 0, 0)->text(), servingOf(first));
     ASSERT_EQ(meals->amountField(0, 0, 1)->text(), servingOf(second));
     retype(meals->amountField(0, 0, 1), QStringLiteral("250"));
     meals->addMenuButton(0)->click();
-    pickFoods(meals->addFoodButton(0, 1), {int(third)});
+    ASSERT_NO_FATAL_FAILURE(pickFoods(meals, 0, 1, {int(third)}));
     meals->addButton()->click();
-    pickFoods(meals->addFoodButton(1, 0), {int(third)});
+    ASSERT_NO_FATAL_FAILURE(pickFoods(meals, 1, 0, {int(third)}));
     retype(meals->amountField(1, 0, 0), QStringLiteral("80"));
     // The first meal goes second; its fields go with it.
     meals->movePage(0, 1);

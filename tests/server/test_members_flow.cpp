@@ -42,7 +42,9 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ServerTest::TearDown();
     }
 
@@ -108,8 +110,8 @@ TEST_P(MembersFlow, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
     signInAs(QStringLiteral("trainer"));
     MembersListPage *page = openDirectory(c.height);
     // The pages that fill the view, then a pause in which no further one may start.
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }, 20000));
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }));
+    nothingHappensFor(300);
     ASSERT_TRUE(idle(page));
     EXPECT_EQ(pagesShown, c.pagesUnscrolled);
     EXPECT_EQ(page->list()->currentPage(), c.pagesUnscrolled);
@@ -120,9 +122,12 @@ TEST_P(MembersFlow, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
     // Scrolled to within 200 pixels of the end.
     QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
     while (page->list()->hasMore()) {
-        bar->setValue(bar->maximum() - 150);
-        ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-        settle(50);
+        // Held near the end as the cards come, until the next page shows.
+        const int shown = pagesShown;
+        ASSERT_TRUE(waitUntil([&] {
+            bar->setValue(bar->maximum() - 150);
+            return pagesShown > shown && idle(page);
+        }));
     }
     EXPECT_EQ(pagesShown, c.pagesInTheEnd);
     EXPECT_EQ(page->list()->count(), c.members);

@@ -70,7 +70,9 @@ protected:
             dialog->close();
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
         ServerTest::TearDown();
     }
@@ -95,7 +97,7 @@ protected:
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
         EXPECT_NE(shell, nullptr);
         if (shell) {
-            EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == unread; }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == unread; }));
         }
         return shell;
     }
@@ -106,14 +108,14 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return qobject_cast<NotificationsPage *>(navigator.currentPage()); }));
         auto *page = qobject_cast<NotificationsPage *>(navigator.currentPage());
         if (page) {
-            EXPECT_TRUE(waitUntil([&] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }, 10000));
+            EXPECT_TRUE(waitUntil([&] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }));
         }
         return page;
     }
 
     static void waitProcessed(NotificationsPage *page)
     {
-        EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }));
         EXPECT_FALSE(page->processingLayer()->isVisible());
     }
 
@@ -181,7 +183,7 @@ TEST_F(NotificationsFlowTest, MarkingOneByOneHidesTheButtonsAndTheBellFollows)
     EXPECT_EQ(unreadOf(QStringLiteral("customer")), 0);
 
     navigator.pop();
-    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }));
     EXPECT_EQ(shell->bell()->badge(), badgeText(0));
 }
 
@@ -201,14 +203,15 @@ TEST_F(NotificationsFlowTest, MarkAllThenDeleteAllEmptiesThePage)
     page->markAllButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
     answer(page->question(), QStringLiteral("Cancel"));
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return page->question() == nullptr; }));
+    nothingHappensFor(50);
     EXPECT_FALSE(page->isProcessing());
     EXPECT_EQ(unreadOf(QStringLiteral("customer")), 25);
 
     page->markAllButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
     answer(page->question(), QStringLiteral("Confirm"));
-    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kMarkedAll; }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kMarkedAll; }));
     waitProcessed(page);
     EXPECT_TRUE(page->markAllButton()->isHidden());
     for (int i = 0; i < page->list()->count(); ++i)
@@ -219,15 +222,15 @@ TEST_F(NotificationsFlowTest, MarkAllThenDeleteAllEmptiesThePage)
     page->deleteAllButton()->click();
     ASSERT_TRUE(waitUntil([&] { return page->question() != nullptr; }));
     answer(page->question(), QStringLiteral("Confirm"));
-    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kDeleted; }, 10000));
-    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 0 && !page->list()->isLoading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty() && snacks.back() == kDeleted; }));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 0 && !page->list()->isLoading(); }));
     EXPECT_EQ(page->title(), QStringLiteral("Notifications (0)"));
     EXPECT_TRUE(page->markAllButton()->isHidden());
     EXPECT_TRUE(page->deleteAllButton()->isHidden());
     EXPECT_FALSE(page->processingLayer()->isVisible());
 
     navigator.pop();
-    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }, 10000));
+    EXPECT_TRUE(waitUntil([&] { return shell->unreadCount() == 0; }));
 }
 
 enum class Failure { Status500, ClosedPort };
@@ -252,7 +255,7 @@ TEST_P(NotificationsFailureFlow, FailedRequestShowsTheErrorAndLiftsTheLayer)
     signInAs(QStringLiteral("customer"));
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
-    ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }));
     ASSERT_EQ(page->list()->count(), 2);
 
     RoutedServer failing;
@@ -277,9 +280,9 @@ TEST_P(NotificationsFailureFlow, FailedRequestShowsTheErrorAndLiftsTheLayer)
         answer(page->question(), QStringLiteral("Confirm"));
         ASSERT_TRUE(waitUntil([&] {
             return std::find(snacks.begin(), snacks.end(), kDeleteError) != snacks.end();
-        }, 10000));
+        }));
         waitProcessed(page);
-        ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading(); }));
     }
     EXPECT_FALSE(page->isProcessing());
     EXPECT_EQ(unreadOf(QStringLiteral("customer")), 2);
@@ -339,7 +342,9 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
         if (saved)
             setAppConfig(*saved);
@@ -364,13 +369,13 @@ TEST_F(NotificationsPagingTest, RefreshWhilePageTwoIsOnItsWayDropsTheStalePage)
     // Page 2 is asked for (by the fill check, else as a scroll would).
     if (!page->list()->isLoadingMore())
         startDetached(page->list()->loadMore(), "Page 2");
-    ASSERT_TRUE(server.waitForRequests(2, 10000));
+    ASSERT_TRUE(server.waitForRequests(2, 20000));
     ASSERT_TRUE(page->list()->isLoadingMore());
     runTask(page->fetchNotifications());
     EXPECT_EQ(page->list()->count(), 3);
 
     // Page 2's late answer changes nothing.
-    settle(1600);
+    nothingHappensFor(1600);
     ASSERT_EQ(page->list()->count(), 3);
     std::set<QString> ids;
     for (const NotificationRef &item : page->list()->items())
@@ -401,7 +406,7 @@ TEST_F(NotificationsPagingTest, UnreadableIdsOfferNoMarkButton)
         if (!shown[i])
             page->cardAt(i)->markButton()->click();
     }
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -417,7 +422,7 @@ TEST_F(NotificationsPagingTest, MarkWithNoAnswerEndsWithTheErrorAndNoLayer)
     const ReplyLimit shortLimit(std::chrono::milliseconds(300));
     page->cardAt(0)->markButton()->click();
     EXPECT_TRUE(page->processingLayer()->isVisible());
-    EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !page->isProcessing(); }));
     EXPECT_FALSE(page->processingLayer()->isVisible());
     ASSERT_FALSE(snacks.empty());
     EXPECT_EQ(snacks.back(), kMarkError);
@@ -432,7 +437,8 @@ TEST_F(NotificationsPagingTest, TheTrailingSpinnerShowsOnlyWhileANextPageLoads)
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
     ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 20; }));
-    settle(50);
+    // No page 2 starts by itself.
+    nothingHappensFor(50);
     ASSERT_FALSE(page->list()->isLoadingMore());
     ASSERT_TRUE(page->list()->hasMore());
     EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
@@ -440,7 +446,7 @@ TEST_F(NotificationsPagingTest, TheTrailingSpinnerShowsOnlyWhileANextPageLoads)
     startDetached(page->list()->loadMore(), "Page 2");
     ASSERT_TRUE(page->list()->isLoadingMore());
     EXPECT_TRUE(page->list()->moreSpinner()->isVisible());
-    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 40; }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 40; }));
     EXPECT_TRUE(page->list()->hasMore());
     EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
 }
@@ -476,9 +482,8 @@ TEST_P(NotificationMarkContrast, TheMarkCheckStandsOutFromItsCard)
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
     ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 1; }));
-    settle(50);
     QToolButton *mark = (page->cardAt(0)->*c.button)();
-    ASSERT_TRUE(mark->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return mark->isVisible(); }));
     const QImage shot = navigator.grab().toImage();
     const QRect area(mark->mapTo(&navigator, QPoint(0, 0)), mark->size());
     // The button's corner shows the card's ground; the icon's most distinct

@@ -70,7 +70,7 @@ protected:
         menu.select(SavePostPdf);
         const QString path =
             QDir(documents->folder).filePath(pdfFileName(post->postTitle.value_or(QString()), pdfExportDate()));
-        EXPECT_TRUE(waitUntil([&] { return !snacks.empty(); }, 20000));
+        EXPECT_TRUE(waitUntil([&] { return !snacks.empty(); }));
         return path;
     }
 
@@ -145,7 +145,8 @@ TEST_F(PdfExportFlowTest, ExportingOnesOwnTrainingNotifiesNobody)
     const QString path = exportFromMenu(own);
     ASSERT_EQ(snacks.size(), 1u);
     EXPECT_TRUE(QFile::exists(path)) << snacks[0].toStdString();
-    settle(500);
+    // No notice follows the export.
+    nothingHappensFor(500);
     EXPECT_EQ(pdfNotices(QStringLiteral("customer")), 0);
     EXPECT_EQ(pdfNotices(QStringLiteral("trainer")), 0);
 }

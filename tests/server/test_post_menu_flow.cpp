@@ -114,8 +114,7 @@ protected:
                        if (d->isVisible())
                            return false;
                    return true;
-               },
-                         10000);
+               });
     }
 
     Navigator nav;
@@ -146,7 +145,9 @@ TEST_F(PostMenuFlowTest, PinningATrainingMakesItTheCurrentOneInMemoryAndOnTheBac
     // Now "Pinned": it only says so.
     snacks.clear();
     menu->select(PinPost);
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return !snacks.empty(); }));
+    // Nothing else follows: no request, no refresh.
+    nothingHappensFor(50);
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("You already have this training pinned.")});
     EXPECT_EQ(updates, 1);
 }
@@ -195,7 +196,8 @@ TEST_F(PostMenuFlowTest, CopyingAnotherMembersDietMakesItOnesOwnAndNotifiesItsAu
     EXPECT_EQ(static_cast<const Diet &>(*copy).dietMeals().size(), static_cast<const Diet &>(*diet).dietMeals().size());
 
     ASSERT_TRUE(receivesNotification(QStringLiteral("official"), notice));
-    settle(200);
+    // No second one comes.
+    nothingHappensFor(200);
     EXPECT_EQ(notificationsOf(QStringLiteral("official"), notice), 1);
 }
 
@@ -218,7 +220,8 @@ TEST_F(PostMenuFlowTest, CopyingOnesOwnPostOrAFailedCopyNotifiesNobody)
     ASSERT_TRUE(finishes(QStringLiteral("Error creating")));
     EXPECT_EQ(updates, 2) << "the owner refreshes after every copy";
 
-    settle(300);
+    // Neither copy sends a notification.
+    nothingHappensFor(300);
     const QString ownNotice = QStringLiteral("User '%1' copied your training '%2'").arg(user(customer), title);
     const QString refusedNotice = QStringLiteral("User '%1' copied your diet 'Dieta rara'").arg(user(customer));
     EXPECT_EQ(notificationsOf(customer, ownNotice), 0);
@@ -249,7 +252,8 @@ TEST_F(PostMenuFlowTest, OnThePostsOwnPageCopyAndRemoveCloseItAndPinDoesNot)
     QPointer<QWidget> page;
     choose(menuOnOwnPage(own, page), PinPost);
     ASSERT_TRUE(finishes(QStringLiteral("Training pinned successfully.")));
-    settle(50);
+    // The page stays.
+    nothingHappensFor(50);
     EXPECT_EQ(nav.currentPage(), page.data());
 
     nav.pop();

@@ -74,7 +74,9 @@ protected:
             dialog->close();
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ServerTest::TearDown();
     }
 
@@ -109,7 +111,7 @@ protected:
     {
         auto *page = new UserProfilePage(name);
         navigator.push(page, QStringLiteral("/profile"));
-        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }, 10000));
+        EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
         return page;
     }
 
@@ -185,7 +187,8 @@ TEST_P(ProfileAccessFlow, EachSectionOpensOrExplainsWhoMaySeeIt)
                                                QLatin1String(c.deniedLabel))))
                 << dialogText(page->denialDialog()).toStdString();
             page->denialDialog()->close();
-            settle(20);
+            // Closed, it goes.
+            ASSERT_TRUE(waitUntil([&] { return page->denialDialog() == nullptr; }));
             continue;
         }
         ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != page; }));
@@ -203,7 +206,7 @@ TEST_P(ProfileAccessFlow, EachSectionOpensOrExplainsWhoMaySeeIt)
         }
         // Closing the list loads the profile again.
         navigator.pop();
-        ASSERT_TRUE(waitUntil([&] { return page->loadCount() > loadsBefore && !page->isLoading(); }, 10000));
+        ASSERT_TRUE(waitUntil([&] { return page->loadCount() > loadsBefore && !page->isLoading(); }));
         ASSERT_NE(page->menu(), nullptr);
     }
 }
@@ -233,8 +236,9 @@ TEST_F(ProfileFlowTest, ForeignProfileShowsTheMenuOwnProfileShowsNone)
     EXPECT_NE(customer->userMenu()->button(), nullptr);
     EXPECT_FALSE(customer->isMyProfile());
     EXPECT_TRUE(customer->isCoachView());
-    navigator.pop();
-    settle(20);
+    // The only page cannot be popped: it is closed.
+    delete customer;
+    ASSERT_EQ(navigator.depth(), 0);
 
     UserProfilePage *own = openProfile(user(QStringLiteral("trainer")));
     EXPECT_TRUE(own->isMyProfile());
@@ -319,7 +323,7 @@ TEST_F(ProfileFlowTest, UnreachableBackendShowsTheErrorAndRetryLoads)
     config.backendBaseUrl = working;
     setAppConfig(config);
     page->retryButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && !page->hasError(); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && !page->hasError(); }));
     EXPECT_EQ(page->title(), user(QStringLiteral("trainer")));
     EXPECT_FALSE(page->ageLine().isEmpty());
 

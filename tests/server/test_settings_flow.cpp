@@ -79,8 +79,9 @@ TEST_F(SettingsFlowTest, ImperialUserSavingUntouchedKeepsTheStoredGoalWeight)
         ASSERT_TRUE(runTask(page->saveChanges()));
         EXPECT_EQ(stored().value("user_goal_weight", ""), "80") << "not 80.01";
         EXPECT_EQ(globalCurrentUser.userGoalWeight, QStringLiteral("80"));
+        const QPointer<UserSettingsTrainingPlan> closed = page;
         navigator.pop();
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
     }
     EXPECT_EQ(stored(), before);
 }

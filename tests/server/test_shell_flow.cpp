@@ -30,7 +30,9 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalListExercises.clear();
         globalListFoods.clear();
         ServerTest::TearDown();
@@ -87,7 +89,7 @@ TEST_F(ShellFlowTest, EachDemoUserGetsTheirMenuAndUnreadCountInBothLayouts)
                 EXPECT_FALSE(expected.isEmpty());
                 EXPECT_EQ(shell->menuOptions().at(2).subtitle.value_or(QString()), expected);
             }
-            ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == unread; }, 10000));
+            ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == unread; }));
             EXPECT_EQ(shell->bell()->badge(), badgeText(unread));
             delete navigator.currentPage();
         }

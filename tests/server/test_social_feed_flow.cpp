@@ -51,7 +51,9 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // What the pages left queued (deletions, ended tasks) is done now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ServerTest::TearDown();
     }
 
@@ -67,11 +69,15 @@ protected:
 
     static bool idle(const SocialPage *page) { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }
 
+    // Idle once the queued work is done too: a page's fill check runs queued
+    // after it and may start the next page, which is waited for as well.
     static void waitIdle(const SocialPage *page)
     {
-        ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-        settle(100);
-        ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+        ASSERT_TRUE(waitUntil([&] {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            return idle(page);
+        }));
     }
 
     // The shown posts of every page the backend has for this query.
@@ -118,10 +124,15 @@ protected:
     static void scrollToTheEnd(SocialPage *page)
     {
         QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-        for (int guard = 0; page->list()->hasMore() && guard < 20; ++guard) {
-            bar->setValue(bar->maximum());
-            waitIdle(page);
+        while (page->list()->hasMore()) {
+            // Held at the end as the cards come, until the next page shows.
+            const int shown = page->list()->currentPage();
+            ASSERT_TRUE(waitUntil([&] {
+                bar->setValue(bar->maximum());
+                return (page->list()->currentPage() > shown || !page->list()->hasMore()) && idle(page);
+            }));
         }
+        waitIdle(page);
     }
 
     Navigator navigator;
@@ -211,7 +222,14 @@ TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
     signInAs(QStringLiteral("customer"));
 
     RelayServer relay(server_->baseUrl());
-    relay.setPolicy(holdingPage(2, 1500));
+    // Page 2's answer, held back from when the backend gives it.
+    bool pageTwoHeld = false;
+    relay.setPolicy([&pageTwoHeld](const QByteArray &method, const QUrl &url) {
+        RelayServer::Rule rule = holdingPage(2, 1500)(method, url);
+        if (rule.delayMs > 0)
+            rule.alter = [&pageTwoHeld](RelayServer::Reply &) { pageTwoHeld = true; };
+        return rule;
+    });
     AppConfig config = appConfig();
     config.backendBaseUrl = relay.baseUrl();
     setAppConfig(config);
@@ -223,8 +241,8 @@ TEST_F(SocialFeedFlowTest, ADelayedPageTwoFollowedByARefreshLeavesNoDuplicates)
     ASSERT_TRUE(page->list()->isLoadingMore());
     runTask(page->reloadPosts());
     // The held page 2 arrives after the refresh and is dropped.
-    ASSERT_TRUE(waitUntil([&] { return relay.changed() == 1; }, 5000));
-    settle(1800);
+    ASSERT_TRUE(waitUntil([&] { return relay.changed() == 1 && pageTwoHeld; }));
+    nothingHappensFor(1800);
     waitIdle(page);
     EXPECT_EQ(page->list()->currentPage(), 1);
     QList<qint64> ids = idsOf(page->list()->items());

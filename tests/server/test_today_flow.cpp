@@ -50,8 +50,7 @@ protected:
         EXPECT_NE(page, nullptr);
         if (!page)
             return nullptr;
-        EXPECT_TRUE(waitUntil([page] { return page->dataLoaded(); }, 10000));
-        settle(20);
+        EXPECT_TRUE(waitUntil([page] { return page->dataLoaded() && page->view() == TodayPage::View::Loaded; }));
         EXPECT_EQ(page->view(), TodayPage::View::Loaded);
         return page;
     }
@@ -69,18 +68,19 @@ protected:
         return label ? label->text() : QString();
     }
 
-    static void press(const QWidget *page, const char *name)
+    // Presses the button and waits for the step it starts to end.
+    static void press(const TodayPage *page, const char *name)
     {
         auto *button = page->findChild<QAbstractButton *>(QLatin1String(name));
         ASSERT_NE(button, nullptr) << name;
         ASSERT_TRUE(button->isEnabled()) << name;
         button->click();
-        settle(20);
+        ASSERT_TRUE(waitUntil([page] { return !page->isNavigating(); })) << name;
     }
 
     bool waitForSnack(const QString &text)
     {
-        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
+        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); });
     }
 
     Navigator nav;
@@ -100,32 +100,30 @@ TEST_F(TodayFlowTest, StepsThroughThePinnedPlanAndSavesTheCompletedMeals)
     EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal 1: Desayuno (")));
 
     // Stepping stays in memory.
-    press(page, "todayDayNext");
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayDayNext"));
     EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 3: Viernes"));
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("3"));
     EXPECT_EQ(storedDayAndMeal(), std::make_pair(QStringLiteral("2"), QStringLiteral("1")));
 
     // Leaving the stopwatch loads again and keeps the stepped day.
     const int depth = nav.depth();
-    press(page, "todayDayMain");
-    ASSERT_EQ(nav.depth(), depth + 1);
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayDayMain"));
+    ASSERT_TRUE(waitUntil([&] { return nav.depth() == depth + 1; }));
     const quint64 loads = page->loadCount();
     nav.pop();
     // The reload itself, not the earlier load's flag.
-    ASSERT_TRUE(waitUntil([&] { return nav.depth() == depth && page->loadCount() > loads && page->dataLoaded(); },
-                          10000));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return nav.depth() == depth && page->loadCount() > loads && page->dataLoaded(); }));
     EXPECT_EQ(page->currentDay(), 3);
 
     // Completing a meal moves the stored meal on; after the last comes the first.
-    press(page, "todayMealMain");
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayMealMain"));
     ASSERT_TRUE(waitForSnack(QStringLiteral("Meal completed!")));
     ASSERT_TRUE(waitUntil([&] { return page->currentMeal() == 2; }));
     EXPECT_EQ(storedDayAndMeal(), std::make_pair(QStringLiteral("2"), QStringLiteral("2")));
-    press(page, "todayMealNext");
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayMealNext"));
     EXPECT_EQ(textOf(page, "todayMealTitle").left(7), QStringLiteral("Meal 3:"));
     snacks.clear();
-    press(page, "todayMealMain");
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayMealMain"));
     ASSERT_TRUE(waitForSnack(QStringLiteral("Meal completed!")));
     ASSERT_TRUE(waitUntil([&] { return page->currentMeal() == 1; }));
     EXPECT_EQ(storedDayAndMeal(), std::make_pair(QStringLiteral("2"), QStringLiteral("1")));
@@ -152,7 +150,7 @@ TEST_F(TodayFlowTest, ARestDayOnTheLastDayStartsTheTrainingAgain)
     TodayPage *page = openToday();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 1: Lunes"));
-    press(page, "todayDayNext");
+    ASSERT_NO_FATAL_FAILURE(press(page, "todayDayNext"));
     auto *main = page->findChild<QPushButton *>(QStringLiteral("todayDayMain"));
     ASSERT_EQ(main->text(), QStringLiteral("Rest"));
     EXPECT_EQ(storedDayAndMeal().first, QStringLiteral("1")) << "the step stayed in memory";
@@ -160,7 +158,7 @@ TEST_F(TodayFlowTest, ARestDayOnTheLastDayStartsTheTrainingAgain)
     main->click();
     ASSERT_TRUE(waitForSnack(QStringLiteral("Training completed. Congratulations!")));
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && !page->isNavigating(); }));
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return main->text() == QStringLiteral("Train now"); }));
     EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 1: Lunes"));
     EXPECT_EQ(main->text(), QStringLiteral("Train now"));
     EXPECT_EQ(storedDayAndMeal().first, QStringLiteral("1"));

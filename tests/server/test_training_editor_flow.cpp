@@ -61,13 +61,17 @@ protected:
         return openPage<TrainingPage>(std::move(training), std::move(recipient));
     }
 
-    // Answers the catalogue the days view opened.
-    void pickExercises(QPushButton *add, const QList<int> &ids)
+    // Answers the catalogue the day's add button opens; waits until the
+    // picked exercises join the day.
+    void pickExercises(TrainingDaysView *days, int day, const QList<int> &ids)
     {
-        add->click();
+        int before = 0;
+        while (days->entryCard(day, before))
+            ++before;
+        days->addExercisesButton(day)->click();
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<ExerciseListPage *>(nav.currentPage()) != nullptr; }));
         nav.pop(QVariant::fromValue(ids));
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return days->entryCard(day, before + int(ids.size()) - 1) != nullptr; }));
     }
 
     static QStringList repsShown(TrainingDaysView *days, int day)
@@ -110,12 +114,12 @@ TEST_F(TrainingEditorFlowTest, ATrainerWritesATrainingForACustomerWhoIsNotified)
     TrainingDaysView *days = page->days();
     days->addButton()->click();
     retype(days->nameField(0), QStringLiteral("Lunes"));
-    pickExercises(days->addExercisesButton(0), {int(strength), int(cardio)});
+    ASSERT_NO_FATAL_FAILURE(pickExercises(days, 0, {int(strength), int(cardio)}));
     ASSERT_EQ(repsShown(days, 0), (QStringList{QStringLiteral("12-10-8-") + kInf, "4"}));
     retype(days->repsField(0, 0), QStringLiteral("10-8-x"));
     retype(days->repsField(0, 1), QStringLiteral("6"));
     days->addButton()->click();
-    pickExercises(days->addExercisesButton(1), {int(cardio)});
+    ASSERT_NO_FATAL_FAILURE(pickExercises(days, 1, {int(cardio)}));
 
     page->confirmButton()->click();
     ASSERT_TRUE(waitForSnack(QStringLiteral("Successfully created")));
@@ -159,7 +163,7 @@ TEST_F(TrainingEditorFlowTest, DeletingTheFirstDayAndEntryKeepsEachFieldWithItsO
     TrainingDaysView *days = page->days();
 
     days->nameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayDelete"))->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return days->pageCount() == 2; }));
     ASSERT_EQ(days->pageCount(), 2);
     EXPECT_EQ(days->nameField(0)->text(), QStringLiteral("Martes"));
     EXPECT_EQ(repsShown(days, 0), (QStringList{"21", "22", "23"}));
@@ -167,7 +171,7 @@ TEST_F(TrainingEditorFlowTest, DeletingTheFirstDayAndEntryKeepsEachFieldWithItsO
     EXPECT_EQ(repsShown(days, 1), (QStringList{"31", "32", "33"}));
 
     days->entryCard(0, 0)->findChild<QToolButton *>(QStringLiteral("trainingEntryDelete"))->click();
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return repsShown(days, 0) == QStringList{"22", "23"}; }));
     EXPECT_EQ(repsShown(days, 0), (QStringList{"22", "23"}));
     EXPECT_EQ(repsShown(days, 1), (QStringList{"31", "32", "33"}));
 

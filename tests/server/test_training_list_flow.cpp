@@ -65,8 +65,8 @@ TEST_P(TrainingListPaging, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
     TrainingListPage *page = openList(c.height);
     // The fill can take a few layout passes on a slow machine: wait for it,
     // then check that no further page follows on its own.
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }, 10000));
-    settle(300);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= c.pagesUnscrolled && idle(page); }));
+    nothingHappensFor(300);
     ASSERT_TRUE(idle(page));
     EXPECT_EQ(pagesShown, c.pagesUnscrolled);
     EXPECT_EQ(page->list()->currentPage(), c.pagesUnscrolled);
@@ -89,12 +89,12 @@ INSTANTIATE_TEST_SUITE_P(Windows, TrainingListPaging,
 TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAllAgain)
 {
     TrainingListPage *page = openList(400);
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }));
 
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("omega"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }));
     EXPECT_EQ(page->title(), QStringLiteral("Trainings (12)"));
     scrollToTheEnd(page);
     const QStringList titles = titlesOf(page);
@@ -103,7 +103,7 @@ TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
         EXPECT_TRUE(title.startsWith(QStringLiteral("Omega"))) << title.toStdString();
 
     page->search()->stop();
-    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }));
     EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
     EXPECT_EQ(page->list()->count(), 10);
 }
@@ -113,14 +113,15 @@ TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
 TEST_F(TrainingListFlowTest, OverlappingSearchesEndWithTheLastOne)
 {
     TrainingListPage *page = openList(400);
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }));
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("Omega"));
     page->search()->apply();
     page->search()->field()->setText(QStringLiteral("Kappa"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }));
+    // The first search's answer, late or not, lands nowhere.
+    nothingHappensFor(200);
     scrollToTheEnd(page);
     const QStringList titles = titlesOf(page);
     EXPECT_EQ(titles.size(), kTrainings - seeded_ - kOmega);
@@ -134,7 +135,7 @@ TEST_F(TrainingListFlowTest, OverlappingSearchesEndWithTheLastOne)
 TEST_F(TrainingListFlowTest, ANextPageInFlightDoesNotLandOnANewSearch)
 {
     TrainingListPage *page = openList(400);
-    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }, 10000));
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }));
     ASSERT_EQ(page->list()->currentPage(), 1);
     QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
     bar->setValue(bar->maximum());
@@ -142,8 +143,9 @@ TEST_F(TrainingListFlowTest, ANextPageInFlightDoesNotLandOnANewSearch)
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("Omega"));
     page->search()->apply();
-    ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return idle(page); }));
+    // The whole list's page 2, late or not, lands nowhere.
+    nothingHappensFor(200);
     const QStringList titles = titlesOf(page);
     EXPECT_EQ(titles.size(), 10);
     for (const QString &title : titles)
