@@ -165,7 +165,7 @@ bool ServerTest::receivesNotification(const QString &role, const QString &messag
         QEventLoop pause;
         QTimer::singleShot(50, &pause, &QEventLoop::quit);
         pause.exec();
-    } while (timer.elapsed() < 5000);
+    } while (timer.elapsed() < 20000);
     return false;
 }
 

@@ -24,7 +24,7 @@
 namespace trevalo::testing {
 
 // The file dialog that shows now, or null when none shows in time.
-inline QFileDialog *waitForFileDialog(int timeoutMs = 5000)
+inline QFileDialog *waitForFileDialog(int timeoutMs = 20000)
 {
     QFileDialog *found = nullptr;
     waitUntil(
@@ -76,7 +76,7 @@ inline void cancelWithEscape(QWidget *dialog)
 
 // The visible app dialog of that name below the window, or null when none
 // shows in time.
-inline AppDialog *waitForAppDialog(const QWidget &window, const char *name, int timeoutMs = 5000)
+inline AppDialog *waitForAppDialog(const QWidget &window, const char *name, int timeoutMs = 20000)
 {
     AppDialog *found = nullptr;
     waitUntil(

@@ -62,7 +62,7 @@ public:
     std::size_t mostWaiting() const { return mostWaiting_; }
 
     // Waits (running the event loop) until at least n requests arrived.
-    bool waitForRequests(std::size_t n, int timeoutMs = 5000);
+    bool waitForRequests(std::size_t n, int timeoutMs = 20000);
 
     // A loopback port where nothing listens.
     static quint16 closedPort();

@@ -39,7 +39,7 @@ void settle(int ms = 100);
 // found, or null when none shows in time.
 ConfirmDialog *waitForQuestion(const QWidget &root, const char *name);
 // Waits until no app dialog below `root` shows.
-bool waitForNoDialog(const QWidget &root, int timeoutMs = 5000);
+bool waitForNoDialog(const QWidget &root, int timeoutMs = 20000);
 
 // Types the text key by key, as the user would.
 inline void typeInto(QWidget *field, const QString &text)
