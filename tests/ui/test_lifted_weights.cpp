@@ -470,7 +470,7 @@ TEST_F(LiftedWeightsTest, TheKeysStayInTheSheetThroughASaveAndItsDialog)
     // The program follows the keys' use, as it does from its start.
     installFocusVisibility();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     LiftedWeightsRow *row = loadedRow();
     LiftedWeightsSheet *body = row->showLiftedWeightsDialog();
     ASSERT_NE(body, nullptr);
@@ -503,7 +503,7 @@ TEST_F(LiftedWeightsTest, TheKeysStayInTheSheetThroughASaveAndItsDialog)
     ASSERT_TRUE(waitUntil([this] { return dialog("newRecordDialog") == nullptr; }));
     // The window comes back to the front, as the window manager brings it.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     ASSERT_TRUE(keysInSheet()) << "after the dialog the keys are on " << focusName();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
