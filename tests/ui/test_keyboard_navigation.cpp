@@ -126,7 +126,7 @@ protected:
     MenuBarPage *openShell(int width, int height = 720)
     {
         showNavigator(width, height);
-        FinishedReplies replies;
+        FinishedReplies replies{server.baseUrl()};
         navigator.pushNamed(QStringLiteral("/menu"));
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
         if (!shell || !waitUntil([shell] { return shell->userChip() != nullptr; })) {

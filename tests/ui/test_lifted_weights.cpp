@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiftedWeightsTest, LateReplyForAnotherExerciseIsDropped)
 {
-    FinishedReplies replies;
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, Canned{200, list({entry("5", "80.0", "5")}), "application/json", 400});
     server.queue(kLog2, 200, list({entry("9", "20.0", "12")}));
     auto *row = new LiftedWeightsRow(1, page);
@@ -239,7 +239,7 @@ TEST_F(LiftedWeightsTest, LateReplyForAnotherExerciseIsDropped)
     EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
     // The slow reply for exercise 1 arrives and changes nothing.
     ASSERT_TRUE(requestsArrived(2));
-    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; })) << replies.count();
     EXPECT_EQ(row->exerciseId(), 2);
     EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
     EXPECT_FALSE(row->isLoading());
@@ -251,14 +251,14 @@ TEST_F(LiftedWeightsTest, LateReplyForAnotherExerciseIsDropped)
 
 TEST_F(LiftedWeightsTest, RowGoneBeforeItsReplyIsHarmless)
 {
-    FinishedReplies replies;
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, Canned{200, list({entry("5", "80.0", "5")}), "application/json", 200});
     auto *row = new LiftedWeightsRow(1, page);
     ASSERT_TRUE(requestsArrived(1));
     delete row;
     WarningCatcher warnings;
     // The reply comes for the row that is gone and is dropped without a word.
-    ASSERT_TRUE(waitUntil([&] { return replies.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 1; })) << replies.count();
     EXPECT_TRUE(WarningCatcher::caught().isEmpty()) << WarningCatcher::caught().join(u'\n').toStdString();
     EXPECT_TRUE(page->findChildren<LiftedWeightsRow *>().isEmpty());
     EXPECT_EQ(nav->currentPage(), page);
@@ -688,7 +688,7 @@ TEST_F(LiftedWeightsTest, RankingFailures)
 
 TEST_F(LiftedWeightsTest, SheetGoneBeforeTheRankingArrivesIsHarmless)
 {
-    FinishedReplies replies;
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, 200, "[]");
     server.queue(kTop1, Canned{200, R"({"men":[],"women":[]})", "application/json", 200});
     loadedRow()->showRankingDialog();
@@ -696,7 +696,7 @@ TEST_F(LiftedWeightsTest, SheetGoneBeforeTheRankingArrivesIsHarmless)
     delete window.findChild<DraggableSheet *>();
     WarningCatcher warnings;
     // The ranking comes for the sheet that is gone: nothing opens again.
-    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; })) << replies.count();
     EXPECT_TRUE(WarningCatcher::caught().isEmpty()) << WarningCatcher::caught().join(u'\n').toStdString();
     EXPECT_EQ(window.findChild<DraggableSheet *>(), nullptr);
     EXPECT_TRUE(window.findChildren<LiftedWeightsRankingSheet *>().isEmpty());

@@ -166,8 +166,8 @@ protected:
             setAppConfig(*saved);
     }
 
-    FinishedReplies replies;
     RecordingServer server;
+    FinishedReplies replies{server.baseUrl()};
     Navigator navigator;
     std::optional<AppConfig> saved;
     User savedUser;
