@@ -208,6 +208,9 @@ TEST_F(Catalogue, DownloadsAskWithoutTokenAndFillListAndCache)
 // calls made before that run share it.
 TEST_F(Catalogue, AReplacedListSchedulesOnePreparationWhenTheLoopIsFree)
 {
+    // A preparation an earlier test's download left pending runs first, and
+    // not through this handler.
+    QCoreApplication::processEvents();
     std::vector<std::size_t> seen;
     setCatalogueReplacedHandler([&seen] { seen.push_back(globalListFoods.size()); });
     server.reply(200, text(Json::array({foodEntry(7, "Leche", "Entera"), foodEntry(8, "Pan", "")})));
@@ -302,7 +305,7 @@ TEST_F(Catalogue, WhileDownloadingTheListIsEmptyAndFlagged)
     keepEarlierFoods();
     server.reply({200, text(Json::array({foodEntry(5, "Miel", "")})), "application/json", 300});
     auto download = client().wpGetFoods();
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(server.waitForRequests(1, 20000));
     EXPECT_TRUE(globalListFoods.empty());
     EXPECT_TRUE(globalLoadingFoods);
     // The cache keeps the earlier catalogue until the new one is complete.
@@ -350,7 +353,7 @@ TEST_F(Catalogue, OnlyTheLatestOfOverlappingDownloadsCounts)
         server.reply({200, text(Json::array({foodEntry(10, "Viejo", ""), foodEntry(11, "Viejo2", "")})),
                       "application/json", c.olderDelayMs});
         auto older = client().wpGetFoods();
-        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1, 20000));
         runTask(client().wpGetFoods());
         ASSERT_FALSE(globalLoadingFoods);
 
@@ -405,13 +408,13 @@ TEST_F(Catalogue, AReplacingDownloadSupersedesTheRunningOne)
         keepEarlierFoods();
         server.reply({200, text(Json::array({foodEntry(10, "Viejo", "")})), "application/json", c.olderDelayMs});
         auto older = client().wpGetFoods();
-        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1));
+        ASSERT_TRUE(server.waitForRequests(server.requests().size() + 1, 20000));
         server.reply({c.newerStatus, text(Json::array({foodEntry(20, "Nuevo", "")})), "application/json",
                       c.newerDelayMs});
         const std::size_t asked = server.requests().size();
         auto newer = client().wpGetFoods(true);
         EXPECT_TRUE(globalLoadingFoods);
-        ASSERT_TRUE(server.waitForRequests(asked + 1)) << "the replacing call asks at once";
+        ASSERT_TRUE(server.waitForRequests(asked + 1, 20000)) << "the replacing call asks at once";
 
         if (c.newerStatus == 200)
             runTask(std::move(newer));

@@ -1,10 +1,9 @@
 #include "support/api_fixture.h"
 
 #include "api/api_error.h"
+#include "support/wait_until.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -131,7 +130,7 @@ protected:
 
     void expectNotification(std::size_t index, const char *user, const char *title, const QString &message)
     {
-        ASSERT_TRUE(server.waitForRequests(index + 1));
+        ASSERT_TRUE(server.waitForRequests(index + 1, 20000));
         const auto &n = server.requests()[index];
         EXPECT_EQ(n.requestLine(), kNotificationLine);
         const Json body = parse(n.body);
@@ -366,9 +365,7 @@ TEST_F(WpPostsTest, TodayRequestsWithoutAReplyInTimeFailAndChangeNothing)
     server.reply(RecordingServer::CannedReply{200, "{}", "application/json", 600});
     EXPECT_FALSE(runTask(client().wpUpdateCurrentDayAndMeal(QStringLiteral("3"), std::nullopt)));
     // The late success never reaches the user record.
-    QEventLoop later;
-    QTimer::singleShot(800, &later, &QEventLoop::quit);
-    later.exec();
+    nothingHappensFor(800);
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("2"));
     setTodayReplyLimit(30s);
 }
@@ -539,7 +536,7 @@ TEST_F(WpPostsTest, FailedNotificationLeavesTheWriteSuccessful)
     server.reply(200, "{}");
     server.reply(500, "{}"); // the notification
     EXPECT_TRUE(runTask(client().wpUpdateTraining(sampleTraining(QString("bea")))));
-    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(server.waitForRequests(2, 20000));
     EXPECT_EQ(server.requests()[1].requestLine(), kNotificationLine);
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "controller/shared_preferences.h"
 #include "model/json_read.h"
+#include "support/wait_until.h"
 
 #include <QDir>
 #include <QFile>
@@ -238,7 +239,7 @@ TEST_F(WpUsers, FlagOperationsSucceedOnlyOn200)
             const bool notifies = name == "wpUpdatePersonalTrainer" || name == "wpConfirmCustomer" ||
                                   name == "wpRemoveCustomer";
             if (status == 200) {
-                EXPECT_TRUE(server.waitForRequests(c.requestsOnSuccess));
+                EXPECT_TRUE(server.waitForRequests(c.requestsOnSuccess, 20000));
                 EXPECT_TRUE(exactlyRequests(server, c.requestsOnSuccess, notifies));
             } else {
                 EXPECT_TRUE(exactlyRequests(server, 1, notifies));
@@ -320,7 +321,7 @@ TEST_F(WpUsers, UnreadableReplyRaisesOnlyWhereItIsRead)
         } else {
             EXPECT_TRUE(runTask(c.call(connection)));
         }
-        EXPECT_TRUE(server.waitForRequests(c.requests));
+        EXPECT_TRUE(server.waitForRequests(c.requests, 20000));
         EXPECT_TRUE(exactlyRequests(server, c.requests, c.requests > 1));
     }
 }
@@ -561,7 +562,7 @@ TEST_F(WpUsers, TrainerChangeNotifiesFormerThenNewTrainer)
         EXPECT_TRUE(runTask(client().wpUpdatePersonalTrainer(QString::fromUtf8(c.given))));
         EXPECT_EQ(globalCurrentUser, userNamed("ana", "bob b"));
         const std::size_t total = 2 + c.expected.size();
-        EXPECT_TRUE(server.waitForRequests(total));
+        EXPECT_TRUE(server.waitForRequests(total, 20000));
         EXPECT_TRUE(exactlyRequests(server, total, true));
         const auto sent = notifications(server);
         ASSERT_EQ(sent.size(), c.expected.size());
@@ -593,7 +594,7 @@ TEST_F(WpUsers, CustomerDecisionsNotifyTheCustomer)
         server.reply(500, R"({"code":"boom"})");
         WordpressConnection connection = client();
         EXPECT_TRUE(runTask(c.call(connection)));
-        ASSERT_TRUE(server.waitForRequests(2));
+        ASSERT_TRUE(server.waitForRequests(2, 20000));
         EXPECT_EQ(server.requests()[1].requestLine(), "POST " + kNotificationPath);
         EXPECT_EQ(server.requests()[1].body, c.notification);
         EXPECT_EQ(server.requests()[1].header("Content-Type"), "application/json");
@@ -721,13 +722,7 @@ TEST_F(WpUsersStoredSession, DeletedAccountLosesItsStoredSession)
     server.reply(200, "{}");
     EXPECT_TRUE(runTask(client().wpDeleteUser("ana")));
     // The removal is not waited for.
-    bool removed = false;
-    for (int i = 0; i < 50 && !removed; ++i) {
-        removed = !storedToken().has_value();
-        if (!removed)
-            server.waitForRequests(server.requests().size() + 1, 100);
-    }
-    EXPECT_TRUE(removed);
+    EXPECT_TRUE(waitUntil([] { return !storedToken().has_value(); }));
 }
 
 } // namespace test_wp_users

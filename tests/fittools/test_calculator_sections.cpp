@@ -9,11 +9,10 @@
 #include "page/fittools/tools_imc_section.h"
 #include "page/fittools/tools_pesoideal_section.h"
 #include "page/fittools/tools_pulso_section.h"
+#include "support/wait_until.h"
 #include "widget/kit/input_limit.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -370,19 +369,15 @@ TEST(TickTimerOnQt, StartingAgainReplacesThePendingTick)
     timer->start(std::chrono::milliseconds(5));
     timer->start(std::chrono::milliseconds(5));
     EXPECT_TRUE(timer->isActive());
-    QElapsedTimer clock;
-    clock.start();
-    while (fired == 0 && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(trevalo::testing::waitUntil([&fired] { return fired > 0; }));
     // A while longer: a second tick would have come by now.
-    while (clock.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    trevalo::testing::nothingHappensFor(60);
     EXPECT_EQ(fired, 1);
     EXPECT_FALSE(timer->isActive());
 
     timer->start(std::chrono::milliseconds(5));
     timer->stop();
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 30);
+    trevalo::testing::nothingHappensFor(50);
     EXPECT_EQ(fired, 1);
 }
 

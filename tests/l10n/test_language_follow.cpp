@@ -23,6 +23,7 @@
 #include "page/trainings/training_day_dialog.h"
 #include "support/activity_samples.h"
 #include "widget/post/diet_meal_dialog_widget.h"
+#include "widget/kit/pager.h"
 #include "page/checks/check_list_page.h"
 #include "page/checks/check_page.h"
 #include "page/diets/diet_list_page.h"
@@ -108,14 +109,18 @@ protected:
     {
         const QHash<QString, QString> before = messageTexts();
         runTask(frame->languageProvider()->changeLanguage(language));
-        settle(50);
         const QSet<QString> stale = staleTexts(before, messageTexts());
-        QStringList found;
-        for (const QString &text : visibleTexts(*screen))
-            for (const QString &part : parts(text))
-                if (stale.contains(part))
-                    found.append(part);
-        return found;
+        const auto found = [&] {
+            QStringList texts;
+            for (const QString &text : visibleTexts(*screen))
+                for (const QString &part : parts(text))
+                    if (stale.contains(part))
+                        texts.append(part);
+            return texts;
+        };
+        // Some screens are built anew just after the change.
+        waitUntil([&] { return found().isEmpty(); });
+        return found();
     }
 };
 
@@ -126,7 +131,7 @@ TEST_P(LanguageFollowTest, ShowsNoTextOfTheLanguageBefore)
     const ScreenCase &c = GetParam();
     QWidget *screen = c.make();
     navigator().push(screen);
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return navigator().currentPage() == screen && screen->isVisible(); }));
     // Out of the way: the screen alone is under test.
     for (AppDialog *d : frame->findChildren<AppDialog *>())
         if (d->isVisible())
@@ -195,8 +200,9 @@ Check sampleCheck()
 void walkAssistant(QWidget *screen)
 {
     auto *assistant = static_cast<AssistantConfiguration *>(screen);
-    assistant->setCurrentPage((assistant->currentPage() + 1) % AssistantConfiguration::kPageCount);
-    settle(20);
+    const int next = (assistant->currentPage() + 1) % AssistantConfiguration::kPageCount;
+    assistant->setCurrentPage(next);
+    EXPECT_TRUE(waitUntil([&] { return assistant->pager()->currentIndex() == next && !assistant->pager()->isSliding(); }));
 }
 
 } // namespace
@@ -255,7 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LanguageFollowTest, QtsOwnFileDialogSpeaksTheLanguage)
 {
     runTask(frame->languageProvider()->changeLanguage(QStringLiteral("de")));
-    settle(20);
+    // Qt's own German texts are in.
+    EXPECT_TRUE(waitUntil([] { return QCoreApplication::translate("QPlatformTheme", "Cancel") == QStringLiteral("Abbrechen"); }));
     QFileDialog dialog(frame.get());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     auto *buttons = dialog.findChild<QDialogButtonBox *>();

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 namespace test_auth_pages {
@@ -153,10 +155,10 @@ TEST(AuthChecks, TheColumnIs500WideOnlyInWindowsWiderThan500)
     AuthFrame frame;
     frame.resize(500, 600);
     frame.show();
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return frame.column()->width() == 470; }));
     EXPECT_EQ(frame.column()->width(), 470);
     frame.resize(501, 600);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return frame.column()->width() == 500; }));
     EXPECT_EQ(frame.column()->width(), 500);
 }
 
@@ -215,12 +217,17 @@ TEST_F(AuthPagesTest, FieldIconsStandLevelWithTheText)
     for (const int width : {300, 460}) {
         SCOPED_TRACE(width);
         edit->resize(width, edit->height());
-        settle(10);
         QStyleOptionFrame option;
         option.initFrom(edit);
         const QRect box = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
         const QList<QToolButton *> icons = edit->findChildren<QToolButton *>();
         ASSERT_EQ(icons.size(), 2) << "the lock and the eye";
+        // Placed anew for the width.
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(icons.begin(), icons.end(), [&](const QToolButton *icon) {
+                return std::abs(icon->geometry().center().y() - box.center().y()) <= 2.5;
+            });
+        }));
         for (const QToolButton *icon : icons)
             EXPECT_NEAR(icon->geometry().center().y(), box.center().y(), 2.5) << icon->x();
     }
@@ -313,14 +320,23 @@ TEST_P(LoginLockLayout, TheFormStaysInPlaceWhileTheLockMessageComesAndGoes)
 {
     navigator.resize(GetParam(), 720);
     auto *page = open<LoginPage>(QStringLiteral("/login"));
-    auto placed = [page] {
-        settle(20);
+    const auto where = [page] {
         std::vector<QRect> rects;
         for (QWidget *part : std::initializer_list<QWidget *>{page->userField()->edit(),
                                                               page->passwordField()->edit(),
                                                               page->keepSessionBox(), page->signInButton()})
             rects.emplace_back(part->mapTo(page, QPoint()), part->size());
         return rects;
+    };
+    // Laid out: the parts stand one below another.
+    ASSERT_TRUE(waitUntil([&] {
+        const std::vector<QRect> rects = where();
+        return page->isVisible() && rects[0].bottom() < rects[1].top() && rects[1].bottom() < rects[3].top();
+    }));
+    // Where they stand once whatever the change set off has been done.
+    const auto placed = [&] {
+        nothingHappensFor(50);
+        return where();
     };
     const std::vector<QRect> ready = placed();
     page->startCountDown();
@@ -477,9 +493,10 @@ TEST_F(RegisterTest, InANarrowWindowTheTermsTextWrapsBesideTheBoxAndTicksIt)
     applyTheme(lightTheme()); // its font sizes
     navigator.resize(360, 700);
     auto *page = fill({}, false);
-    settle(20);
     QLabel *text = page->termsText();
     ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return text->isVisible() && text->x() >= page->termsBox()->geometry().right(); }))
+        << "never laid out beside the box";
     EXPECT_GT(text->fontMetrics().horizontalAdvance(text->text()), text->contentsRect().width())
         << "too long for one line here";
     EXPECT_GE(text->height(), text->heightForWidth(text->width())) << "every line is shown";

@@ -83,7 +83,7 @@ protected:
         // Dialogs left open belong to this window; close them with it.
         for (AppDialog *dialog : window.findChildren<AppDialog *>())
             dialog->done(QDialog::Rejected);
-        settle(50);
+        EXPECT_TRUE(waitUntil([this] { return window.findChildren<AppDialog *>().isEmpty(); }));
         setAppConfig(*savedConfig);
         setPictureFetchLimits(savedLimits);
         setSnackSink({});
@@ -125,7 +125,7 @@ protected:
     {
         const std::size_t before = snacks.size();
         runTask(runPdfExport(&window, std::move(post)));
-        return waitUntil([&] { return snacks.size() > before; }, 10000);
+        return waitUntil([&] { return snacks.size() > before; });
     }
     // The exported file's text, one entry per page.
     QStringList pagesOf(const QString &title) const { return pdftools::pageTexts(pathOf(title)); }

@@ -186,7 +186,7 @@ TEST_F(PictureFetchTest, RefusedAddressesAreNeverRequested)
                             QString(http).replace(QStringLiteral("http://"), QStringLiteral("gopher://")),
                             QStringLiteral("file:///etc/hostname"), QStringLiteral("not an address")})
         EXPECT_TRUE(runTask(getImageBytesFromUrl(address)).isEmpty()) << address.toStdString();
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_TRUE(web.seen().empty());
     // And the https host never sent the down-grading client on to http.
     secure.route("/down", {.status = 302, .location = web.url("/pic.png").toUtf8()});
@@ -284,7 +284,7 @@ TEST_F(PictureFetchTest, CancelClosesAtOnceAndTheRunNeverSavesNotifiesOrClosesAn
     // The cancelled run goes on to its end, leaving the other's dialog open.
     web.release("/held1.png");
     ASSERT_TRUE(waitUntil([&] { return firstEnded; }));
-    settle(300);
+    nothingHappensFor(300);
     EXPECT_EQ(openDialogs("pdfProgressDialog"), 1);
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_EQ(notices(), 0);
@@ -296,7 +296,7 @@ TEST_F(PictureFetchTest, CancelClosesAtOnceAndTheRunNeverSavesNotifiesOrClosesAn
     EXPECT_EQ(openDialogs("pdfProgressDialog"), 0);
     EXPECT_EQ(savedFiles(), QStringList{QStringLiteral("Second (05-03-2026).pdf")});
     EXPECT_TRUE(waitUntil([&] { return notices() == 1; }));
-    settle(200);
+    nothingHappensFor(200); // and no second one
     EXPECT_EQ(notices(), 1);
 }
 
@@ -316,8 +316,8 @@ TEST_F(PictureFetchTest, ACancelledRunWithAStalledHostEndsByTheTimeLimit)
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     EXPECT_FALSE(ended);
-    ASSERT_TRUE(waitUntil([&] { return ended; }, 5000));
-    settle(200);
+    ASSERT_TRUE(waitUntil([&] { return ended; }));
+    nothingHappensFor(200);
     EXPECT_TRUE(savedFiles().isEmpty());
     EXPECT_EQ(notices(), 0);
 }
@@ -392,7 +392,7 @@ TEST_P(ExportNotice, TellsTheAuthorUnlessItIsTheUser)
     ASSERT_TRUE(exportAndWait(post));
     EXPECT_TRUE(QFile::exists(pathOf(title)));
     if (c.message.isEmpty()) {
-        settle(300);
+        nothingHappensFor(300);
         EXPECT_EQ(notices(), 0);
         return;
     }

@@ -38,7 +38,10 @@ protected:
     void TearDown() override
     {
         frame.reset();
-        settle(20);
+        // What the frame left posted (queued calls, deferred deletions) is
+        // delivered before the backend goes.
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         backend.reset();
     }
 

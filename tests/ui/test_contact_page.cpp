@@ -45,6 +45,16 @@ public:
     }
 };
 
+QWidget *content(UserSettingsSupport *page)
+{
+    return page->findChild<QScrollArea *>()->widget();
+}
+
+QRect geometryIn(QWidget *widget, QWidget *ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
 class ContactPageTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -80,33 +90,33 @@ protected:
         row->addWidget(panel);
         auto *page = new UserSettingsSupport(window.get());
         row->addWidget(page, 1);
-        resize(width);
+        window->resize(width, 900);
         window->show();
-        settle();
+        EXPECT_TRUE(waitUntil([&] { return laidOut(page); }));
         return page;
     }
     void resize(int width)
     {
         window->resize(width, 900);
-        settle();
+        auto *page = window->findChild<UserSettingsSupport *>();
+        EXPECT_TRUE(waitUntil([&] { return laidOut(page); }));
     }
-    static void settle() { waitUntil([] { return false; }, 50); }
+    // The page shows the layout of the window's width, laid out: its
+    // blocks stand one below another.
+    bool laidOut(UserSettingsSupport *page) const
+    {
+        QWidget *body = content(page);
+        auto *social = body ? body->findChild<QWidget *>("socialCard") : nullptr;
+        auto *buttons = body ? body->findChild<QWidget *>("privacyButtons") : nullptr;
+        return page->isVisible() && page->isWideLayout() == (window->width() > 800) && social && buttons &&
+               geometryIn(buttons, body).top() > geometryIn(social, body).bottom();
+    }
 
     AppConfig saved;
     std::shared_ptr<FakeOpener> opener;
     QStringList snacks;
     std::unique_ptr<QWidget> window;
 };
-
-QWidget *content(UserSettingsSupport *page)
-{
-    return page->findChild<QScrollArea *>()->widget();
-}
-
-QRect geometryIn(QWidget *widget, QWidget *ancestor)
-{
-    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
-}
 
 // Checks the arrangement of the cards for the layout the page shows.
 void expectLayout(UserSettingsSupport *page, bool wide, const std::string &what)
@@ -209,7 +219,8 @@ TEST_F(ContactPageTest, EachLinkOpensItsAddressOrSaysItCannot)
             ASSERT_TRUE(control) << what;
             control->click();
             ASSERT_TRUE(waitUntil([&] { return !opener->opened.isEmpty() || !snacks.isEmpty(); })) << what;
-            settle();
+            // Nothing else follows.
+            nothingHappensFor(100);
             const bool shown = platform.handler && platform.opens;
             EXPECT_EQ(opener->asked, QStringList{c.address}) << what;
             EXPECT_EQ(opener->opened, platform.handler ? QStringList{c.address} : QStringList{}) << what;

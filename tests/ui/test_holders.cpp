@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 
 #include <QLabel>
+#include <QPropertyAnimation>
 
 namespace test_holders {
 
@@ -77,7 +78,7 @@ TEST_P(ThemeLoad, TakesTheStoredChoiceElseTheDesktopsBrightnessWithoutStoringIt)
     EXPECT_TRUE(holder.isDarkMode()) << "dark until loaded";
     Notifications changed(&holder, &ThemeProvider::changed);
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(holder.isDarkMode(), c.expectDark);
     EXPECT_EQ(storedTheme(), c.stored);
@@ -137,7 +138,7 @@ TEST_P(LanguageLoad, TakesTheStoredLanguageElseASupportedDesktopLanguage)
     EXPECT_EQ(holder.currentLanguage(), QStringLiteral("en")) << "English until loaded";
     Notifications changed(&holder, &LanguageProvider::changed);
     ASSERT_TRUE(waitUntil([&] { return changed.count() > 0; }));
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(holder.currentLanguage(), c.expected);
     EXPECT_EQ(storedLanguage(), c.storedAfter);
@@ -247,7 +248,8 @@ TEST_F(HolderTest, TheLookWaitsForTheFirstFrameAndThenTakesTheLoadedValuesWithou
     EXPECT_EQ(QLocale().language(), QLocale::Spanish);
     for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(label->graphicsEffect(), nullptr);
-    settle(StartApp::kFirstFrameWaitMs + 50);
+    // Nor is it shown again when the wait for it ends.
+    nothingHappensFor(StartApp::kFirstFrameWaitMs + 50);
     EXPECT_EQ(shown.count(), 1);
 }
 
@@ -281,7 +283,13 @@ TEST_F(HolderTest, ATogglesThemeChangeFadesOverTwoHundredMilliseconds)
         return n;
     };
     EXPECT_EQ(fades(), 1) << "the old look lies over the new one";
-    EXPECT_TRUE(waitUntil([&] { return fades() == 0; }, 1000));
+    const QPropertyAnimation *fade = nullptr;
+    for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (label->graphicsEffect())
+            fade = label->findChild<QPropertyAnimation *>();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->duration(), 200);
+    EXPECT_TRUE(waitUntil([&] { return fades() == 0; }));
 }
 
 } // namespace

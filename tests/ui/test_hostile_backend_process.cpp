@@ -105,7 +105,7 @@ TEST(HostileBackendProcess, TheProgramOutlivesHostileAnswersAtStartUp)
         }
         EXPECT_LT(backend.written(kStatus), qint64(100) << 20) << "read on long after the bound";
         // Checks that nothing ends it a little later either.
-        waitUntil([] { return false; }, 1000);
+        nothingHappensFor(1000);
         EXPECT_TRUE(client.running()) << client.output().toStdString();
     }
 }

@@ -99,7 +99,7 @@ protected:
         opener->setObjectName(QStringLiteral("opener"));
         window.show();
         window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
         opener->setFocus();
     }
 
@@ -107,7 +107,7 @@ protected:
     {
         for (AppDialog *dialog : window.findChildren<AppDialog *>())
             dialog->done(0);
-        settle(20);
+        EXPECT_TRUE(waitUntil([this] { return window.findChildren<AppDialog *>().isEmpty(); }));
     }
 
     QWidget window;
@@ -131,7 +131,7 @@ TEST_P(DialogKeys, EnterPressesTheMainActionOrTheFocusedButton)
     ASSERT_NE(focused, nullptr);
     ASSERT_EQ(focused->window(), dialog.data()) << "the keys are in the dialog";
     QTest::keyClick(focused, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, 2000)) << "Enter closed nothing";
+    ASSERT_TRUE(waitUntil([&] { return result.has_value(); })) << "Enter closed nothing";
     EXPECT_EQ(*result, c.result);
     // Closed, the dialog gives the keys back to the button that opened it.
     EXPECT_TRUE(waitUntil([&] { return !dialog; }));
@@ -180,7 +180,7 @@ TEST_F(DialogKeys, EnterInAQuestionChoosesItsActionUnlessItDestroys)
         auto running = asking();
         ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question; }));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }, 2000));
+        ASSERT_TRUE(waitUntil([&] { return answer.has_value(); }));
         EXPECT_EQ(*answer, !destructive);
         if (alive)
             question->done(QDialog::Accepted);
@@ -202,7 +202,7 @@ TEST_F(DialogKeys, EnterInTheTimePickerTakesTheTime)
     ASSERT_EQ(QApplication::focusWidget(), edit);
     edit->setTime(QTime(8, 15));
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil([&] { return picked.has_value(); }, 2000)) << "Enter left the picker open";
+    ASSERT_TRUE(waitUntil([&] { return picked.has_value(); })) << "Enter left the picker open";
     EXPECT_EQ(*picked, std::optional<QTime>(QTime(8, 15)));
 }
 
@@ -223,7 +223,7 @@ protected:
         navigator.resize(420, 720);
         navigator.show();
         navigator.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
     }
 
     void TearDown() override
@@ -277,10 +277,11 @@ TEST_P(SignInKeys, EnterMovesOnOrSignsIn)
         EXPECT_EQ(server.count(kToken), 1);
         return;
     }
-    settle(50);
+    QWidget *expected = c.focusInPassword ? page->passwordField()->edit() : page->userField()->edit();
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == expected; }));
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kToken), 0);
-    EXPECT_EQ(QApplication::focusWidget(),
-              c.focusInPassword ? page->passwordField()->edit() : page->userField()->edit());
+    EXPECT_EQ(QApplication::focusWidget(), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -299,7 +300,11 @@ TEST_F(AuthKeysTest, TabGoesRoundTheSignInPageAsItReads)
 {
     auto *page = open<LoginPage>(QStringLiteral("/login"));
     ASSERT_EQ(QApplication::focusWidget(), page->userField()->edit());
-    settle(30);
+    // The top row shows, where Tab goes.
+    ASSERT_TRUE(waitUntil([page] {
+        const auto *version = page->findChild<QWidget *>(QStringLiteral("versionButton"));
+        return version && version->isVisible();
+    }));
     std::vector<QWidget *> forward;
     for (int i = 0; i < 12; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -334,7 +339,8 @@ TEST_F(AuthKeysTest, EnterInARegistrationFieldSignsUpOrShowsTheFirstWrongField)
     // No address: the address field takes the keys, nothing is sent.
     page->confirmField()->edit()->setFocus(Qt::TabFocusReason);
     QTest::keyClick(page->confirmField()->edit(), Qt::Key_Return);
-    settle(50);
+    EXPECT_TRUE(waitUntil([&] { return QApplication::focusWidget() == page->mailField()->edit(); }));
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kRegister), 0);
     EXPECT_EQ(QApplication::focusWidget(), page->mailField()->edit());
     typeInto(page->mailField()->edit(), QStringLiteral("nuevo@example.com"));
@@ -347,7 +353,7 @@ TEST_F(AuthKeysTest, EnterInTheRecoveryAddressSendsTheCode)
     auto *page = open<ForgotPasswordPage>(QStringLiteral("/forgot-password"));
     EXPECT_EQ(QApplication::focusWidget(), page->mailField()->edit());
     QTest::keyClick(page->mailField()->edit(), Qt::Key_Return);
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kReset), 0);
     EXPECT_EQ(QApplication::focusWidget(), page->mailField()->edit()) << "the refused address keeps the keys";
     typeInto(page->mailField()->edit(), QStringLiteral("ana@example.com"));

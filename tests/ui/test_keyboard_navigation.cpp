@@ -13,6 +13,7 @@
 #include "model/food.h"
 #include "model/json.h"
 #include "model/user.h"
+#include "page/catalogue_page.h"
 #include "page/exercises/lifted_weights_row.h"
 #include "page/exercises/lifted_weights_sheet.h"
 #include "page/home/menu_bar_page.h"
@@ -22,8 +23,10 @@
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
 #include "styles/focus_visibility.h"
+#include "ui/finished_replies.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/paged_list.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/user_popup_menu.h"
 #include "widget/post/post_popup_menu.h"
@@ -71,6 +74,18 @@ bool holdsKeys(const QWidget *widget)
     return f && widget && (f == widget || widget->isAncestorOf(f));
 }
 
+// Whether the page shows with its list loaded, which may build it anew.
+bool listLoaded(const QWidget *page)
+{
+    if (!page->isVisible())
+        return false;
+    for (const PagedListCore *list : page->findChildren<PagedListCore *>())
+        if (list->isLoading() || list->isLoadingMore())
+            return false;
+    const auto *catalogue = qobject_cast<const CatalogueListPage *>(page);
+    return !catalogue || !catalogue->isWaiting();
+}
+
 std::string nameOf(const QWidget *w)
 {
     return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : "nothing";
@@ -95,7 +110,6 @@ protected:
         for (DraggableSheet *sheet : navigator.findChildren<DraggableSheet *>())
             delete sheet;
         setSnackSink({});
-        settle(20);
         FrameTest::TearDown();
     }
 
@@ -104,7 +118,7 @@ protected:
         navigator.resize(width, height);
         navigator.show();
         navigator.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
     }
 
     // The shell on the navigator shown at that size, its header built; null
@@ -112,13 +126,18 @@ protected:
     MenuBarPage *openShell(int width, int height = 720)
     {
         showNavigator(width, height);
+        FinishedReplies replies{server.baseUrl()};
         navigator.pushNamed(QStringLiteral("/menu"));
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
         if (!shell || !waitUntil([shell] { return shell->userChip() != nullptr; })) {
             ADD_FAILURE() << "the shell never showed";
             return nullptr;
         }
-        settle(100);
+        // The unread count it asks for on opening has come and been shown.
+        if (!waitUntil([&] { return replies.count() >= 1; })) {
+            ADD_FAILURE() << "the shell's unread count never came";
+            return nullptr;
+        }
         return shell;
     }
 
@@ -176,7 +195,7 @@ TEST_F(KeysTest, TheSidePanelKeepsTheKeysTakesEnterAndGivesThemBack)
     ASSERT_EQ(navigator.depth(), depth + 1) << "Enter opened no page";
     navigator.pop();
     ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == shell && panel && panel->isVisible(); }));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return holdsKeys(panel->panel()); })) << "the keys are on " << nameOf(focused());
 
     QTest::keyClick(focused(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return panel.isNull(); }));
@@ -352,7 +371,7 @@ protected:
         QAbstractButton *button = GetParam().make(page);
         button->move(200, 100);
         navigator.push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return navigator.currentPage() == page && button->isVisible(); }));
         return button;
     }
 };
@@ -371,7 +390,7 @@ TEST_P(MenuKeys, TheCurrentEntryShowsAndFollowsTheArrows)
             problems.push_back(what);
     };
     QTimer::singleShot(0, menu, [&] {
-        if (!waitUntil([&] { return menu->isVisible() && menu->activeAction(); }, 2000)) {
+        if (!waitUntil([&] { return menu->isVisible() && menu->activeAction(); })) {
             problems.push_back("no entry is current");
             menu->close();
             stepped = true;
@@ -474,7 +493,7 @@ TEST_F(KeysTest, EscapeGoesBackFromAPushedPageOnceNothingInItTakesTheKey)
     navigator.push(first);
     EXPECT_TRUE(navigator.currentPage() == first);
     QTest::keyClick(focused(), Qt::Key_Escape);
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(navigator.currentPage(), first) << "the first page stays";
 
     auto *second = new QWidget;
@@ -578,7 +597,7 @@ TEST_P(BackFocus, ASheetOverThePageClosesFirst)
     ASSERT_TRUE(holdsKeys(sheet));
     GetParam().goBack(focused());
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); })) << "the sheet stayed";
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_EQ(navigator.currentPage(), second) << "the page under the sheet went too";
 }
 
@@ -648,7 +667,7 @@ TEST_P(ContainerStops, TabStopsOnAContainerOnlyWhenItHasKeysOfItsOwn)
     column->addWidget(container);
     column->addWidget(after);
     navigator.push(page);
-    settle(30);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == page && after->isVisible(); }));
     before->setFocus(Qt::TabFocusReason);
 
     QWidget *forward = GetParam().stops ? container : (inner ? static_cast<QWidget *>(inner) : after);
@@ -700,7 +719,7 @@ TEST_P(FindKey, CtrlFTakesTheKeysToTheSearchWithItsTextSelected)
     navigator.pushNamed(QString::fromLatin1(GetParam()));
     QWidget *page = navigator.currentPage();
     ASSERT_NE(page, nullptr);
-    settle(100);
+    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
     page->setFocus();
     QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
     auto *search = qobject_cast<QLineEdit *>(focused());
@@ -725,7 +744,7 @@ TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
     navigator.pushNamed(QStringLiteral("/trainings"));
     QWidget *page = navigator.currentPage();
     ASSERT_NE(page, nullptr);
-    settle(100);
+    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
     page->setFocus();
     QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
     auto *search = qobject_cast<QLineEdit *>(focused());
@@ -733,7 +752,8 @@ TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
     typeInto(search, QStringLiteral("press"));
 
     QTest::keyClick(search, Qt::Key_Escape);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return !search->isVisible(); })) << "Escape left the search open";
+    nothingHappensFor(100);
     EXPECT_EQ(navigator.currentPage(), page) << "Escape closed the search only";
     EXPECT_FALSE(search->isVisible());
     ASSERT_NE(focused(), nullptr);

@@ -16,6 +16,8 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/focus_visibility.h"
+#include "support/warning_catcher.h"
+#include "ui/finished_replies.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/draggable_sheet.h"
@@ -137,7 +139,8 @@ protected:
         for (DraggableSheet *sheet : window.findChildren<DraggableSheet *>())
             delete sheet;
         delete nav;
-        settle(20);
+        // The closed dialogs are gone before the session they speak of.
+        EXPECT_TRUE(waitUntil([this] { return window.findChildren<AppDialog *>().isEmpty(); }));
         http::setDefaultReplyLimit(30s);
         globalToken.clear();
         globalCurrentUser = User();
@@ -151,6 +154,12 @@ protected:
         row->show();
         EXPECT_TRUE(waitUntil([row] { return !row->isLoading(); }));
         return row;
+    }
+
+    // Whether the server has received at least n requests.
+    bool requestsArrived(std::size_t n)
+    {
+        return waitUntil([this, n] { return server.requests().size() >= n; });
     }
 
     AppDialog *dialog(const char *name) const
@@ -220,32 +229,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LiftedWeightsTest, LateReplyForAnotherExerciseIsDropped)
 {
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, Canned{200, list({entry("5", "80.0", "5")}), "application/json", 400});
     server.queue(kLog2, 200, list({entry("9", "20.0", "12")}));
     auto *row = new LiftedWeightsRow(1, page);
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(requestsArrived(1));
     row->setExerciseId(2);
     ASSERT_TRUE(waitUntil([row] { return !row->isLoading(); }));
     EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
     // The slow reply for exercise 1 arrives and changes nothing.
-    ASSERT_TRUE(server.waitForRequests(2));
-    settle(600);
+    ASSERT_TRUE(requestsArrived(2));
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; })) << replies.count();
     EXPECT_EQ(row->exerciseId(), 2);
     EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
+    EXPECT_FALSE(row->isLoading());
     // The same id again does not reload.
     row->setExerciseId(2);
-    settle(50);
+    nothingHappensFor(100);
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
 TEST_F(LiftedWeightsTest, RowGoneBeforeItsReplyIsHarmless)
 {
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, Canned{200, list({entry("5", "80.0", "5")}), "application/json", 200});
     auto *row = new LiftedWeightsRow(1, page);
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(requestsArrived(1));
     delete row;
-    settle(400);
-    SUCCEED();
+    WarningCatcher warnings;
+    // The reply comes for the row that is gone and is dropped without a word.
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 1; })) << replies.count();
+    EXPECT_TRUE(WarningCatcher::caught().isEmpty()) << WarningCatcher::caught().join(u'\n').toStdString();
+    EXPECT_TRUE(page->findChildren<LiftedWeightsRow *>().isEmpty());
+    EXPECT_EQ(nav->currentPage(), page);
+    EXPECT_EQ(server.requests().size(), 1u);
 }
 
 // ---- Saving -----------------------------------------------------------------------------------------------
@@ -332,7 +349,8 @@ TEST_P(InvalidInput, NeverReachesTheBackend)
     sheet->weightField()->setText(c.weight);
     sheet->repsField()->setText(c.reps);
     tap(sheet->saveButton());
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->bannerMessage().isEmpty(); }));
+    nothingHappensFor(100);
     EXPECT_EQ(sheet->bannerMessage(), S::current().messageGeneralError());
     EXPECT_FALSE(sheet->bannerSuccess());
     EXPECT_FALSE(sheet->isSaving());
@@ -391,7 +409,7 @@ TEST_P(SaveOutcome, BannerFieldsAndDialog)
     EXPECT_TRUE(sheet->isSaving());
     EXPECT_FALSE(sheet->saveButton()->isEnabled());
     tap(sheet->saveButton()); // a second press while saving sends nothing
-    ASSERT_TRUE(waitUntil([&] { return !sheet->isSaving(); }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return !sheet->isSaving(); }));
     EXPECT_EQ(server.count(kSave), 1);
     EXPECT_EQ(sheet->bannerMessage(), (S::current().*c.banner)());
     EXPECT_EQ(sheet->bannerSuccess(), c.success);
@@ -422,7 +440,7 @@ TEST_F(LiftedWeightsTest, RowGetsTheSavedListAfterTheSheetCloses)
     typeInto(sheet->weightField(), QStringLiteral("60"));
     typeInto(sheet->repsField(), QStringLiteral("5"));
     tap(sheet->saveButton());
-    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(requestsArrived(2));
     delete window.findChild<DraggableSheet *>();
     ASSERT_TRUE(waitUntil([row] { return !row->lastWeightText().isEmpty(); }));
     EXPECT_EQ(row->lastWeightText(), QStringLiteral("60.0 kg (x5)"));
@@ -452,7 +470,7 @@ TEST_F(LiftedWeightsTest, TheKeysStayInTheSheetThroughASaveAndItsDialog)
     // The program follows the keys' use, as it does from its start.
     installFocusVisibility();
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     LiftedWeightsRow *row = loadedRow();
     LiftedWeightsSheet *body = row->showLiftedWeightsDialog();
     ASSERT_NE(body, nullptr);
@@ -485,7 +503,7 @@ TEST_F(LiftedWeightsTest, TheKeysStayInTheSheetThroughASaveAndItsDialog)
     ASSERT_TRUE(waitUntil([this] { return dialog("newRecordDialog") == nullptr; }));
     // The window comes back to the front, as the window manager brings it.
     window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
     ASSERT_TRUE(keysInSheet()) << "after the dialog the keys are on " << focusName();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
@@ -522,7 +540,8 @@ TEST_F(DeleteTest, CancelSendsNothing)
 {
     LiftedWeightsSheet *sheet = openWith(list({entry("5", "80.0", "5")}));
     deleteAndAnswer(sheet, 0, false);
-    settle(50);
+    ASSERT_TRUE(waitUntil([this] { return dialog("deleteLiftedWeightDialog") == nullptr; }));
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kDelete5), 0);
     ASSERT_NE(sheet->deleteButton(0), nullptr);
     EXPECT_TRUE(sheet->deleteButton(0)->isEnabled());
@@ -556,7 +575,7 @@ TEST_F(DeleteTest, FailuresKeepTheEntryAndFreeItsButton)
         LiftedWeightsSheet *sheet = openWith(list({entry("5", "80.0", "5")}));
         server.queue(kDelete5, reply);
         deleteAndAnswer(sheet, 0, true);
-        ASSERT_TRUE(waitUntil([&] { return !sheet->bannerMessage().isEmpty(); }, 3000));
+        ASSERT_TRUE(waitUntil([&] { return !sheet->bannerMessage().isEmpty(); }));
         EXPECT_EQ(sheet->bannerMessage(), S::current().messageRecordDeletedError());
         EXPECT_FALSE(sheet->bannerSuccess());
         EXPECT_EQ(sheet->entries().size(), 1u);
@@ -576,7 +595,8 @@ TEST_P(UnreadableId, NeverSendsADelete)
     LiftedWeightsSheet *sheet = openWith(bad);
     ASSERT_EQ(sheet->entries().size(), 1u);
     tap(sheet->deleteButton(0));
-    settle(100);
+    ASSERT_TRUE(waitUntil([&] { return !sheet->bannerMessage().isEmpty(); }));
+    nothingHappensFor(100);
     EXPECT_EQ(dialog("deleteLiftedWeightDialog"), nullptr);
     EXPECT_EQ(sheet->bannerMessage(), S::current().messageRecordDeletedError());
     for (const auto &r : server.requests())
@@ -660,7 +680,7 @@ TEST_F(LiftedWeightsTest, RankingFailures)
     // No answer: the error view, whose Close closes the sheet.
     server.queue(kTop1, Canned{200, "{}", "application/json", 6000});
     LiftedWeightsRankingSheet *silent = row->showRankingDialog();
-    ASSERT_TRUE(waitUntil([silent] { return silent->shows() == LiftedWeightsRankingSheet::Shows::Error; }, 5000));
+    ASSERT_TRUE(waitUntil([silent] { return silent->shows() == LiftedWeightsRankingSheet::Shows::Error; }));
     QPointer<DraggableSheet> overlay = window.findChild<DraggableSheet *>();
     tap(silent->findChild<QPushButton *>(QStringLiteral("rankingClose")));
     EXPECT_TRUE(waitUntil([overlay] { return overlay.isNull(); }));
@@ -668,13 +688,20 @@ TEST_F(LiftedWeightsTest, RankingFailures)
 
 TEST_F(LiftedWeightsTest, SheetGoneBeforeTheRankingArrivesIsHarmless)
 {
+    FinishedReplies replies{server.baseUrl()};
     server.queue(kLog1, 200, "[]");
     server.queue(kTop1, Canned{200, R"({"men":[],"women":[]})", "application/json", 200});
     loadedRow()->showRankingDialog();
-    ASSERT_TRUE(server.waitForRequests(2));
+    ASSERT_TRUE(requestsArrived(2));
     delete window.findChild<DraggableSheet *>();
-    settle(400);
-    SUCCEED();
+    WarningCatcher warnings;
+    // The ranking comes for the sheet that is gone: nothing opens again.
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; })) << replies.count();
+    EXPECT_TRUE(WarningCatcher::caught().isEmpty()) << WarningCatcher::caught().join(u'\n').toStdString();
+    EXPECT_EQ(window.findChild<DraggableSheet *>(), nullptr);
+    EXPECT_TRUE(window.findChildren<LiftedWeightsRankingSheet *>().isEmpty());
+    EXPECT_EQ(nav->currentPage(), page);
+    EXPECT_EQ(server.requests().size(), 2u);
 }
 
 } // namespace

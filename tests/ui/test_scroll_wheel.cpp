@@ -106,7 +106,7 @@ protected:
         showNavigator(480);
         // Low enough that every form scrolls.
         nav.resize(480, 420);
-        settle(20);
+        ASSERT_TRUE(waitUntil([this] { return nav.currentPage() && nav.currentPage()->height() == 420; }));
     }
 
     // Opens the editor, in edit mode when asked; returns the widget to
@@ -130,8 +130,14 @@ protected:
             shownIndex = [page] { return page->meals()->currentPage(); };
             typeBox = page->typeField();
         }
-        settle(50);
-        return c.target == Target::Tabs ? static_cast<QWidget *>(tabs) : typeBox;
+        QWidget *target = c.target == Target::Tabs ? static_cast<QWidget *>(tabs) : typeBox;
+        // Shown and laid out: the form is taller than the view.
+        EXPECT_TRUE(waitUntil([&] {
+            auto *scroll = editor->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
+            return nav.currentPage() == editor && target->isVisible() && editor->isEditing() == c.editing && scroll &&
+                   scroll->verticalScrollBar()->maximum() > 0;
+        }));
+        return target;
     }
 
     QPointer<EditorPage> editor;
@@ -159,7 +165,10 @@ TEST_P(ScrollWheelTest, TheWheelScrollsThePageAndKeepsTheChoice)
     auto *scroll = editor->findChild<QScrollArea *>(QStringLiteral("editorScroll"));
     ASSERT_NE(scroll, nullptr);
     scroll->ensureWidgetVisible(target);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] {
+        const QRect at(target->mapTo(scroll->viewport(), QPoint(0, 0)), target->size());
+        return scroll->viewport()->rect().contains(at);
+    })) << "the target never came into view";
     QScrollBar *bar = scroll->verticalScrollBar();
     const int top = bar->value();
     ASSERT_LT(top, bar->maximum()) << "the page has room to scroll down";

@@ -29,6 +29,9 @@
 
 #include <QCoro/QCoroTimer>
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace test_shared_widgets {
 
 using namespace trevalo;
@@ -85,7 +88,7 @@ TEST_F(SharedWidgetTest, SnackMessagesQueueAndEachStaysThreeSecondsOrUntilClosed
 
     QElapsedTimer shown;
     shown.start();
-    ASSERT_TRUE(waitUntil([&] { return area->currentMessage().isEmpty(); }, 5000));
+    ASSERT_TRUE(waitUntil([&] { return area->currentMessage().isEmpty(); }));
     EXPECT_GE(shown.elapsed(), 2900);
     EXPECT_FALSE(area->isVisible());
 }
@@ -97,10 +100,11 @@ TEST_F(SharedWidgetTest, ALongSnackMessageWrapsLeftOfTheCloseButtonAsPlainText)
     showCustomSnackBar(text);
     QFrame *notice = frame->messenger()->currentNotice();
     ASSERT_NE(notice, nullptr);
-    settle(20);
     auto *label = notice->findChild<QLabel *>(QStringLiteral("snackBarText"));
     auto *close = notice->findChild<QToolButton *>(QStringLiteral("snackBarClose"));
     ASSERT_TRUE(label && close);
+    // Laid out once shown.
+    ASSERT_TRUE(waitUntil([&] { return label->height() > 2 * label->fontMetrics().height(); })) << "it never wraps";
     EXPECT_EQ(label->text(), text);
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
     EXPECT_TRUE(label->wordWrap());
@@ -120,7 +124,7 @@ TEST_F(SharedWidgetTest, TheProgressDialogRefusesEscapeAndClosingAndGoesWithItsG
         EXPECT_TRUE(dialog->isModal());
         pressEscape(dialog);
         dialog->close();
-        settle(20);
+        nothingHappensFor(100);
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
@@ -193,7 +197,11 @@ TEST_F(SharedWidgetTest, ToggleButtonsShareTheWidthAndReportEveryPress)
     group->resize(310, group->sizeHint().height());
     form.show();
     group->show();
-    settle(20);
+    const auto shared = [group] {
+        const QList<QPushButton *> buttons = group->buttons();
+        return std::all_of(buttons.begin(), buttons.end(), [](const QPushButton *b) { return b->width() == 100; });
+    };
+    EXPECT_TRUE(waitUntil(shared));
     for (QPushButton *button : group->buttons())
         EXPECT_EQ(button->width(), 100);
     EXPECT_EQ(group->buttons().first()->height(), 56);
@@ -215,10 +223,11 @@ TEST_F(SharedWidgetTest, AToggleWordWiderThanItsButtonIsElidedNotClipped)
         QStringLiteral("Level"));
     group->resize(200, group->sizeHint().height());
     form.show();
-    settle(20);
     QPushButton *last = group->buttons().at(2);
     QLabel *text = last->findChild<QLabel *>();
     ASSERT_NE(text, nullptr);
+    // Elided once laid out at its width.
+    EXPECT_TRUE(waitUntil([text] { return text->text().endsWith(QChar(0x2026)); }));
     for (const QString &line : text->text().split(u'\n'))
         EXPECT_LE(text->fontMetrics().horizontalAdvance(line), text->contentsRect().width()) << line.toStdString();
     EXPECT_TRUE(text->text().startsWith(u'(')) << text->text().toStdString();
@@ -300,10 +309,13 @@ TEST_F(SharedWidgetTest, TheCardListIsAtMost800WideAndCentred)
         FAQPage page;
         page.resize(width, 700);
         page.show();
-        settle(20);
         QWidget *list = page.list();
-        const int viewport = static_cast<QScrollArea *>(page.body())->viewport()->width();
-        EXPECT_EQ(list->width(), std::min(800, viewport)) << width;
+        const auto viewport = [&page] { return static_cast<QScrollArea *>(page.body())->viewport()->width(); };
+        const auto centred = [&] {
+            return std::abs(list->mapTo(&page, list->rect().center()).x() - page.width() / 2) <= 8;
+        };
+        EXPECT_TRUE(waitUntil([&] { return list->width() == std::min(800, viewport()) && centred(); }));
+        EXPECT_EQ(list->width(), std::min(800, viewport())) << width;
         const QPoint centre = list->mapTo(&page, list->rect().center());
         EXPECT_NEAR(centre.x(), page.width() / 2, 8) << width;
     }
@@ -346,7 +358,8 @@ TEST_F(SharedWidgetTest, BothThemesStyleEveryWidgetKindWithoutStyleSheetErrors)
                                                            new QProgressBar, tabs, new QToolButton})
             layout->addWidget(w);
         host.show();
-        settle(20);
+        // What the styles report, they report while shown.
+        nothingHappensFor(50);
         host.grab();
     }
     qInstallMessageHandler(previous);

@@ -118,7 +118,7 @@ public:
     {
         Page *page = open<Page>(std::forward<Args>(args)...);
         page->editButton()->click();
-        settle(20);
+        EXPECT_TRUE(waitUntil([page] { return page->isEditing(); }));
         return page;
     }
 

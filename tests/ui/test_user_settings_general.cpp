@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QToolButton>
 
 #include <QCoro/QCoroTimer>
@@ -36,25 +37,34 @@ namespace {
 const QByteArray kExercises = "/wp-json/custom/v1/exercises";
 const QByteArray kFoods = "/wp-json/custom/v1/foods";
 
-// Answers "<to>:<text>"; a translation into a language listed in slow takes
-// that long.
+// How long a translation into a language takes (5 ms unless listed), and
+// how many translations started and ended.
+struct TranslatorState {
+    std::map<QString, int> slow;
+    int started = 0;
+    int ended = 0;
+};
+
+// Answers "<to>:<text>".
 class PrefixTranslator final : public Translator {
 public:
-    explicit PrefixTranslator(std::shared_ptr<std::map<QString, int>> slow) : slow_(std::move(slow)) {}
+    explicit PrefixTranslator(std::shared_ptr<TranslatorState> state) : state_(std::move(state)) {}
 
     QCoro::Task<Translations> translate(QStringList texts, QString, QString to) override
     {
-        auto slow = slow_;
-        const auto it = slow->find(to);
-        co_await QCoro::sleepFor(std::chrono::milliseconds(it == slow->end() ? 5 : it->second));
+        auto state = state_;
+        ++state->started;
+        const auto it = state->slow.find(to);
+        co_await QCoro::sleepFor(std::chrono::milliseconds(it == state->slow.end() ? 5 : it->second));
         Translations out;
         for (const QString &text : texts)
             out.push_back(to + u':' + text);
+        ++state->ended;
         co_return out;
     }
 
 private:
-    std::shared_ptr<std::map<QString, int>> slow_;
+    std::shared_ptr<TranslatorState> state_;
 };
 
 QByteArray exercises(const char *title)
@@ -90,8 +100,8 @@ protected:
     void SetUp() override
     {
         FrameTest::SetUp();
-        slow = std::make_shared<std::map<QString, int>>();
-        setTranslator(std::make_unique<PrefixTranslator>(slow));
+        translations = std::make_shared<TranslatorState>();
+        setTranslator(std::make_unique<PrefixTranslator>(translations));
         runTask(UserPreferences().setThemeApp(false));
         globalToken = QStringLiteral("tok-123");
         globalCurrentUser.userUsername = QStringLiteral("ana");
@@ -106,27 +116,32 @@ protected:
         server.route(kFoods, 200, foods("Miel"));
         fakes.connectivity->connected = false; // the start-up itself is beside the point
         makeFrame({420, 1000});
-        ASSERT_TRUE(waitUntil([&] { return frame->isLookApplied() && !theme().isDarkMode(); }));
-        settle(50); // the stored language loaded too
+        // The stored language is loaded once the frame's event loop runs.
+        QSignalSpy languageLoaded(&language(), &LanguageProvider::changed);
+        ASSERT_TRUE(waitUntil([&] { return frame->isLookApplied() && !theme().isDarkMode() && !languageLoaded.isEmpty(); }));
         // After the frame, which routes the snack messages to itself.
         setSnackSink([this](const QString &message) { snacks.push_back(message); });
     }
 
     void TearDown() override
     {
-        settle(50);
+        // Nothing this test started still writes the catalogues.
+        EXPECT_TRUE(waitUntil([&] { return !globalLoadingExercises && !globalLoadingFoods && downloadsEnded(); }));
         setSnackSink({});
         FrameTest::TearDown();
     }
 
     ThemeProvider &theme() { return *frame->themeProvider(); }
+    // Every catalogue download started has passed its translation, the last
+    // thing it waits for.
+    bool downloadsEnded() const { return translations->ended == translations->started; }
     LanguageProvider &language() { return *frame->languageProvider(); }
 
     UserSettingsGeneral *open()
     {
         auto *page = new UserSettingsGeneral;
         navigator().push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return navigator().currentPage() == page && page->isVisible(); }));
         return page;
     }
 
@@ -169,7 +184,7 @@ protected:
         Q_EMIT page->dateCombo()->activated(index);
     }
 
-    std::shared_ptr<std::map<QString, int>> slow;
+    std::shared_ptr<TranslatorState> translations;
     std::vector<QString> snacks;
 };
 
@@ -294,13 +309,16 @@ TEST_F(GeneralPageTest, ViewModeIgnoresEveryPress)
 TEST_F(GeneralPageTest, ThemeChoiceAppliesAtOnceAndIsNeverSent)
 {
     UserSettingsGeneral *page = openEditing();
+    QSignalSpy themeChanges(&theme(), &ThemeProvider::changed);
     page->themeGroup()->buttons().at(0)->click();
-    settle(20);
+    nothingHappensFor(100);
     EXPECT_FALSE(theme().isDarkMode()) << "the mode in force changes nothing";
+    EXPECT_TRUE(themeChanges.isEmpty());
 
     page->themeGroup()->buttons().at(1)->click();
     EXPECT_TRUE(theme().isDarkMode()) << "before anything is saved";
-    settle(50);
+    // The holder notifies once the choice is stored.
+    ASSERT_TRUE(waitUntil([&] { return themeChanges.size() == 1; }));
     EXPECT_EQ(runTask(UserPreferences().getThemeApp()), std::optional(true));
     EXPECT_EQ(page->themeGroup()->selection(), (QList<bool>{false, true}));
 
@@ -352,9 +370,8 @@ TEST_F(GeneralPageTest, DiscardRestoresThemeAndLanguageAndDownloadsInTheRestored
     EXPECT_EQ(exerciseTitles(), QStringList{"en:Plancha"});
     EXPECT_EQ(foodTitles(), QStringList{"en:Miel"});
     EXPECT_EQ(server.count(kUpdate), 0);
-    settle(50);
-    EXPECT_EQ(runTask(UserPreferences().getThemeApp()), std::optional(false));
-    EXPECT_EQ(runTask(UserPreferences().getLanguage()), std::optional(QStringLiteral("en")));
+    EXPECT_TRUE(waitUntil([] { return runTask(UserPreferences().getThemeApp()) == std::optional(false); }));
+    EXPECT_TRUE(waitUntil([] { return runTask(UserPreferences().getLanguage()) == std::optional(QStringLiteral("en")); }));
 }
 
 TEST_F(GeneralPageTest, DiscardWithoutThemeOrLanguageChangeSwitchesAndDownloadsNothing)
@@ -365,7 +382,7 @@ TEST_F(GeneralPageTest, DiscardWithoutThemeOrLanguageChangeSwitchesAndDownloadsN
     QObject::connect(&theme(), &ThemeProvider::changed, [&] { ++themeChanges; });
     QObject::connect(&language(), &LanguageProvider::changed, [&] { ++languageChanges; });
     discard(page);
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(page->startDayOfWeek(), QStringLiteral("Lunes"));
     EXPECT_EQ(themeChanges, 0);
     EXPECT_EQ(languageChanges, 0);
@@ -394,12 +411,12 @@ TEST_P(GeneralPageSupersedeTest, OnlyTheDownloadForTheLanguageInForceFillsTheCat
     } else {
         server.route(kExercises, 200, exercises("Viejo"));
         server.route(kFoods, 200, foods("Viejo"));
-        (*slow)[QStringLiteral("es")] = 600;
+        translations->slow[QStringLiteral("es")] = 600;
     }
     page->languageSelector()->choose(QStringLiteral("es"));
     ASSERT_TRUE(waitUntil([&] { return server.count(kExercises) == 1 && server.count(kFoods) == 1; }));
-    if (!c.replyLast)
-        settle(100); // the replies are in, their translations still run
+    if (!c.replyLast) // the replies are in, their translations still run
+        ASSERT_TRUE(waitUntil([&] { return translations->started == 2; }));
     server.route(kExercises, 200, exercises("Nuevo"));
     server.route(kFoods, 200, foods("Nuevo"));
 
@@ -411,7 +428,7 @@ TEST_P(GeneralPageSupersedeTest, OnlyTheDownloadForTheLanguageInForceFillsTheCat
     EXPECT_EQ(language().currentLanguage(), c.throughSelector ? QStringLiteral("fr") : QStringLiteral("en"));
     ASSERT_TRUE(waitUntil([&] { return server.count(kExercises) == 2 && server.count(kFoods) == 2; }));
     // Until the abandoned downloads have ended too.
-    settle(900);
+    ASSERT_TRUE(waitUntil([&] { return translations->started == 4 && downloadsEnded(); }));
     EXPECT_EQ(exerciseTitles(), QStringList{expected});
     EXPECT_EQ(foodTitles(), QStringList{expected});
     EXPECT_FALSE(globalLoadingExercises);
@@ -469,15 +486,14 @@ TEST_F(GeneralPageTest, SidePanelEntryPushesThePage)
 {
     auto *host = new QWidget;
     navigator().push(host);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return navigator().currentPage() == host && host->isVisible(); }));
     auto *panel = new SidePanel(host);
     panel->open();
     auto *entry = panel->findChild<QPushButton *>(QStringLiteral("panelGeneral"));
     ASSERT_NE(entry, nullptr);
     entry->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<UserSettingsGeneral *>(navigator().currentPage()) != nullptr; }));
     auto *page = qobject_cast<UserSettingsGeneral *>(navigator().currentPage());
-    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
     EXPECT_FALSE(page->isEditing());
 }

@@ -42,7 +42,7 @@ protected:
     {
         auto *page = new UserSettingsTrainingPlan;
         nav.push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == page && page->isVisible(); }));
         return page;
     }
 
@@ -197,15 +197,14 @@ TEST_F(PlanPageTest, SidePanelEntryPushesThePage)
 {
     auto *host = new QWidget;
     nav.push(host);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == host && host->isVisible(); }));
     auto *panel = new SidePanel(host);
     panel->open();
     auto *entry = panel->findChild<QPushButton *>(QStringLiteral("panelPlan"));
     ASSERT_NE(entry, nullptr);
     entry->click();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return qobject_cast<UserSettingsTrainingPlan *>(nav.currentPage()) != nullptr; }));
     auto *page = qobject_cast<UserSettingsTrainingPlan *>(nav.currentPage());
-    ASSERT_NE(page, nullptr);
     EXPECT_TRUE(page->isVisible());
 }
 
@@ -223,7 +222,10 @@ TEST_F(PlanPageTest, FormIsCentredAtMost800WideAndTheGridFollowsItsWidth)
         SCOPED_TRACE(c.window);
         // Tall enough for no scroll bar to take width.
         nav.resize(c.window, 2000);
-        settle(30);
+        // Laid out anew at that width.
+        EXPECT_TRUE(waitUntil([&] {
+            return form->width() == c.formWidth && page->equipment()->grid()->columns() == c.columns;
+        }));
         const QWidget *content = form->parentWidget();
         EXPECT_EQ(form->width(), c.formWidth);
         EXPECT_NEAR(form->x(), (content->width() - form->width()) / 2, 1);

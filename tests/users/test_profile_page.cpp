@@ -8,6 +8,7 @@
 #include "routes/navigator.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
+#include "ui/finished_replies.h"
 #include "ui/frame_support.h"
 #include "widget/kit/user_spinner_menu.h"
 
@@ -158,13 +159,15 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // No answer of this test is still on its way.
+        EXPECT_TRUE(waitUntil([this] { return replies.count() >= int(server.requests().size()); }));
         globalCurrentUser = savedUser;
         if (saved)
             setAppConfig(*saved);
     }
 
     RecordingServer server;
+    FinishedReplies replies{server.baseUrl()};
     Navigator navigator;
     std::optional<AppConfig> saved;
     User savedUser;
@@ -177,13 +180,14 @@ TEST_F(ProfileLoads, TheNewestLoadWinsOverAnOlderLateOne)
     server.reply(200, userReply("ana", "new"));
     auto *page = new UserProfilePage(QStringLiteral("ana"));
     navigator.push(page);
-    ASSERT_TRUE(server.waitForRequests(1));
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == 1; }));
     runTask(page->loadUserData());
     ASSERT_FALSE(page->isLoading());
     ASSERT_TRUE(page->user());
     EXPECT_EQ(page->user()->userDescription, QStringLiteral("new"));
 
-    settle(1100);
+    // The late answer comes and is dropped.
+    ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; }));
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->user()->userDescription, QStringLiteral("new"));
     EXPECT_EQ(page->title(), QStringLiteral("ana"));
@@ -197,7 +201,7 @@ TEST_F(ProfileLoads, RequestWithNoAnswerEndsInTheErrorView)
     server.setDefaultReply(RecordingServer::CannedReply{200, userReply("ana", "late"), "application/json", 5000});
     auto *page = new UserProfilePage(QStringLiteral("ana"));
     navigator.push(page);
-    EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }, 3000));
+    EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(page->hasError());
     EXPECT_EQ(page->title(), QStringLiteral("ana"));
 }
@@ -210,12 +214,12 @@ TEST_F(ProfileLoads, MenuTakesHalfTheWindowHeightOnceLoadedAndFollowsTheWidth)
     server.reply(200, userReply("ana", "about me"));
     auto *page = new UserProfilePage(QStringLiteral("ana"));
     navigator.push(page);
-    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->menu(); }, 3000));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->menu(); }));
+    EXPECT_TRUE(waitUntil([&] { return page->menu()->size() == QSize(350, 350); }));
     EXPECT_EQ(page->menu()->size(), QSize(350, 350));
 
     navigator.resize(300, 700);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return page->menu()->width() == page->width() - 32; }));
     EXPECT_EQ(page->menu()->width(), page->width() - 32);
     EXPECT_EQ(page->menu()->height(), page->menu()->width());
 }
