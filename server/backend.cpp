@@ -195,7 +195,9 @@ quint16 Backend::start()
         });
         translations_ = std::make_unique<TranslationEngine>(
             TranslationEngine::Options{.modesDir = settings_.translationModesDir,
-                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount(), 1, 4)},
+                                       .pipesPerTarget = std::clamp(QThread::idealThreadCount(), 1, 4),
+                                       .replyLimit = std::chrono::seconds(settings_.translationReplySeconds),
+                                       .stallLimit = std::chrono::seconds(settings_.translationStallSeconds)},
             keptTranslations_.get(), &translationMemory_);
         translations_->preload();
         if (!scalar(db_, QStringLiteral("SELECT value FROM meta WHERE key = 'seeded'")).isValid()) {

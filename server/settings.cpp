@@ -65,6 +65,10 @@ ServerSettings loadSettings(const QString &path)
     settings.translationsKeptPerUser =
         number("translation/kept_per_user", settings.translationsKeptPerUser, 1, 10000000);
     settings.translationsKept = number("translation/kept_for_users", settings.translationsKept, 1, 100000000);
+    settings.translationReplySeconds =
+        number("translation/reply_limit_seconds", settings.translationReplySeconds, 1, 3600);
+    settings.translationStallSeconds =
+        number("translation/stall_limit_seconds", settings.translationStallSeconds, 1, 3600);
 
     // Sign-in failures share one window; so do the reset limits.
     const qint64 signInWindow = number("limits/sign_in_window_seconds", settings.signInPerAccount.windowSeconds, 1, 7 * kDay);

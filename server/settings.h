@@ -33,6 +33,10 @@ struct ServerSettings {
     // texts), per user and in all.
     qint64 translationsKeptPerUser = 2000;
     qint64 translationsKept = 50000;
+    // How long a translation waits for the engine in all, and for a pipeline
+    // that answers no text before it counts as stuck.
+    qint64 translationReplySeconds = 20;
+    qint64 translationStallSeconds = 5;
 
     // Limits per time window ([limits]). Sign-in: failed attempts. The
     // "per account" and "per address" limits count one client's attempts.

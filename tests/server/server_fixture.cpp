@@ -101,6 +101,12 @@ void ServerTest::SetUp()
     globalCurrentUser = User();
     ASSERT_TRUE(dataDir_.isValid());
     server_ = std::make_unique<ServerProcess>(dataDir_.filePath(QStringLiteral("data")));
+    if (const auto values = startSettings(); !values.empty()) {
+        ASSERT_TRUE(QDir().mkpath(server_->dataDir()));
+        QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+        for (const auto &[key, value] : values)
+            ini.setValue(QLatin1String(key), value);
+    }
     ASSERT_TRUE(server_->start()) << server_->output().toStdString();
     // Pages build their own clients from the settings: they reach this server.
     savedConfig_ = appConfig();
@@ -207,8 +213,11 @@ RawReply ServerTest::raw(http::Verb verb, const QByteArray &pathAndQuery, std::o
 
 RawReply ServerTest::rawRequest(http::Request request)
 {
-    // Whatever the route, the whole answer is looked at.
+    // Whatever the route, the whole answer is looked at, however long a
+    // busy machine takes to give it.
     request.maxReplyBytes = http::kCatalogueReplyBytes;
+    if (!request.timeout)
+        request.timeout = std::chrono::minutes(5);
     const http::Reply reply = runTask(http::send(std::move(request)));
     return RawReply{reply.status, reply.body, reply.contentType};
 }

@@ -78,6 +78,8 @@ class ServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Values written to server.ini before the server first starts.
+    virtual std::vector<std::pair<const char *, qint64>> startSettings() const { return {}; }
 
     WordpressConnection client() const { return WordpressConnection(server_->baseUrl()); }
     QString user(const QString &role) const;

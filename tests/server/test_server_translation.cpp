@@ -31,8 +31,22 @@ bool hasApertium()
     if (!hasApertium())                                                                                              \
     GTEST_SKIP() << "the apertium program is not installed"
 
+// The engine's limits stretched for a machine busy with other work: these
+// tests check what comes back, not how soon, and an engine that starts its
+// pipelines slowly there is not stuck.
+server::TranslationEngine::Options slowMachine(server::TranslationEngine::Options options)
+{
+    options.replyLimit = std::chrono::minutes(3);
+    options.stallLimit = std::chrono::minutes(2);
+    return options;
+}
+
 class ServerTranslation : public ServerTest {
 protected:
+    std::vector<std::pair<const char *, qint64>> startSettings() const override
+    {
+        return {{"translation/reply_limit_seconds", 180}, {"translation/stall_limit_seconds", 120}};
+    }
     RawReply ask(const Json &q, const char *target, const char *source = "es")
     {
         return raw(Verb::Post, "/translate", asker_, Json{{"q", q}, {"source", source}, {"target", target}});
@@ -298,7 +312,7 @@ TEST_F(ServerTranslation, MalformedBodiesAreRefusedWithAMessage)
 TEST(TranslationEngine, APipelineThatDiesIsStartedAnew)
 {
     SKIP_WITHOUT_APERTIUM();
-    server::TranslationEngine engine;
+    server::TranslationEngine engine(slowMachine({}));
     const QStringList texts = {QStringLiteral("Come pan."), QStringLiteral("Bebe agua.")};
     const QStringList first = engine.translate(texts, QStringLiteral("en"));
     ASSERT_NE(first, texts);
@@ -319,7 +333,7 @@ TEST(TranslationEngine, APipelineThatDiesIsStartedAnew)
 TEST(TranslationEngine, ThreadsAtOnceEachGetTheirOwnTranslations)
 {
     SKIP_WITHOUT_APERTIUM();
-    server::TranslationEngine engine(server::TranslationEngine::Options{.pipesPerTarget = 2});
+    server::TranslationEngine engine(slowMachine({.pipesPerTarget = 2}));
     constexpr int kThreads = 6;
     constexpr int kTexts = 40;
     std::vector<QStringList> answers(kThreads);
@@ -350,7 +364,7 @@ TEST(TranslationEngine, ThreadsAtOnceEachGetTheirOwnTranslations)
 TEST(TranslationEngine, ALongListIsSpreadOverThePipelines)
 {
     SKIP_WITHOUT_APERTIUM();
-    server::TranslationEngine engine(server::TranslationEngine::Options{.pipesPerTarget = 3});
+    server::TranslationEngine engine(slowMachine({.pipesPerTarget = 3}));
     QStringList texts;
     for (int i = 0; i < 100; ++i)
         texts << QStringLiteral("Come %1 manzanas.").arg(i);

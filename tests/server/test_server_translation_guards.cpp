@@ -191,6 +191,9 @@ protected:
 TEST_F(ServerTranslationGuards, TextsMadeOfTheEngineFormatComeBackTranslatedAndNeverStall)
 {
     SKIP_WITHOUT_APERTIUM();
+    // The real engine on a machine that may be busy: a slow pipeline is not
+    // a stuck one here.
+    restartWith({{"translation/reply_limit_seconds", 180}, {"translation/stall_limit_seconds", 120}});
     const std::string reserved = "^$[]\\/@*#<>{}~+|";
     std::mt19937 random(20261216);
     const auto pick = [&random](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };

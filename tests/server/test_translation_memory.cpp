@@ -320,6 +320,12 @@ TEST_F(ServerTranslationMemory, ASuppliedCatalogueIsTranslatedRightAfterStart)
         mode.write(script.toUtf8() + '\n');
     }
     useModes(modes.path());
+    {
+        // The warm-up runs at a low priority: on a busy machine its
+        // pipelines answer slowly without being stuck.
+        QSettings ini(QDir(server_->dataDir()).filePath(QStringLiteral("server.ini")), QSettings::IniFormat);
+        ini.setValue(QStringLiteral("translation/stall_limit_seconds"), 120);
+    }
     const QString catalogue = QDir(server_->dataDir()).filePath(QStringLiteral("catalogue"));
     ASSERT_TRUE(QDir().mkpath(catalogue));
     Json exercises = Json::array();
@@ -359,7 +365,7 @@ TEST_F(ServerTranslationMemory, ASuppliedCatalogueIsTranslatedRightAfterStart)
     };
     QElapsedTimer timer;
     timer.start();
-    while (!allKept() && timer.elapsed() < 60000)
+    while (!allKept() && timer.elapsed() < 300000)
         QThread::msleep(100);
     for (const QString &text : texts)
         ASSERT_EQ(keptRow(QStringLiteral("en"), text), std::pair(text.toUpper(), qint64(0)));

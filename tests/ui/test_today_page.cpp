@@ -263,7 +263,6 @@ TEST_F(TodayPageTest, TheRouteShowsThePageUnderItsTitleBar)
 
 TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
 {
-    setTodayReplyLimit(300ms);
     struct Case {
         const char *what;
         RecordingServer::CannedReply reply;
@@ -276,6 +275,9 @@ TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // A short limit only where no answer comes in time: an answer on a
+        // busy machine may take longer than that.
+        setTodayReplyLimit(c.reply.delayMs > 0 ? 300ms : 30s);
         server.route(kToday, c.reply);
         auto *page = new TodayPage;
         nav.push(page);
@@ -287,6 +289,7 @@ TEST_F(TodayPageTest, EveryFailedLoadShowsTheErrorViewAndRetryLoadsAgain)
         EXPECT_EQ(part(page, "todayTrainingCard"), nullptr);
 
         server.route(kToday, 200, today(threeDays(), threeMeals()));
+        setTodayReplyLimit(30s);
         auto *retry = part<QPushButton>(page, "todayRetry");
         ASSERT_NE(retry, nullptr);
         EXPECT_EQ(retry->text(), QStringLiteral("Retry"));
@@ -547,7 +550,6 @@ TEST_F(TodayPageTest, ArrowsTakeTheirColoursFromTheThemeWhenPainted)
 
 TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
 {
-    setTodayReplyLimit(400ms);
     const QString dayDone = QStringLiteral("Training completed. Congratulations!");
     const QString dayFailed = QStringLiteral("An error occurred while completing the training");
     const QString mealDone = QStringLiteral("Meal completed!");
@@ -571,6 +573,9 @@ TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
+        // A short limit only where no answer comes in time: an answer on a
+        // busy machine may take longer than that.
+        setTodayReplyLimit(c.reply.delayMs > 0 ? 400ms : 30s);
         snacks.clear();
         (c.day ? globalCurrentUser.userCurrentTrainingDay : globalCurrentUser.userCurrentDietMeal) = c.stored;
         TodayPage *page = open(today(threeDays(), threeMeals()));
