@@ -260,9 +260,11 @@ TEST_F(Catalogue, FailedFoodDownloadKeepsTheEarlierCatalogue)
         {"unreadable entry", {200, text(Json::array({foodEntry(3, "Sal", ""), Json{{"id", 4}, {"title", 5}}}))}, ""},
         {"no reply in time", {200, text(Json::array({foodEntry(3, "Sal", "")})), "application/json", 1500}, ""},
     };
-    setCatalogueReplyLimit(200ms);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        // A short limit only where no answer comes in time: an answer on a
+        // busy machine may take longer than that.
+        setCatalogueReplyLimit(c.reply.delayMs > 0 ? 200ms : 30s);
         keepEarlierFoods();
         server.reply(c.reply);
         try {

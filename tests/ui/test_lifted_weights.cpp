@@ -193,7 +193,9 @@ TEST_P(RowLoad, ShowsTheFirstEntryOrNothing)
 {
     const LoadCase &c = GetParam();
     globalCurrentUser.userUnitSystem = QString::fromLatin1(c.unitSystem);
-    http::setDefaultReplyLimit(300ms);
+    // A short limit only where no answer comes in time: an answer on a busy
+    // machine may take longer than that.
+    http::setDefaultReplyLimit(c.reply.delayMs > 0 ? 300ms : 30s);
     server.queue(kLog1, c.reply);
     auto *row = new LiftedWeightsRow(1, page);
     row->show();
@@ -397,11 +399,12 @@ class SaveOutcome : public LiftedWeightsTest, public ::testing::WithParamInterfa
 TEST_P(SaveOutcome, BannerFieldsAndDialog)
 {
     const OutcomeCase &c = GetParam();
-    http::setDefaultReplyLimit(300ms);
     server.queue(kLog1, 200, "[]");
     server.queue(kSave, c.reply);
     server.answer(kLog1, 200, list({entry("7", "60.0", "5")}));
     LiftedWeightsRow *row = loadedRow();
+    // A short limit only where no answer comes in time.
+    http::setDefaultReplyLimit(c.reply.delayMs > 0 ? 300ms : 30s);
     LiftedWeightsSheet *sheet = row->showLiftedWeightsDialog();
     typeInto(sheet->weightField(), QStringLiteral("60"));
     typeInto(sheet->repsField(), QStringLiteral("5"));
@@ -568,11 +571,13 @@ TEST_F(DeleteTest, ConfirmedDeleteReloadsSheetAndRow)
 
 TEST_F(DeleteTest, FailuresKeepTheEntryAndFreeItsButton)
 {
-    http::setDefaultReplyLimit(300ms);
     const Canned replies[] = {Canned{403, "{}"}, Canned{200, "{}", "application/json", 1500}};
     for (const Canned &reply : replies) {
         server.clear();
+        http::setDefaultReplyLimit(30s);
         LiftedWeightsSheet *sheet = openWith(list({entry("5", "80.0", "5")}));
+        // A short limit only where no answer comes in time.
+        http::setDefaultReplyLimit(reply.delayMs > 0 ? 300ms : 30s);
         server.queue(kDelete5, reply);
         deleteAndAnswer(sheet, 0, true);
         ASSERT_TRUE(waitUntil([&] { return !sheet->bannerMessage().isEmpty(); }));
@@ -663,9 +668,6 @@ TEST_F(LiftedWeightsTest, RankingListsBothSexesAndOpensProfiles)
 
 TEST_F(LiftedWeightsTest, RankingFailures)
 {
-    // Long enough for the refused reply on a busy machine, shorter than the
-    // reply that never comes in time.
-    http::setDefaultReplyLimit(1000ms);
     server.queue(kLog1, 200, "[]");
     LiftedWeightsRow *row = loadedRow();
 
@@ -678,6 +680,7 @@ TEST_F(LiftedWeightsTest, RankingFailures)
     delete window.findChild<DraggableSheet *>();
 
     // No answer: the error view, whose Close closes the sheet.
+    http::setDefaultReplyLimit(300ms);
     server.queue(kTop1, Canned{200, "{}", "application/json", 6000});
     LiftedWeightsRankingSheet *silent = row->showRankingDialog();
     ASSERT_TRUE(waitUntil([silent] { return silent->shows() == LiftedWeightsRankingSheet::Shows::Error; }));
