@@ -35,7 +35,7 @@ protected:
         window.resize(800, 1000);
         window.show();
         window.activateWindow();
-        waitUntil([&] { return window.isActiveWindow(); }, 2000);
+        ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
         page = new QWidget(&window);
         page->setGeometry(window.rect());
         search = new QLineEdit(page);
@@ -46,7 +46,7 @@ protected:
     {
         if (host)
             host->dismiss();
-        waitUntil([&] { return host.isNull(); }, 2000);
+        EXPECT_TRUE(waitUntil([&] { return host.isNull(); }));
         globalCurrentUser = User();
     }
 
@@ -60,7 +60,7 @@ protected:
         host = sheet->sheet();
     }
 
-    bool closed() { return waitUntil([&] { return host.isNull(); }, 2000); }
+    bool closed() { return waitUntil([&] { return host.isNull(); }); }
 
     QWidget window;
     QWidget *page = nullptr;
