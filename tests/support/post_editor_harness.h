@@ -79,6 +79,9 @@ protected:
         nav.resize(width, 900);
         nav.show();
         nav.push(new QWidget);
+        // On screen and active before a page goes on it: what the window
+        // system says later would move the keys.
+        EXPECT_TRUE(waitUntil([&] { return nav.isActiveWindow(); }));
     }
 
     // Pushes a new page built from `args`, waits until it shows and runs
