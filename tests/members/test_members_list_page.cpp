@@ -334,6 +334,15 @@ TEST_P(MemberCardLines, HoldTheWholeFontHeight)
     const MemberCard *card = page->cards().front();
     const QList<ElidedLabel *> lines = card->findChildren<ElidedLabel *>();
     ASSERT_EQ(lines.size(), 5);
+    // The layouts the theme's fonts asked for have run once every line fits.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(lines.begin(), lines.end(), [&](const ElidedLabel *line) {
+            const QRect box(line->mapTo(card, QPoint()), line->size());
+            return box.height() >= std::ceil(QFontMetricsF(line->font()).ascent() +
+                                             QFontMetricsF(line->font()).descent()) &&
+                   card->rect().contains(box);
+        });
+    }));
     for (const ElidedLabel *line : lines) {
         ASSERT_FALSE(line->text().isEmpty());
         const QFontMetricsF metrics(line->font());
