@@ -164,7 +164,7 @@ protected:
     {
         if (sheet)
             sheet->dismiss();
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return sheet.isNull(); }));
         setWallClock({});
         setSnackSink({});
         FrameTest::TearDown();
@@ -197,7 +197,7 @@ protected:
     }
 
     ConfirmDialog *question(const char *name) { return waitForQuestion(nav, name); }
-    bool dialogsClosed() { return waitForNoDialog(nav); }
+    bool dialogsClosed() { return waitForNoDialog(nav, 20000); }
     // The states the last request to the state route sent, as "user=state".
     QStringList sentStates() const
     {
@@ -300,7 +300,8 @@ TEST_P(EnrolledMarkTheme, TheMarkHasAtLeastThreeToOneAgainstTheHeaderBehindIt)
     QWidget *header = shown("activityHeader");
     QWidget *mark = shown("enrolledMark");
     ASSERT_TRUE(header && mark);
-    settle(20);
+    // What showing the sheet queued (its layouts among them) runs before the pixels are read.
+    QCoreApplication::sendPostedEvents();
 
     // The card alone, and the card with the mark on it.
     QImage card(header->size(), QImage::Format_RGB32);
@@ -552,7 +553,9 @@ TEST_P(EditorFromHeader, ReloadsWhenItClosesAndClosesTheSheetOnTrue)
     EXPECT_EQ(reloads, 0);
     nav.pop(row.result);
     ASSERT_TRUE(waitUntil([&] { return reloads == 1; }));
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] {
+        return nav.currentPage() == page && (!row.sheetStays || (sheet && sheet->isVisible()));
+    }));
     EXPECT_EQ(nav.currentPage(), page);
     if (row.sheetStays) {
         ASSERT_TRUE(sheet);

@@ -13,6 +13,7 @@
 #include "page/activities/activity_week_strip.h"
 #include "support/activity_samples.h"
 #include "support/post_list_harness.h"
+#include "support/warning_catcher.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/draggable_sheet.h"
@@ -362,7 +363,7 @@ TEST_F(ActivityListTest, TheArrowsTheKeysAndADragTurnTheWeekAndReload)
 
     navigator.activateWindow();
     page->setFocus();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
     QTest::keyClick(page, Qt::Key_Right);
     waitLoaded(page);
     EXPECT_EQ(page->selectedDate().date(), kToday);
@@ -435,14 +436,14 @@ TEST_P(ActivityLoadRace, OnlyTheLatestWeekIsShown)
     tap(page->nextButton());
     ASSERT_TRUE(server.waitForRequests(3));
 
-    // Until the latest reply is in, the spinner stays.
-    if (c.olderDelayMs < c.newerDelayMs) {
-        settle(c.olderDelayMs + 150);
-        EXPECT_TRUE(page->isLoading());
-        EXPECT_TRUE(page->activities().empty());
-    }
+    // Until the latest reply is in, the spinner stays: the first end of the
+    // loading already shows the latest week.
     waitLoaded(page);
-    settle(std::max(c.olderDelayMs, c.newerDelayMs) + 150);
+    EXPECT_EQ(page->selectedDate().date(), weekAfter);
+    EXPECT_EQ(namesOf(page->activities()), QStringList({"Semana dos"}));
+    // A reply still on its way changes nothing; the client cannot tell when it
+    // comes, so the test gives it time.
+    nothingHappensFor(std::max(c.olderDelayMs, c.newerDelayMs) + 150);
     EXPECT_FALSE(page->isLoading());
     EXPECT_EQ(page->selectedDate().date(), weekAfter);
     EXPECT_EQ(namesOf(page->activities()), QStringList({"Semana dos"}));
@@ -457,12 +458,21 @@ INSTANTIATE_TEST_SUITE_P(Loads, ActivityLoadRace,
 TEST_F(ActivityListTest, AReplyAfterThePageClosedIsDropped)
 {
     server.reply({200, weekReply({activityJson(1, "Tarde", day(kToday), "marta")}), {}, 300});
+    QWidget *root = navigator.currentPage();
     QPointer<ActivityList> page(new ActivityList(globalCurrentUser));
     pushed_.emplace_back(navigator.push(page));
     ASSERT_TRUE(server.waitForRequests(1));
+    WarningCatcher warnings;
     delete page.data();
-    settle(500);
-    EXPECT_TRUE(page.isNull());
+    ASSERT_TRUE(waitUntil([&] { return pushed_.back().isReady(); })) << "the route completes";
+    // The reply comes 300 ms after the request; the client cannot tell when.
+    nothingHappensFor(800);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.currentPage(), root);
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing asked again";
+    QStringList caught = warnings.caught();
+    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 
 TEST_F(ActivityListTest, AFailedLoadShowsAnEmptyWeek)
@@ -587,11 +597,10 @@ TEST_P(ActivityDayOpening, OpensOnTheDaysFirstActivity)
     const OpeningCase &c = GetParam();
     server.reply(200, weekReply(todays(c.times, kToday)));
     ActivityList *page = openCalendar(globalCurrentUser);
-    settle(20);
     if (c.first < 0)
         EXPECT_EQ(scrollOf(page)->verticalScrollBar()->value(), 0);
     else
-        EXPECT_TRUE(boxInView(page, c.first));
+        EXPECT_TRUE(waitUntil([&] { return boxInView(page, c.first); }));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -620,7 +629,7 @@ TEST_F(ActivityDayOpening, AnotherDayOpensOnItsFirstActivityAndAReloadStaysPut)
     const int scrolled = bar->value();
     page->reloadPosts();
     waitLoaded(page);
-    settle(20);
+    nothingHappensFor(50);
     EXPECT_EQ(bar->value(), scrolled);
 
     // The next week opens on its selected day's first activity again.
@@ -630,8 +639,7 @@ TEST_F(ActivityDayOpening, AnotherDayOpensOnItsFirstActivityAndAReloadStaysPut)
     server.setDefaultReply({200, weekReply(todays({{"19:00", "20:00"}}, kToday.addDays(7)))});
     page->nextWeek();
     waitLoaded(page);
-    settle(20);
-    EXPECT_TRUE(boxInView(page, 0));
+    EXPECT_TRUE(waitUntil([&] { return boxInView(page, 0); }));
 }
 
 // ---- the editor from a detail sheet ----
@@ -689,8 +697,9 @@ TEST_P(ActivityEditedFromTheSheet, ASavedCapacityShowsInTheSheetAndOnTheDay)
     // Back to the sheet: the calendar reloads its week.
     ASSERT_TRUE(runTask(navigator.maybePop()));
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == asked + 2 && !page->isLoading(); }));
-    settle(20);
-    ASSERT_TRUE(guard && guard->isVisible());
+    ASSERT_TRUE(waitUntil([&] {
+        return guard && guard->isVisible() && heading() == enrolled + QStringLiteral(" (0/12)");
+    }));
     EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/12)"));
     EXPECT_EQ(page->selectedDate().date(), kToday.addDays(1));
     ASSERT_EQ(page->timeline()->activities().size(), 1u);

@@ -483,7 +483,8 @@ TEST_P(ActivityLeaveTest, TheRouteEndsAsTheModeAndAnswerSay)
         *out = co_await n->push(p);
     };
     pushing(&nav, page, &result);
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == page && page->isVisible(); }));
+    QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
     QPointer<ActivityPage> guard(page);
     if (c.editing && !c.isNew)
         page->editButton()->click();
@@ -498,7 +499,7 @@ TEST_P(ActivityLeaveTest, TheRouteEndsAsTheModeAndAnswerSay)
     if (c.answer)
         answerQuestion(c.answer);
     if (!c.closes) {
-        settle(200);
+        nothingHappensFor(200);
         EXPECT_FALSE(result.has_value());
         EXPECT_EQ(nav.currentPage(), page);
         return;
@@ -523,7 +524,7 @@ TEST_F(ActivityPageTest, AFailedSaveFromTheQuestionKeepsThePage)
     startDetached(nav.maybePop(), "Going back");
     answerQuestion("confirmChangesYes");
     ASSERT_TRUE(waitUntil([&] { return dialog("confirmChangesDialog") == nullptr; }));
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(nav.currentPage(), page);
     EXPECT_TRUE(page->isEditing());
 }
@@ -536,6 +537,7 @@ TEST_F(ActivityPageTest, TheSubmitKeyWalksTheFieldsInOrder)
     ActivityForm *form = page->form();
     pickStart(page, QTime(8, 0));
     nav.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&nav, 20000));
     form->nameField()->setFocus();
     QTest::keyClick(form->nameField(), Qt::Key_Return);
     EXPECT_TRUE(form->descriptionField()->hasFocus());

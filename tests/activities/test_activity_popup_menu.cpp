@@ -99,7 +99,7 @@ protected:
         calendar = new QWidget;
         calendar->setObjectName(QStringLiteral("calendar"));
         nav.push(calendar);
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return nav.currentPage() == calendar && calendar->isVisible(); }));
     }
 
     void TearDown() override
@@ -117,7 +117,9 @@ protected:
         auto *menu = new ActivityPopupMenu(body, storedActivity(), false, [this] { ++reloads; }, body);
         column->addWidget(menu);
         sheet = openTitledSheet(calendar, QStringLiteral("Activity"), body, 16, 640);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
+        // What the sheet queued on opening (the keys to its first control) runs now.
+        QCoreApplication::sendPostedEvents();
         return menu;
     }
 
@@ -193,7 +195,7 @@ TEST_P(ActivityMenuCancelTest, CancellingLeavesEverythingOpen)
     menu->select(c.value);
     answer(c.question, "cancelButton");
     ASSERT_TRUE(waitUntil([&] { return noDialogs(); }));
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_FALSE(sheet.isNull());
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(nav.currentPage(), calendar);
@@ -252,7 +254,7 @@ TEST_F(ActivityMenuTest, CopySendsANewInactiveRecordAndClosesTheSheet)
     EXPECT_EQ(body["aforo"], 8);
     EXPECT_EQ(body["antelacion"], 12);
     EXPECT_TRUE(waitForSnack(S::current().messageRecordCreatedSuccess()));
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kNotify), 0) << "a copy tells no one";
 }
 
@@ -265,7 +267,7 @@ TEST_F(ActivityMenuTest, AFailedRemovalStillClosesTheSheetAndReloads)
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull() && reloads == 1; }));
     EXPECT_TRUE(waitForSnack(S::current().messageRecordDeletedError()));
     EXPECT_EQ(nav.currentPage(), calendar);
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.count(kNotify), 0);
 }
 

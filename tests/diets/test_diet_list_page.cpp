@@ -14,6 +14,7 @@
 #include "support/post_list_harness.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 
 #include <QLabel>
@@ -120,7 +121,7 @@ TYPED_TEST(PostListTest, AnEmptyListSaysSo)
 TYPED_TEST(PostListTest, OnePageEndsTheListWithoutAnotherRequest)
 {
     auto *page = this->openList();
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(this->server.requests().size(), 1u);
     EXPECT_EQ(page->list()->count(), 2);
     EXPECT_TRUE(showsText(page, QStringLiteral("No more posts to show")));
@@ -136,7 +137,7 @@ TYPED_TEST(PostListTest, LoadsSendTheFieldsSearch)
     const std::size_t before = this->server.requests().size();
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("legs"));
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(this->server.requests().size(), before) << "typing loads nothing";
     runTask(page->reload());
     EXPECT_EQ(this->server.last().requestLine(), this->request("?page=1&per_page=10&search=legs"))
@@ -222,11 +223,14 @@ TYPED_TEST(PostListTest, ALateReplyOfAnEarlierSearchIsDropped)
     auto *page = this->openList();
     this->server.reply({200, postsReply(100, 3, 3, 1, 1), "application/json; charset=UTF-8", 400});
     this->server.reply({200, postsReply(200, 1, 1, 1, 1)});
-    this->applySearch(page, QStringLiteral("old"));
+    // The older search as applying it runs it, held to know when its reply came.
+    page->search()->start();
+    page->search()->field()->setText(QStringLiteral("old"));
+    QCoro::Task<> older = page->reload();
     ASSERT_TRUE(this->server.waitForRequests(2));
     this->applySearch(page, QStringLiteral("new"));
     ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
-    settle(600); // the older reply has come and gone
+    runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), QList<qint64>{200});
     EXPECT_EQ(page->title(), QStringLiteral("%1 (1)").arg(QLatin1String(TypeParam::label)));
     EXPECT_EQ(page->listedSearch(), QStringLiteral("new"));
@@ -241,12 +245,12 @@ TYPED_TEST(PostListTest, ANextPageOfTheOldListDoesNotLandAfterARefresh)
     this->server.reply({200, postsReply(11, 10, 20, 2, 2), "application/json; charset=UTF-8", 400});
     this->server.reply({200, postsReply(300, 2, 2, 1, 1)});
     const std::size_t before = this->server.requests().size();
-    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // The next page as scrolling starts it, held to know when its reply came.
+    QCoro::Task<> older = page->list()->loadMore();
     ASSERT_TRUE(this->server.waitForRequests(before + 1));
     runTask(page->reload());
     ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
-    settle(600);
+    runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), (QList<qint64>{300, 301}));
     EXPECT_EQ(page->list()->currentPage(), 1);
     EXPECT_FALSE(page->list()->hasMore());
@@ -258,8 +262,9 @@ TYPED_TEST(PostListTest, TheAddButtonOpensTheEditorAndReloadsWhenItCloses)
     auto *page = this->openList();
     ASSERT_NE(page->addButton(), nullptr);
     page->addButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return this->navigator.currentPage() != page; }));
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] {
+        return this->navigator.currentPage() != page && this->navigator.currentPage()->isVisible();
+    }));
     const std::size_t before = this->server.requests().size();
     delete this->navigator.currentPage();
     const QByteArray reload = this->request("?page=1&per_page=10");
@@ -278,12 +283,20 @@ TYPED_TEST(PostListTest, TheAddButtonOpensTheEditorAndReloadsWhenItCloses)
 TYPED_TEST(PostListTest, APageClosedWhileLoadingIgnoresTheAnswer)
 {
     this->server.reply({200, postsReply(1, 2, 2, 1, 1), "application/json; charset=UTF-8", 200});
+    QWidget *root = this->navigator.currentPage();
     auto *page = new typename TypeParam::Page(named("ana"));
     this->navigator.push(page);
     ASSERT_TRUE(this->server.waitForRequests(1));
+    WarningCatcher warnings;
     delete page;
-    settle(400);
-    SUCCEED();
+    // The answer comes 200 ms after the request; the client cannot tell when.
+    nothingHappensFor(800);
+    EXPECT_EQ(this->navigator.depth(), 1);
+    EXPECT_EQ(this->navigator.currentPage(), root);
+    EXPECT_EQ(this->server.requests().size(), 1u) << "nothing asked again";
+    QStringList caught = warnings.caught();
+    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 
 // One column per whole 400 pixels of the window, 1 to 3; the shown list

@@ -197,12 +197,24 @@ protected:
         Q_EMIT page->typeField()->activated(index);
     }
 
-    // Answers the catalogue that the view pushed.
+    // Answers the catalogue that the view pushed and waits until it is gone
+    // (the pick resumes with the answer on the way).
     void answerCatalogue(const QVariant &answer)
     {
         ASSERT_TRUE(waitUntil([&] { return qobject_cast<FoodListPage *>(nav.currentPage()) != nullptr; }));
+        QPointer<QWidget> catalogue = nav.currentPage();
         nav.pop(answer);
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return catalogue.isNull(); }));
+    }
+
+    // Runs a change that builds the meal pages anew and waits until the old
+    // ones are gone.
+    static void rebuilding(DietMealsView *meals, const std::function<void()> &change)
+    {
+        QPointer<QWidget> old = meals->page(0);
+        ASSERT_FALSE(old.isNull());
+        change();
+        ASSERT_TRUE(waitUntil([&] { return old.isNull(); }));
     }
 
     // The body of the last create or update.
@@ -325,8 +337,9 @@ TEST_F(DietPageTest, TheRecipientPickerSetsTheRecipientAndLeavingItChangesNothin
     static_cast<QAbstractButton *>(page->recipientPicker())->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<MembersListPage *>(nav.currentPage()) != nullptr; }));
     EXPECT_TRUE(qobject_cast<MembersListPage *>(nav.currentPage())->isSelectUser());
+    QPointer<QWidget> picker = nav.currentPage();
     nav.pop();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
     EXPECT_EQ(page->diet().userRecipientName, QStringLiteral("tom"));
 
     static_cast<QAbstractButton *>(page->recipientPicker())->click();
@@ -351,7 +364,7 @@ TEST_F(DietPageTest, ANewDietWithoutTitleOrTypeIsRefusedAndSendsNothing)
     EXPECT_TRUE(shown(page->typeError()));
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Incomplete or invalid data")});
     EXPECT_TRUE(page->isEditing());
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(writes(), 0);
 }
 
@@ -494,8 +507,12 @@ TEST_P(DietTutorialTest, OpensByItselfOnlyForAFirstNewDiet)
     const TutorialCase &c = GetParam();
     globalCurrentUser.userDietsCount = c.count;
     open(c.isNew ? std::nullopt : std::optional<Diet>(threeMeals()));
-    settle(50);
-    EXPECT_EQ(!nav.findChildren<DraggableSheet *>().isEmpty(), c.opens);
+    const auto opened = [&] { return !nav.findChildren<DraggableSheet *>().isEmpty(); };
+    if (c.opens)
+        ASSERT_TRUE(waitUntil(opened));
+    else
+        nothingHappensFor(50);
+    EXPECT_EQ(opened(), c.opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DietTutorialTest,
@@ -527,8 +544,7 @@ TEST_P(DietOperationTest, EveryFieldKeepsItsOwnAmount)
 {
     const OperationCase &c = GetParam();
     DietPage *page = openEditing(threeMeals());
-    c.operation(page->meals());
-    settle(10);
+    rebuilding(page->meals(), [&] { c.operation(page->meals()); });
     EXPECT_EQ(describeCopy(page->diet()), QString::fromUtf8(c.expected));
     EXPECT_EQ(describeFields(page->meals()), QString::fromUtf8(c.expected));
     EXPECT_EQ(page->meals()->currentPage(), c.shownMeal);
@@ -625,17 +641,13 @@ TEST_F(DietPageTest, TheButtonsRunTheOperationsAndTheEndArrowsAreDisabled)
     EXPECT_FALSE(button(meals->foodCard(0, 0, 0), "dietFoodUp")->isEnabled());
     EXPECT_FALSE(button(meals->foodCard(0, 0, 1), "dietFoodDown")->isEnabled());
 
-    button(meals->page(0), "dietMealRight")->click();
-    settle(10);
+    const auto click = [&](QToolButton *b) { rebuilding(meals, [b] { b->click(); }); };
+    click(button(meals->page(0), "dietMealRight"));
     EXPECT_EQ(meals->currentPage(), 1);
-    button(meals->menuBlock(1, 0), "dietMenuDown")->click();
-    settle(10);
-    button(meals->foodCard(1, 1, 0), "dietFoodDown")->click();
-    settle(10);
-    button(meals->menuBlock(0, 0), "dietMenuDelete")->click();
-    settle(10);
-    button(meals->page(2), "dietMealDelete")->click();
-    settle(10);
+    click(button(meals->menuBlock(1, 0), "dietMenuDown"));
+    click(button(meals->foodCard(1, 1, 0), "dietFoodDown"));
+    click(button(meals->menuBlock(0, 0), "dietMenuDelete"));
+    click(button(meals->page(2), "dietMealDelete"));
     const QString expected = QStringLiteral("Comida[a221,b222|a231,b232] Desayuno[a121,b122|b112,a111|a131,b132]");
     EXPECT_EQ(describeCopy(page->diet()), expected);
     EXPECT_EQ(describeFields(meals), expected);
@@ -660,9 +672,9 @@ TEST_F(DietPageTest, PickedFoodsAreAppendedWithTheirServingAndAReplacementTakesI
     auto *catalogue = qobject_cast<FoodListPage *>(nav.currentPage());
     EXPECT_NE(catalogue->confirmButton(), nullptr) << "multi-select";
     nav.pop(QVariant::fromValue(QList<int>{3, 2, 3}));
-    settle(20);
     const QString added = QString::fromUtf8(
         join({"Desayuno[a111,b112|a121,b122,c30,b100,c30|a131,b132]", kC, kN}).c_str());
+    EXPECT_TRUE(waitUntil([&] { return describeCopy(page->diet()) == added; }));
     EXPECT_EQ(describeCopy(page->diet()), added);
     EXPECT_EQ(describeFields(meals), added);
 
@@ -674,14 +686,15 @@ TEST_F(DietPageTest, PickedFoodsAreAppendedWithTheirServingAndAReplacementTakesI
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<FoodListPage *>(nav.currentPage()) != nullptr; }));
     EXPECT_EQ(qobject_cast<FoodListPage *>(nav.currentPage())->confirmButton(), nullptr) << "single-select";
     nav.pop(QVariant(3));
-    settle(20);
     const QString replaced = QString::fromUtf8(
         join({"Desayuno[a111,c30|a121,b122,c30,b100,c30|a131,b132]", kC, kN}).c_str());
+    EXPECT_TRUE(waitUntil([&] { return describeCopy(page->diet()) == replaced; }));
     EXPECT_EQ(describeCopy(page->diet()), replaced);
     EXPECT_EQ(describeFields(meals), replaced);
 
-    meals->foodCard(0, 1, 2)->findChild<QToolButton *>(QStringLiteral("dietFoodDelete"))->click();
-    settle(10);
+    rebuilding(meals, [&] {
+        meals->foodCard(0, 1, 2)->findChild<QToolButton *>(QStringLiteral("dietFoodDelete"))->click();
+    });
     const QString deleted =
         QString::fromUtf8(join({"Desayuno[a111,c30|a121,b122,b100,c30|a131,b132]", kC, kN}).c_str());
     EXPECT_EQ(describeCopy(page->diet()), deleted);
@@ -694,8 +707,7 @@ TEST_F(DietPageTest, MealsAreNamedByCountAndTheNewOneIsShown)
     diet.mutableDietMeals().pop_back();
     DietPage *page = openEditing(diet);
     DietMealsView *meals = page->meals();
-    meals->addButton()->click();
-    settle(10);
+    rebuilding(meals, [&] { meals->addButton()->click(); });
     EXPECT_EQ(meals->currentPage(), 2);
     EXPECT_EQ(meals->nameField(2)->text(), QStringLiteral("Meal 3"));
     meals->removePage(2);

@@ -104,7 +104,8 @@ protected:
         ExerciseFilterState state = page->filters();
         state.orderBy = QStringLiteral("name_asc");
         page->setFilters(state);
-        settle(20);
+        // The view's relayout for the new order, posted by the model, runs now.
+        QCoreApplication::sendPostedEvents();
         return page;
     }
 
@@ -331,8 +332,9 @@ TEST_F(CatalogueKeysTest, TheFocusMarkStandsAroundTheCurrentCardOnlyWhileTheCard
         page->searchField()->setFocus(Qt::TabFocusReason);
         const QImage left = view->viewport()->grab().toImage();
         EXPECT_EQ(markPixels(left, cell), markPixels(unfocused, cell)) << "gone with the focus";
+        QPointer<QWidget> closed = page;
         navigator->pop();
-        settle(20);
+        ASSERT_TRUE(waitUntil([&] { return closed.isNull(); }));
     }
     applyTheme(lightTheme());
 }

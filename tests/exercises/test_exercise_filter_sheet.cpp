@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTest>
 #include <QPointer>
 #include <QPushButton>
 
@@ -35,10 +36,15 @@ protected:
         window.resize(800, 1000);
         window.show();
         window.activateWindow();
-        waitUntil([&] { return window.isActiveWindow(); }, 2000);
+        // Active for the window system too: an activation arriving later
+        // would give the keys to the first field below.
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 20000));
         page = new QWidget(&window);
         page->setGeometry(window.rect());
         search = new QLineEdit(page);
+        // The pointer in use: no focus mark (keys pressed in a test before
+        // leave it on), so a closed sheet gives the keys to nothing.
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(1, 1));
         choices = ExerciseFilterChoices::current();
         defaults = defaultExerciseFilters(choices, globalCurrentUser);
     }
@@ -46,7 +52,7 @@ protected:
     {
         if (host)
             host->dismiss();
-        waitUntil([&] { return host.isNull(); }, 2000);
+        EXPECT_TRUE(waitUntil([&] { return host.isNull(); }));
         globalCurrentUser = User();
     }
 
@@ -60,7 +66,7 @@ protected:
         host = sheet->sheet();
     }
 
-    bool closed() { return waitUntil([&] { return host.isNull(); }, 2000); }
+    bool closed() { return waitUntil([&] { return host.isNull(); }); }
 
     QWidget window;
     QWidget *page = nullptr;

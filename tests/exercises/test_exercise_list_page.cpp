@@ -9,6 +9,7 @@
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
 #include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 #include "widget/kit/draggable_sheet.h"
 
@@ -176,10 +177,7 @@ TEST_F(ExerciseListPageTest, FilterSheetChangesApplyBehindItAndRestoreKeepsTheSe
     sheet->restoreButton()->click();
     EXPECT_EQ(page->title(), QStringLiteral("Exercises (6)"));
     EXPECT_EQ(page->searchText(), QStringLiteral("r"));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    settle(400);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(page->filterSheet(), nullptr) << "the sheet closed";
+    ASSERT_TRUE(waitUntil([&] { return page->filterSheet() == nullptr; })) << "the sheet closed";
     page->filterButton()->click();
     ASSERT_NE(page->filterSheet(), nullptr) << "it opens again";
     EXPECT_EQ(page->filterSheet()->state(), page->filters());
@@ -207,7 +205,7 @@ TEST_F(ExerciseListPageTest, GridColumnsFollowTheWindowAndCellsKeepTheirShape)
     ExerciseListPage *page = open(false, false);
     for (const auto &[width, columns] : {std::pair{759, 4}, std::pair{760, 8}, std::pair{1200, 8}, std::pair{420, 4}}) {
         navigator->resize(width, 700);
-        settle(10);
+        EXPECT_TRUE(waitUntil([&] { return page->view()->columns() == columns; }));
         EXPECT_EQ(page->view()->columns(), columns) << width;
     }
     const QSize grid = page->view()->cellSize();
@@ -226,14 +224,13 @@ TEST_F(ExerciseListPageTest, ListColumnsFollowTheListsOwnWidthAndNeverDropToNone
     const int frame = navigator->width() - view->viewport()->width();
     for (const auto &[width, columns] : {std::pair{599, 1}, std::pair{600, 2}, std::pair{900, 3}}) {
         navigator->resize(width + frame, 700);
-        settle(10);
+        ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() == width; }));
         ASSERT_EQ(view->viewport()->width(), width);
         EXPECT_EQ(view->columns(), columns) << width;
     }
     // The list inside a narrower area than the window (e.g. beside a side bar).
     view->setFixedWidth(280);
-    settle(10);
-    ASSERT_LT(view->viewport()->width(), 300);
+    ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() < 300; }));
     EXPECT_EQ(view->columns(), 1);
     EXPECT_EQ(view->visualRect(view->model()->index(1, 0)).left(), 0) << "one card per row";
 }
@@ -456,12 +453,17 @@ TEST_P(ExerciseCardEdgeTest, TheCardEdgeIsPaintedInTheLevelColour)
     change(page, [&](ExerciseFilterState &s) { s.levels << c.level; }); // an unknown level too
     if (!c.grid)
         page->toggleLayout();
-    settle(20);
     CatalogueView *view = page->view();
-    const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(0, 0)));
-    const QImage image = view->viewport()->grab().toImage();
-    const QPoint at = c.grid ? QPoint(int(card.center().x()), int(card.top()) + 1)
-                             : QPoint(int(card.left()) + 1, int(card.center().y()));
+    QImage image;
+    QPoint at;
+    const auto paintedEdge = [&] {
+        const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(0, 0)));
+        image = view->viewport()->grab().toImage();
+        at = c.grid ? QPoint(int(card.center().x()), int(card.top()) + 1)
+                    : QPoint(int(card.left()) + 1, int(card.center().y()));
+        return image.pixelColor(at).rgb() == exerciseLevelEdgeColor(c.level).rgb();
+    };
+    EXPECT_TRUE(waitUntil(paintedEdge));
     EXPECT_EQ(image.pixelColor(at).rgb(), exerciseLevelEdgeColor(c.level).rgb());
     // Inside the card, past the edge, the edge colour is gone.
     const QPoint inside = c.grid ? at + QPoint(0, 4) : at + QPoint(4, 0);
@@ -487,7 +489,7 @@ TEST_F(ExerciseListPageTest, WaitsForARunningDownloadThenShowsTheCatalogue)
         globalListExercises = smallCatalogue();
         globalLoadingExercises = false;
     });
-    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
     EXPECT_EQ(page->title(), QStringLiteral("Exercises (8)"));
 }
 
@@ -509,8 +511,14 @@ TEST_F(ExerciseListPageTest, APageClosedDuringTheWaitIsLeftAlone)
     ASSERT_TRUE(page.isNull());
     globalListExercises = smallCatalogue();
     globalLoadingExercises = false;
-    settle(2300); // the re-check runs after the page is gone
+    WarningCatcher warnings;
+    // The re-check runs after the page is gone; nothing shows when it has.
+    nothingHappensFor(CatalogueListPage::kWaitRecheckMs + 300);
     EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(snacks.empty());
+    QStringList caught = warnings.caught();
+    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 
 TEST(ExerciseRoute, BuildsTheBrowsePage)

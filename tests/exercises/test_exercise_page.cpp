@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -32,11 +33,12 @@ using namespace trevalo::testing;
 
 namespace {
 
-void settle()
+// Waits until the page is on screen, then runs what showing it queued (its
+// layouts among them).
+void waitShown(QWidget *page)
 {
-    QDeadlineTimer deadline(20);
-    while (!deadline.hasExpired())
-        waitUntil([] { return false; }, 5);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page, 20000));
+    QCoreApplication::sendPostedEvents();
 }
 
 Exercise exercise(qint64 id, const QString &title, const QString &type = QStringLiteral("Fuerza"))
@@ -71,7 +73,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalListExercises.clear();
         setAppConfig(savedConfig);
         intl::resetMessagesForTests();
@@ -348,7 +350,7 @@ class ExercisePageWidthTest : public ExercisePageTest, public ::testing::WithPar
 TEST_P(ExercisePageWidthTest, TwoEqualHalvesOnlyAbove800)
 {
     open({exercise(1, QStringLiteral("A"))}, 0, QSize(GetParam().width, 700));
-    settle();
+    waitShown(page.get());
     ExerciseDetailView *v = page->view(0);
     EXPECT_EQ(v->isTwoColumns(), GetParam().twoColumns);
     const QRect left = v->leftColumn()->geometry();
@@ -385,7 +387,7 @@ TEST_P(TypeEquipmentRowTest, ScrollsSidewaysOnlyWhenTooWideAndKeepsTheTilesToget
     page->setLayoutDirection(GetParam().rightToLeft ? Qt::RightToLeft : Qt::LeftToRight);
     page->resize(GetParam().width, 700);
     page->show();
-    settle();
+    waitShown(page.get());
     auto *row = page->view(0)->findChild<QScrollArea *>(QStringLiteral("typeEquipmentRow"));
     ASSERT_NE(row, nullptr);
     QWidget *strip = row->widget();

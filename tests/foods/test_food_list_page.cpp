@@ -8,6 +8,7 @@
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
 #include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 #include "widget/kit/draggable_sheet.h"
 
@@ -211,10 +212,10 @@ TEST_F(FoodListPageTest, TheLayoutToggleSwitchesLayoutAndColumns)
 {
     FoodListPage *page = open(false, false);
     navigator->resize(759, 700);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return page->view()->columns() == 4; }));
     EXPECT_EQ(page->view()->columns(), 4);
     navigator->resize(760, 700);
-    settle(20);
+    EXPECT_TRUE(waitUntil([&] { return page->view()->columns() == 8; }));
     EXPECT_EQ(page->view()->columns(), 8);
     const QSize grid = page->view()->cellSize();
     EXPECT_NEAR(grid.width() / double(grid.height()), 0.7, 0.02);
@@ -246,14 +247,18 @@ TEST_F(FoodListPageTest, EveryRowHoldsItsColumns)
     FoodListPage *page = open(false, false);
     for (const int width : {420, 759}) {
         navigator->resize(width, 700);
-        settle(10);
-        ASSERT_EQ(page->view()->columns(), 4);
+        ASSERT_TRUE(waitUntil([&] { return page->view()->columns() == 4; }));
         expectRowsOf(page->view(), 4);
     }
     page->layoutButton()->click();
     for (const int width : {420, 700, 1000}) {
         navigator->resize(width, 700);
-        settle(10);
+        // The list has taken the new width: its columns are those of that width.
+        ASSERT_TRUE(waitUntil([&] {
+            CatalogueView *view = page->view();
+            return navigator->width() == width &&
+                   view->columns() == catalogue::listColumns(view->viewport()->width());
+        }));
         expectRowsOf(page->view(), page->view()->columns());
     }
 }
@@ -262,8 +267,8 @@ TEST_F(FoodListPageTest, AtTheWindowsLeastWidthTheCardsKeepRoomForTheirNames)
 {
     FoodListPage *page = open(false, false);
     navigator->resize(StartApp::kMinimumSize);
-    settle(20);
     CatalogueView *view = page->view();
+    EXPECT_TRUE(waitUntil([&] { return view->columns() < 4; }));
     EXPECT_LT(view->columns(), 4);
     const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(0, 0)));
     EXPECT_GE(card.width(), 120) << view->columns() << " columns";
@@ -278,8 +283,7 @@ TEST_F(FoodListPageTest, TheListDecidesOnItsOwnWidth)
     const int frame = navigator->width() - view->viewport()->width();
     for (const ColumnCase c : {ColumnCase{599, 1}, ColumnCase{600, 2}, ColumnCase{900, 3}}) {
         navigator->resize(c.width + frame, 700);
-        settle(10);
-        ASSERT_EQ(view->viewport()->width(), c.width);
+        ASSERT_TRUE(waitUntil([&] { return view->viewport()->width() == c.width; }));
         EXPECT_EQ(view->columns(), c.columns) << c.width;
     }
 }
@@ -395,7 +399,7 @@ TEST_F(FoodListPageTest, WaitsForARunningDownloadThenShowsTheCatalogue)
         globalListFoods = smallCatalogue();
         globalLoadingFoods = false;
     });
-    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
     EXPECT_EQ(page->title(), QStringLiteral("Foods (8)"));
 }
 
@@ -405,7 +409,7 @@ TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
     globalLoadingFoods = true;
     FoodListPage *page = open(false, false);
     QTimer::singleShot(100, [] { globalLoadingFoods = false; });
-    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }, 4000));
+    EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
     EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
 }
 
@@ -431,8 +435,14 @@ TEST_F(FoodListPageTest, APageClosedDuringTheWaitIsLeftAlone)
     ASSERT_TRUE(page.isNull());
     globalListFoods = smallCatalogue();
     globalLoadingFoods = false;
-    settle(2300); // the re-check runs after the page is gone
+    WarningCatcher warnings;
+    // The re-check runs after the page is gone; nothing shows when it has.
+    nothingHappensFor(CatalogueListPage::kWaitRecheckMs + 300);
     EXPECT_EQ(navigator->depth(), 1);
+    EXPECT_TRUE(snacks.empty());
+    QStringList caught = warnings.caught();
+    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 
 } // namespace
@@ -466,6 +476,7 @@ struct PendingFetches {
     std::map<QString, int> asked;
     QImage answer;
     bool released = false;
+    int answered = 0;
 
     CatalogueModel::PictureFetch fetch()
     {
@@ -477,6 +488,7 @@ struct PendingFetches {
         ++self->asked[url];
         while (!self->released)
             co_await sleepFor(5);
+        ++self->answered;
         co_return self->answer;
     }
 
@@ -536,9 +548,11 @@ TEST(CatalogueModelPictures, AFailedFetchShowsTheFailureAndAGoneModelIsLeftAlone
     model->setEntries(makeFoodSnapshot(foods));
     model->setRows({0});
     model->picture(0);
+    const int answered = fetches.answered;
     model.reset();
     fetches.released = true;
-    settle(30); // the fetch ends after its model
+    // The fetch ends after its model, which takes nothing from it.
+    ASSERT_TRUE(waitUntil([&] { return fetches.answered == answered + 1; }));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -63,7 +64,7 @@ protected:
     void TearDown() override
     {
         page.reset();
-        waitUntil([] { return false; }, 20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         intl::resetMessagesForTests();
     }
 
@@ -329,7 +330,9 @@ class FoodPageWidthTest : public FoodPageTest, public ::testing::WithParamInterf
 TEST_P(FoodPageWidthTest, PictureBesideThePanelOnlyWhenWide)
 {
     open({food(QStringLiteral("Apple"))}, 0, QSize(GetParam().width, 700));
-    waitUntil([] { return false; }, 20);
+    // On screen, with what showing it queued (its layouts among them) run.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 20000));
+    QCoreApplication::sendPostedEvents();
     FoodDetailView *v = current();
     EXPECT_EQ(v->isSideBySide(), GetParam().sideBySide);
     const QRect picture = v->pictureBlock()->geometry();

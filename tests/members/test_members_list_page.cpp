@@ -125,7 +125,8 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // The last pushed route completes once its page is gone.
+        EXPECT_TRUE(waitUntil([&] { return !pushed_ || pushed_->isReady(); }));
         setShareService(nullptr);
         setAppConfig(savedConfig_);
         globalToken.clear();
@@ -137,8 +138,7 @@ protected:
     {
         auto *page = new MembersListPage(trainerSelection, selectUser, customers);
         pushed_.emplace(navigator.push(page));
-        EXPECT_TRUE(waitUntil([&] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }));
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return settled(page); }));
         return page;
     }
 
@@ -147,7 +147,26 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); }));
     }
 
-    // The page's result once it has been popped (none after 5 s).
+    // No load runs, and the check the list queued after its last page (which
+    // may load the next one) leaves it so.
+    static bool settled(MembersListPage *page)
+    {
+        const auto idle = [page] { return !page->list()->isLoading() && !page->list()->isLoadingMore(); };
+        if (!idle())
+            return false;
+        QCoreApplication::sendPostedEvents(page->list(), QEvent::MetaCall);
+        return idle();
+    }
+
+    // Pops the top page and waits until it is gone.
+    void popPage()
+    {
+        QPointer<QWidget> top = navigator.currentPage();
+        navigator.pop();
+        ASSERT_TRUE(waitUntil([&] { return top.isNull(); }));
+    }
+
+    // The page's result once it has been popped (none when it never comes).
     std::optional<QVariant> pushedResult()
     {
         std::optional<QVariant> result;
@@ -315,6 +334,15 @@ TEST_P(MemberCardLines, HoldTheWholeFontHeight)
     const MemberCard *card = page->cards().front();
     const QList<ElidedLabel *> lines = card->findChildren<ElidedLabel *>();
     ASSERT_EQ(lines.size(), 5);
+    // The layouts the theme's fonts asked for have run once every line fits.
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(lines.begin(), lines.end(), [&](const ElidedLabel *line) {
+            const QRect box(line->mapTo(card, QPoint()), line->size());
+            return box.height() >= std::ceil(QFontMetricsF(line->font()).ascent() +
+                                             QFontMetricsF(line->font()).descent()) &&
+                   card->rect().contains(box);
+        });
+    }));
     for (const ElidedLabel *line : lines) {
         ASSERT_FALSE(line->text().isEmpty());
         const QFontMetricsF metrics(line->font());
@@ -472,8 +500,7 @@ TEST_F(MembersPageTest, TheTitleShowsTheModeAndTheTotal)
         EXPECT_EQ(page->title(), c.title);
         // The customers and the coach picker come as a list; the others as a grid.
         EXPECT_EQ(page->isGridView(), !c.customers && !c.trainerSelection) << c.title.toStdString();
-        navigator.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -540,7 +567,7 @@ TEST_P(MembersReturn, FromTheProfileReloadsOnlyTheCustomers)
     if (c.reloads) {
         ASSERT_TRUE(waitUntil([&] { return listLoads() == before + 1; }));
     }
-    settle(200);
+    nothingHappensFor(200);
     EXPECT_EQ(listLoads(), before + (c.reloads ? 1 : 0));
 }
 
@@ -566,8 +593,9 @@ TEST_F(MembersPageTest, ASlowSecondPageLandsAfterASearchAndIsDropped)
     ASSERT_TRUE(server.waitForRequests(3));
     ASSERT_EQ(queryOf(server.requests().at(2)).at(QStringLiteral("search")), QStringLiteral("match"));
     ASSERT_TRUE(waitUntil([&] { return server.mostWaiting() >= 1 && !page->list()->isLoading(); }));
-    // The slow page arrives after the search's reply.
-    settle(1000);
+    // The slow page arrives after the search's reply; the client cannot tell
+    // when, so the test gives it time and checks that nothing changed.
+    nothingHappensFor(1000);
     EXPECT_EQ(namesOf(page), QStringList{QStringLiteral("match")});
     EXPECT_EQ(page->cards().size(), 1u);
     EXPECT_EQ(page->list()->total(), 1);
@@ -591,8 +619,7 @@ TEST_F(MembersPageTest, AnUnusableFirstPageShowsAnEmptyListWithTotalZero)
         EXPECT_FALSE(page->list()->hasMore());
         EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
         EXPECT_EQ(page->title(), QStringLiteral("Members (0)"));
-        navigator.pop();
-        settle(20);
+        popPage();
     }
 }
 
@@ -602,12 +629,11 @@ TEST_F(MembersPageTest, AFailedNextPageKeepsTheMembersAndStopsPaging)
     server.reply({500, "{}"});
     MembersListPage *page = open(false, false, false);
     ASSERT_TRUE(server.waitForRequests(2));
-    waitIdle(page);
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return settled(page); }));
     EXPECT_EQ(page->list()->count(), 48);
     EXPECT_FALSE(page->list()->hasMore());
     page->list()->scrollArea()->verticalScrollBar()->setValue(page->list()->scrollArea()->verticalScrollBar()->maximum());
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.requests().size(), 2u);
 }
 
@@ -629,7 +655,7 @@ TEST_F(MembersPageTest, TheSortSheetAppliesWithOkOrRestoreAndItsCloseButtonOnlyC
     std::size_t before = server.requests().size();
     choose(sheet, "age_desc");
     sheet->dismiss();
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.requests().size(), before) << "closing loads nothing";
     EXPECT_EQ(page->sortKey(), QStringLiteral("age_desc"));
     runTask(page->reload());
@@ -662,12 +688,12 @@ TEST_F(MembersPageTest, TheSearchFieldReplacesTheTitleUntilClosed)
     EXPECT_EQ(page->titleWidget(), search->field());
     EXPECT_TRUE(search->applyButton()->isVisible());
     EXPECT_FALSE(search->searchButton()->isVisible());
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(server.requests().size(), before) << "starting a search loads nothing";
     search->field()->setText(QStringLiteral(" bea "));
     search->field()->findChild<QAction *>(QStringLiteral("clearSearch"))->trigger();
     EXPECT_TRUE(search->field()->text().isEmpty());
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_EQ(server.requests().size(), before) << "clearing the field loads nothing";
 
     search->field()->setText(QStringLiteral(" bea "));
@@ -714,8 +740,7 @@ TEST_F(MembersPageTest, TheInviteButtonSharesTheModesInvitation)
             EXPECT_EQ(shared.text, s.userInvitationMessage(QStringLiteral("coach")) + QStringLiteral("\n\n") + download);
         }
         recorder->shared.clear();
-        navigator.pop();
-        settle(20);
+        popPage();
     }
 }
 

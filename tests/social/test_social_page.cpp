@@ -91,13 +91,8 @@ protected:
         http::setDefaultReplyLimit(30s);
     }
 
-    void waitIdle(const SocialPage *page, int timeoutMs = 5000)
-    {
-        ASSERT_TRUE(waitUntil([&] { return idle(page); }, timeoutMs));
-        // Further pages start on the next turn of the event loop.
-        settle(100);
-        ASSERT_TRUE(waitUntil([&] { return idle(page); }, timeoutMs));
-    }
+    // Further pages start from the check the list queues after each page.
+    void waitIdle(const SocialPage *page) { waitSettled(page); }
 
     SocialPage *open()
     {
@@ -211,7 +206,7 @@ TEST_P(SocialFill, LoadsUntilTenAreShownOrTheFeedEnds)
     }
     SocialPage *page = open();
     waitIdle(page);
-    settle(300);
+    nothingHappensFor(300);
     ASSERT_TRUE(idle(page));
     EXPECT_EQ(int(server.requests().size()), c.requests);
     EXPECT_EQ(page->list()->count(), c.shown);
@@ -290,11 +285,11 @@ TEST_F(SocialPageTest, AFurtherPageInFlightIsDroppedByAReload)
     waitIdle(page);
     server.reply({200, feedReply(51, 50, 0, "Stale"), "application/json", 600});
     server.reply(200, feedReply(1, 30, 0, "New"));
-    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // Page 2 as scrolling starts it, held to know when its reply came.
+    QCoro::Task<> stale = page->list()->loadMore();
     ASSERT_TRUE(page->list()->isLoadingMore());
     runTask(page->reloadPosts());
-    settle(900);
+    runTask(std::move(stale));
     waitIdle(page);
     const QStringList titles = titlesOf(page);
     EXPECT_EQ(titles.size(), 30);
@@ -328,8 +323,8 @@ TEST_P(SocialFailures, EndTheLoadingAndTheAutomaticPaging)
         server.reply(200, feedReply(1, 50, 41));
     server.reply({c.status, "[]", "application/json", c.delayMs});
     SocialPage *page = open();
-    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == (c.firstPage ? 1u : 2u) && idle(page); }, 5000));
-    settle(400);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == (c.firstPage ? 1u : 2u) && idle(page); }));
+    nothingHappensFor(400);
     EXPECT_TRUE(idle(page));
     EXPECT_FALSE(page->list()->hasMore());
     EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
@@ -368,7 +363,7 @@ TEST_F(SocialPageTest, FilterSheetChoicesWaitForItsButtons)
     EXPECT_TRUE(page->showOnlyOfficial());
     holder->dismiss();
     ASSERT_TRUE(waitUntil([&] { return holder.isNull() || !holder->isVisible(); }));
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.requests().size(), 1u);
 
     // The next reload takes them.
@@ -431,7 +426,8 @@ TEST_F(SocialPageTest, TheSocialRouteOpensTheFeed)
     ASSERT_NE(found, routes.end());
     std::unique_ptr<QWidget> page(found->second(QVariant()));
     EXPECT_NE(qobject_cast<SocialPage *>(page.get()), nullptr);
-    settle(100);
+    // The feed it opens loads.
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == 1u; }));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "controller/post_services.h"
 #include "routes/navigator.h"
 #include "support/run_task.h"
+#include "support/wait_until.h"
 #include "ui/frame_support.h"
 
 #include <QApplication>
@@ -39,7 +40,8 @@ protected:
     void closeNavigator()
     {
         navigator.reset();
-        settle(20);
+        // The pages went with the navigator; what they left for later goes now.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         setSnackSink({});
     }
 
@@ -49,7 +51,9 @@ protected:
         auto pushed = navigator->push(page);
         if (result)
             result->emplace(std::move(pushed));
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return navigator->currentPage() == page && page->isVisible(); }));
+        // What the page queued for itself on showing runs before the test goes on.
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
         return page;
     }
 

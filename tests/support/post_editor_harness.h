@@ -2,6 +2,7 @@
 
 #include "controller/post_services.h"
 #include "routes/navigator.h"
+#include "support/wait_until.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
 
@@ -78,15 +79,20 @@ protected:
         nav.resize(width, 900);
         nav.show();
         nav.push(new QWidget);
+        // On screen and active before a page goes on it: what the window
+        // system says later would move the keys.
+        EXPECT_TRUE(waitUntil([&] { return nav.isActiveWindow(); }));
     }
 
-    // Pushes a new page built from `args` and lets it settle.
+    // Pushes a new page built from `args`, waits until it shows and runs
+    // what it queued on showing (the tutorial's first look).
     template <typename Page, typename... Args>
     Page *openPage(Args &&...args)
     {
         auto *page = new Page(std::forward<Args>(args)...);
         nav.push(page);
-        settle(20);
+        EXPECT_TRUE(waitUntil([&] { return nav.currentPage() == page && page->isVisible(); }));
+        QCoreApplication::sendPostedEvents(page, QEvent::MetaCall);
         return page;
     }
 
@@ -116,7 +122,7 @@ protected:
 
     bool waitForSnack(const QString &text)
     {
-        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); }, 10000);
+        return waitUntil([&] { return std::find(snacks.begin(), snacks.end(), text) != snacks.end(); });
     }
 
     Navigator nav;

@@ -10,7 +10,9 @@
 #include <QScrollBar>
 #include <QStringList>
 
+#include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace trevalo::testing {
 
@@ -23,7 +25,10 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // Every opened list's route completes once its page is gone.
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(routes_.begin(), routes_.end(), [](const auto &task) { return task.isReady(); });
+        }));
         ServerTest::TearDown();
     }
 
@@ -54,7 +59,7 @@ protected:
         navigator.show();
         auto *page = new Page(globalCurrentUser);
         QObject::connect(page->list(), &PagedListCore::pageShown, page, [this] { ++pagesShown; });
-        navigator.push(page);
+        routes_.emplace_back(navigator.push(page));
         return page;
     }
 
@@ -66,8 +71,13 @@ protected:
         QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
         for (int guard = 0; page->list()->hasMore() && guard < 10; ++guard) {
             bar->setValue(bar->maximum());
-            ASSERT_TRUE(waitUntil([&] { return idle(page); }, 10000));
-            settle(50);
+            // Loaded, and the check queued after the page leaves the list idle.
+            ASSERT_TRUE(waitUntil([&] {
+                if (!idle(page))
+                    return false;
+                QCoreApplication::sendPostedEvents(page->list(), QEvent::MetaCall);
+                return idle(page);
+            }));
         }
     }
 
@@ -91,6 +101,9 @@ protected:
     Navigator navigator;
     int pagesShown = 0;
     int seeded_ = 0; // the customer's demo posts
+
+private:
+    std::vector<QCoro::Task<QVariant>> routes_;
 };
 
 } // namespace trevalo::testing

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,7 +96,10 @@ protected:
     {
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
-        settle(20);
+        // Every pushed route completes once its page is gone.
+        EXPECT_TRUE(waitUntil([&] {
+            return std::all_of(pushed_.begin(), pushed_.end(), [](const auto &task) { return task.isReady(); });
+        }));
         setAppConfig(savedConfig_);
         globalToken.clear();
         globalCurrentUser = User();
@@ -107,9 +111,21 @@ protected:
     {
         auto *page = new Page(user);
         pushed_.emplace_back(navigator.push(page));
-        waitIdle(page);
-        settle(20);
+        waitSettled(page);
         return page;
+    }
+
+    // Waits until no load runs and the check the list queued after its last
+    // page (which may load the next one) leaves it so.
+    template <typename Page>
+    void waitSettled(const Page *page)
+    {
+        ASSERT_TRUE(waitUntil([&] {
+            if (!idle(page))
+                return false;
+            QCoreApplication::sendPostedEvents(page->list(), QEvent::MetaCall);
+            return idle(page);
+        }));
     }
 
     template <typename Page>

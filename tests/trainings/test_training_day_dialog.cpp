@@ -145,13 +145,16 @@ protected:
 
     void TearDown() override
     {
-        if (gate)
+        // A held estimate gets its answer.
+        if (gate) {
+            const int fired = firings(gate);
             gate->start(0);
-        settle(20);
+            EXPECT_TRUE(waitUntil([&] { return firings(gate) > fired; }));
+        }
         for (DraggableSheet *sheet : window.findChildren<DraggableSheet *>())
             delete sheet;
         delete nav;
-        settle(20);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         globalListExercises.clear();
     }
 
@@ -431,8 +434,10 @@ TEST_F(TrainingDayDialogTest, ClosingDuringTheEstimatesStopsThem)
         return sheet.isNull() && dialog.isNull();
     }));
 
+    const int fired = firings(gate);
     gate->start(0);
-    settle(50);
+    ASSERT_TRUE(waitUntil([&] { return firings(gate) > fired; }));
+    nothingHappensFor(50);
     EXPECT_EQ(calls, 1) << "no further day is estimated";
 }
 

@@ -12,6 +12,7 @@
 #include "support/post_list_harness.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
+#include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 
 #include <QLabel>
@@ -119,7 +120,7 @@ TEST_F(TrainingListTest, TypingInTheSearchFieldDoesNotLoad)
     const std::size_t before = server.requests().size();
     page->search()->start();
     page->search()->field()->setText(QStringLiteral("legs"));
-    settle(100);
+    nothingHappensFor(100);
     EXPECT_EQ(server.requests().size(), before);
     // A reload asks with what the field holds now, applied or not.
     runTask(page->reload());
@@ -221,11 +222,14 @@ TEST_F(TrainingListTest, ALateReplyOfAnEarlierSearchIsDropped)
     TrainingListPage *page = open(named("ana"));
     server.reply({200, trainingsReply(100, 3, 3, 1, 1), "application/json; charset=UTF-8", 400});
     server.reply({200, trainingsReply(200, 1, 1, 1, 1)});
-    applySearch(page, QStringLiteral("old"));
+    // The older search as applying it runs it, held to know when its reply came.
+    page->search()->start();
+    page->search()->field()->setText(QStringLiteral("old"));
+    QCoro::Task<> older = page->reload();
     ASSERT_TRUE(server.waitForRequests(2));
     applySearch(page, QStringLiteral("new"));
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
-    settle(600); // the older reply has come and gone
+    runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), QList<qint64>{200});
     EXPECT_EQ(page->title(), QStringLiteral("Trainings (1)"));
     EXPECT_EQ(page->listedSearch(), QStringLiteral("new"));
@@ -240,12 +244,12 @@ TEST_F(TrainingListTest, ANextPageOfTheOldListDoesNotLandOnANewSearch)
     server.reply({200, trainingsReply(11, 10, 20, 2, 2), "application/json; charset=UTF-8", 400});
     server.reply({200, trainingsReply(300, 2, 2, 1, 1)});
     const std::size_t before = server.requests().size();
-    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // The next page as scrolling starts it, held to know when its reply came.
+    QCoro::Task<> older = page->list()->loadMore();
     ASSERT_TRUE(server.waitForRequests(before + 1));
     applySearch(page, QStringLiteral("legs"));
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
-    settle(600);
+    runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), (QList<qint64>{300, 301}));
     EXPECT_EQ(page->list()->currentPage(), 1);
     EXPECT_FALSE(page->list()->hasMore());
@@ -321,12 +325,20 @@ TEST_F(TrainingListTest, TheAddButtonOpensTheEditorAndReloadsWhenItCloses)
 TEST_F(TrainingListTest, APageClosedWhileLoadingIgnoresTheAnswer)
 {
     server.reply({200, trainingsReply(1, 2, 2, 1, 1), "application/json; charset=UTF-8", 200});
+    QWidget *root = navigator.currentPage();
     auto *page = new TrainingListPage(named("ana"));
     navigator.push(page);
     ASSERT_TRUE(server.waitForRequests(1));
+    WarningCatcher warnings;
     delete page;
-    settle(400);
-    SUCCEED();
+    // The answer comes 200 ms after the request; the client cannot tell when.
+    nothingHappensFor(800);
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_EQ(navigator.currentPage(), root);
+    EXPECT_EQ(server.requests().size(), 1u) << "nothing asked again";
+    QStringList caught = warnings.caught();
+    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 
 } // namespace

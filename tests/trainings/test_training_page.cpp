@@ -242,8 +242,9 @@ TEST_F(TrainingPageTest, TheRecipientPickerSetsTheRecipientAndLeavingItChangesNo
     static_cast<QAbstractButton *>(page->recipientPicker())->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<MembersListPage *>(nav.currentPage()) != nullptr; }));
     EXPECT_TRUE(qobject_cast<MembersListPage *>(nav.currentPage())->isSelectUser());
+    QPointer<QWidget> picker = nav.currentPage();
     nav.pop();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return picker.isNull(); }));
     EXPECT_EQ(page->training().userRecipientName, QStringLiteral("tom"));
 
     static_cast<QAbstractButton *>(page->recipientPicker())->click();
@@ -275,7 +276,7 @@ TEST_F(TrainingPageTest, InvalidFormShowsEveryMessageAndSendsNothing)
     EXPECT_EQ(page->days()->nameError(0)->text(), QStringLiteral("Enter the day name"));
     EXPECT_EQ(snacks, std::vector<QString>{QStringLiteral("Incomplete or invalid data")});
     EXPECT_TRUE(page->isEditing());
-    settle(50);
+    nothingHappensFor(50);
     EXPECT_TRUE(server.requests().empty());
 }
 
@@ -402,8 +403,12 @@ TEST_P(TrainingTutorialTest, OpensByItselfOnlyForAFirstNewTraining)
     const TutorialCase &c = GetParam();
     globalCurrentUser.userTrainingsCount = c.count;
     open(c.isNew ? std::nullopt : std::optional<Training>(storedTraining("ana", "ana")));
-    settle(50);
-    EXPECT_EQ(!nav.findChildren<DraggableSheet *>().isEmpty(), c.opens);
+    const auto opened = [&] { return !nav.findChildren<DraggableSheet *>().isEmpty(); };
+    if (c.opens)
+        ASSERT_TRUE(waitUntil(opened));
+    else
+        nothingHappensFor(50);
+    EXPECT_EQ(opened(), c.opens);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -458,8 +463,10 @@ TEST_F(TrainingPageTest, MovingDaysAndEntriesCarriesTheirFields)
     days->setCurrentPage(0);
     auto *right = days->nameField(0)->parentWidget()->findChild<QToolButton *>(QStringLiteral("trainingDayRight"));
     ASSERT_NE(right, nullptr);
+    // Every move builds the day pages anew.
+    QPointer<QWidget> old = days->page(0);
     right->click();
-    settle(10);
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); }));
     EXPECT_EQ(days->currentPage(), 1);
     EXPECT_EQ(days->nameField(0)->text(), QStringLiteral("Martes"));
     EXPECT_EQ(days->repsField(0, 0)->text(), QStringLiteral("9"));
@@ -467,8 +474,9 @@ TEST_F(TrainingPageTest, MovingDaysAndEntriesCarriesTheirFields)
 
     auto *down = days->entryCard(1, 0)->findChild<QToolButton *>(QStringLiteral("trainingEntryDown"));
     ASSERT_NE(down, nullptr);
+    old = days->page(0);
     down->click();
-    settle(10);
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); }));
     EXPECT_EQ(days->repsField(1, 0)->text(), QStringLiteral("7"));
     EXPECT_EQ(days->repsField(1, 1)->text(), QStringLiteral("10-10"));
     EXPECT_EQ(page->training().trainingDays()[1].trainingDayExercises[0], TrainingExercise(2, QStringLiteral("7")));
@@ -493,8 +501,11 @@ TEST_F(TrainingPageTest, TypedRepetitionsAreCleanedStoredAndCounted)
     EXPECT_EQ(cardio->text(), QStringLiteral("12"));
 
     // Four sets of strength and one of cardio.
-    settle(20);
-    auto *sets = page->days()->daySummary(0)->findChild<InfoTile *>(QStringLiteral("trainingDaySets"));
+    const auto tile = [&](const char *name) {
+        return page->days()->daySummary(0)->findChild<InfoTile *>(QLatin1String(name));
+    };
+    ASSERT_TRUE(waitUntil([&] { return tile("trainingDaySets") && tile("trainingDaySets")->value() == u"5"; }));
+    auto *sets = tile("trainingDaySets");
     ASSERT_NE(sets, nullptr);
     EXPECT_EQ(sets->value(), QStringLiteral("5"));
     EXPECT_EQ(page->days()->daySummary(0)->findChild<InfoTile *>(QStringLiteral("trainingDayExercises"))->value(),
@@ -514,8 +525,9 @@ TEST_F(TrainingPageTest, PickedExercisesGetTheDefaultTextOfTheirType)
     // Leaving the catalogue without a choice changes nothing.
     page->days()->addExercisesButton(0)->click();
     ASSERT_TRUE(waitUntil([&] { return qobject_cast<ExerciseListPage *>(nav.currentPage()) != nullptr; }));
+    QPointer<QWidget> catalogue = nav.currentPage();
     nav.pop();
-    settle(20);
+    ASSERT_TRUE(waitUntil([&] { return catalogue.isNull(); }));
     EXPECT_EQ(page->training().trainingDays()[0].trainingDayExercises.size(), 3u);
 
     page->days()->addExercisesButton(0)->click();
