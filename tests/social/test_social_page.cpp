@@ -317,7 +317,9 @@ class SocialFailures : public SocialPageTest, public ::testing::WithParamInterfa
 TEST_P(SocialFailures, EndTheLoadingAndTheAutomaticPaging)
 {
     const FailureCase &c = GetParam();
-    http::setDefaultReplyLimit(300ms);
+    // A short limit only where no answer comes in time, and page 1 answered
+    // on a busy machine before page 2's limit passes.
+    http::setDefaultReplyLimit(c.delayMs == 0 ? 30s : c.firstPage ? 300ms : 5s);
     // Nine shown: page 2 follows on its own.
     if (!c.firstPage)
         server.reply(200, feedReply(1, 50, 41));
@@ -342,7 +344,7 @@ TEST_P(SocialFailures, EndTheLoadingAndTheAutomaticPaging)
 INSTANTIATE_TEST_SUITE_P(Replies, SocialFailures,
                          ::testing::Values(FailureCase{"FirstPageUnanswered", true, 200, 3000},
                                            FailureCase{"FirstPageRefused", true, 500, 0},
-                                           FailureCase{"FurtherPageUnanswered", false, 200, 3000},
+                                           FailureCase{"FurtherPageUnanswered", false, 200, 30000},
                                            FailureCase{"FurtherPageRefused", false, 503, 0}),
                          [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
 

@@ -29,14 +29,6 @@ void useTestFolders()
     ASSERT_TRUE(ready);
 }
 
-void settle(int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
 ConfirmDialog *waitForQuestion(const QWidget &root, const char *name)
 {
     ConfirmDialog *found = nullptr;

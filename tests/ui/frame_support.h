@@ -33,8 +33,6 @@ namespace trevalo::testing {
 // before anything reads them, so no test touches the user's own files.
 void useTestFolders();
 
-// Runs the event loop for a while.
-void settle(int ms = 100);
 // Waits until a question of that name shows below `root`: the last one
 // found, or null when none shows in time.
 ConfirmDialog *waitForQuestion(const QWidget &root, const char *name);
