@@ -470,8 +470,7 @@ TEST_F(ActivityListTest, AReplyAfterThePageClosedIsDropped)
     EXPECT_EQ(navigator.depth(), 1);
     EXPECT_EQ(navigator.currentPage(), root);
     EXPECT_EQ(server.requests().size(), 1u) << "nothing asked again";
-    QStringList caught = warnings.caught();
-    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    const QStringList caught = warnings.programs();
     EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 

@@ -294,8 +294,7 @@ TYPED_TEST(PostListTest, APageClosedWhileLoadingIgnoresTheAnswer)
     EXPECT_EQ(this->navigator.depth(), 1);
     EXPECT_EQ(this->navigator.currentPage(), root);
     EXPECT_EQ(this->server.requests().size(), 1u) << "nothing asked again";
-    QStringList caught = warnings.caught();
-    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    const QStringList caught = warnings.programs();
     EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 

@@ -516,8 +516,7 @@ TEST_F(ExerciseListPageTest, APageClosedDuringTheWaitIsLeftAlone)
     nothingHappensFor(CatalogueListPage::kWaitRecheckMs + 300);
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_TRUE(snacks.empty());
-    QStringList caught = warnings.caught();
-    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    const QStringList caught = warnings.programs();
     EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 

@@ -440,8 +440,7 @@ TEST_F(FoodListPageTest, APageClosedDuringTheWaitIsLeftAlone)
     nothingHappensFor(CatalogueListPage::kWaitRecheckMs + 300);
     EXPECT_EQ(navigator->depth(), 1);
     EXPECT_TRUE(snacks.empty());
-    QStringList caught = warnings.caught();
-    caught.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); }); // the platform's notice
+    const QStringList caught = warnings.programs();
     EXPECT_TRUE(caught.isEmpty()) << caught.join(u'\n').toStdString();
 }
 

@@ -23,6 +23,14 @@ public:
         static QStringList list;
         return list;
     }
+    // The caught warnings without the offscreen platform's notice that it
+    // cannot pass size hints on: what the program itself said.
+    static QStringList programs()
+    {
+        QStringList list = caught();
+        list.removeIf([](const QString &w) { return w.contains(u"propagateSizeHints"); });
+        return list;
+    }
     // Whether a caught warning holds this text.
     static bool saw(const QString &part) { return caught().join(u'\n').contains(part); }
 
