@@ -524,30 +524,45 @@ QByteArray largestPng(const QColor &colour)
 TEST_F(ServerLoad, PictureWorkStopsWhenItsClientsHaveLeft)
 {
     // Checks with twelve large pictures each from a few addresses: far
-    // more work than is done by the time their clients leave.
+    // more work than is done by the time their clients leave. The work is
+    // judged in the server's CPU time, which a busy machine does not stretch.
     const QByteArray picture = largestPng(QColor(200, 60, 30));
     ASSERT_FALSE(picture.isEmpty());
     const QByteArray token = tokenOf(QStringLiteral("customer"));
-    std::vector<std::pair<QByteArray, QByteArray>> photos(12, {"check_photos[]", picture});
+    const qint64 pid = server_->processId();
+
+    // What one such picture costs, from a check that is answered.
+    auto single = open("127.0.7.9");
+    const double beforeOne = cpuSeconds(pid);
+    ASSERT_GE(beforeOne, 0);
+    send(*single, post("/wp-json/custom/v1/check", token, kMultipartType,
+                       multipartBody({{"post_title", "una"}}, {{"check_photos[]", picture}})));
+    pump({single.get()}, 1, 180000);
+    ASSERT_EQ(single->answers.size(), 1u);
+    ASSERT_EQ(single->answers[0].status, 200);
+    const double onePicture = cpuSeconds(pid) - beforeOne;
+
+    constexpr int kClients = 4, kPictures = 12;
+    std::vector<std::pair<QByteArray, QByteArray>> photos(kPictures, {"check_photos[]", picture});
     const QByteArray check = post("/wp-json/custom/v1/check", token, kMultipartType,
                                   multipartBody({{"post_title", "se va"}}, photos));
-    const qint64 pid = server_->processId();
     const double before = cpuSeconds(pid);
-    ASSERT_GE(before, 0);
     std::vector<std::unique_ptr<Connection>> checks;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < kClients; ++i) {
         checks.push_back(open(QByteArray("127.0.7." + QByteArray::number(i + 1)).constData()));
         send(*checks.back(), check);
     }
     // Once the work has begun, the clients leave.
     QElapsedTimer timer;
     timer.start();
-    while (cpuSeconds(pid) - before < 1.0 && timer.elapsed() < 60000)
+    while (cpuSeconds(pid) - before < 1.0 && timer.elapsed() < 120000)
         QThread::msleep(50);
-    ASSERT_LT(timer.elapsed(), 60000);
+    ASSERT_LT(timer.elapsed(), 120000);
     for (auto &c : checks)
         c->socket->abort();
-    // The steps under way end; after them the server idles.
+    const double left = cpuSeconds(pid);
+    // The steps under way end (at most one picture per client); after them
+    // the server idles.
     auto idleFor = [pid](int ms) {
         const double start = cpuSeconds(pid);
         QThread::msleep(ms);
@@ -555,9 +570,14 @@ TEST_F(ServerLoad, PictureWorkStopsWhenItsClientsHaveLeft)
     };
     timer.restart();
     bool idle = false;
-    while (!idle && timer.elapsed() < 12000)
+    while (!idle && timer.elapsed() < 180000)
         idle = idleFor(1000);
-    EXPECT_TRUE(idle) << "still working " << timer.elapsed() << " ms after the clients left";
+    ASSERT_TRUE(idle) << "still working " << timer.elapsed() << " ms after the clients left";
+    // Had the work gone on, most of the kClients * kPictures pictures would
+    // have been worked out after they left.
+    const double afterLeaving = cpuSeconds(pid) - left;
+    EXPECT_LT(afterLeaving, 2 * kClients * onePicture + 1.0)
+        << "one picture takes " << onePicture << " s of the server's time";
     // Nothing of theirs was stored, and the server answers.
     const RawReply checksOf =
         raw(http::Verb::Get, "/wp-json/trevalo/v2/checks/" + user(QStringLiteral("customer")).toUtf8(), token);
