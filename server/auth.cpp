@@ -17,7 +17,6 @@ namespace trevalo::server {
 
 namespace {
 
-constexpr int kIterations = 120000;
 constexpr int kSaltBytes = 16;
 constexpr int kHashBytes = 32;
 constexpr auto kBase64Url = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
@@ -80,20 +79,30 @@ QString hashPassword(const QString &password)
 {
     const QByteArray salt = randomBytes(kSaltBytes);
     return QStringLiteral("pbkdf2-sha256$%1$%2$%3")
-        .arg(kIterations)
-        .arg(QString::fromLatin1(salt.toBase64()), QString::fromLatin1(derive(password, salt, kIterations).toBase64()));
+        .arg(kPasswordIterations)
+        .arg(QString::fromLatin1(salt.toBase64()),
+             QString::fromLatin1(derive(password, salt, kPasswordIterations).toBase64()));
 }
 
-bool verifyPassword(const QString &password, const QString &stored)
+int passwordIterations(const QString &stored)
 {
     const QStringList parts = stored.split(u'$');
     bool ok = false;
     const int iterations = parts.size() == 4 ? parts[1].toInt(&ok) : 0;
-    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256") || !ok || iterations < 1) {
+    if (parts.size() != 4 || parts[0] != QLatin1String("pbkdf2-sha256") || !ok || iterations < 1)
+        return 0;
+    return iterations;
+}
+
+bool verifyPassword(const QString &password, const QString &stored)
+{
+    const int iterations = passwordIterations(stored);
+    if (iterations == 0) {
         // Same work as a real check, so that timing tells nothing.
-        derive(password, QByteArray(kSaltBytes, '\0'), kIterations);
+        derive(password, QByteArray(kSaltBytes, '\0'), kPasswordIterations);
         return false;
     }
+    const QStringList parts = stored.split(u'$');
     const QByteArray salt = QByteArray::fromBase64(parts[2].toLatin1());
     const QByteArray expected = QByteArray::fromBase64(parts[3].toLatin1());
     return sameBytes(derive(password, salt, iterations), expected);

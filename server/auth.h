@@ -7,9 +7,13 @@
 
 namespace trevalo::server {
 
-// Salted PBKDF2-SHA256: "pbkdf2-sha256$<iterations>$<salt>$<hash>" (Base64).
+// Salted PBKDF2-SHA256: "pbkdf2-sha256$<iterations>$<salt>$<hash>" (Base64),
+// new hashes with kPasswordIterations.
+inline constexpr int kPasswordIterations = 600000;
 QString hashPassword(const QString &password);
 bool verifyPassword(const QString &password, const QString &stored);
+// The iterations of a stored hash; 0 when it is not one.
+int passwordIterations(const QString &stored);
 
 // Equal-time comparison of two byte strings.
 bool sameBytes(const QByteArray &a, const QByteArray &b);

@@ -96,6 +96,18 @@ QCoro::Task<Reply> Backend::signIn(Request request)
         throw HttpError(403, "incorrect_password", QStringLiteral("the user name or the password is wrong"));
     limits_.signInClient.forgetLatest(client);
     limits_.signInAccount.forgetLatest(account);
+    if (passwordIterations(stored) < kPasswordIterations) {
+        // A hash of an earlier, weaker kind is made anew in this turn. It is
+        // stored only over the one checked: a password changed meanwhile
+        // stays. The sign-in holds whatever happens to it.
+        const QString fresh = co_await hashed(password);
+        try {
+            Sql(db_, QStringLiteral("UPDATE users SET password = ? WHERE id = ? AND password = ?"), {fresh, id, stored})
+                .exec();
+        } catch (const std::exception &e) {
+            qWarning("cannot store a new password hash: %s", e.what());
+        }
+    }
     const QByteArray token = signer_->issue(id, version, stamp, randomText(16), settings_.tokenLifetimeHours * 3600);
     co_return jsonReply(Json{{"token", token.toStdString()}, {"user_display_name", name.toStdString()}});
 }

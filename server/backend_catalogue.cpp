@@ -80,7 +80,8 @@ QCoro::Task<Reply> Backend::translate(Request request)
     }
 
     if (source == QLatin1String("es") || source == QLatin1String("auto")) {
-        // What needs no engine (kept, blank, no pair) is answered at once.
+        // What needs no engine (kept for everyone, blank, no pair) is
+        // answered at once.
         QStringList missing;
         QList<qsizetype> places;
         for (qsizetype i = 0; i < texts.size(); ++i) {
@@ -90,6 +91,28 @@ QCoro::Task<Reply> Backend::translate(Request request)
                 missing.append(texts[i]);
                 places.append(i);
             }
+        }
+        if (!missing.isEmpty() && request.userId) {
+            // What was kept for this user is theirs alone: answered to them
+            // without a turn or the quota, to no one else but as a new text.
+            // (The future is made before co_await, see signIn.)
+            QFuture<std::vector<std::optional<QString>>> lookup =
+                QtConcurrent::run(&reads_, [this, missing, target, user = *request.userId] {
+                    return translations_->keptFor(missing, target, user);
+                });
+            const std::vector<std::optional<QString>> kept = co_await lookup;
+            QStringList left;
+            QList<qsizetype> leftPlaces;
+            for (qsizetype m = 0; m < missing.size(); ++m) {
+                if (kept[std::size_t(m)]) {
+                    texts[places[m]] = *kept[std::size_t(m)];
+                } else {
+                    left.append(missing[m]);
+                    leftPlaces.append(places[m]);
+                }
+            }
+            missing = std::move(left);
+            places = std::move(leftPlaces);
         }
         if (!missing.isEmpty()) {
             // Texts other than the catalogues' count against the client's

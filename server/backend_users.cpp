@@ -253,6 +253,8 @@ Reply Backend::deleteUser(Request &request)
         .exec();
     // Posts, photos' rows, sign-ups, activities, lifts and notifications go with it.
     Sql(db_, QStringLiteral("DELETE FROM users WHERE id = ?"), {target}).exec();
+    // Its kept translations too (owner: see SqliteTranslationStore::ownerKey).
+    Sql(db_, QStringLiteral("DELETE FROM translations WHERE owner = ?"), {QString::number(target)}).exec();
     tx.commit();
     removeStoredFiles(uploadsDir("checks"), photos);
     if (!avatar.isEmpty())

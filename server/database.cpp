@@ -214,6 +214,40 @@ void upgradeFrom1(const QSqlDatabase &db)
     run(db, QStringLiteral("PRAGMA foreign_keys = ON"));
 }
 
+// Translations worked out once, per target, text (hash: see
+// SqliteTranslationStore) and owner: "everyone", or the id of the user who
+// asked, whose alone the row is.
+const char *const kTranslationColumns = "target TEXT NOT NULL, hash INTEGER NOT NULL, owner TEXT NOT NULL, "
+                                        "source TEXT NOT NULL, translation TEXT NOT NULL, "
+                                        "PRIMARY KEY (target, hash, owner)";
+
+// Earlier tables had one row per target and text, with the asking user's id
+// (NULL: everyone's) or no owners at all (all everyone's): every row moves
+// over with its owner, oldest first, so the age order the bounds go by stays.
+void upgradeTranslations(const QSqlDatabase &db)
+{
+    const auto hasColumn = [&db](const char *name) {
+        return scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('translations') WHERE name = ?"),
+                      {QString::fromLatin1(name)})
+            .isValid();
+    };
+    if (hasColumn("source") && !hasColumn("owner")) {
+        Transaction tx(db);
+        run(db, QStringLiteral("CREATE TABLE translations_new (%1)").arg(QLatin1String(kTranslationColumns)));
+        const QString owner = hasColumn("user_id")
+                                  ? QStringLiteral("COALESCE(CAST(user_id AS TEXT), 'everyone')")
+                                  : QStringLiteral("'everyone'");
+        run(db, QStringLiteral("INSERT OR IGNORE INTO translations_new (target, hash, owner, source, translation) "
+                               "SELECT target, hash, %1, source, translation FROM translations ORDER BY rowid")
+                    .arg(owner));
+        run(db, QStringLiteral("DROP TABLE translations"));
+        run(db, QStringLiteral("ALTER TABLE translations_new RENAME TO translations"));
+        tx.commit();
+    }
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS translations (%1)").arg(QLatin1String(kTranslationColumns)));
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS translations_owner ON translations (owner)"));
+}
+
 } // namespace
 
 QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
@@ -279,17 +313,7 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS email_changes ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
                            "previous_email TEXT NOT NULL, changed INTEGER NOT NULL)"));
-    // Translations worked out once, per target and text (hash: see
-    // SqliteTranslationStore).
-    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS translations ("
-                           "target TEXT NOT NULL, hash INTEGER NOT NULL, source TEXT NOT NULL, "
-                           "translation TEXT NOT NULL, user_id INTEGER, PRIMARY KEY (target, hash))"));
-    // Who asked for a translation that is not kept for everyone (the rows
-    // of older servers are kept for everyone).
-    if (!scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('translations') WHERE name = 'user_id'"))
-             .isValid())
-        run(db, QStringLiteral("ALTER TABLE translations ADD COLUMN user_id INTEGER"));
-    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS translations_user ON translations (user_id)"));
+    upgradeTranslations(db);
     return db;
 }
 

@@ -7,9 +7,11 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSettings>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace trevalo::server {
 
@@ -69,16 +71,30 @@ void Backend::seedDemoData()
         return timestamp(now.addDays(-entry.at("days_ago").get<int>()).addSecs(-3600));
     };
 
+    // Each hash is slow on purpose: all of them at once, one per thread.
+    std::vector<std::string> roles;
+    QStringList passwords;
+    for (const auto &[role, account] : accounts) {
+        roles.push_back(role);
+        passwords.append(account.second);
+    }
+    const QStringList hashes = QtConcurrent::blockingMapped(passwords, [](const QString &password) {
+        return hashPassword(password);
+    });
+    std::map<std::string, QString> hashOf;
+    for (std::size_t i = 0; i < roles.size(); ++i)
+        hashOf[roles[i]] = hashes[qsizetype(i)];
+
     Transaction tx(db_);
     std::map<std::string, qint64> users;
     for (const auto &[role, profile] : demo.at("accounts").items()) {
-        const auto &[name, password] = accounts.at(role);
+        const QString &name = accounts.at(role).first;
         Sql insert(db_, QStringLiteral(
                             "INSERT INTO users (username, email, password, token_stamp, registered, subscription, "
                             "description, birthdate, sex, height, weight, body, goal_weight, goals, training_level, "
                             "equipment, visibility_training, visibility_diets, visibility_checks) "
                             "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                   {name, text(profile, "email"), hashPassword(password), newTokenStamp(), timestamp(now.addDays(-60)),
+                   {name, text(profile, "email"), hashOf.at(role), newTokenStamp(), timestamp(now.addDays(-60)),
                     text(profile, "subscription"), text(profile, "description"), text(profile, "birthdate"),
                     text(profile, "sex"), text(profile, "height"), text(profile, "weight"), text(profile, "body"),
                     text(profile, "goal_weight"), text(profile, "goals"), text(profile, "training_level"),

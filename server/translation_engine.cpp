@@ -530,9 +530,9 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
         return out;
 
     if (store_) {
-        std::vector<std::optional<QString>> kept;
+        std::vector<std::optional<TranslationStore::Kept>> kept;
         try {
-            kept = store_->find(target, missing);
+            kept = store_->find(target, missing, keeping.owner);
         } catch (const std::exception &e) {
             qWarning("cannot read kept translations: %s", e.what());
         }
@@ -540,13 +540,16 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
             QStringList left;
             std::lock_guard lock(mutex_);
             for (qsizetype m = 0; m < missing.size(); ++m) {
-                if (!kept[std::size_t(m)]) {
+                const std::optional<TranslationStore::Kept> &found = kept[std::size_t(m)];
+                if (!found) {
                     left.append(missing[m]);
                     continue;
                 }
                 for (const qsizetype i : places.value(missing[m]))
-                    out[i] = *kept[std::size_t(m)];
-                remember(prefix + missing[m], *kept[std::size_t(m)]);
+                    out[i] = found->translation;
+                // The memory answers anyone: a user's own stays in the store.
+                if (found->shared)
+                    remember(prefix + missing[m], found->translation);
             }
             missing = left;
         }
@@ -587,8 +590,33 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
     std::lock_guard lock(mutex_);
     for (qsizetype m = 0; m < shared.size(); ++m)
         remember(prefix + shared[m], sharedOut[m]);
-    for (qsizetype m = 0; m < owned.size(); ++m)
-        remember(prefix + owned[m], ownedOut[m]);
+    return out;
+}
+
+std::vector<std::optional<QString>> TranslationEngine::keptFor(const QStringList &texts, const QString &target,
+                                                               qint64 user)
+{
+    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
+    if (!store_ || texts.isEmpty())
+        return out;
+    std::vector<std::optional<TranslationStore::Kept>> kept;
+    try {
+        kept = store_->find(target, texts, user);
+    } catch (const std::exception &e) {
+        qWarning("cannot read kept translations: %s", e.what());
+        return out;
+    }
+    if (kept.size() != out.size())
+        return out;
+    const QString prefix = target + u'\x01';
+    std::lock_guard lock(mutex_);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (!kept[i])
+            continue;
+        out[i] = kept[i]->translation;
+        if (kept[i]->shared)
+            remember(prefix + texts[qsizetype(i)], kept[i]->translation);
+    }
     return out;
 }
 

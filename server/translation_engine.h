@@ -58,18 +58,27 @@ private:
     std::chrono::steady_clock::time_point brokenUntil_;
 };
 
-// Where translations are kept beyond the engine's memory. Called on the
-// engine's callers' threads, at once from several; failures throw.
+// Where translations are kept beyond the engine's memory, each for
+// everyone or for the one user who asked for it. Called on the engine's
+// callers' threads, at once from several; failures throw.
 class TranslationStore {
 public:
     virtual ~TranslationStore() = default;
-    // The kept translation of each text, in order; nothing for the unknown.
-    virtual std::vector<std::optional<QString>> find(const QString &target, const QStringList &texts) = 0;
+    struct Kept {
+        QString translation;
+        bool shared = true; // everyone's, else the viewer's own
+    };
+    // The kept translation of each text, in order, among those kept for
+    // everyone and those kept for the viewer (none: a stranger); nothing
+    // for the others.
+    virtual std::vector<std::optional<Kept>> find(const QString &target, const QStringList &texts,
+                                                  std::optional<qint64> viewer) = 0;
     // Keeps these translations (one per text, in order), for everyone or
-    // asked by this user.
+    // for the user who asked.
     virtual void keep(const QString &target, const QStringList &texts, const QStringList &translations,
                       std::optional<qint64> owner) = 0;
-    // Calls back with every kept translation (target, text, translation).
+    // Calls back with every translation kept for everyone (target, text,
+    // translation).
     virtual void forEach(const std::function<void(const QString &, const QString &, const QString &)> &take) = 0;
 };
 
@@ -99,7 +108,7 @@ public:
     QString modeFor(const QString &target) const;
     // Which translations are kept: those `shared` says yes to for everyone
     // (no `shared`: all), the others for the owner when there is one, else
-    // none.
+    // none. The owner's own kept translations answer the owner only.
     struct Keeping {
         std::function<bool(const QString &)> shared;
         std::optional<qint64> owner;
@@ -110,9 +119,13 @@ public:
     QStringList translate(const QStringList &texts, const QString &target, const Keeping &keeping = {});
     // The text's translation when it needs none (blank, no pair) or the
     // translation memory or the engine's memory holds it; never waits for the
-    // store or a pipeline.
+    // store or a pipeline. Only what is everyone's: a user's own kept text
+    // is not known here.
     std::optional<QString> known(const QString &text, const QString &target);
-    // Takes every translation the store keeps into memory.
+    // What the store keeps of these texts for everyone or for this user, in
+    // order; nothing for the others. Never runs a pipeline.
+    std::vector<std::optional<QString>> keptFor(const QStringList &texts, const QString &target, qint64 user);
+    // Takes every translation the store keeps for everyone into memory.
     void preload();
     // Works out and keeps for everyone, at a low priority and across
     // `workers` pipelines at once, each text's translation into every target
@@ -142,7 +155,7 @@ private:
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};
     std::atomic<int> requestsRunning_{0};
-    QHash<QString, QString> cache_; // target + '\x01' + text -> translation
+    QHash<QString, QString> cache_; // target + '\x01' + text -> everyone's translation
     qsizetype cachedCharacters_ = 0;
 };
 

@@ -28,21 +28,39 @@ qint64 SqliteTranslationStore::textHash(const QString &text)
     return qFromBigEndian<qint64>(digest.constData());
 }
 
-std::vector<std::optional<QString>> SqliteTranslationStore::find(const QString &target, const QStringList &texts)
+QString SqliteTranslationStore::ownerKey(std::optional<qint64> user)
 {
-    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
+    return user ? QString::number(*user) : QStringLiteral("everyone");
+}
+
+std::vector<std::optional<TranslationStore::Kept>> SqliteTranslationStore::find(const QString &target,
+                                                                                const QStringList &texts,
+                                                                                std::optional<qint64> viewer)
+{
+    std::vector<std::optional<Kept>> out(std::size_t(texts.size()));
+    const QString everyone = ownerKey(std::nullopt);
+    const QString own = ownerKey(viewer);
     const QSqlDatabase db = threadConnection(path_, true);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    check(query.prepare(QStringLiteral("SELECT source, translation FROM translations WHERE target = ? AND hash = ?")),
+    check(query.prepare(QStringLiteral("SELECT owner, source, translation FROM translations "
+                                       "WHERE target = ? AND hash = ? AND owner IN (?, ?)")),
           query);
     for (qsizetype i = 0; i < texts.size(); ++i) {
         query.bindValue(0, target);
         query.bindValue(1, textHash(texts[i]));
+        query.bindValue(2, everyone);
+        query.bindValue(3, own);
         check(query.exec(), query);
-        // The text itself rules out another with the same hash.
-        if (query.next() && query.value(0).toString() == texts[i])
-            out[std::size_t(i)] = query.value(1).toString();
+        std::optional<Kept> &found = out[std::size_t(i)];
+        while (query.next()) {
+            // The text itself rules out another with the same hash.
+            if (query.value(1).toString() != texts[i])
+                continue;
+            const bool shared = query.value(0).toString() == everyone;
+            if (!found || shared)
+                found = Kept{query.value(2).toString(), shared};
+        }
         query.finish();
     }
     return out;
@@ -54,33 +72,37 @@ void SqliteTranslationStore::keep(const QString &target, const QStringList &text
     if (texts.isEmpty())
         return;
     QSqlDatabase db = threadConnection(path_, true);
-    // The write lock at once: no other writer can come in between.
+    // The write lock at once: no other writer can come in between, nor an
+    // account's deletion between the check below and the rows.
     Sql(db, QStringLiteral("BEGIN IMMEDIATE")).exec();
     auto rollback = qScopeGuard([&db] { QSqlQuery(QStringLiteral("ROLLBACK"), db); });
+    if (owner && !scalar(db, QStringLiteral("SELECT 1 FROM users WHERE id = ?"), {*owner}).isValid())
+        return;
+    const QString key = ownerKey(owner);
     {
         QSqlQuery insert(db);
-        check(insert.prepare(QStringLiteral("INSERT OR IGNORE INTO translations (target, hash, source, translation, "
-                                            "user_id) VALUES (?, ?, ?, ?, ?)")),
+        check(insert.prepare(QStringLiteral("INSERT OR IGNORE INTO translations (target, hash, owner, source, "
+                                            "translation) VALUES (?, ?, ?, ?, ?)")),
               insert);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             insert.bindValue(0, target);
             insert.bindValue(1, textHash(texts[i]));
-            insert.bindValue(2, texts[i]);
-            insert.bindValue(3, translations[i].isNull() ? QStringLiteral("") : translations[i]);
-            insert.bindValue(4, owner ? QVariant(*owner) : QVariant(QMetaType(QMetaType::LongLong)));
+            insert.bindValue(2, key);
+            insert.bindValue(3, texts[i]);
+            insert.bindValue(4, translations[i].isNull() ? QStringLiteral("") : translations[i]);
             check(insert.exec(), insert);
         }
     }
     if (owner) {
         // The oldest asked translations beyond the bounds go.
         Sql(db,
-            QStringLiteral("DELETE FROM translations WHERE user_id = ? AND rowid NOT IN "
-                           "(SELECT rowid FROM translations WHERE user_id = ? ORDER BY rowid DESC LIMIT ?)"),
-            {*owner, *owner, keptPerUser_})
+            QStringLiteral("DELETE FROM translations WHERE owner = ? AND rowid NOT IN "
+                           "(SELECT rowid FROM translations WHERE owner = ? ORDER BY rowid DESC LIMIT ?)"),
+            {key, key, keptPerUser_})
             .exec();
         Sql(db,
-            QStringLiteral("DELETE FROM translations WHERE user_id IS NOT NULL AND rowid NOT IN "
-                           "(SELECT rowid FROM translations WHERE user_id IS NOT NULL ORDER BY rowid DESC LIMIT ?)"),
+            QStringLiteral("DELETE FROM translations WHERE owner <> 'everyone' AND rowid NOT IN "
+                           "(SELECT rowid FROM translations WHERE owner <> 'everyone' ORDER BY rowid DESC LIMIT ?)"),
             {keptAsked_})
             .exec();
     }
@@ -95,18 +117,27 @@ void SqliteTranslationStore::putMemory(const TranslationMemory &memory)
     auto rollback = qScopeGuard([&db] { QSqlQuery(QStringLiteral("ROLLBACK"), db); });
     QSqlQuery upsert(db);
     check(upsert.prepare(QStringLiteral(
-              "INSERT INTO translations (target, hash, source, translation, user_id) VALUES (?, ?, ?, ?, NULL) "
-              "ON CONFLICT (target, hash) DO UPDATE SET source = excluded.source, "
-              "translation = excluded.translation, user_id = NULL "
-              "WHERE source IS NOT excluded.source OR translation IS NOT excluded.translation "
-              "OR user_id IS NOT NULL")),
+              "INSERT INTO translations (target, hash, owner, source, translation) VALUES (?, ?, 'everyone', ?, ?) "
+              "ON CONFLICT (target, hash, owner) DO UPDATE SET source = excluded.source, "
+              "translation = excluded.translation "
+              "WHERE source IS NOT excluded.source OR translation IS NOT excluded.translation")),
           upsert);
-    memory.forEach([&upsert](const QString &target, const QString &text, const QString &translation) {
+    // What the engine kept for a user is not needed beside everyone's.
+    QSqlQuery drop(db);
+    check(drop.prepare(QStringLiteral(
+              "DELETE FROM translations WHERE target = ? AND hash = ? AND owner <> 'everyone' AND source = ?")),
+          drop);
+    memory.forEach([&upsert, &drop](const QString &target, const QString &text, const QString &translation) {
+        const qint64 hash = textHash(text);
         upsert.bindValue(0, target);
-        upsert.bindValue(1, textHash(text));
+        upsert.bindValue(1, hash);
         upsert.bindValue(2, text);
         upsert.bindValue(3, translation);
         check(upsert.exec(), upsert);
+        drop.bindValue(0, target);
+        drop.bindValue(1, hash);
+        drop.bindValue(2, text);
+        check(drop.exec(), drop);
     });
     Sql(db, QStringLiteral("COMMIT")).exec();
     rollback.dismiss();
@@ -118,7 +149,8 @@ void SqliteTranslationStore::forEach(
     const QSqlDatabase db = threadConnection(path_, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
-    check(query.exec(QStringLiteral("SELECT target, source, translation FROM translations")), query);
+    check(query.exec(QStringLiteral("SELECT target, source, translation FROM translations WHERE owner = 'everyone'")),
+          query);
     while (query.next())
         take(query.value(0).toString(), query.value(1).toString(), query.value(2).toString());
 }
@@ -130,7 +162,7 @@ void SqliteTranslationStore::prune(const std::function<bool(const QString &)> &n
     {
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        check(query.exec(QStringLiteral("SELECT rowid, source FROM translations WHERE user_id IS NULL")), query);
+        check(query.exec(QStringLiteral("SELECT rowid, source FROM translations WHERE owner = 'everyone'")), query);
         while (query.next()) {
             if (!needed(query.value(1).toString()))
                 gone.append(query.value(0).toLongLong());

@@ -19,6 +19,7 @@
 #include <QUrl>
 
 #include <random>
+#include <set>
 
 namespace test_server_translation_guards {
 
@@ -141,28 +142,46 @@ protected:
         restartServer();
     }
 
-    // The rows of the translations table: source text -> user id (0: for everyone).
-    std::map<std::string, qint64> keptRows() const
+    // The rows of the translations table, oldest first: source text and
+    // owner (a user id; 0: everyone).
+    std::vector<std::pair<std::string, qint64>> keptList() const
     {
-        std::map<std::string, qint64> rows;
+        std::vector<std::pair<std::string, qint64>> rows;
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kept"));
             db.setDatabaseName(QDir(server_->dataDir()).filePath(QStringLiteral("trevalo.sqlite")));
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             EXPECT_TRUE(db.open());
-            const bool owners = QSqlQuery(QStringLiteral("SELECT 1 FROM pragma_table_info('translations') "
-                                                         "WHERE name = 'user_id'"),
-                                          db)
-                                    .next();
-            QSqlQuery query(owners ? QStringLiteral("SELECT source, user_id FROM translations")
-                                   : QStringLiteral("SELECT source, 0 FROM translations"),
+            QSqlQuery query(QStringLiteral("SELECT source, CASE owner WHEN 'everyone' THEN 0 ELSE CAST(owner AS INTEGER) "
+                                           "END FROM translations ORDER BY rowid"),
                             db);
             while (query.next())
-                rows[query.value(0).toString().toStdString()] = query.value(1).toLongLong();
+                rows.emplace_back(query.value(0).toString().toStdString(), query.value(1).toLongLong());
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("kept"));
         return rows;
+    }
+    // Source text -> owner (of the latest row of a text).
+    std::map<std::string, qint64> keptRows() const
+    {
+        std::map<std::string, qint64> rows;
+        for (const auto &[source, owner] : keptList())
+            rows[source] = owner;
+        return rows;
+    }
+    std::set<qint64> keptOwners(const std::string &text) const
+    {
+        std::set<qint64> owners;
+        for (const auto &[source, owner] : keptList()) {
+            if (source == text)
+                owners.insert(owner);
+        }
+        return owners;
+    }
+    qint64 idOf(const QString &role)
+    {
+        return raw(http::Verb::Get, "/wp-json/wp/v2/users/me", tokenOf(role)).json().value("id", qint64(-1));
     }
 
     // The catalogues' titles and descriptions, as the client sends them.
@@ -449,6 +468,74 @@ TEST_F(ServerTranslationGuards, TranslationsKeptForUsersAreBounded)
             kept.push_back(source);
     }
     EXPECT_EQ(kept, (std::vector<std::string>{"apunte 1", "apunte 2", "apunte 3", "nota 4", "nota 5"}));
+}
+
+// A signed-in user's kept text answers that user again without their
+// quota; to anyone else, without a token or signed in as another user, it
+// costs what a new text costs, and is then kept for that other user too.
+TEST_F(ServerTranslationGuards, AUsersKeptTextIsAnsweredToThemAlone)
+{
+    SKIP_WITHOUT_APERTIUM();
+    useStandInEngine();
+    restartWith({{"limits/translations_per_client", 1}});
+    const QByteArray owner = tokenOf(QStringLiteral("customer"));
+    const Json text = Json{"mi nota privada"};
+    Call &first = ask("127.0.0.1", translation(text, "en", owner));
+    ASSERT_EQ(first.status, 200) << first.body.toStdString();
+    EXPECT_EQ(first.json()["translatedText"], Json{"MI NOTA PRIVADA"});
+    // The quota is spent: a new text waits, the owner's kept one does not.
+    EXPECT_EQ(ask("127.0.0.1", translation(Json{"otra nota"}, "en", owner)).status, 429);
+    Call &again = ask("127.0.0.1", translation(text, "en", owner));
+    ASSERT_EQ(again.status, 200) << again.body.toStdString();
+    EXPECT_EQ(again.json()["translatedText"], Json{"MI NOTA PRIVADA"});
+
+    const struct {
+        const char *who, *from;
+        QByteArray token;
+    } strangers[] = {
+        {"no token", "127.0.0.11", {}},
+        {"another user", "127.0.0.12", tokenOf(QStringLiteral("trainer"))},
+    };
+    for (const auto &stranger : strangers) {
+        SCOPED_TRACE(stranger.who);
+        Call &asked = ask(stranger.from, translation(text, "en", stranger.token));
+        ASSERT_EQ(asked.status, 200) << asked.body.toStdString();
+        EXPECT_EQ(asked.json()["translatedText"], Json{"MI NOTA PRIVADA"});
+        // That text was a new one for this client: its quota is spent.
+        EXPECT_EQ(ask(stranger.from, translation(Json{"cualquier cosa"}, "en", stranger.token)).status, 429);
+    }
+    // The owner still has theirs, and the other user now their own.
+    EXPECT_EQ(ask("127.0.0.1", translation(text, "en", owner)).status, 200);
+    EXPECT_EQ(keptOwners("mi nota privada"),
+              (std::set<qint64>{idOf(QStringLiteral("customer")), idOf(QStringLiteral("trainer"))}));
+}
+
+// A deleted account's kept translations go with it; another user's of the
+// same text and everyone's stay as they were.
+TEST_F(ServerTranslationGuards, ADeletedAccountsTranslationsGoWithIt)
+{
+    SKIP_WITHOUT_APERTIUM();
+    useStandInEngine();
+    const QByteArray customer = tokenOf(QStringLiteral("customer"));
+    const QByteArray trainer = tokenOf(QStringLiteral("trainer"));
+    const qint64 customerId = idOf(QStringLiteral("customer"));
+    const qint64 trainerId = idOf(QStringLiteral("trainer"));
+    ASSERT_EQ(ask("127.0.0.1", translation(Json{"nota uno", "nota dos"}, "en", customer)).status, 200);
+    ASSERT_EQ(ask("127.0.0.1", translation(Json{"nota uno"}, "fr", customer)).status, 200);
+    ASSERT_EQ(ask("127.0.0.1", translation(Json{"nota uno"}, "en", trainer)).status, 200);
+    const auto before = keptList();
+    ASSERT_EQ(keptOwners("nota uno"), (std::set<qint64>{customerId, trainerId}));
+    ASSERT_EQ(keptOwners("nota dos"), (std::set<qint64>{customerId}));
+
+    ASSERT_EQ(raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/" + user(QStringLiteral("customer")).toUtf8(),
+                  customer)
+                  .status,
+              200);
+    auto expected = before;
+    std::erase_if(expected, [customerId](const auto &row) { return row.second == customerId; });
+    EXPECT_EQ(keptList(), expected);
+    EXPECT_EQ(keptOwners("nota uno"), (std::set<qint64>{trainerId}));
+    EXPECT_TRUE(keptOwners("nota dos").empty());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // route answering from it before the engine.
 #include "server/server_fixture.h"
 
+#include "database.h"
 #include "translation_memory.h"
 #include "translation_store.h"
 
@@ -11,6 +12,7 @@
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
@@ -22,6 +24,7 @@ namespace test_translation_memory {
 
 using namespace trevalo;
 using namespace trevalo::testing;
+using trevalo::server::SqliteTranslationStore;
 using trevalo::server::TranslationMemory;
 
 namespace {
@@ -106,6 +109,40 @@ const std::map<QString, QString> kScripts = {
     {"uk", "[\\x{0400}-\\x{04ff}]"},
     {"zh", "[\\x{4e00}-\\x{9fff}]"},
 };
+
+// A translations table as earlier servers wrote it: one row per target and
+// text, with the asking user's id (NULL: everyone's) or without owners.
+struct EarlierRow {
+    const char *target, *source, *translation;
+    std::optional<qint64> user;
+};
+void writeEarlierTable(QSqlDatabase &db, bool owners, const std::vector<EarlierRow> &rows)
+{
+    QSqlQuery sql(db);
+    ASSERT_TRUE(sql.exec(QStringLiteral("DROP TABLE IF EXISTS translations")));
+    ASSERT_TRUE(sql.exec(owners ? QStringLiteral("CREATE TABLE translations (target TEXT NOT NULL, hash INTEGER NOT NULL, "
+                                                 "source TEXT NOT NULL, translation TEXT NOT NULL, user_id INTEGER, "
+                                                 "PRIMARY KEY (target, hash))")
+                                : QStringLiteral("CREATE TABLE translations (target TEXT NOT NULL, hash INTEGER NOT NULL, "
+                                                 "source TEXT NOT NULL, translation TEXT NOT NULL, "
+                                                 "PRIMARY KEY (target, hash))")))
+        << sql.lastError().text().toStdString();
+    if (owners) {
+        ASSERT_TRUE(sql.exec(QStringLiteral("CREATE INDEX translations_user ON translations (user_id)")));
+    }
+    for (const EarlierRow &row : rows) {
+        QSqlQuery put(db);
+        put.prepare(owners ? QStringLiteral("INSERT INTO translations VALUES (?, ?, ?, ?, ?)")
+                           : QStringLiteral("INSERT INTO translations VALUES (?, ?, ?, ?)"));
+        put.addBindValue(QString::fromUtf8(row.target));
+        put.addBindValue(SqliteTranslationStore::textHash(QString::fromUtf8(row.source)));
+        put.addBindValue(QString::fromUtf8(row.source));
+        put.addBindValue(QString::fromUtf8(row.translation));
+        if (owners)
+            put.addBindValue(row.user ? QVariant(*row.user) : QVariant(QMetaType(QMetaType::LongLong)));
+        ASSERT_TRUE(put.exec()) << put.lastError().text().toStdString();
+    }
+}
 
 TranslationMemory seedMemory()
 {
@@ -195,6 +232,133 @@ TEST(TranslationMemory, AMalformedFileIsRefusedByName)
     }
 }
 
+// Every row of an earlier table moves over, oldest first, with its owner:
+// the user who asked, or everyone (NULL, or a table without owners).
+TEST(TranslationTable, AnEarlierTableKeepsEveryRowWithItsOwner)
+{
+    const std::vector<EarlierRow> rows = {
+        {"en", "nota de ana", "Ana's note", 2}, {"fr", "Pasas", "Raisins secs", std::nullopt},
+        {"en", "nota de marta", "Marta's note", 1}, {"en", "Pasas", "Raisins", std::nullopt},
+        {"fr", "nota de ana", "Note d'Ana", 2},
+    };
+    for (const bool owners : {true, false}) {
+        SCOPED_TRACE(owners ? "with owners" : "without owners");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trevalo.sqlite"));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("earlier"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            writeEarlierTable(db, owners, rows);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("earlier"));
+        QStringList expected;
+        for (const EarlierRow &row : rows) {
+            expected << QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(QLatin1String(row.target),
+                                 owners && row.user ? QString::number(*row.user) : QStringLiteral("everyone"),
+                                 QString::fromUtf8(row.source), QString::fromUtf8(row.translation))
+                            .arg(SqliteTranslationStore::textHash(QString::fromUtf8(row.source)));
+        }
+        // Opened twice: the second time finds the new table and leaves it.
+        for (int opening = 0; opening < 2; ++opening) {
+            QStringList found;
+            {
+                QSqlDatabase db = server::openDatabase(path, QStringLiteral("upgraded"));
+                QSqlQuery query(QStringLiteral("SELECT target, owner, source, translation, hash FROM translations "
+                                               "ORDER BY rowid"),
+                                db);
+                while (query.next()) {
+                    found << QStringLiteral("%1|%2|%3|%4|%5")
+                                 .arg(query.value(0).toString(), query.value(1).toString(), query.value(2).toString(),
+                                      query.value(3).toString())
+                                 .arg(query.value(4).toLongLong());
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("upgraded"));
+            EXPECT_EQ(found, expected) << opening;
+        }
+    }
+}
+
+// The store on its own: a user's rows answer that user only, the same text
+// is kept for each user who asks, nothing is kept for an account that is
+// gone, and everyone's rows are the only ones preloaded, pruned or
+// replaced by the memory (which takes the place of users' rows too).
+TEST(TranslationStore, AUsersRowsAreTheirsAlone)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trevalo.sqlite"));
+    {
+        QSqlDatabase db = server::openDatabase(path, QStringLiteral("store-setup"));
+        for (const char *name : {"ana_demo", "marta_coach"}) {
+            QSqlQuery put(db);
+            put.prepare(QStringLiteral("INSERT INTO users (username, email, password, token_stamp, registered) "
+                                       "VALUES (?, ?, 'x', 'x', '2024-01-01 00:00:00')"));
+            put.addBindValue(QLatin1String(name));
+            put.addBindValue(QLatin1String(name) + QStringLiteral("@example.org"));
+            ASSERT_TRUE(put.exec()) << put.lastError().text().toStdString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("store-setup"));
+    const qint64 ana = 1, marta = 2, gone = 3;
+    SqliteTranslationStore store(path, 100, 1000);
+    const QString en = QStringLiteral("en");
+    const auto found = [&](const QString &text, std::optional<qint64> viewer) {
+        const auto kept = store.find(en, {text}, viewer);
+        return kept.front() ? kept.front()->translation + (kept.front()->shared ? QString() : QStringLiteral(" (own)"))
+                            : QStringLiteral("-");
+    };
+    store.keep(en, {QStringLiteral("nota")}, {QStringLiteral("NOTE A")}, ana);
+    store.keep(en, {QStringLiteral("nota")}, {QStringLiteral("NOTE M")}, marta);
+    store.keep(en, {QStringLiteral("secreto")}, {QStringLiteral("SECRET")}, gone);
+    store.keep(en, {QStringLiteral("pan")}, {QStringLiteral("bread")}, std::nullopt);
+    const struct {
+        const char *text;
+        std::optional<qint64> viewer;
+        const char *expected;
+    } cases[] = {
+        {"nota", ana, "NOTE A (own)"},  {"nota", marta, "NOTE M (own)"}, {"nota", std::nullopt, "-"},
+        {"nota", gone, "-"},            {"secreto", gone, "-"},          {"pan", std::nullopt, "bread"},
+        {"pan", ana, "bread"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(found(QLatin1String(c.text), c.viewer), QLatin1String(c.expected)) << c.text << " " << c.viewer.value_or(0);
+
+    QStringList preloaded;
+    store.forEach([&preloaded](const QString &target, const QString &text, const QString &translation) {
+        preloaded << target + u'|' + text + u'|' + translation;
+    });
+    EXPECT_EQ(preloaded, QStringList{QStringLiteral("en|pan|bread")});
+
+    store.prune([](const QString &) { return false; });
+    EXPECT_EQ(found(QStringLiteral("pan"), std::nullopt), QStringLiteral("-"));
+    EXPECT_EQ(found(QStringLiteral("nota"), ana), QStringLiteral("NOTE A (own)"));
+
+    QTemporaryDir memoryDir;
+    {
+        QFile file(memoryDir.filePath(QStringLiteral("en.json")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"language": "en", "translations": {"nota": "note"}})");
+    }
+    store.putMemory(TranslationMemory::load(memoryDir.path()));
+    for (const std::optional<qint64> viewer : {std::optional<qint64>(), std::optional(ana), std::optional(marta)})
+        EXPECT_EQ(found(QStringLiteral("nota"), viewer), QStringLiteral("note"));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("store-read"));
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery count(QStringLiteral("SELECT COUNT(*) FROM translations"), db);
+        ASSERT_TRUE(count.next());
+        EXPECT_EQ(count.value(0).toInt(), 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("store-read"));
+}
+
 class ServerTranslationMemory : public ServerTest {
 protected:
     QString translated(const QString &text, const char *target)
@@ -228,8 +392,9 @@ protected:
             db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
             EXPECT_TRUE(db.open());
             QSqlQuery query(db);
-            query.prepare(QStringLiteral("SELECT translation, COALESCE(user_id, 0) FROM translations "
-                                         "WHERE target = ? AND source = ?"));
+            query.prepare(QStringLiteral("SELECT translation, CASE owner WHEN 'everyone' THEN 0 ELSE "
+                                         "CAST(owner AS INTEGER) END FROM translations WHERE target = ? AND source = ? "
+                                         "ORDER BY rowid"));
             query.addBindValue(target);
             query.addBindValue(text);
             query.exec();
@@ -281,10 +446,10 @@ TEST_F(ServerTranslationMemory, TheMemoryWinsOverWhatTheEngineKept)
     withDatabase([&](QSqlDatabase &db) {
         QSqlQuery put(db);
         ASSERT_TRUE(put.prepare(QStringLiteral("INSERT OR REPLACE INTO translations (target, hash, source, "
-                                               "translation, user_id) VALUES (?, ?, ?, ?, ?)")));
+                                               "translation, owner) VALUES (?, ?, ?, ?, ?)")));
         for (const auto &[target, text, wrong, owner] :
-             {std::tuple{"en", bench, "Press of banking with bar", QVariant()},
-              std::tuple{"fr", raisins, "Tu passes", QVariant(qint64(1))}}) {
+             {std::tuple{"en", bench, "Press of banking with bar", QStringLiteral("everyone")},
+              std::tuple{"fr", raisins, "Tu passes", QStringLiteral("1")}}) {
             put.addBindValue(QString::fromLatin1(target));
             put.addBindValue(server::SqliteTranslationStore::textHash(text));
             put.addBindValue(text);
@@ -297,6 +462,7 @@ TEST_F(ServerTranslationMemory, TheMemoryWinsOverWhatTheEngineKept)
     EXPECT_EQ(translated(raisins, "fr"), QStringLiteral("Raisins secs"));
     EXPECT_EQ(keptRow(QStringLiteral("en"), bench), std::pair(QStringLiteral("Barbell Bench Press"), qint64(0)));
     EXPECT_EQ(keptRow(QStringLiteral("fr"), raisins), std::pair(QStringLiteral("Raisins secs"), qint64(0)));
+    EXPECT_FALSE(snapshot().contains(QStringLiteral("Tu passes")));
     // A signed-in user asking again changes nothing.
     const RawReply asked = raw(http::Verb::Post, "/translate", tokenOf(QStringLiteral("customer")),
                                Json{{"q", bench.toStdString()}, {"source", "es"}, {"target", "en"}});
@@ -374,6 +540,48 @@ TEST_F(ServerTranslationMemory, ASuppliedCatalogueIsTranslatedRightAfterStart)
               QStringLiteral("Barbell Bench Press"));
     EXPECT_TRUE(keptRow(QStringLiteral("fr"), QStringLiteral("Remo propio 1")).first.isEmpty());
     EXPECT_EQ(translated(QStringLiteral("Remo propio 7"), "en"), QStringLiteral("REMO PROPIO 7"));
+}
+
+// A table of an earlier server, read by this one: each user's rows answer
+// that user and no one else. (No pair is installed: nothing is worked out
+// anew, what answers comes from the table.)
+TEST_F(ServerTranslationMemory, AnEarlierTablesRowsStayTheirOwners)
+{
+    const QByteArray ana = tokenOf(QStringLiteral("customer"));
+    const QByteArray marta = tokenOf(QStringLiteral("trainer"));
+    const auto idOf = [this](const QByteArray &token) {
+        return raw(http::Verb::Get, "/wp-json/wp/v2/users/me", token).json().value("id", qint64(-1));
+    };
+    const qint64 anaId = idOf(ana), martaId = idOf(marta);
+    QTemporaryDir noModes;
+    useModes(noModes.path());
+    withDatabase([&](QSqlDatabase &db) {
+        writeEarlierTable(db, true,
+                          {{"en", "nota de ana", "Ana's own note", anaId},
+                           {"en", "nota de marta", "Marta's own note", martaId},
+                           {"fr", "nota de ana", "La note d'Ana", anaId}});
+    });
+    const struct {
+        const char *who;
+        std::optional<QByteArray> token;
+        const char *text, *target, *expected;
+    } cases[] = {
+        {"ana", ana, "nota de ana", "en", "Ana's own note"},
+        {"ana", ana, "nota de ana", "fr", "La note d'Ana"},
+        {"ana", ana, "nota de marta", "en", "nota de marta"},
+        {"marta", marta, "nota de marta", "en", "Marta's own note"},
+        {"marta", marta, "nota de ana", "en", "nota de ana"},
+        {"no token", std::nullopt, "nota de ana", "en", "nota de ana"},
+        {"no token", std::nullopt, "nota de marta", "en", "nota de marta"},
+    };
+    for (const auto &c : cases) {
+        const RawReply reply = raw(http::Verb::Post, "/translate", c.token,
+                                   Json{{"q", c.text}, {"source", "es"}, {"target", c.target}});
+        EXPECT_EQ(reply.status, 200) << c.who << ": " << reply.body.toStdString();
+        EXPECT_EQ(reply.json().value("translatedText", std::string()), c.expected) << c.who << ": " << c.text;
+    }
+    EXPECT_EQ(keptRow(QStringLiteral("en"), QStringLiteral("nota de ana")),
+              std::pair(QStringLiteral("Ana's own note"), anaId));
 }
 
 } // namespace test_translation_memory
