@@ -93,7 +93,6 @@ void Backend::applySettings()
         RateLimiter(settings_.notificationsPerRecipient),
         RateLimiter(settings_.postWritesPerUser),
         RateLimiter(settings_.translationsPerClient),
-        RateLimiter(settings_.resetFailuresPerAccount),
         RateLimiter(settings_.noticesPerAddress),        RateLimiter(settings_.codesPerAddress),
         RateLimiter(settings_.registrationsPerAddress), RateLimiter(settings_.codesPerAddress),
     };

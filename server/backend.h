@@ -199,7 +199,6 @@ private:
         RateLimiter notificationPairs; // per sender and recipient
         RateLimiter postWrites;
         RateLimiter translations;
-        RateLimiter resetFailureAccount;
         RateLimiter noticeMail, codeMail;
         RateLimiter registrationAddress, codeRequests;
     } limits_;

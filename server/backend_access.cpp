@@ -11,6 +11,7 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <algorithm>
 #include <tuple>
 
 namespace trevalo::server {
@@ -19,11 +20,14 @@ namespace {
 
 constexpr int kMinPassword = 6;
 constexpr int kMaxPassword = 256;
-// Wrong codes, from any client, that spend all of an account's codes.
-constexpr int kMaxResetAttempts = 5;
+// Wrong codes for an account, from any client, that spend a code waiting
+// for it.
+constexpr int kMaxResetAttempts = 3;
 // Codes an account may have waiting at once: each one mailed stays good
 // while a later one is asked for.
 constexpr int kOutstandingCodes = 3;
+// Spent codes kept per account, so that their owner learns why they fail.
+constexpr int kKeptSpentCodes = 16;
 
 QString passwordFrom(const std::vector<std::pair<QString, QString>> &form)
 {
@@ -42,6 +46,31 @@ void checkNewPassword(const QString &password)
 QByteArray codeMessage(qint64 userId, const QString &code)
 {
     return QByteArray::number(userId) + ':' + code.toUtf8();
+}
+
+// Where an account's reset codes and the notices about them go: within the
+// hold after an address change, the address before it (then in `former`).
+QString codeRecipient(const QSqlDatabase &db, qint64 userId, const QString &current, QString *former)
+{
+    QString before = scalar(db, QStringLiteral("SELECT previous_email FROM email_changes WHERE user_id = ? AND changed > ?"),
+                            {userId, QDateTime::currentSecsSinceEpoch() - kAddressChangeHoldSeconds})
+                         .toString();
+    if (before.compare(current, Qt::CaseInsensitive) == 0)
+        before.clear();
+    if (former)
+        *former = before;
+    return before.isEmpty() ? current : before;
+}
+
+// Whether the MAC is one of those the statement selects (each compared in
+// full, whichever matches).
+bool anyMatches(Sql &macs, const QByteArray &mac)
+{
+    macs.exec();
+    bool matches = false;
+    while (macs.next())
+        matches = sameBytes(mac, macs.value(0).toByteArray()) || matches;
+    return matches;
 }
 
 } // namespace
@@ -239,26 +268,18 @@ Reply Backend::resetPassword(Request &request)
     // Within the hold after an address change, the code goes to the address
     // before it: a new address alone never resets the password.
     QString former;
-    if (known) {
-        former = scalar(db_, QStringLiteral("SELECT previous_email FROM email_changes WHERE user_id = ? AND changed > ?"),
-                        {id, QDateTime::currentSecsSinceEpoch() - kAddressChangeHoldSeconds})
-                     .toString();
-        if (former.compare(user.text(1), Qt::CaseInsensitive) == 0)
-            former.clear();
-    }
-    const QString recipient = former.isEmpty() ? user.text(1) : former;
+    const QString recipient = known ? codeRecipient(db_, id, user.text(1), &former) : QString();
     // However many clients ask, an address gets a few codes a window; past
     // them no code is made, and the answer is the same.
     const bool mailed = known && mayMail(limits_.codeMail, recipient);
     const QByteArray mac = signer_->mac(codeMessage(id, code));
     if (mailed) {
-        // A new code takes over the wrong codes counted against those
-        // waiting, and only the latest few wait.
+        // A new code starts with its own tries, and only the latest few wait.
         const qint64 now = QDateTime::currentSecsSinceEpoch();
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
-        Sql(db_, QStringLiteral("INSERT INTO reset_codes (user_id, code_mac, expires, attempts) VALUES (?, ?, ?, "
-                                "COALESCE((SELECT MAX(attempts) FROM reset_codes WHERE user_id = ?), 0))"),
-            {id, mac, expires, id})
+        Sql(db_, QStringLiteral("DELETE FROM spent_reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
+        Sql(db_, QStringLiteral("INSERT INTO reset_codes (user_id, code_mac, expires, attempts) VALUES (?, ?, ?, 0)"),
+            {id, mac, expires})
             .exec();
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND id NOT IN "
                                 "(SELECT id FROM reset_codes WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
@@ -295,16 +316,15 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     const QString code = requiredFormValue(form, QStringLiteral("code"), 20).trimmed();
     const QString password = passwordFrom(form);
     checkNewPassword(password);
-    // Wrong codes are limited per client and address, per client, and per
-    // account from all clients together, so that a code cannot be guessed
-    // however many clients try or however many codes are asked for.
+    // Wrong codes are limited per client and address and per client; and
+    // each code dies after a few wrong codes for its account from anyone, so
+    // that a code cannot be guessed however many clients try. Nobody else's
+    // wrong codes hold the owner back: a new code has its own tries.
     const QString client = request.client();
     const QString address = client + u' ' + email.toLower();
-    const QString account = email.toLower();
     auto limit = [&] {
         throttle(limits_.resetFailureClient, client);
         throttle(limits_.resetFailureAddress, address);
-        throttle(limits_.resetFailureAccount, account);
     };
     limit();
     // The turn comes before the code is used up, so that a busy server
@@ -315,38 +335,76 @@ QCoro::Task<Reply> Backend::setPassword(Request request)
     auto refuse = [&] {
         limits_.resetFailureClient.record(client);
         limits_.resetFailureAddress.record(address);
-        limits_.resetFailureAccount.record(account);
         throw HttpError(400, "invalid_code", QStringLiteral("the code is wrong or has expired"));
     };
 
     qint64 id = 0;
     {
         Transaction tx(db_);
-        const QVariant user = scalar(db_, QStringLiteral("SELECT id FROM users WHERE email = ?"), {email});
-        if (!user.isValid())
+        Sql user(db_, QStringLiteral("SELECT id, email FROM users WHERE email = ?"), {email});
+        user.exec();
+        if (!user.next())
             refuse();
-        id = user.toLongLong();
-        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"),
-            {id, QDateTime::currentSecsSinceEpoch()})
-            .exec();
+        id = user.integer(0);
+        const QString current = user.text(1);
+        const qint64 now = QDateTime::currentSecsSinceEpoch();
+        Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
+        Sql(db_, QStringLiteral("DELETE FROM spent_reset_codes WHERE user_id = ? AND expires <= ?"), {id, now}).exec();
         const QByteArray tried = signer_->mac(codeMessage(id, code));
-        bool matches = false;
-        Sql codes(db_, QStringLiteral("SELECT code_mac FROM reset_codes WHERE user_id = ?"), {id});
-        codes.exec();
-        while (codes.next())
-            matches = sameBytes(tried, codes.value(0).toByteArray()) || matches;
-        if (!matches) {
-            // Counted against every waiting code; enough of them, from any
-            // client, spend them all, and the owner asks again.
+        Sql waiting(db_, QStringLiteral("SELECT code_mac FROM reset_codes WHERE user_id = ?"), {id});
+        if (!anyMatches(waiting, tried)) {
+            // A code that others' wrong codes spent: its owner is told so,
+            // and when a new one can be mailed. Not a wrong code.
+            Sql spent(db_, QStringLiteral("SELECT code_mac FROM spent_reset_codes WHERE user_id = ?"), {id});
+            if (anyMatches(spent, tried)) {
+                const QString to = codeRecipient(db_, id, current, nullptr).toLower();
+                const qint64 wait = std::max({limits_.codeMail.waitSeconds(to),
+                                              limits_.codeRequests.waitSeconds(current.toLower()),
+                                              limits_.resetRequestClient.waitSeconds(client),
+                                              limits_.resetRequestAddress.waitSeconds(client + u' ' + current.toLower())});
+                throw HttpError(400, "code_spent",
+                                QStringLiteral("the code was cancelled after wrong tries from elsewhere; "
+                                               "ask for a new one"),
+                                wait);
+            }
+            // Counted against every waiting code; a code with enough of
+            // them, from any client, is spent, and its owner asks again.
             Sql(db_, QStringLiteral("UPDATE reset_codes SET attempts = attempts + 1 WHERE user_id = ?"), {id}).exec();
-            Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND attempts >= ?"),
+            Sql(db_, QStringLiteral("INSERT INTO spent_reset_codes (user_id, code_mac, expires) SELECT user_id, "
+                                    "code_mac, expires FROM reset_codes WHERE user_id = ? AND attempts >= ? ORDER BY id"),
                 {id, kMaxResetAttempts})
                 .exec();
+            Sql gone(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ? AND attempts >= ?"),
+                     {id, kMaxResetAttempts});
+            gone.exec();
+            const bool spentNow = gone.rowsAffected() > 0;
+            if (spentNow) {
+                Sql(db_, QStringLiteral("DELETE FROM spent_reset_codes WHERE user_id = ? AND id NOT IN "
+                                        "(SELECT id FROM spent_reset_codes WHERE user_id = ? ORDER BY id DESC LIMIT ?)"),
+                    {id, id, kKeptSpentCodes})
+                    .exec();
+            }
             tx.commit();
+            // The owner hears of it, at most once a notice window.
+            const QString to = spentNow ? codeRecipient(db_, id, current, nullptr) : QString();
+            if (spentNow && mayMail(limits_.noticeMail, to))
+                sendMail(to, QStringLiteral("Your TreValo account / Tu cuenta de TreValo"),
+                         QStringLiteral(
+                             "Someone entered wrong password reset codes for the account \"%1\". The codes mailed "
+                             "before no longer work. If it was you asking for a new password, ask for a new code on "
+                             "the sign-in page. If it was not you, nothing has changed and your password stays the "
+                             "same.\n\n"
+                             "Alguien introdujo códigos equivocados para restablecer la contraseña de la cuenta "
+                             "\"%1\". Los códigos enviados antes ya no sirven. Si fuiste tú quien pidió una "
+                             "contraseña nueva, pide un código nuevo en la página de inicio de sesión. Si no fuiste "
+                             "tú, no ha cambiado nada y tu contraseña sigue siendo la misma.")
+                             .arg(usernameOf(id)));
             refuse();
         }
-        // Used up, with the others, before the new password is worked out.
+        // Used up, with the others, before the new password is worked out;
+        // spent codes have nothing more to explain.
         Sql(db_, QStringLiteral("DELETE FROM reset_codes WHERE user_id = ?"), {id}).exec();
+        Sql(db_, QStringLiteral("DELETE FROM spent_reset_codes WHERE user_id = ?"), {id}).exec();
         tx.commit();
     }
     const QString hash = co_await hashed(password);
@@ -430,7 +488,7 @@ QCoro::Task<Reply> Backend::restoreAddress(Request request)
     Sql(db_, QStringLiteral("UPDATE users SET email = ?, password = ?, token_version = token_version + 1 WHERE id = ?"),
         {email, hash, id})
         .exec();
-    for (const char *table : {"kept_sessions", "address_requests", "email_changes", "reset_codes"})
+    for (const char *table : {"kept_sessions", "address_requests", "email_changes", "reset_codes", "spent_reset_codes"})
         Sql(db_, QStringLiteral("DELETE FROM %1 WHERE user_id = ?").arg(QLatin1String(table)), {id}).exec();
     Sql(db_, QStringLiteral("DELETE FROM address_restores WHERE user_id = ? AND id >= ?"), {id, restoreId}).exec();
     tx.commit();

@@ -286,6 +286,13 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
                            "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
                            "code_mac BLOB NOT NULL, expires INTEGER NOT NULL, attempts INTEGER NOT NULL DEFAULT 0)"));
     run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS reset_codes_user ON reset_codes(user_id)"));
+    // Codes that wrong codes from anyone spent, until they would have
+    // expired: their owner is told why they no longer work.
+    run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS spent_reset_codes ("
+                           "id INTEGER PRIMARY KEY, "
+                           "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "
+                           "code_mac BLOB NOT NULL, expires INTEGER NOT NULL)"));
+    run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS spent_reset_codes_user ON spent_reset_codes(user_id)"));
     // An address asked for and not yet confirmed (no code when it is another
     // account's); codes that put an account's earlier address back; the one
     // session an address change left signed in.

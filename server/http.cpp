@@ -258,7 +258,18 @@ QString clientOf(const QHostAddress &peer)
 {
     bool mapped = false;
     const quint32 v4 = peer.toIPv4Address(&mapped);
-    return mapped ? QHostAddress(v4).toString() : peer.toString();
+    if (mapped)
+        return QHostAddress(v4).toString();
+    // One IPv6 host may use every address of its /64: the network is the client.
+    if (peer.protocol() == QAbstractSocket::IPv6Protocol && !peer.isLoopback()) {
+        Q_IPV6ADDR network = peer.toIPv6Address();
+        for (int i = 8; i < 16; ++i)
+            network[i] = 0;
+        QHostAddress prefix(network);
+        prefix.setScopeId(peer.scopeId());
+        return prefix.toString() + QStringLiteral("/64");
+    }
+    return peer.toString();
 }
 
 QString Request::client() const

@@ -95,8 +95,9 @@ std::vector<std::pair<QString, QString>> parseUrlEncoded(const QByteArray &text)
 // 400 when it cannot be read.
 MultipartBody parseMultipart(const QByteArray &contentType, const QByteArray &body);
 
-// A client's address as limits per client key it (an IPv4 address mapped
-// into IPv6 as the IPv4 one).
+// A client as limits per client key it: an IPv4 address (also one mapped
+// into IPv6) or IPv6 loopback as it is, any other IPv6 address as its /64
+// network ("2001:db8:1:2::/64").
 QString clientOf(const QHostAddress &peer);
 
 // One request as the handlers see it.

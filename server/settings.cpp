@@ -85,7 +85,9 @@ ServerSettings loadSettings(const QString &path)
     settings.resetRequestsPerClient = resetRule("limits/reset_requests_per_client", settings.resetRequestsPerClient);
     settings.resetFailuresPerAddress = resetRule("limits/reset_failures_per_address", settings.resetFailuresPerAddress);
     settings.resetFailuresPerClient = resetRule("limits/reset_failures_per_client", settings.resetFailuresPerClient);
-    settings.resetFailuresPerAccount = resetRule("limits/reset_failures_per_account", settings.resetFailuresPerAccount);
+    // Older files limit wrong codes per account from all clients, which let
+    // strangers lock the owner out: that key is not read, and goes.
+    ini.remove(QStringLiteral("limits/reset_failures_per_account"));
     settings.noticesPerAddress = rule("limits/notices_per_address", "limits/mail_window_seconds", settings.noticesPerAddress);
     settings.codesPerAddress = {number("limits/codes_per_address", settings.codesPerAddress.limit, 1, 1000000),
                                 settings.noticesPerAddress.windowSeconds};

@@ -42,13 +42,12 @@ struct ServerSettings {
     // "per account" and "per address" limits count one client's attempts.
     RateRule signInPerAccount{10, 900};
     RateRule signInPerClient{30, 900};
-    // Password reset: code requests, and wrong codes.
+    // Password reset: code requests, and wrong codes. (Each code also dies
+    // after a few wrong codes for its account from any client.)
     RateRule resetRequestsPerAddress{5, 86400};
     RateRule resetRequestsPerClient{20, 86400};
     RateRule resetFailuresPerAddress{10, 86400};
     RateRule resetFailuresPerClient{30, 86400};
-    // Wrong reset codes for one account, from all clients together.
-    RateRule resetFailuresPerAccount{10, 86400};
     // Mail to one address, whoever causes it: notices that someone used the
     // address (a registration, an address change), and codes (reset codes,
     // address confirmations and restores). One window for both.

@@ -60,6 +60,22 @@ struct TopLiftedWeights {
     Json women = Json::array();
 };
 
+// What a new password with a mailed code came to.
+struct PasswordResetResult {
+    enum class Outcome {
+        Changed,
+        WrongCode,    // wrong or expired, or refused otherwise
+        CodeSpent,    // cancelled after wrong codes from elsewhere
+        TooManyTries, // this client must wait
+    };
+    Outcome outcome = Outcome::WrongCode;
+    // CodeSpent: seconds until a new code can be asked for (0: now);
+    // TooManyTries: until the next try (0: not said).
+    qint64 waitSeconds = 0;
+
+    bool operator==(const PasswordResetResult &) const = default;
+};
+
 // The one client of the backend. Made for one use with the backend base URL
 // and an empty header map; every operation adds its own headers.
 //
@@ -80,7 +96,7 @@ public:
     QCoro::Task<User> wpGetUser(QString username);
     QCoro::Task<bool> wpRegister(QString username, QString email, QString password, QString trainerName);
     QCoro::Task<bool> wpResetPassword(QString email);
-    QCoro::Task<bool> wpSetResetPassword(QString email, QString code, QString password);
+    QCoro::Task<PasswordResetResult> wpSetResetPassword(QString email, QString code, QString password);
     // Text fields in order, then the avatar file when given.
     QCoro::Task<bool> wpUpdateCurrentUserDataAccount(std::vector<std::pair<QString, QString>> fields,
                                                      std::optional<QString> avatarPath = std::nullopt);

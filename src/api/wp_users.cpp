@@ -8,7 +8,9 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <exception>
+#include <string>
 
 namespace trevalo {
 
@@ -20,6 +22,41 @@ using Verb = http::Verb;
 using BodyKind = http::Request::BodyKind;
 
 constexpr int kOk = 200;
+constexpr int kBadRequest = 400;
+constexpr int kTooManyRequests = 429;
+// The longest wait a Retry-After is taken at: a week.
+constexpr qint64 kMaxRetryAfterSeconds = 7 * 24 * 3600;
+
+// The seconds of a Retry-After header, at most a week; 0 when it gives
+// none (or a date).
+qint64 retryAfterSeconds(const QByteArray &header)
+{
+    const QByteArray digits = header.trimmed();
+    if (digits.isEmpty())
+        return 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9')
+            return 0;
+    }
+    if (digits.size() > 12)
+        return kMaxRetryAfterSeconds;
+    return std::min(digits.toLongLong(), kMaxRetryAfterSeconds);
+}
+
+// The "code" of an error reply's JSON object; empty when it has none.
+std::string errorCode(const http::Reply &reply)
+{
+    try {
+        const Json body = reply.json();
+        if (body.is_object()) {
+            if (const auto it = body.find("code"); it != body.end() && it->is_string())
+                return it->get<std::string>();
+        }
+    } catch (const std::exception &) {
+        // Not JSON: no code.
+    }
+    return {};
+}
 
 // The text under a key of a reply object; a missing or non-text value makes
 // the reply unreadable.
@@ -143,14 +180,22 @@ QCoro::Task<bool> WordpressConnection::wpResetPassword(QString email)
     co_return reply.status == kOk;
 }
 
-QCoro::Task<bool> WordpressConnection::wpSetResetPassword(QString email, QString code, QString password)
+QCoro::Task<PasswordResetResult> WordpressConnection::wpSetResetPassword(QString email, QString code,
+                                                                         QString password)
 {
+    using Outcome = PasswordResetResult::Outcome;
     http::Request r = request(Verb::Post, "/wp-json/bdpwr/v1/set-password");
     setFormBody(r, {{QStringLiteral("email"), email},
                     {QStringLiteral("code"), code},
                     {QStringLiteral("password"), password}});
     const http::Reply reply = co_await http::send(std::move(r));
-    co_return reply.status == kOk;
+    if (reply.status == kOk)
+        co_return PasswordResetResult{Outcome::Changed, 0};
+    if (reply.status == kTooManyRequests)
+        co_return PasswordResetResult{Outcome::TooManyTries, retryAfterSeconds(reply.retryAfter)};
+    if (reply.status == kBadRequest && errorCode(reply) == "code_spent")
+        co_return PasswordResetResult{Outcome::CodeSpent, retryAfterSeconds(reply.retryAfter)};
+    co_return PasswordResetResult{Outcome::WrongCode, 0};
 }
 
 QCoro::Task<bool> WordpressConnection::wpUpdateCurrentUserDataAccount(std::vector<std::pair<QString, QString>> fields,

@@ -1905,6 +1905,21 @@ QString S::messageRegisterError() const
     return lookup(QStringLiteral("User or email already registered or invalid"), "messageRegisterError", {});
 }
 
+QString S::messageResetCodeSpent(const QString &arg0) const
+{
+    return lookup(QStringLiteral("The code was cancelled after wrong attempts made elsewhere. You can request a new code from ") + arg0 + QStringLiteral("."), "messageResetCodeSpent", {arg0});
+}
+
+QString S::messageResetCodeSpentAskNow() const
+{
+    return lookup(QStringLiteral("The code was cancelled after wrong attempts made elsewhere. You can request a new code now."), "messageResetCodeSpentAskNow", {});
+}
+
+QString S::messageResetCodeTooManyTries(const QString &arg0) const
+{
+    return lookup(QStringLiteral("Too many attempts. Try again from ") + arg0 + QStringLiteral("."), "messageResetCodeTooManyTries", {arg0});
+}
+
 QString S::messageSelectionEmpty() const
 {
     return lookup(QStringLiteral("You haven't selected anything"), "messageSelectionEmpty", {});
@@ -3792,6 +3807,9 @@ const std::vector<S::Accessor> &S::accessors()
         {"messageRecordsEmpty", 1, [](const S &s, const QStringList &a) { return s.messageRecordsEmpty(a.value(0)); }},
         {"messageRecordsNoPermissions", 0, [](const S &s, const QStringList &) { return s.messageRecordsNoPermissions(); }},
         {"messageRegisterError", 0, [](const S &s, const QStringList &) { return s.messageRegisterError(); }},
+        {"messageResetCodeSpent", 1, [](const S &s, const QStringList &a) { return s.messageResetCodeSpent(a.value(0)); }},
+        {"messageResetCodeSpentAskNow", 0, [](const S &s, const QStringList &) { return s.messageResetCodeSpentAskNow(); }},
+        {"messageResetCodeTooManyTries", 1, [](const S &s, const QStringList &a) { return s.messageResetCodeTooManyTries(a.value(0)); }},
         {"messageSelectionEmpty", 0, [](const S &s, const QStringList &) { return s.messageSelectionEmpty(); }},
         {"messageUpdateError", 0, [](const S &s, const QStringList &) { return s.messageUpdateError(); }},
         {"messageUpdateSuccess", 0, [](const S &s, const QStringList &) { return s.messageUpdateSuccess(); }},

@@ -410,6 +410,9 @@ public:
     QString messageRecordsEmpty(const QString &arg0) const;
     QString messageRecordsNoPermissions() const;
     QString messageRegisterError() const;
+    QString messageResetCodeSpent(const QString &arg0) const;
+    QString messageResetCodeSpentAskNow() const;
+    QString messageResetCodeTooManyTries(const QString &arg0) const;
     QString messageSelectionEmpty() const;
     QString messageUpdateError() const;
     QString messageUpdateSuccess() const;

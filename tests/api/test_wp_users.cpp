@@ -96,6 +96,13 @@ QCoro::Task<bool> deleteUser(WordpressConnection &connection, QString username)
     co_return deleted;
 }
 
+// wpSetResetPassword as a flag: whether the password was changed.
+QCoro::Task<bool> passwordChanged(WordpressConnection &connection)
+{
+    const PasswordResetResult result = co_await connection.wpSetResetPassword("a@x.es", "1", "pw");
+    co_return result.outcome == PasswordResetResult::Outcome::Changed;
+}
+
 } // namespace
 
 class WpUsers : public ApiTest {};
@@ -209,8 +216,7 @@ TEST_F(WpUsers, FlagOperationsSucceedOnlyOn200)
         {"wpRegister", [](WordpressConnection &c) { return c.wpRegister("nuevo", "n@x.es", "pw", "coach"); }, "{}",
          {}, 1},
         {"wpResetPassword", [](WordpressConnection &c) { return c.wpResetPassword("a@x.es"); }, "{}", {}, 1},
-        {"wpSetResetPassword", [](WordpressConnection &c) { return c.wpSetResetPassword("a@x.es", "1", "pw"); },
-         "{}", {}, 1},
+        {"wpSetResetPassword", [](WordpressConnection &c) { return passwordChanged(c); }, "{}", {}, 1},
         {"wpUpdateCurrentUserDataAccount",
          [](WordpressConnection &c) { return c.wpUpdateCurrentUserDataAccount({{"user_sex", "Mujer"}}); }, "{}",
          {ok(userJson("ana"))}, 2},
@@ -296,8 +302,7 @@ TEST_F(WpUsers, UnreadableReplyRaisesOnlyWhereItIsRead)
         {"checkLoginUserByToken", [](WordpressConnection &c) { return c.checkLoginUserByToken("jwt-1"); }, true, 1},
         {"wpRegister", [](WordpressConnection &c) { return c.wpRegister("n", "n@x.es", "pw", ""); }, false, 1},
         {"wpResetPassword", [](WordpressConnection &c) { return c.wpResetPassword("a@x.es"); }, false, 1},
-        {"wpSetResetPassword", [](WordpressConnection &c) { return c.wpSetResetPassword("a@x.es", "1", "pw"); },
-         false, 1},
+        {"wpSetResetPassword", [](WordpressConnection &c) { return passwordChanged(c); }, false, 1},
         // The reload of the signed-in user reads its reply.
         {"wpUpdateCurrentUserDataAccount",
          [](WordpressConnection &c) { return c.wpUpdateCurrentUserDataAccount({{"user_sex", "Mujer"}}); }, true, 2},
@@ -323,6 +328,45 @@ TEST_F(WpUsers, UnreadableReplyRaisesOnlyWhereItIsRead)
         }
         EXPECT_TRUE(server.waitForRequests(c.requests, 20000));
         EXPECT_TRUE(exactlyRequests(server, c.requests, c.requests > 1));
+    }
+}
+
+// What a refused code came to, from the status, the error's "code" and
+// Retry-After; anything else refused is a wrong code.
+TEST_F(WpUsers, PasswordResetTellsWhyACodeWasRefused)
+{
+    using Outcome = PasswordResetResult::Outcome;
+    const QByteArray spent = R"({"code":"code_spent","message":"m","data":{"status":400}})";
+    const QByteArray invalid = R"({"code":"invalid_code","message":"m","data":{"status":400}})";
+    const QByteArray throttled = R"({"code":"too_many_requests","message":"m","data":{"status":429}})";
+    const struct {
+        const char *name;
+        Canned reply;
+        PasswordResetResult expected;
+    } cases[] = {
+        {"changed", Canned{200, "{}"}, {Outcome::Changed, 0}},
+        {"wrong code", Canned{400, invalid}, {Outcome::WrongCode, 0}},
+        {"spent, new code now", Canned{400, spent}, {Outcome::CodeSpent, 0}},
+        {"spent, new code later", Canned{.status = 400, .body = spent, .retryAfter = "1800"}, {Outcome::CodeSpent, 1800}},
+        {"too many tries", Canned{.status = 429, .body = throttled, .retryAfter = " 86400 "}, {Outcome::TooManyTries, 86400}},
+        {"too many tries, no wait said", Canned{429, throttled}, {Outcome::TooManyTries, 0}},
+        {"a wait given as a date", Canned{.status = 429, .body = throttled, .retryAfter = "Wed, 21 Oct 2037 07:28:00 GMT"},
+         {Outcome::TooManyTries, 0}},
+        {"a negative wait", Canned{.status = 400, .body = spent, .retryAfter = "-5"}, {Outcome::CodeSpent, 0}},
+        {"an endless wait is a week", Canned{.status = 429, .body = throttled, .retryAfter = "99999999999999999999"},
+         {Outcome::TooManyTries, 7 * 24 * 3600}},
+        {"spent, but not a 400", Canned{403, spent}, {Outcome::WrongCode, 0}},
+        {"a code that is no text", Canned{400, R"({"code":5})"}, {Outcome::WrongCode, 0}},
+        {"not JSON", Canned{400, "<html>no</html>", "text/html"}, {Outcome::WrongCode, 0}},
+        {"server error", Canned{500, "{}"}, {Outcome::WrongCode, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clear();
+        server.reply(c.reply);
+        WordpressConnection connection = client();
+        EXPECT_EQ(runTask(connection.wpSetResetPassword("a@x.es", "123456", "nueva1")), c.expected);
+        EXPECT_EQ(server.requests().size(), 1u);
     }
 }
 

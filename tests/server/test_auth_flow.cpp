@@ -2,16 +2,19 @@
 // pages, against the real stand-in backend.
 
 #include "controller/app_config.h"
+#include "controller/clock.h"
 #include "controller/formatting.h"
 #include "controller/global_functions.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
+#include "generated/l10n.h"
 #include "page/home/menu_bar_page.h"
 #include "page/login/auth_form.h"
 #include "page/login/forgot_password_page.h"
 #include "page/login/login_page.h"
 #include "page/login/register_page.h"
+#include "providers/language_provider.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "start_app.h"
@@ -257,6 +260,113 @@ TEST_F(AuthFlowTest, AForgottenPasswordIsReplacedWithTheMailedCode)
     EXPECT_FALSE(runTask(client().loginUser(QStringLiteral("olvidadiza"), QStringLiteral("old-secret"), false)));
     signInWithPage(QStringLiteral("olvidadiza"), newPassword, false);
     EXPECT_TRUE(waitForShell());
+}
+
+// Two codes an hour for an address; two wrong codes a day for it from a client.
+class ResetLimitsFlowTest : public AuthFlowTest {
+protected:
+    std::vector<std::pair<const char *, qint64>> startSettings() const override
+    {
+        return {{"limits/codes_per_address", 2}, {"limits/reset_failures_per_address", 2}};
+    }
+};
+
+TEST_F(ResetLimitsFlowTest, ACodeSpentElsewhereIsExplainedWithWhenToAskAgain)
+{
+    const QString mail = QStringLiteral("cliente@example.org");
+    const QDate today(2031, 5, 14);
+    setWallClock([today] { return QDateTime(today, QTime(10, 0)); });
+    struct ClockBack {
+        ~ClockBack() { setWallClock({}); }
+    } clockBack;
+
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    page<LoginPage>()->forgotButton()->click();
+    ASSERT_TRUE(waitForRoute(QStringLiteral("/forgot-password")));
+    auto *recovery = page<ForgotPasswordPage>();
+    recovery->mailField()->edit()->setText(mail);
+    recovery->newPasswordField()->edit()->setText(QStringLiteral("propia123"));
+    recovery->confirmField()->edit()->setText(QStringLiteral("propia123"));
+    auto confirm = [&](const QString &code) {
+        recovery->codeField()->edit()->setText(code);
+        recovery->confirmButton()->click();
+        return waitUntil([&] { return recovery->errorLine()->isVisibleTo(recovery) && !recovery->isBusy(); });
+    };
+    // The page asks for a code, and strangers' wrong codes spend it before
+    // its owner types it.
+    int strangers = 0;
+    QStringList lost;
+    auto askAndLoseCode = [&] {
+        const QString before = mailedCode(mail);
+        if (recovery->codeSent())
+            recovery->backButton()->click();
+        recovery->sendCodeButton()->click();
+        EXPECT_TRUE(waitUntil([&] { return recovery->codeSent() && mailedCode(mail) != before; }));
+        const QString code = mailedCode(mail);
+        const QByteArray body = "email=" + mail.toLatin1() + "&code=" +
+                                (code == QLatin1String("000000") ? "000001" : "000000") + "&password=robada123";
+        for (int i = 0; i < 3; ++i) {
+            std::vector<Exchange> wrong{{"POST /wp-json/bdpwr/v1/set-password HTTP/1.1\r\nHost: x\r\n"
+                                         "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                             QByteArray::number(body.size()) + "\r\n\r\n" + body,
+                                         "127.0.0." + QByteArray::number(10 + strangers++)}};
+            exchange(wrong);
+            EXPECT_EQ(wrong[0].status, 400);
+        }
+        lost.append(code);
+        return code;
+    };
+    // A code that was never mailed.
+    auto wrongCode = [&] {
+        for (const QString &code : {QStringLiteral("000000"), QStringLiteral("111111"), QStringLiteral("222222")}) {
+            if (!lost.contains(code))
+                return code;
+        }
+        return QString();
+    };
+    const QString isolateStart(QChar(0x2068)), isolateEnd(QChar(0x2069));
+
+    // A new code may be asked for at once.
+    ASSERT_TRUE(confirm(askAndLoseCode()));
+    EXPECT_EQ(recovery->errorLine()->text(), QStringLiteral("The code was cancelled after wrong attempts made elsewhere. "
+                                                            "You can request a new code now."));
+
+    // The second code of the hour: the next one comes an hour after the
+    // first, a time of today.
+    ASSERT_TRUE(confirm(askAndLoseCode()));
+    const QLocale english = interfaceLocale();
+    EXPECT_EQ(recovery->errorLine()->text(),
+              QStringLiteral("The code was cancelled after wrong attempts made elsewhere. You can request a new code "
+                             "from ") +
+                  isolateStart + english.toString(QTime(11, 0), english.timeFormat(QLocale::ShortFormat)) + isolateEnd +
+                  QStringLiteral("."));
+    EXPECT_TRUE(recovery->codeSent());
+
+    // Wrong codes of the owner's own client run into its limit: a time of
+    // tomorrow, with the date.
+    ASSERT_TRUE(confirm(wrongCode()));
+    EXPECT_EQ(recovery->errorLine()->text(), QStringLiteral("Incorrect verification code"));
+    ASSERT_TRUE(confirm(wrongCode()));
+    ASSERT_TRUE(confirm(wrongCode()));
+    const QDateTime tomorrow(today.addDays(1), QTime(10, 0));
+    const auto tooMany = [&](const QLocale &locale) {
+        return isolateStart + locale.toString(tomorrow, locale.dateTimeFormat(QLocale::ShortFormat)) + isolateEnd;
+    };
+    EXPECT_EQ(recovery->errorLine()->text(),
+              QStringLiteral("Too many attempts. Try again from ") + tooMany(english) + QStringLiteral("."));
+
+    // In another language the message and the time follow; Arabic writes
+    // its times with the digits 0 to 9, as the rest of the app.
+    runTask(frame->languageProvider()->changeLanguage(QStringLiteral("ar")));
+    ASSERT_TRUE(waitUntil([&] { return recovery->errorLine()->text().startsWith(QStringLiteral("محاولات")); }))
+        << recovery->errorLine()->text().toStdString();
+    const QString arabic = recovery->errorLine()->text();
+    EXPECT_EQ(arabic, S::current().messageResetCodeTooManyTries(tooMany(localeForLanguage(QStringLiteral("ar")))));
+    EXPECT_TRUE(arabic.contains(QStringLiteral("10"))) << arabic.toStdString();
+    runTask(frame->languageProvider()->changeLanguage(QStringLiteral("en")));
+
+    // Nothing changed the password.
+    EXPECT_TRUE(runTask(client().loginUser(user(QStringLiteral("customer")), password(QStringLiteral("customer")), false)));
 }
 
 } // namespace test_auth_flow

@@ -3,6 +3,8 @@
 // somebody else's failures, and a takeover through a changed address.
 #include "server/server_fixture.h"
 
+#include "http.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -27,8 +29,9 @@ struct Mail {
 
 class AccountGuards : public ServerTest {
 protected:
-    // A form POST from another loopback address: another client.
-    RawReply formFrom(const char *source, const QByteArray &path, const QByteArray &body)
+    // A form POST from another loopback address: another client. The head
+    // of the answer goes to `head` when given.
+    RawReply formFrom(const char *source, const QByteArray &path, const QByteArray &body, QByteArray *head = nullptr)
     {
         QTcpSocket socket;
         EXPECT_TRUE(socket.bind(QHostAddress(QLatin1String(source)))) << source;
@@ -51,7 +54,22 @@ protected:
         RawReply reply;
         reply.status = answer.split(' ').value(1).toInt();
         reply.body = answer.mid(headEnd + 4);
+        if (head)
+            *head = answer.left(headEnd);
         return reply;
+    }
+    // The seconds of the head's Retry-After; -1 when it has none.
+    static qint64 retryAfterOf(const QByteArray &head)
+    {
+        static const QRegularExpression header(QStringLiteral("(?i)\r\nretry-after: *([0-9]+)"));
+        const auto match = header.match(QString::fromLatin1(head));
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+    static std::string errorCode(const RawReply &reply)
+    {
+        const Json body = Json::parse(reply.body.toStdString(), nullptr, false);
+        return body.is_object() && body.contains("code") && body["code"].is_string() ? body["code"].get<std::string>()
+                                                                                        : std::string();
     }
     // A request written as is, for exchange().
     static QByteArray post(const QByteArray &path, const QByteArray &type, const QByteArray &body)
@@ -188,7 +206,6 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
                  {"limits/reset_requests_per_client", 6},
                  {"limits/reset_failures_per_address", 3},
                  {"limits/reset_failures_per_client", 5},
-                 {"limits/reset_failures_per_account", 20},
                  {"limits/codes_per_address", 10},
                  {"limits/reset_window_seconds", 3600}});
     const QString owner = user(QStringLiteral("customer"));
@@ -228,7 +245,9 @@ TEST_F(AccountGuards, AStrangersFailuresNeverLockTheOwnerOut)
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(formFrom(source, setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << source;
     }
-    EXPECT_EQ(formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123")).status, 400);
+    const RawReply late = formFrom("127.0.0.5", setPath, setPasswordBody(address, code, "robada123"));
+    EXPECT_EQ(late.status, 400);
+    EXPECT_EQ(errorCode(late), "code_spent");
     ASSERT_EQ(form(resetPath, "email=" + address).status, 200);
     const QString again = mailedCode(QString::fromLatin1(address));
     ASSERT_NE(again, code);
@@ -292,43 +311,155 @@ TEST_F(AccountGuards, MailToOneAddressIsCappedWhateverTheClients)
 
 TEST_F(AccountGuards, WrongCodesFromManyClientsSpendTheAccountsCodes)
 {
+    restartWith({{"limits/codes_per_address", 10}});
     const QByteArray address = "cliente@example.org";
+    const QByteArray resetPath = "/wp-json/bdpwr/v1/reset-password";
     const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
-    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
-    const QString code = mailedCode(QString::fromLatin1(address));
-    ASSERT_EQ(code.size(), 6);
-    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    auto newCode = [&] {
+        const QString before = mailedCode(QString::fromLatin1(address));
+        EXPECT_EQ(form(resetPath, "email=" + address).status, 200);
+        const QString code = mailedCode(QString::fromLatin1(address));
+        EXPECT_EQ(code.size(), 6);
+        EXPECT_NE(code, before);
+        return code;
+    };
+    // A wrong code from a client of its own.
+    int clients = 0;
+    auto wrongFromElsewhere = [&](const QString &code) {
+        const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+        const QByteArray from = "127.0.2." + QByteArray::number(10 + clients++);
+        const RawReply reply = formFrom(from.constData(), setPath, setPasswordBody(address, wrong, "robada123"));
+        EXPECT_EQ(reply.status, 400) << from.toStdString();
+        EXPECT_EQ(errorCode(reply), "invalid_code") << from.toStdString();
+    };
 
-    // Five clients, one wrong code each: the code is spent, even for the
-    // client that asked for it; the owner asks again and the new code works.
-    for (int c = 0; c < 5; ++c) {
-        const QByteArray from = "127.0.2." + QByteArray::number(10 + c);
-        EXPECT_EQ(formFrom(from.constData(), setPath, setPasswordBody(address, wrong, "robada123")).status, 400) << c;
-    }
-    EXPECT_EQ(form(setPath, setPasswordBody(address, code, "propia123")).status, 400);
-    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
-    const QString again = mailedCode(QString::fromLatin1(address));
-    ASSERT_EQ(again.size(), 6);
-    ASSERT_NE(again, code);
-    EXPECT_EQ(form(setPath, setPasswordBody(address, again, "propia123")).status, 200);
+    // Three clients, one wrong code each: the code is spent, even for the
+    // client that asked for it, which is told so.
+    const QString first = newCode();
+    for (int i = 0; i < 3; ++i)
+        wrongFromElsewhere(first);
+    const RawReply spent = form(setPath, setPasswordBody(address, first, "propia123"));
+    EXPECT_EQ(spent.status, 400);
+    EXPECT_EQ(errorCode(spent), "code_spent");
 
-    // Forty clients guessing at once: only a few of their codes are looked
-    // at, however many codes the owner asks for meanwhile.
-    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + address).status, 200);
-    const QString third = mailedCode(QString::fromLatin1(address));
-    const QString miss = third == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
-    int evaluated = 0, refused = 0;
-    for (int c = 0; c < 40; ++c) {
-        const QByteArray from = "127.0.3." + QByteArray::number(10 + c);
-        const int status = formFrom(from.constData(), setPath, setPasswordBody(address, miss, "robada123")).status;
-        evaluated += status == 400;
-        refused += status == 429;
-    }
-    EXPECT_LE(evaluated, 10);
-    EXPECT_EQ(evaluated + refused, 40);
+    // A code asked for later has tries of its own: the wrong codes counted
+    // against an earlier one do not spend it.
+    const QString second = newCode();
+    for (int i = 0; i < 2; ++i)
+        wrongFromElsewhere(second);
+    const QString third = newCode();
+    wrongFromElsewhere(third);
+    EXPECT_EQ(errorCode(form(setPath, setPasswordBody(address, second, "propia123"))), "code_spent");
+    const RawReply changed = form(setPath, setPasswordBody(address, third, "propia123"));
+    EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
+
+    // Forty clients guessing: past the third guess none meets the code, not
+    // even one that happens to be right.
+    const QString fourth = newCode();
+    for (int i = 0; i < 40; ++i)
+        wrongFromElsewhere(fourth);
+    const RawReply lucky = formFrom("127.0.3.99", setPath, setPasswordBody(address, fourth, "robada123"));
+    EXPECT_EQ(lucky.status, 400);
+    EXPECT_EQ(errorCode(lucky), "code_spent");
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("robada123")))
+                  .status,
+              403);
     EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(user(QStringLiteral("customer")), QStringLiteral("propia123")))
                   .status,
               200);
+}
+
+TEST_F(AccountGuards, AStrangersWrongCodesLeaveTheOwnerANewCodeAndAReason)
+{
+    // An older server.ini limits wrong codes per account from all clients;
+    // one would lock the owner out at once. It loads, and the key goes.
+    restartWith({{"limits/reset_failures_per_account", 1}});
+    EXPECT_TRUE(server_->setting(QStringLiteral("limits/reset_failures_per_account")).isEmpty());
+    const QString owner = user(QStringLiteral("customer"));
+    const QString address = QStringLiteral("cliente@example.org");
+    const QByteArray resetPath = "/wp-json/bdpwr/v1/reset-password";
+    const QByteArray setPath = "/wp-json/bdpwr/v1/set-password";
+    const QString notice = QStringLiteral("Someone entered wrong password reset codes for the account \"%1\"").arg(owner);
+    auto notices = [&] {
+        int count = 0;
+        for (const Mail &mail : mailsTo(address))
+            count += mail.text.contains(notice);
+        return count;
+    };
+
+    ASSERT_EQ(formFrom("127.0.0.1", resetPath, "email=" + address.toLatin1()).status, 200);
+    const QString code = mailedCode(address);
+    ASSERT_EQ(code.size(), 6);
+    const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    EXPECT_EQ(notices(), 0);
+
+    // A stranger sends twelve wrong codes: its own limit holds it back.
+    int refused = 0, throttled = 0;
+    for (int i = 0; i < 12; ++i) {
+        const RawReply reply = formFrom("127.0.0.2", setPath, setPasswordBody(address.toLatin1(), wrong, "robada123"));
+        refused += reply.status == 400 && errorCode(reply) == "invalid_code";
+        throttled += reply.status == 429;
+    }
+    EXPECT_EQ(refused, 10);
+    EXPECT_EQ(throttled, 2);
+
+    // The owner's code was spent: the owner is told why, and that a new
+    // code may be asked for now (no Retry-After), by the page and by mail.
+    // Telling it is no wrong code: it never runs into a limit.
+    for (int i = 0; i < 11; ++i) {
+        QByteArray head;
+        const RawReply told = formFrom("127.0.0.1", setPath, setPasswordBody(address.toLatin1(), code, "propia123"), &head);
+        ASSERT_EQ(told.status, 400) << i << ": " << told.body.toStdString();
+        const Json body = told.json();
+        EXPECT_EQ(body["code"], "code_spent");
+        EXPECT_EQ(body["message"], "the code was cancelled after wrong tries from elsewhere; ask for a new one");
+        EXPECT_EQ(body["data"]["status"], 400);
+        EXPECT_EQ(retryAfterOf(head), -1);
+    }
+    EXPECT_EQ(notices(), 1);
+
+    // The owner's new code sets the password, which signs in.
+    ASSERT_EQ(formFrom("127.0.0.1", resetPath, "email=" + address.toLatin1()).status, 200);
+    const QString again = mailedCode(address);
+    ASSERT_NE(again, code);
+    const RawReply changed = formFrom("127.0.0.1", setPath, setPasswordBody(address.toLatin1(), again, "propia123"));
+    EXPECT_EQ(changed.status, 200) << changed.body.toStdString();
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(owner, QStringLiteral("propia123"))).status, 200);
+    // Used, a code is no spent one.
+    EXPECT_EQ(errorCode(form(setPath, setPasswordBody(address.toLatin1(), code, "otra1234"))), "invalid_code");
+
+    // With no code left to mail this window, the wait comes with the reason.
+    restartWith({{"limits/codes_per_address", 1}});
+    ASSERT_EQ(form(resetPath, "email=" + address.toLatin1()).status, 200);
+    const QString last = mailedCode(address);
+    ASSERT_NE(last, again);
+    const QString miss = last == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(formFrom("127.0.0.3", setPath, setPasswordBody(address.toLatin1(), miss, "robada123")).status, 400);
+    QByteArray head;
+    const RawReply waiting = formFrom("127.0.0.1", setPath, setPasswordBody(address.toLatin1(), last, "propia456"), &head);
+    EXPECT_EQ(errorCode(waiting), "code_spent");
+    EXPECT_GT(retryAfterOf(head), 0);
+    EXPECT_LE(retryAfterOf(head), 3600);
+    EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(owner, QStringLiteral("propia123"))).status, 200);
+}
+
+TEST(ClientKeys, AnIpv6ClientIsItsSlash64)
+{
+    const struct {
+        const char *peer;
+        const char *client;
+    } cases[] = {
+        {"192.0.2.7", "192.0.2.7"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"2001:db8:1:2::5", "2001:db8:1:2::/64"},
+        {"2001:db8:1:2:aaaa:bbbb:cccc:dddd", "2001:db8:1:2::/64"},
+        {"2001:db8:1:3::5", "2001:db8:1:3::/64"},
+        {"::1", "::1"},
+    };
+    // Two addresses of one /64 are one client; the next /64 is another.
+    for (const auto &c : cases)
+        EXPECT_EQ(trevalo::server::clientOf(QHostAddress(QLatin1String(c.peer))), QLatin1String(c.client)) << c.peer;
 }
 
 TEST_F(AccountGuards, AStrangersRequestLeavesTheOwnersCodeGood)

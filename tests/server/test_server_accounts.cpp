@@ -313,32 +313,45 @@ TEST_F(ServerAccounts, PasswordResetGoesThroughTheMailSink)
     const QString name = user(QStringLiteral("customer"));
     const QByteArray oldToken = tokenOf(QStringLiteral("customer"));
 
+    using Outcome = PasswordResetResult::Outcome;
+    const PasswordResetResult changed{Outcome::Changed, 0};
+    const PasswordResetResult wrongCode{Outcome::WrongCode, 0};
     ASSERT_TRUE(runTask(client().wpResetPassword(email)));
     const QString code = mailedCode(email);
     ASSERT_EQ(code.size(), 6);
     const QString wrong = code == QLatin1String("000000") ? QStringLiteral("000001") : QStringLiteral("000000");
-    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, wrong, QStringLiteral("nuevaClave1"))));
-    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("corta"))));
-    ASSERT_TRUE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("nuevaClave1"))));
+    EXPECT_EQ(runTask(client().wpSetResetPassword(email, wrong, QStringLiteral("nuevaClave1"))), wrongCode);
+    EXPECT_EQ(runTask(client().wpSetResetPassword(email, code, QStringLiteral("corta"))), wrongCode);
+    ASSERT_EQ(runTask(client().wpSetResetPassword(email, code, QStringLiteral("nuevaClave1"))), changed);
 
     EXPECT_FALSE(runTask(client().loginUser(name, password(QStringLiteral("customer")), false)));
     EXPECT_TRUE(runTask(client().loginUser(name, QStringLiteral("nuevaClave1"), false)));
     // The code works once, and the tokens issued before the reset are over.
-    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, code, QStringLiteral("otraClave2"))));
+    EXPECT_EQ(runTask(client().wpSetResetPassword(email, code, QStringLiteral("otraClave2"))), wrongCode);
     EXPECT_FALSE(runTask(client().checkLoginUserByToken(QString::fromLatin1(oldToken))));
 
     // An unknown address gets the same answer and no mail.
     EXPECT_TRUE(runTask(client().wpResetPassword(QStringLiteral("nadie@example.org"))));
     EXPECT_TRUE(mailedCode(QStringLiteral("nadie@example.org")).isEmpty());
 
-    // Guessing ends the code.
+    // Guessing ends the code; its owner learns that a new one may be asked
+    // for now. Telling it is no wrong code: the client is not held back.
     ASSERT_TRUE(runTask(client().wpResetPassword(email)));
     const QString second = mailedCode(email);
     const QString miss = second == QLatin1String("999999") ? QStringLiteral("999998") : QStringLiteral("999999");
     for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE(runTask(client().wpSetResetPassword(email, miss, QStringLiteral("otraClave2"))));
-    EXPECT_FALSE(runTask(client().wpSetResetPassword(email, second, QStringLiteral("otraClave2"))));
+        EXPECT_EQ(runTask(client().wpSetResetPassword(email, miss, QStringLiteral("otraClave2"))), wrongCode);
+    const PasswordResetResult spent{Outcome::CodeSpent, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(runTask(client().wpSetResetPassword(email, second, QStringLiteral("otraClave2"))), spent);
     EXPECT_TRUE(runTask(client().loginUser(name, QStringLiteral("nuevaClave1"), false)));
+    // Past the client's own limit on wrong codes, the wait comes with the answer.
+    PasswordResetResult held = wrongCode;
+    for (int i = 0; i < 10 && held == wrongCode; ++i)
+        held = runTask(client().wpSetResetPassword(email, miss, QStringLiteral("otraClave2")));
+    EXPECT_EQ(held.outcome, Outcome::TooManyTries);
+    EXPECT_GT(held.waitSeconds, 0);
+    EXPECT_LE(held.waitSeconds, 86400);
 }
 
 TEST_F(ServerAccounts, AccountUpdateStoresFieldsAndServesTheAvatar)

@@ -393,11 +393,18 @@ TEST_F(ServerAttacks, ResetCodesCannotBeGuessedAndAddressesLookAlike)
     for (const char *address : {"a@example.org", "b@example.org"})
         EXPECT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + QByteArray(address)).status, 200) << address;
     EXPECT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=c@example.org").status, 429);
-    // Only the two requests for the known address within its limit mailed a code.
+    // Only the two requests for the known address within its limit mailed a
+    // code; the wrong codes that spent them mailed its owner a notice.
     QFile mail(QDir(server_->dataDir()).filePath(QStringLiteral("mail.log")));
     ASSERT_TRUE(mail.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = mail.readAll().split('\n');
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const QByteArray &line) { return line.startsWith("To: "); }), 2);
+    const auto count = [&lines](const QByteArray &start) {
+        return std::count_if(lines.begin(), lines.end(), [&start](const QByteArray &line) { return line.startsWith(start); });
+    };
+    EXPECT_EQ(count("To: "), 3);
+    EXPECT_EQ(count("To: " + known), 3);
+    EXPECT_EQ(count("Code: "), 2);
+    EXPECT_EQ(count("Someone entered wrong password reset codes"), 1);
 }
 
 TEST_F(ServerAttacks, SignInAttemptsAreLimitedPerAccountAndPerClient)

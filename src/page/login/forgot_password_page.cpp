@@ -2,7 +2,9 @@
 
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
+#include "controller/clock.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "controller/recaptcha_controller.h"
 #include "generated/l10n.h"
@@ -16,6 +18,32 @@
 #include <QVBoxLayout>
 
 namespace trevalo {
+
+namespace {
+
+// The local time `seconds` from now, up to the next whole minute (the
+// minutes are what is shown).
+QDateTime momentAfter(qint64 seconds)
+{
+    QDateTime at = wallClockNow().addSecs(seconds);
+    const QTime time = at.time();
+    if (time.second() != 0 || time.msec() != 0)
+        at = at.addMSecs(60000 - time.second() * 1000 - time.msec());
+    return at;
+}
+
+// A moment as the interface language writes it: the time of day, with the
+// date when it is not today; isolated from the text around it.
+QString shownMoment(const QDateTime &at)
+{
+    const QLocale locale = interfaceLocale();
+    const QString text = at.date() == wallClockNow().date()
+                             ? locale.toString(at.time(), locale.timeFormat(QLocale::ShortFormat))
+                             : locale.toString(at, locale.dateTimeFormat(QLocale::ShortFormat));
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+} // namespace
 
 ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame_(AuthFrame::fillPage(this))
 {
@@ -101,7 +129,14 @@ ForgotPasswordPage::ForgotPasswordPage(QWidget *parent) : QWidget(parent), frame
 
 void ForgotPasswordPage::refresh()
 {
-    error_->setText(errorMessage_ ? (S::current().*errorMessage_)() : QString());
+    const S &s = S::current();
+    QString error = errorMessage_ ? (s.*errorMessage_)() : QString();
+    if (refusal_ == CodeRefusal::Spent)
+        error = refusedUntil_.isValid() ? s.messageResetCodeSpent(shownMoment(refusedUntil_))
+                                        : s.messageResetCodeSpentAskNow();
+    else if (refusal_ == CodeRefusal::TooManyTries)
+        error = s.messageResetCodeTooManyTries(shownMoment(refusedUntil_));
+    error_->setText(error);
     error_->setVisible(showError_);
     step1_->setVisible(!codeSent_);
     step2_->setVisible(codeSent_);
@@ -114,6 +149,18 @@ void ForgotPasswordPage::refresh()
 void ForgotPasswordPage::showError(Message message)
 {
     errorMessage_ = message;
+    refusal_ = CodeRefusal::None;
+    showError_ = true;
+    refresh();
+}
+
+void ForgotPasswordPage::showRefusal(CodeRefusal refusal, qint64 waitSeconds)
+{
+    errorMessage_ = nullptr;
+    refusal_ = refusal;
+    // A spent code may be followed by a new one at once; a client held back
+    // is told a moment even when the backend named none.
+    refusedUntil_ = refusal == CodeRefusal::Spent && waitSeconds <= 0 ? QDateTime() : momentAfter(waitSeconds);
     showError_ = true;
     refresh();
 }
@@ -181,22 +228,37 @@ QCoro::Task<void> ForgotPasswordPage::setNewPassword()
 
     // The new password goes as typed, like sign-in takes it.
     WordpressConnection client(backendBaseUrl());
-    const std::optional<bool> changed = co_await answerOrReport(
-        client.wpSetResetPassword(mail_->text().trimmed(), code_->text().trimmed(), newPassword_->text()));
+    std::optional<PasswordResetResult> result;
+    try {
+        result = co_await client.wpSetResetPassword(mail_->text().trimmed(), code_->text().trimmed(),
+                                                    newPassword_->text());
+    } catch (const std::exception &) {
+        showCustomSnackBar(S::current().dialogErrorNetConnection());
+    }
     if (!self)
         co_return;
     isSettingPassword_ = false;
-    if (!changed) {
+    if (!result) {
         refresh();
         co_return;
     }
-    showError_ = !*changed;
-    if (*changed) {
+    using Outcome = PasswordResetResult::Outcome;
+    switch (result->outcome) {
+    case Outcome::Changed:
+        showError_ = false;
         refresh();
         showCustomSnackBar(S::current().messagePasswordChangedSuccess());
         goToRoute(this, QStringLiteral("/login"), true);
-    } else {
+        break;
+    case Outcome::CodeSpent:
+        showRefusal(CodeRefusal::Spent, result->waitSeconds);
+        break;
+    case Outcome::TooManyTries:
+        showRefusal(CodeRefusal::TooManyTries, result->waitSeconds);
+        break;
+    case Outcome::WrongCode:
         showError(&S::messageVerificationCodeError);
+        break;
     }
 }
 

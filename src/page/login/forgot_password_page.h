@@ -2,6 +2,7 @@
 
 #include "widget/kit/language_follower.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -39,8 +40,14 @@ public:
     void togglePasswordVisibility();
 
 private:
+    // Why the backend did not take the code, when that needs a moment to say.
+    enum class CodeRefusal { None, Spent, TooManyTries };
+
     void refresh();
     void showError(Message message);
+    // Shows the refusal with the moment a new code or try may be asked for,
+    // `waitSeconds` from now (0: now).
+    void showRefusal(CodeRefusal refusal, qint64 waitSeconds);
 
     AuthFrame *frame_;
     QLabel *error_;
@@ -61,6 +68,8 @@ private:
     bool codeSent_ = false;
     bool obscurePassword_ = true;
     Message errorMessage_ = nullptr;
+    CodeRefusal refusal_ = CodeRefusal::None;
+    QDateTime refusedUntil_; // local time, whole minutes
     bool isSendingCode_ = false;
     bool isSettingPassword_ = false;
 };
