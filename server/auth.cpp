@@ -114,9 +114,9 @@ QByteArray TokenSigner::mac(const QByteArray &data) const
 }
 
 QByteArray TokenSigner::issue(qint64 userId, qint64 tokenVersion, const QString &stamp, const QString &session,
-                              qint64 lifetimeSeconds) const
+                              qint64 lifetimeSeconds, std::optional<qint64> issuedAt) const
 {
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 now = issuedAt.value_or(QDateTime::currentSecsSinceEpoch());
     const nlohmann::ordered_json claims{
         {"iss", "trevalo-server"},
         {"sub", std::to_string(userId)},
@@ -162,8 +162,16 @@ std::optional<TokenSigner::Claims> TokenSigner::verify(const QByteArray &token) 
     QString session;
     if (claims.contains("sid") && claims["sid"].is_string())
         session = QString::fromStdString(claims["sid"].get<std::string>());
+    std::optional<qint64> issuedAt;
+    if (claims.contains("iat") && claims["iat"].is_number_integer())
+        issuedAt = claims["iat"].get<qint64>();
     return Claims{userId, claims["ver"].get<qint64>(), QString::fromStdString(claims["stamp"].get<std::string>()),
-                  session};
+                  session, issuedAt};
+}
+
+bool TokenSigner::Claims::isFresh(qint64 now) const
+{
+    return issuedAt && *issuedAt <= now && *issuedAt >= now - kFreshSignInSeconds;
 }
 
 QByteArray loadOrCreateKey(const QString &path)

@@ -7,6 +7,10 @@
 
 namespace trevalo::server {
 
+// How recent a sign-in must be to prove that the account's owner is there
+// (deleting the account, asking for a new address).
+constexpr qint64 kFreshSignInSeconds = 5 * 60;
+
 // Salted PBKDF2-SHA256: "pbkdf2-sha256$<iterations>$<salt>$<hash>" (Base64),
 // new hashes with kPasswordIterations.
 inline constexpr int kPasswordIterations = 600000;
@@ -33,14 +37,20 @@ class TokenSigner {
 public:
     explicit TokenSigner(QByteArray key) : key_(std::move(key)) {}
 
+    // Issued now, or at the given time (seconds since the epoch).
     QByteArray issue(qint64 userId, qint64 tokenVersion, const QString &stamp, const QString &session,
-                     qint64 lifetimeSeconds) const;
+                     qint64 lifetimeSeconds, std::optional<qint64> issuedAt = std::nullopt) const;
 
     struct Claims {
         qint64 userId;
         qint64 tokenVersion;
         QString stamp;
         QString session; // empty in tokens issued before sessions had ids
+        std::optional<qint64> issuedAt; // "iat"; none when absent or not a whole number
+
+        // Issued by a sign-in within kFreshSignInSeconds before now (and
+        // not after it).
+        bool isFresh(qint64 now) const;
     };
     // The claims of a well-signed, unexpired token; nullopt otherwise. The
     // signature counts only in its one canonical encoding.

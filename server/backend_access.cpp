@@ -427,7 +427,8 @@ Reply Backend::confirmAddress(Request &request)
     throttle(limits_.resetFailureClient, client);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     Transaction tx(db_);
-    Sql asked(db_, QStringLiteral("SELECT user_id, email FROM address_requests WHERE code_mac = ? AND expires > ?"),
+    Sql asked(db_, QStringLiteral("SELECT user_id, email, session, token_version FROM address_requests "
+                                  "WHERE code_mac = ? AND expires > ?"),
               {signer_->mac("confirm:" + code.toUtf8()), now});
     asked.exec();
     if (!asked.next()) {
@@ -436,6 +437,8 @@ Reply Backend::confirmAddress(Request &request)
     }
     const qint64 id = asked.integer(0);
     const QString email = asked.text(1);
+    const QString session = asked.text(2);
+    const qint64 sessionVersion = asked.integer(3);
     if (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE email = ? AND id <> ?"), {email, id}).isValid()) {
         Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
         tx.commit();
@@ -450,6 +453,23 @@ Reply Backend::confirmAddress(Request &request)
         .exec();
     Sql(db_, QStringLiteral("UPDATE users SET email = ? WHERE id = ?"), {email, id}).exec();
     Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {id}).exec();
+    // Every session but the one that asked for the address ends now: a
+    // token alone never keeps the account. The asking one stays only while
+    // it is still signed in (no password reset or other change ended it).
+    const bool asking =
+        !session.isEmpty() &&
+        (scalar(db_, QStringLiteral("SELECT 1 FROM users WHERE id = ? AND token_version = ?"), {id, sessionVersion})
+             .isValid() ||
+         scalar(db_, QStringLiteral("SELECT 1 FROM kept_sessions WHERE user_id = ? AND session = ? AND token_version = ?"),
+                {id, session, sessionVersion})
+             .isValid());
+    if (asking)
+        Sql(db_, QStringLiteral("INSERT OR REPLACE INTO kept_sessions (user_id, session, token_version) VALUES (?, ?, ?)"),
+            {id, session, sessionVersion})
+            .exec();
+    else
+        Sql(db_, QStringLiteral("DELETE FROM kept_sessions WHERE user_id = ?"), {id}).exec();
+    Sql(db_, QStringLiteral("UPDATE users SET token_version = token_version + 1 WHERE id = ?"), {id}).exec();
     tx.commit();
     return jsonReply(Json{{"message", "The address has been confirmed."}});
 }

@@ -86,6 +86,36 @@ QString profileValue(const ProfileKey &key, const QString &raw)
     return raw;
 }
 
+// The account's address and the one waiting for its confirmation (empty
+// when none waits).
+struct Addresses {
+    QString current, asked;
+
+    // Neither of them: asking for it needs a fresh sign-in.
+    bool isNew(const QString &requested) const
+    {
+        return requested.compare(current, Qt::CaseInsensitive) != 0 &&
+               requested.compare(asked, Qt::CaseInsensitive) != 0;
+    }
+};
+
+Addresses addressesOf(const QSqlDatabase &db, qint64 userId)
+{
+    return {scalar(db, QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString(),
+            scalar(db, QStringLiteral("SELECT email FROM address_requests WHERE user_id = ? AND expires > ?"),
+                   {userId, QDateTime::currentSecsSinceEpoch()})
+                .toString()};
+}
+
+// Deleting the account and asking for a new address take a token from a
+// sign-in of the last few minutes: a token alone, stolen, does neither.
+void requireFreshSignIn(const TokenSigner &signer, const QByteArray &authorization)
+{
+    const auto claims = signer.verify(authorization.mid(7).trimmed());
+    if (!claims || !claims->isFresh(QDateTime::currentSecsSinceEpoch()))
+        throw HttpError(403, "fresh_sign_in_required", QStringLiteral("sign in again to confirm it is you"));
+}
+
 } // namespace
 
 Reply Backend::getUser(Request &request)
@@ -117,6 +147,11 @@ QCoro::Task<Reply> Backend::updateUser(Request request)
             badRequest(QStringLiteral("\"%1\" is given twice").arg(key));
         seen.append(key);
         changes.emplace_back(found->column, profileValue(*found, value));
+    }
+    // A new address needs a fresh sign-in, before any work is done.
+    for (const auto &[column, value] : changes) {
+        if (QLatin1String(column) == QLatin1String("email") && addressesOf(db_, target).isNew(value))
+            requireFreshSignIn(*signer_, request.header("Authorization"));
     }
 
     std::optional<Picture> picture;
@@ -161,33 +196,31 @@ std::vector<Backend::Mail> Backend::requestAddress(qint64 userId, const QString 
     // gets the same answer and the same work as a free one, and its owner a
     // notice instead of a code.
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QString current = scalar(db_, QStringLiteral("SELECT email FROM users WHERE id = ?"), {userId}).toString();
-    const QString asked =
-        scalar(db_, QStringLiteral("SELECT email FROM address_requests WHERE user_id = ? AND expires > ?"), {userId, now})
-            .toString();
+    const Addresses addresses = addressesOf(db_, userId);
+    const QString &current = addresses.current;
     if (requested.compare(current, Qt::CaseInsensitive) == 0) {
         Sql(db_, QStringLiteral("DELETE FROM address_requests WHERE user_id = ?"), {userId}).exec();
         return {};
     }
-    if (requested.compare(asked, Qt::CaseInsensitive) == 0)
+    if (requested.compare(addresses.asked, Qt::CaseInsensitive) == 0)
         return {}; // the account page saved again
+    // Checked again here: the addresses may have changed while the avatar
+    // was worked out.
+    requireFreshSignIn(*signer_, authorization);
     const QString name = usernameOf(userId);
     Sql owner(db_, QStringLiteral("SELECT username FROM users WHERE email = ? AND id <> ?"), {requested, userId});
     owner.exec();
     const bool taken = owner.next();
     const QString confirmCode = randomText(32);
     const QByteArray confirmMac = signer_->mac("confirm:" + confirmCode.toUtf8());
-    Sql(db_, QStringLiteral("INSERT OR REPLACE INTO address_requests (user_id, email, code_mac, expires) VALUES (?, ?, ?, ?)"),
-        {userId, requested, taken ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(confirmMac),
-         now + kAddressConfirmSeconds})
-        .exec();
-
-    // Every other session ends: a token alone never keeps the account.
+    // The asking session is kept once the address is confirmed, and every
+    // other one ends then (confirmAddress); an unconfirmed change ends none.
     const auto claims = signer_->verify(authorization.mid(7).trimmed());
-    Sql(db_, QStringLiteral("INSERT OR REPLACE INTO kept_sessions (user_id, session, token_version) VALUES (?, ?, ?)"),
-        {userId, claims ? claims->session : QString(), claims ? claims->tokenVersion : 0})
+    Sql(db_, QStringLiteral("INSERT OR REPLACE INTO address_requests (user_id, email, code_mac, expires, session, "
+                            "token_version) VALUES (?, ?, ?, ?, ?, ?)"),
+        {userId, requested, taken ? QVariant(QMetaType::fromType<QByteArray>()) : QVariant(confirmMac),
+         now + kAddressConfirmSeconds, claims ? claims->session : QString(), claims ? claims->tokenVersion : 0})
         .exec();
-    Sql(db_, QStringLiteral("UPDATE users SET token_version = token_version + 1 WHERE id = ?"), {userId}).exec();
 
     std::vector<Mail> mails;
     const QString base = publicBase_ + QStringLiteral("/wp-json/trevalo/v2/email/");
@@ -200,14 +233,16 @@ std::vector<Backend::Mail> Backend::requestAddress(qint64 userId, const QString 
         mails.push_back(
             {current, QStringLiteral("Your address is being changed / Tu dirección va a cambiar"),
              QStringLiteral("The account \"%1\" asked to change its address to %2. Until the new address is confirmed, "
-                            "this one stays the account's, and password reset codes come here. Every other session "
-                            "of the account has been signed out. If it was not you, within 7 days send this restore "
-                            "code and a new password to %3restore (POST, form fields \"code\" and \"password\"): "
+                            "this one stays the account's, and password reset codes come here. Once the new address "
+                            "is confirmed, every other session of the account ends. If it was not you, within 7 "
+                            "days send this restore code and a new password to %3restore (POST, form fields "
+                            "\"code\" and \"password\"): "
                             "the account gets this address and that password back, and every session ends.\n"
                             "La cuenta \"%1\" pidió cambiar su dirección a %2. Hasta que se confirme la nueva, esta "
                             "sigue siendo la de la cuenta y los códigos para restablecer la contraseña llegan aquí. "
-                            "Las demás sesiones de la cuenta se han cerrado. Si no fuiste tú, en 7 días envía este "
-                            "código y una contraseña nueva a %3restore (POST, campos \"code\" y \"password\"): la "
+                            "Cuando se confirme la nueva, las demás sesiones de la cuenta se cerrarán. Si no fuiste "
+                            "tú, en 7 días envía este código y una contraseña nueva a %3restore (POST, campos "
+                            "\"code\" y \"password\"): la "
                             "cuenta recupera esta dirección con esa contraseña y todas las sesiones terminan.\n"
                             "Restore code: %4")
                  .arg(name, requested, base, restoreCode)});
@@ -239,6 +274,7 @@ Reply Backend::deleteUser(Request &request)
     const qint64 target = existingUser(request.args[0]);
     if (target != request.user())
         forbidden(QStringLiteral("only the account's owner may delete it"));
+    requireFreshSignIn(*signer_, request.header("Authorization"));
 
     Transaction tx(db_);
     const QString avatar = scalar(db_, QStringLiteral("SELECT avatar FROM users WHERE id = ?"), {target}).toString();

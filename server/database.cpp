@@ -294,11 +294,19 @@ QSqlDatabase openDatabase(const QString &path, const QString &connectionName)
                            "code_mac BLOB NOT NULL, expires INTEGER NOT NULL)"));
     run(db, QStringLiteral("CREATE INDEX IF NOT EXISTS spent_reset_codes_user ON spent_reset_codes(user_id)"));
     // An address asked for and not yet confirmed (no code when it is another
-    // account's); codes that put an account's earlier address back; the one
-    // session an address change left signed in.
+    // account's), with the session that asked for it and that session's
+    // token version; codes that put an account's earlier address back; the
+    // one session a confirmed address change left signed in.
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_requests ("
                            "user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE, "
-                           "email TEXT NOT NULL, code_mac BLOB, expires INTEGER NOT NULL)"));
+                           "email TEXT NOT NULL, code_mac BLOB, expires INTEGER NOT NULL, "
+                           "session TEXT NOT NULL DEFAULT '', token_version INTEGER NOT NULL DEFAULT 0)"));
+    for (const char *column : {"session TEXT NOT NULL DEFAULT ''", "token_version INTEGER NOT NULL DEFAULT 0"}) {
+        const QString name = QString::fromLatin1(column).section(u' ', 0, 0);
+        if (!scalar(db, QStringLiteral("SELECT 1 FROM pragma_table_info('address_requests') WHERE name = ?"), {name})
+                 .isValid())
+            run(db, QStringLiteral("ALTER TABLE address_requests ADD COLUMN ") + QLatin1String(column));
+    }
     run(db, QStringLiteral("CREATE TABLE IF NOT EXISTS address_restores ("
                            "id INTEGER PRIMARY KEY, "
                            "user_id INTEGER NOT NULL REFERENCES users(id) ON DELETE CASCADE, "

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "api/api_error.h"
 #include "api/http_client.h"
 #include "model/actividad.h"
 #include "model/check.h"
@@ -23,6 +24,21 @@
 namespace trevalo {
 
 class S;
+
+// The backend wants proof that the user is there (a sign-in of the last few
+// minutes) before deleting the account or asking for a new address; it
+// changed nothing. Sign in again with wpConfirmIdentity and send it again.
+class FreshSignInRequired : public ApiError {
+public:
+    using ApiError::ApiError;
+};
+
+// How a sign-in to confirm who the user is ended.
+enum class IdentityCheck {
+    Confirmed,     // a new token is in place
+    WrongPassword, // the backend refused the password
+    Throttled,     // too many tries: wait before the next one
+};
 
 // One page of the member directory.
 struct UserListPage {
@@ -93,11 +109,17 @@ public:
     // Sign-in, users, trainer/customer relation.
     QCoro::Task<bool> loginUser(QString username, QString password, bool keepSignedIn);
     QCoro::Task<bool> checkLoginUserByToken(QString token);
+    // Signs the current user in again with this password; on success the new
+    // token replaces the old one in memory and, when the session is kept, in
+    // the credential store. Throws ApiError for any other answer and
+    // NetworkError when the backend cannot be reached.
+    QCoro::Task<IdentityCheck> wpConfirmIdentity(QString password);
     QCoro::Task<User> wpGetUser(QString username);
     QCoro::Task<bool> wpRegister(QString username, QString email, QString password, QString trainerName);
     QCoro::Task<bool> wpResetPassword(QString email);
     QCoro::Task<PasswordResetResult> wpSetResetPassword(QString email, QString code, QString password);
-    // Text fields in order, then the avatar file when given.
+    // Text fields in order, then the avatar file when given. A new address
+    // may throw FreshSignInRequired, as wpDeleteUser may.
     QCoro::Task<bool> wpUpdateCurrentUserDataAccount(std::vector<std::pair<QString, QString>> fields,
                                                      std::optional<QString> avatarPath = std::nullopt);
     QCoro::Task<bool> wpDeleteUser(QString username);

@@ -83,6 +83,21 @@ User blankUser()
     return user;
 }
 
+// The backend's answer that a fresh sign-in must come first; any other
+// answer, or one that cannot be read, is not.
+bool asksForFreshSignIn(const http::Reply &reply)
+{
+    if (reply.status != 403)
+        return false;
+    try {
+        const Json body = reply.json();
+        const Json *code = body.is_object() ? jsonread::field(body, "code") : nullptr;
+        return code && code->is_string() && code->get<std::string>() == "fresh_sign_in_required";
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 QCoro::Task<> removeStoredTokenWithoutWaiting()
 {
     try {
@@ -120,6 +135,35 @@ QCoro::Task<bool> WordpressConnection::loginUser(QString username, QString passw
         }
     }
     co_return signedIn;
+}
+
+QCoro::Task<IdentityCheck> WordpressConnection::wpConfirmIdentity(QString password)
+{
+    const QString me = currentUserName();
+    const QString previous = globalToken;
+    http::Request r = request(Verb::Post, "/wp-json/jwt-auth/v1/token");
+    setFormBody(r, {{QStringLiteral("username"), me}, {QStringLiteral("password"), password}});
+    const http::Reply reply = co_await http::send(std::move(r));
+    if (reply.status == 403)
+        co_return IdentityCheck::WrongPassword;
+    if (reply.status == 429)
+        co_return IdentityCheck::Throttled;
+    if (reply.status != kOk)
+        throw ApiError(QStringLiteral("Failed to confirm the sign-in: %1").arg(reply.status));
+    const QString token = requiredText(reply.json(), "token");
+    // Signed out (or in as someone else) meanwhile: no session to renew.
+    if (globalToken != previous || currentUserName() != me)
+        throw ApiError(QStringLiteral("The session changed while it was confirmed"));
+    globalToken = token;
+    // The kept session is this one: it is renewed too.
+    try {
+        const std::optional<QString> kept = co_await UserPreferences().getToken();
+        if (kept == previous && globalToken == token)
+            co_await UserPreferences().setToken(token);
+    } catch (const std::exception &e) {
+        qCWarning(lcUsers) << "Could not keep the renewed session:" << e.what();
+    }
+    co_return IdentityCheck::Confirmed;
 }
 
 QCoro::Task<bool> WordpressConnection::checkLoginUserByToken(QString token)
@@ -209,6 +253,8 @@ QCoro::Task<bool> WordpressConnection::wpUpdateCurrentUserDataAccount(std::vecto
     if (avatarPath)
         r.files.push_back({QStringLiteral("new_avatar"), *avatarPath});
     const http::Reply reply = co_await http::send(std::move(r));
+    if (asksForFreshSignIn(reply))
+        throw FreshSignInRequired(QStringLiteral("A new address needs a fresh sign-in"));
     if (reply.status != kOk)
         co_return false;
     User user = co_await wpGetUser(me);
@@ -221,6 +267,8 @@ QCoro::Task<bool> WordpressConnection::wpDeleteUser(QString username)
     http::Request r = request(Verb::Delete, "/wp-json/trevalo/v2/deleteUser/" + http::encode(username));
     addBearer(r);
     const http::Reply reply = co_await http::send(std::move(r));
+    if (asksForFreshSignIn(reply))
+        throw FreshSignInRequired(QStringLiteral("Deleting the account needs a fresh sign-in"));
     if (reply.status != kOk)
         co_return false;
     // The caller signs out; the stored session goes now.

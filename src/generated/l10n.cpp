@@ -811,6 +811,26 @@ QString S::dialogCloseSessionContent() const
     return lookup(QStringLiteral("Are you sure you want to log out?"), "dialogCloseSessionContent", {});
 }
 
+QString S::dialogConfirmIdentityMessage() const
+{
+    return lookup(QStringLiteral("For your security, enter your password again to continue."), "dialogConfirmIdentityMessage", {});
+}
+
+QString S::dialogConfirmIdentityThrottled() const
+{
+    return lookup(QStringLiteral("Too many attempts. Please wait a few minutes and try again."), "dialogConfirmIdentityThrottled", {});
+}
+
+QString S::dialogConfirmIdentityTitle() const
+{
+    return lookup(QStringLiteral("Confirm your identity"), "dialogConfirmIdentityTitle", {});
+}
+
+QString S::dialogConfirmIdentityWrongPassword() const
+{
+    return lookup(QStringLiteral("Incorrect password"), "dialogConfirmIdentityWrongPassword", {});
+}
+
 QString S::dialogConfirmSave() const
 {
     return lookup(QStringLiteral("Do you want to save the changes made?"), "dialogConfirmSave", {});
@@ -3589,6 +3609,10 @@ const std::vector<S::Accessor> &S::accessors()
         {"dialogCloseAppContent", 0, [](const S &s, const QStringList &) { return s.dialogCloseAppContent(); }},
         {"dialogCloseAppTitle", 0, [](const S &s, const QStringList &) { return s.dialogCloseAppTitle(); }},
         {"dialogCloseSessionContent", 0, [](const S &s, const QStringList &) { return s.dialogCloseSessionContent(); }},
+        {"dialogConfirmIdentityMessage", 0, [](const S &s, const QStringList &) { return s.dialogConfirmIdentityMessage(); }},
+        {"dialogConfirmIdentityThrottled", 0, [](const S &s, const QStringList &) { return s.dialogConfirmIdentityThrottled(); }},
+        {"dialogConfirmIdentityTitle", 0, [](const S &s, const QStringList &) { return s.dialogConfirmIdentityTitle(); }},
+        {"dialogConfirmIdentityWrongPassword", 0, [](const S &s, const QStringList &) { return s.dialogConfirmIdentityWrongPassword(); }},
         {"dialogConfirmSave", 0, [](const S &s, const QStringList &) { return s.dialogConfirmSave(); }},
         {"dialogCopyRecordContent", 0, [](const S &s, const QStringList &) { return s.dialogCopyRecordContent(); }},
         {"dialogCopyRecordTitle", 1, [](const S &s, const QStringList &a) { return s.dialogCopyRecordTitle(a.value(0)); }},

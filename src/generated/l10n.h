@@ -192,6 +192,10 @@ public:
     QString dialogCloseAppContent() const;
     QString dialogCloseAppTitle() const;
     QString dialogCloseSessionContent() const;
+    QString dialogConfirmIdentityMessage() const;
+    QString dialogConfirmIdentityThrottled() const;
+    QString dialogConfirmIdentityTitle() const;
+    QString dialogConfirmIdentityWrongPassword() const;
     QString dialogConfirmSave() const;
     QString dialogCopyRecordContent() const;
     QString dialogCopyRecordTitle(const QString &arg0) const;

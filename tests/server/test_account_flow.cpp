@@ -1,14 +1,18 @@
 // The account and profile settings page against the stand-in backend, signed
 // in as the demo customer: only its own keys change, an untouched imperial
 // save keeps the stored height and weight, the avatar upload gives a new
-// address, and the deletion leaves only the sign-in page and no token.
+// address, the deletion leaves only the sign-in page and no token, and a
+// session signed in long ago is asked for the password before it deletes the
+// account or asks for a new address.
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
+#include "page/login/confirm_identity.h"
 #include "page/users/user_settings_account.h"
 #include "routes/app_routes.h"
+#include "server/aged_token.h"
 #include "server/settings_flow_fixture.h"
 #include "support/real_dialogs.h"
 #include "widget/kit/choosers.h"
@@ -19,9 +23,13 @@
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
+#include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace test_account_flow {
 
@@ -64,8 +72,78 @@ protected:
 
     UserSettingsAccount *openEditing() { return SettingsFlowFixture::openEditing<UserSettingsAccount>(); }
 
+    // The first shown widget of that name in any window.
+    template <class T = QWidget>
+    static T *shown(const QString &name)
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (auto *self = qobject_cast<T *>(top); self && top->objectName() == name && top->isVisible())
+                return self;
+            for (T *found : top->findChildren<T *>(name)) {
+                if (found->isVisible())
+                    return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // The session (memory and credential store) as if signed in an hour ago.
+    QString ageSession()
+    {
+        const QString aged = QString::fromLatin1(agedToken(server_->dataDir(), globalToken.toUtf8(), 3600));
+        EXPECT_FALSE(aged.isEmpty());
+        globalToken = aged;
+        runTask(UserPreferences().setToken(aged));
+        return aged;
+    }
+
+    // The password question once it shows, with the keys in its field.
+    QPointer<ConfirmIdentityDialog> question()
+    {
+        QPointer<ConfirmIdentityDialog> dialog;
+        EXPECT_TRUE(waitUntil([&] { return (dialog = shown<ConfirmIdentityDialog>(QStringLiteral("confirmIdentityDialog"))); }));
+        if (dialog) {
+            EXPECT_TRUE(waitUntil([&] { return dialog && QApplication::focusWidget() == dialog->passwordField(); }));
+        }
+        return dialog;
+    }
+
+    // Types the password into the question and presses Enter; waits until
+    // the sign-in has answered.
+    static void answer(const QPointer<ConfirmIdentityDialog> &dialog, const QString &password)
+    {
+        ASSERT_TRUE(dialog);
+        dialog->passwordField()->clear();
+        typeInto(dialog->passwordField(), password);
+        pressKey(dialog->passwordField(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !dialog || (!dialog->isBusy() && !dialog->errorLine()->isHidden()); }));
+    }
+
+    // Starts the deletion and confirms the first question.
+    QCoro::Task<bool> startDeleting(UserSettingsAccount *page)
+    {
+        QCoro::Task<bool> deleting = page->deleteAccount();
+        QPushButton *confirm = nullptr;
+        EXPECT_TRUE(waitUntil([&] { return (confirm = shown<QPushButton>(QStringLiteral("deleteAccountConfirm"))); }));
+        if (confirm)
+            confirm->click();
+        return deleting;
+    }
+
+    int accountStatus() { return raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(),
+                                     tokenOf("trainer")).status; }
+
     std::shared_ptr<PickedImage> picker = std::make_shared<PickedImage>();
     Choosers saved;
+};
+
+// One wrong password from a client uses up the account's sign-ins for an hour.
+class StrictSignInAccountFlowTest : public AccountFlowTest {
+protected:
+    std::vector<std::pair<const char *, qint64>> startSettings() const override
+    {
+        return {{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 3600}};
+    }
 };
 
 } // namespace
@@ -89,8 +167,8 @@ TEST_F(AccountFlowTest, SavesOnlyItsOwnKeysAndTheReloadedUserShowsThem)
     EXPECT_FALSE(page->isEditing());
     EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
 
-    // The new address ended the other sessions, the one stored() used too.
-    forgetTokens();
+    // Until the new address is confirmed, the other sessions go on: the
+    // one stored() used reads the record still.
     const Json after = stored();
     EXPECT_EQ(after.value("user_email", ""), "a.b-c@x-y.org");
     EXPECT_EQ(after.value("user_description", ""), "Nueva bio");
@@ -186,6 +264,107 @@ TEST_F(AccountFlowTest, DeletionLeavesOnlyTheSignInPageAndNoStoredToken)
     // The backend no longer knows the account.
     const RawReply reply = raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + user("customer").toUtf8(), token);
     EXPECT_NE(reply.status, 200);
+}
+
+TEST_F(AccountFlowTest, AnOldSessionIsAskedForThePasswordBeforeTheDeletion)
+{
+    signInAs(QStringLiteral("customer"));
+    const QString aged = ageSession();
+    navigator.push(new QWidget);
+    UserSettingsAccount *page = openEditing();
+    QCoro::Task<bool> deleting = startDeleting(page);
+
+    QPointer<ConfirmIdentityDialog> dialog = question();
+    ASSERT_TRUE(dialog);
+    // Read by name like the sign-in page's field, with the same eye.
+    EXPECT_EQ(dialog->passwordField()->accessibleName(), QStringLiteral("Password"));
+    EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog->eyeButton()->text(), QStringLiteral("Show password"));
+    dialog->eyeButton()->trigger();
+    EXPECT_EQ(dialog->passwordField()->echoMode(), QLineEdit::Normal);
+
+    // A wrong password: told in the question, which stays; nothing is gone.
+    answer(dialog, QStringLiteral("adivina1"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Incorrect password"));
+    EXPECT_EQ(accountStatus(), 200);
+    EXPECT_EQ(globalToken, aged);
+
+    // The right one: signed in again, the account goes.
+    answer(dialog, password(QStringLiteral("customer")));
+    ASSERT_TRUE(runTask(std::move(deleting)));
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentRouteName() == QStringLiteral("/login"); }));
+    EXPECT_EQ(navigator.depth(), 1);
+    EXPECT_TRUE(globalToken.isEmpty());
+    EXPECT_TRUE(waitUntil([] { return !runTask(UserPreferences().getToken()).has_value(); }));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Your account has been deleted successfully"));
+    EXPECT_EQ(accountStatus(), 404);
+}
+
+TEST_F(StrictSignInAccountFlowTest, AThrottledOrCancelledQuestionLeavesTheAccount)
+{
+    signInAs(QStringLiteral("customer"));
+    const QString aged = ageSession();
+    UserSettingsAccount *page = openEditing();
+    QCoro::Task<bool> deleting = startDeleting(page);
+
+    QPointer<ConfirmIdentityDialog> dialog = question();
+    answer(dialog, QStringLiteral("adivina1"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Incorrect password"));
+    // Past the sign-in limit, even the right password waits.
+    answer(dialog, password(QStringLiteral("customer")));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->errorLine()->text(), QStringLiteral("Too many attempts. Please wait a few minutes and try again."));
+
+    // Escape: the deletion ends, and nothing says it failed.
+    pressKey(dialog->passwordField(), Qt::Key_Escape);
+    EXPECT_FALSE(runTask(std::move(deleting)));
+    EXPECT_TRUE(waitUntil([&] { return !shown(QStringLiteral("confirmIdentityDialog")) && !shown(QStringLiteral("loadingDialog")); }));
+    EXPECT_EQ(std::count(snacks.begin(), snacks.end(), QStringLiteral("An error occurred while deleting your account")), 0);
+    EXPECT_EQ(accountStatus(), 200);
+    EXPECT_EQ(globalToken, aged);
+    EXPECT_EQ(runTask(UserPreferences().getToken()).value_or(QString()), aged);
+    EXPECT_EQ(navigator.currentPage(), page);
+    EXPECT_TRUE(page->isEditing());
+}
+
+TEST_F(AccountFlowTest, ANewAddressFromAnOldSessionIsSavedOnceThePasswordIsGiven)
+{
+    signInAs(QStringLiteral("customer"));
+    const QString aged = ageSession();
+    UserSettingsAccount *page = openEditing();
+    page->emailField()->setText(QStringLiteral("nueva@example.org"));
+    page->weightField()->setText(QStringLiteral("61"));
+
+    // Cancelled: the save fails as any other, the entries stay, the
+    // session is the one there was.
+    QCoro::Task<bool> saving = page->saveChanges();
+    QPointer<ConfirmIdentityDialog> dialog = question();
+    ASSERT_TRUE(dialog);
+    dialog->cancelButton()->click();
+    EXPECT_FALSE(runTask(std::move(saving)));
+    EXPECT_EQ(snacks.back(), QStringLiteral("An error occurred while applying the modifications"));
+    EXPECT_TRUE(page->isEditing());
+    EXPECT_EQ(page->emailField()->text(), QStringLiteral("nueva@example.org"));
+    EXPECT_EQ(stored().value("user_email", ""), "cliente@example.org");
+    EXPECT_EQ(stored().value("user_weight", ""), "66.5");
+    EXPECT_EQ(globalToken, aged);
+
+    // Given the password: saved once, with the new session kept in its place.
+    saving = page->saveChanges();
+    dialog = question();
+    answer(dialog, password(QStringLiteral("customer")));
+    ASSERT_TRUE(runTask(std::move(saving)));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
+    EXPECT_FALSE(page->isEditing());
+    EXPECT_EQ(stored().value("user_email", ""), "nueva@example.org");
+    EXPECT_EQ(stored().value("user_weight", ""), "61.00");
+    EXPECT_FALSE(globalToken.isEmpty());
+    EXPECT_NE(globalToken, aged);
+    EXPECT_EQ(runTask(UserPreferences().getToken()).value_or(QString()), globalToken);
+    EXPECT_EQ(globalCurrentUser.userEmail, QStringLiteral("nueva@example.org"));
 }
 
 TEST_F(AccountFlowTest, AnAvatarOpenedInTheRealDialogIsStoredAndComesBackTheSame)

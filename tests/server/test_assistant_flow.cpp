@@ -1,18 +1,23 @@
 // The set-up assistant against the stand-in backend, signed in as the demo
 // customer with an incomplete profile: the shell opens it, it walks its pages
-// and finishes, and a switch to Imperial keeps the stored metric values.
+// and finishes, a switch to Imperial keeps the stored metric values, and a
+// new address from a session signed in long ago is saved once the password
+// is given again.
 
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
+#include "page/login/confirm_identity.h"
 #include "page/users/assistant_configuration.h"
 #include "routes/app_routes.h"
+#include "server/aged_token.h"
 #include "server/settings_flow_fixture.h"
 #include "support/real_dialogs.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/unit_field.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -168,6 +173,31 @@ TEST_F(AssistantFlowTest, APictureAndDateChosenInTheRealDialogsAreStored)
     const QString address = QString::fromStdString(after.value("user_avatar", ""));
     ASSERT_FALSE(address.isEmpty());
     EXPECT_EQ(downloadPicture(address), QImage(me).convertToFormat(QImage::Format_RGB32));
+}
+
+TEST_F(AssistantFlowTest, ANewAddressFromAnOldSessionIsSavedOnceThePasswordIsGiven)
+{
+    signInIncomplete();
+    const QString aged = QString::fromLatin1(agedToken(server_->dataDir(), globalToken.toUtf8(), 3600));
+    ASSERT_FALSE(aged.isEmpty());
+    globalToken = aged;
+    QPointer<AssistantConfiguration> page = openFromShell();
+    ASSERT_TRUE(page);
+    page->emailField()->setText(QStringLiteral("nueva@example.org"));
+
+    QCoro::Task<bool> saving = page->saveUser();
+    QPointer<ConfirmIdentityDialog> question;
+    ASSERT_TRUE(waitUntil([&] {
+        question = navigator.findChild<ConfirmIdentityDialog *>(QStringLiteral("confirmIdentityDialog"));
+        return question && question->isVisible();
+    }));
+    typeInto(question->passwordField(), password(QStringLiteral("customer")));
+    pressKey(question->passwordField(), Qt::Key_Return);
+    ASSERT_TRUE(runTask(std::move(saving)));
+    EXPECT_EQ(snacks.back(), QStringLiteral("Modifications updated successfully"));
+    EXPECT_EQ(stored().value("user_email", ""), "nueva@example.org");
+    EXPECT_FALSE(globalToken.isEmpty());
+    EXPECT_NE(globalToken, aged);
 }
 
 } // namespace test_assistant_flow

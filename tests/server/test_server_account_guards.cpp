@@ -1,6 +1,7 @@
 // What one user can learn or do about another's account: whether an
 // address has an account, the profile of someone else, a lock-out by
 // somebody else's failures, and a takeover through a changed address.
+#include "server/aged_token.h"
 #include "server/server_fixture.h"
 
 #include "http.h"
@@ -15,6 +16,8 @@
 #include <QSqlQuery>
 #include <QTcpSocket>
 #include <QUrl>
+
+#include <functional>
 
 namespace test_server_account_guards {
 
@@ -145,6 +148,21 @@ protected:
         const RawReply reply = form("/wp-json/jwt-auth/v1/token", signInBody(name, secret));
         EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
         return reply.status == 200 ? QByteArray::fromStdString(reply.json()["token"].get<std::string>()) : QByteArray();
+    }
+
+    // The live token with its claims changed, signed with the data folder's key.
+    QByteArray withClaims(const QByteArray &live, const std::function<void(Json &)> &change) const
+    {
+        constexpr auto base64 = QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals;
+        const QList<QByteArray> parts = live.split('.');
+        if (parts.size() != 3)
+            return {};
+        Json claims = Json::parse(QByteArray::fromBase64(parts[1], QByteArray::Base64UrlEncoding).toStdString());
+        change(claims);
+        const server::TokenSigner signer(
+            server::loadOrCreateKey(QDir(server_->dataDir()).filePath(QStringLiteral("signing.key"))));
+        const QByteArray input = parts[0] + '.' + QByteArray::fromStdString(claims.dump()).toBase64(base64);
+        return input + '.' + signer.mac(input).toBase64(base64);
     }
 
     // Statements run on the stopped server's database, then it starts again.
@@ -489,17 +507,31 @@ TEST_F(AccountGuards, AStolenTokenCannotKeepTheAccount)
     const QString old = QStringLiteral("cliente@example.org");
     const QString thiefs = QStringLiteral("ladron@example.org");
     const QByteArray ownersToken = freshToken(owner, password(QStringLiteral("customer")));
-    const QByteArray stolen = freshToken(owner, password(QStringLiteral("customer")));
+    const QByteArray stolen = agedToken(server_->dataDir(), ownersToken, 3600);
+    ASSERT_FALSE(stolen.isEmpty());
 
-    // The thief changes the address with the stolen token alone: the answer
-    // the account page reads is as before, and the owner's session ends.
+    // The stolen token alone asks for no address: nothing changes, nobody
+    // is mailed, and every session goes on.
+    const QString before = snapshot();
+    const RawReply refused = rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), stolen,
+                                      kMultipartType, multipartBody({{"user_email", thiefs.toUtf8()}}));
+    EXPECT_EQ(refused.status, 403) << refused.body.toStdString();
+    EXPECT_EQ(refused.json().value("code", ""), "fresh_sign_in_required");
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(mails().empty());
+    EXPECT_EQ(meStatus(stolen), 200);
+    EXPECT_EQ(meStatus(ownersToken), 200);
+
+    // With the password as well (a fresh sign-in), the address waits for its
+    // confirmation, and till then no session ends.
+    const QByteArray thiefSession = freshToken(owner, password(QStringLiteral("customer")));
     const RawReply changed =
-        rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), stolen, kMultipartType,
+        rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), thiefSession, kMultipartType,
                  multipartBody({{"user_email", thiefs.toUtf8()}}));
     ASSERT_EQ(changed.status, 200) << changed.body.toStdString();
     EXPECT_EQ(changed.json()["user_email"], thiefs.toStdString());
-    EXPECT_EQ(meStatus(stolen), 200);
-    EXPECT_EQ(meStatus(ownersToken), 401);
+    for (const QByteArray &token : {thiefSession, ownersToken, stolen})
+        EXPECT_EQ(meStatus(token), 200);
 
     // Until the new address is confirmed, it is not the account's: resets
     // go to the old one, and the new one signs nobody in.
@@ -513,8 +545,12 @@ TEST_F(AccountGuards, AStolenTokenCannotKeepTheAccount)
     ASSERT_FALSE(restore.isEmpty());
     EXPECT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + restore.toLatin1()).status, 400);
     ASSERT_EQ(form("/wp-json/trevalo/v2/email/confirm", "code=" + confirmation.toLatin1()).status, 200);
-    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), stolen).json()["user_email"],
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), thiefSession).json()["user_email"],
               thiefs.toStdString());
+    // Confirmed: the session that asked stays, every other one ends.
+    EXPECT_EQ(meStatus(thiefSession), 200);
+    EXPECT_EQ(meStatus(ownersToken), 401);
+    EXPECT_EQ(meStatus(stolen), 401);
 
     // The old address takes the account back: its address, a new password,
     // and no session left, the thief's included.
@@ -523,16 +559,163 @@ TEST_F(AccountGuards, AStolenTokenCannotKeepTheAccount)
     const RawReply restored =
         form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=propia123");
     ASSERT_EQ(restored.status, 200) << restored.body.toStdString();
-    EXPECT_EQ(meStatus(stolen), 401);
+    EXPECT_EQ(meStatus(thiefSession), 401);
     EXPECT_EQ(form("/wp-json/jwt-auth/v1/token", signInBody(owner, password(QStringLiteral("customer")))).status, 403);
     const QByteArray back = freshToken(old, QStringLiteral("propia123"));
     EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), back).json()["user_email"],
               old.toStdString());
-    const std::size_t before = mailsTo(thiefs).size();
+    const std::size_t mailed = mailsTo(thiefs).size();
     ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=" + thiefs.toLatin1()).status, 200);
-    EXPECT_EQ(mailsTo(thiefs).size(), before);
+    EXPECT_EQ(mailsTo(thiefs).size(), mailed);
     // A restore code works once.
     EXPECT_EQ(form("/wp-json/trevalo/v2/email/restore", "code=" + restore.toLatin1() + "&password=otra1234").status, 400);
+}
+
+TEST_F(AccountGuards, OnlyAFreshSignInDeletesTheAccount)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QByteArray live = freshToken(owner, password(QStringLiteral("customer")));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    // Tokens the server signed, well within their lifetime, none of them
+    // from a sign-in of the last five minutes.
+    const struct {
+        const char *what;
+        QByteArray token;
+    } cases[] = {
+        {"issued an hour ago", agedToken(server_->dataDir(), live, 3600)},
+        {"issued just over five minutes ago", agedToken(server_->dataDir(), live, 301)},
+        {"issued in the future", agedToken(server_->dataDir(), live, -3600)},
+        {"without an issue time", withClaims(live, [](Json &claims) { claims.erase("iat"); })},
+        {"with an issue time in words", withClaims(live, [now](Json &claims) {
+             claims["iat"] = std::to_string(now);
+         })},
+    };
+    const QString before = snapshot();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.token.isEmpty());
+        // It reads the account as any session does.
+        EXPECT_EQ(meStatus(c.token), 200);
+        EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), c.token).status, 200);
+        const RawReply refused = raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/" + owner.toUtf8(), c.token);
+        EXPECT_EQ(refused.status, 403);
+        EXPECT_EQ(refused.json(), Json::parse(R"({"code":"fresh_sign_in_required",)"
+                                              R"("message":"sign in again to confirm it is you","data":{"status":403}})"));
+    }
+    // The account, its posts and pictures are all there; the owner signs in.
+    EXPECT_EQ(snapshot(), before);
+    const QByteArray again = freshToken(owner, password(QStringLiteral("customer")));
+    ASSERT_FALSE(again.isEmpty());
+
+    // A fresh sign-in deletes it.
+    ASSERT_EQ(raw(http::Verb::Delete, "/wp-json/trevalo/v2/deleteUser/" + owner.toUtf8(), again).status, 200);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), tokenOf(QStringLiteral("trainer")))
+                  .status,
+              404);
+    EXPECT_EQ(meStatus(again), 401);
+}
+
+TEST_F(AccountGuards, OnlyANewAddressAsksForAFreshSignIn)
+{
+    const QString owner = user(QStringLiteral("customer"));
+    const QByteArray live = freshToken(owner, password(QStringLiteral("customer")));
+    const QByteArray old = agedToken(server_->dataDir(), live, 3600);
+    auto save = [&](const QByteArray &token, const QByteArray &email, const QByteArray &weight, bool avatar = false) {
+        return rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), token, kMultipartType,
+                        multipartBody({{"user_email", email}, {"user_weight", weight}},
+                                      avatar ? std::vector<std::pair<QByteArray, QByteArray>>{{"new_avatar", pngBytes(2)}}
+                                             : std::vector<std::pair<QByteArray, QByteArray>>{}));
+    };
+
+    // A new address, with or without a new picture: refused before any work.
+    const QString before = snapshot();
+    for (const bool avatar : {false, true}) {
+        const RawReply refused = save(old, "nueva@example.org", "61", avatar);
+        EXPECT_EQ(refused.status, 403) << avatar;
+        EXPECT_EQ(refused.json().value("code", ""), "fresh_sign_in_required") << avatar;
+    }
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(mails().empty());
+
+    // The address it has, in any case, saves the rest as before.
+    for (const QByteArray email : {"cliente@example.org", "Cliente@Example.org"}) {
+        const RawReply saved = save(old, email, "62");
+        ASSERT_EQ(saved.status, 200) << email.toStdString() << ": " << saved.body.toStdString();
+        EXPECT_EQ(saved.json()["user_weight"], "62");
+    }
+    // So does the one waiting for its confirmation, mailing nobody again.
+    ASSERT_EQ(save(live, "nueva@example.org", "63").status, 200);
+    const std::size_t mailed = mails().size();
+    const RawReply waiting = save(old, "nueva@example.org", "64");
+    ASSERT_EQ(waiting.status, 200) << waiting.body.toStdString();
+    EXPECT_EQ(waiting.json()["user_weight"], "64");
+    EXPECT_EQ(waiting.json()["user_email"], "nueva@example.org");
+    EXPECT_EQ(mails().size(), mailed);
+    // Another new one is refused again.
+    EXPECT_EQ(save(old, "otra@example.org", "65").status, 403);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(), old).json()["user_email"],
+              "nueva@example.org");
+}
+
+TEST_F(AccountGuards, OtherSessionsEndOnlyOnceTheNewAddressIsConfirmed)
+{
+    restartWith({{"limits/codes_per_address", 20}});
+    // A data folder of a server whose address requests kept no session.
+    changeDatabase({QStringLiteral("DROP TABLE address_requests"),
+                    QStringLiteral("CREATE TABLE address_requests (user_id INTEGER PRIMARY KEY REFERENCES users(id) "
+                                   "ON DELETE CASCADE, email TEXT NOT NULL, code_mac BLOB, expires INTEGER NOT NULL)")});
+    const QString owner = user(QStringLiteral("customer"));
+    const QString secret = password(QStringLiteral("customer"));
+    auto ask = [&](const QByteArray &token, const QByteArray &email) {
+        return rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), token, kMultipartType,
+                        multipartBody({{"user_email", email}}))
+            .status;
+    };
+    auto confirm = [this](const QString &address) {
+        return form("/wp-json/trevalo/v2/email/confirm",
+                    "code=" + labelled(address, QStringLiteral("Confirmation code")).toLatin1())
+            .status;
+    };
+
+    const QByteArray asking = freshToken(owner, secret);
+    const QByteArray other = freshToken(owner, secret);
+    const QByteArray older = agedToken(server_->dataDir(), other, 3600);
+    ASSERT_EQ(ask(asking, "nueva@example.org"), 200);
+    // Not confirmed: every session works on, writes included.
+    for (const QByteArray &token : {asking, other, older})
+        EXPECT_EQ(meStatus(token), 200);
+    EXPECT_EQ(rawBytes("POST", "/wp-json/trevalo/v2/updateUser/" + owner.toUtf8(), other, kMultipartType,
+                       multipartBody({{"user_weight", "60"}}))
+                  .status,
+              200);
+
+    ASSERT_EQ(confirm(QStringLiteral("nueva@example.org")), 200);
+    EXPECT_EQ(meStatus(asking), 200);
+    EXPECT_EQ(meStatus(other), 401);
+    EXPECT_EQ(meStatus(older), 401);
+    // The kept session goes on asking and keeps its place after the next
+    // confirmation too.
+    ASSERT_EQ(ask(freshToken(owner, secret), "tercera@example.org"), 200);
+    EXPECT_EQ(meStatus(asking), 200);
+
+    // A session that a password reset ended meanwhile does not come back
+    // with the confirmation of the address it asked for.
+    const QByteArray ended = freshToken(owner, secret);
+    ASSERT_EQ(ask(ended, "cuarta@example.org"), 200);
+    // (Within the hour after a change, the code goes to the address before it.)
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/reset-password", "email=nueva@example.org").status, 200);
+    ASSERT_EQ(form("/wp-json/bdpwr/v1/set-password",
+                   setPasswordBody("nueva@example.org", mailedCode(QStringLiteral("cliente@example.org")), "propia123"))
+                  .status,
+              200);
+    ASSERT_EQ(meStatus(ended), 401);
+    ASSERT_EQ(confirm(QStringLiteral("cuarta@example.org")), 200);
+    EXPECT_EQ(meStatus(ended), 401);
+    EXPECT_EQ(meStatus(asking), 401);
+    EXPECT_EQ(raw(http::Verb::Get, "/wp-json/trevalo/v2/getUser/" + owner.toUtf8(),
+                  freshToken(owner, QStringLiteral("propia123")))
+                  .json()["user_email"],
+              "cuarta@example.org");
 }
 
 TEST_F(AccountGuards, ATakenAddressIsAskedForLikeAFreeOne)

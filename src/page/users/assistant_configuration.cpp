@@ -8,6 +8,7 @@
 #include "controller/post_services.h"
 #include "controller/validation.h"
 #include "generated/l10n.h"
+#include "page/login/confirm_identity.h"
 #include "providers/theme_provider.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
@@ -409,14 +410,17 @@ QCoro::Task<bool> AssistantConfiguration::saveUser()
     }
     QPointer<AssistantConfiguration> self(this);
     busy_ = true;
-    std::vector<std::pair<QString, QString>> values = updateValues();
-    const std::optional<QString> file = avatarFile_;
+    // A new address may ask for the password first; cancelled, the save
+    // fails as any other and the entries stay.
+    auto save = [values = updateValues(), file = avatarFile_]() -> QCoro::Task<bool> {
+        WordpressConnection client(backendBaseUrl());
+        co_return co_await client.wpUpdateCurrentUserDataAccount(values, file);
+    };
     bool saved = false;
     {
         LoadingDialogGuard progress = loadingDialog(this);
         try {
-            WordpressConnection client(backendBaseUrl());
-            saved = co_await client.wpUpdateCurrentUserDataAccount(std::move(values), file);
+            saved = (co_await withFreshSignIn(this, std::move(save))).value_or(false);
         } catch (const std::exception &error) {
             // No answer at all: reported like a refusal; the entries stay.
             qWarning("The user update got no answer: %s", error.what());

@@ -9,6 +9,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/fittools/tools_complexion_section.h"
+#include "page/login/confirm_identity.h"
 #include "page/users/profile_fields.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
@@ -417,10 +418,14 @@ std::vector<std::pair<QString, QString>> UserSettingsAccount::fieldsToSend() con
 
 QCoro::Task<bool> UserSettingsAccount::submitChanges()
 {
-    auto fields = fieldsToSend();
-    const std::optional<QString> avatar = newAvatar_;
-    WordpressConnection client(backendBaseUrl());
-    co_return co_await client.wpUpdateCurrentUserDataAccount(std::move(fields), avatar);
+    // A new address may ask for the password first; cancelled, the save
+    // fails as any other and the entries stay.
+    auto save = [fields = fieldsToSend(), avatar = newAvatar_]() -> QCoro::Task<bool> {
+        WordpressConnection client(backendBaseUrl());
+        co_return co_await client.wpUpdateCurrentUserDataAccount(fields, avatar);
+    };
+    const std::optional<bool> saved = co_await withFreshSignIn(this, std::move(save));
+    co_return saved.value_or(false);
 }
 
 QCoro::Task<bool> UserSettingsAccount::pickAvatar()
@@ -501,17 +506,24 @@ QCoro::Task<bool> UserSettingsAccount::deleteAccount()
     // Nothing of the page is used after the request: it may be gone by then.
     const QString username = globalCurrentUser.userUsername.value_or(QString());
     QPointer<Navigator> navigator = Navigator::of(this);
-    bool deleted = false;
+    // The backend may ask for the password first.
+    auto remove = [username]() -> QCoro::Task<bool> {
+        WordpressConnection client(backendBaseUrl());
+        co_return co_await client.wpDeleteUser(username);
+    };
+    std::optional<bool> deleted = false;
     {
         LoadingDialogGuard progress = loadingDialog(this);
         try {
-            WordpressConnection client(backendBaseUrl());
-            deleted = co_await client.wpDeleteUser(username);
+            deleted = co_await withFreshSignIn(this, std::move(remove));
         } catch (...) {
             deleted = false;
         }
     }
-    if (!deleted) {
+    // Cancelled: the account stays, as the user chose.
+    if (!deleted)
+        co_return false;
+    if (!*deleted) {
         showCustomSnackBar(S::current().messageDeleteAccountError());
         co_return false;
     }
