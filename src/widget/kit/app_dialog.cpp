@@ -187,18 +187,43 @@ void AppDialog::fitWidth()
     }
     const int width = qMax(qMin(maximumWidth_, available), qMin(maximumWidth_, 200));
     setFixedWidth(width);
-    // Wrapped texts take the height they need at this width, not the
-    // height of their narrowest form.
-    if (QLayout *column = layout(); column && column->hasHeightForWidth()) {
-        setMinimumHeight(column->totalHeightForWidth(width));
-        resize(width, minimumHeight());
-    }
+    fitHeight();
     if (host) {
         if (!layout() || !layout()->hasHeightForWidth())
             adjustSize();
         const QPoint centre = host->mapToGlobal(host->rect().center());
         move(centre - QPoint(width / 2, height() / 2));
     }
+}
+
+bool AppDialog::fitHeight()
+{
+    // Not the height of the texts' narrowest form. The height is set by
+    // hand, so the layout no longer grows the window: a line shown later
+    // (an error under a field) would squeeze the rest.
+    QLayout *column = layout();
+    if (!column || !column->hasHeightForWidth())
+        return false;
+    const int needed = column->totalHeightForWidth(width());
+    if (needed == minimumHeight() && height() == needed)
+        return false;
+    setMinimumHeight(needed);
+    resize(width(), needed);
+    return true;
+}
+
+bool AppDialog::event(QEvent *event)
+{
+    const bool handled = QDialog::event(event);
+    // Content shown or hidden while open: the dialog takes its new height,
+    // still centred on its host.
+    if (event->type() == QEvent::LayoutRequest && isVisible() && fitHeight()) {
+        if (const QWidget *host = parentWidget()) {
+            const QPoint centre = host->mapToGlobal(host->rect().center());
+            move(centre - QPoint(width() / 2, height() / 2));
+        }
+    }
+    return handled;
 }
 
 void AppDialog::reject()

@@ -65,12 +65,16 @@ public:
     static QWidget *hostFor(QWidget *context);
 
 protected:
+    bool event(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
     void fitWidth();
+    // Wrapped texts take the height they need at the dialog's width;
+    // true when the height changed.
+    bool fitHeight();
 
     QString title_;
     QVBoxLayout *column_;
