@@ -317,6 +317,8 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
     EXPECT_TRUE(waitUntil([&] { return sheet && heading(sheet) == enrolled + QStringLiteral(" (0/12)"); }));
     ASSERT_TRUE(sheet);
     EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
+    // The list reloads once the sheet is back; the day shows what it loaded.
+    ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
     sheet->dismiss();
     // Closed, it goes.
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
