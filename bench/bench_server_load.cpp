@@ -3,7 +3,8 @@
 // requests per second and the requests that did not answer 200. Also the
 // time of a password-reset request for a known and an unknown address,
 // which should be alike, and of a sign-in while 64 other addresses have six
-// wrong sign-ins each in flight (the target: within a second). And the time
+// wrong sign-ins each in flight, or while 30 send registrations and reset
+// requests for one address (the target: within a second). And the time
 // to refuse a translation body nested 60,000 or 500,000 deep, or 1,000,000
 // arrays never closed, each followed by a request that must still be served
 // (the target: each refusal within a second).
@@ -277,6 +278,61 @@ void BM_SignInDuringWrongSignInFlood(benchmark::State &state)
     state.counters["errors"] = double(errors);
 }
 BENCHMARK(BM_SignInDuringWrongSignInFlood)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A raw request with a body.
+QByteArray postRequest(const Server &s, const QByteArray &path, const QByteArray &type, const QByteArray &body)
+{
+    return "POST " + path + " HTTP/1.1\r\nHost: " + QUrl(s.base).authority().toUtf8() + "\r\nContent-Type: " + type +
+           "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// A sign-in while 30 addresses send four registrations with one owner's mail
+// address and four reset requests for it each (the target: within a second).
+void BM_SignInDuringRegistrationAndResetFlood(benchmark::State &state)
+{
+    Server *s = server();
+    const QSettings ini(s->dir.filePath(QStringLiteral("data/server.ini")), QSettings::IniFormat);
+    const QString customerPassword = ini.value(QStringLiteral("demo/customer_password")).toString();
+    const QByteArray owner = "cliente@example.org";
+    double slowestMs = 0;
+    std::int64_t errors = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++round;
+        std::vector<std::unique_ptr<QTcpSocket>> flood;
+        for (int address = 1; address <= 30; ++address) {
+            const QString from = QStringLiteral("127.%1.%2.1").arg(60 + round).arg(address);
+            for (int i = 0; i < 4; ++i) {
+                const nlohmann::json body{{"username", QStringLiteral("flood_%1_%2_%3").arg(round).arg(address).arg(i).toStdString()},
+                                          {"email", owner.toStdString()},
+                                          {"password", "secreto1"}};
+                flood.push_back(sendFrom(*s, from,
+                                         postRequest(*s, "/wp-json/trevalo/v2/user/register", "application/json",
+                                                     QByteArray::fromStdString(body.dump()))));
+                flood.push_back(sendFrom(*s, from,
+                                         postRequest(*s, "/wp-json/bdpwr/v1/reset-password",
+                                                     "application/x-www-form-urlencoded", "email=" + owner)));
+            }
+        }
+        for (auto &socket : flood)
+            socket->waitForBytesWritten(1000);
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        auto signIn = sendFrom(*s, QStringLiteral("127.%1.250.1").arg(60 + round),
+                               signInRequest(*s, s->names[1], customerPassword));
+        errors += statusOf(*signIn, 30000) != 200;
+        slowestMs = std::max(slowestMs, double(timer.elapsed()));
+        state.PauseTiming();
+        for (auto &socket : flood)
+            statusOf(*socket, 30000); // the flood ends before the next round
+        state.ResumeTiming();
+    }
+    state.counters["slowest_ms"] = slowestMs;
+    state.counters["errors"] = double(errors);
+}
+BENCHMARK(BM_SignInDuringRegistrationAndResetFlood)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A body nested past the bounds, refused with 400, then the status served.
 void BM_DeepBodyRefused(benchmark::State &state)

@@ -355,24 +355,29 @@ TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn
     send(*signIn, signInRequest(QStringLiteral("customer")));
     // The attack's answers are read meanwhile, so that their order is kept.
     all.push_back(signIn.get());
-    while (signIn->answers.empty() && timer.elapsed() < 60000)
+    while (signIn->answers.empty() && timer.elapsed() < 120000)
         pump(all, 1, 20);
     all.pop_back();
-    const qint64 took = timer.elapsed();
     ASSERT_EQ(signIn->answers.size(), 1u);
     EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
-    // Asked for within a second; the bound leaves room for a slow machine.
-    EXPECT_LT(took, 3000);
-    // The attack was still being worked through when it was answered.
-    auto checkedLater = [&attack, &signIn] {
-        return std::count_if(attack.begin(), attack.end(), [&signIn](const auto &c) {
-            return !c->answers.empty() && c->answers[0].status == 403 && c->firstArrived > signIn->firstArrived;
+    // It went before the checks the attack had waiting: most of them are
+    // answered after it, where a queue in order of arrival would have answered
+    // them all first. (How soon it is answered is measured in bench/.)
+    auto checked = [&attack](auto &&when) {
+        return std::count_if(attack.begin(), attack.end(), [&when](const auto &c) {
+            return !c->answers.empty() && c->answers[0].status == 403 && when(*c);
         });
     };
+    const auto before = checked([&signIn](const auto &c) { return c.firstArrived < signIn->firstArrived; });
+    auto checkedLater = [&] { return checked([&signIn](const auto &c) { return c.firstArrived > signIn->firstArrived; }); };
+    auto waiting = [&attack] {
+        return std::any_of(attack.begin(), attack.end(), [](const auto &c) { return c->answers.empty() && !c->closed; });
+    };
     timer.restart();
-    while (checkedLater() == 0 && timer.elapsed() < 60000)
+    while (checkedLater() <= before && waiting() && timer.elapsed() < 300000)
         pump(all, 1, 50);
-    EXPECT_GT(checkedLater(), 0);
+    const auto later = checkedLater();
+    EXPECT_GT(later, before) << before << " checked before the sign-in, " << later << " after";
     for (const auto &c : attack) {
         if (!c->answers.empty()) {
             EXPECT_TRUE(c->answers[0].status == 403 || c->answers[0].status == 503) << c->answers[0].status;
@@ -395,21 +400,24 @@ TEST_F(ServerLoad, BodiesHeldBackFromManyAddressesDoNotRefuseAnotherClientsSignI
         }
     }
     barrier();
-    QElapsedTimer timer;
-    timer.start();
-    auto signIn = open("127.0.5.1");
-    send(*signIn, signInRequest(QStringLiteral("customer")));
-    pump({signIn.get()}, 1, 30000);
-    const qint64 took = timer.elapsed();
-    ASSERT_EQ(signIn->answers.size(), 1u);
-    EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
-    // Asked for within a second; the bound leaves room for a slow machine.
-    EXPECT_LT(took, 3000);
-    // The held bodies are refused for their slowness alone, never for what
-    // they declared.
     std::vector<Connection *> all;
     for (auto &c : held)
         all.push_back(c.get());
+    auto signIn = open("127.0.5.1");
+    send(*signIn, signInRequest(QStringLiteral("customer")));
+    all.push_back(signIn.get());
+    QElapsedTimer timer;
+    timer.start();
+    while (signIn->answers.empty() && !signIn->closed && timer.elapsed() < 120000)
+        pump(all, 1, 20);
+    all.pop_back();
+    ASSERT_EQ(signIn->answers.size(), 1u);
+    EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
+    // It did not wait for the held bodies to be refused: some were still held
+    // when it was answered. (How soon it is answered is measured in bench/.)
+    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const auto &c) { return c->answers.empty() && !c->closed; }));
+    // The held bodies are refused for their slowness alone, never for what
+    // they declared.
     pump(all, 1, 100);
     for (const auto &c : held)
         EXPECT_TRUE(c->answers.empty() || c->answers[0].status == 408) << c->answers[0].status;

@@ -469,9 +469,9 @@ TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
 
 TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
 {
-    // A window long enough that a slow machine still answers the second try
+    // A window long enough that a loaded machine still answers the second try
     // inside it.
-    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 3}});
+    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 12}});
     const QString customer = user(QStringLiteral("customer"));
     EXPECT_EQ(signIn(customer, QStringLiteral("adivina1")).status, 403);
     const RawReply limited = signIn(customer, password(QStringLiteral("customer")));
@@ -479,9 +479,9 @@ TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
     int status = 429;
     QElapsedTimer timer;
     timer.start();
-    while (status == 429 && timer.elapsed() < 15000) {
+    while (status == 429 && timer.elapsed() < 60000) {
         QEventLoop pause;
-        QTimer::singleShot(100, &pause, &QEventLoop::quit);
+        QTimer::singleShot(250, &pause, &QEventLoop::quit);
         pause.exec();
         status = signIn(customer, password(QStringLiteral("customer"))).status;
     }

@@ -226,6 +226,10 @@ TEST_F(ShellTest, TheSidebarsFormsCrossFade)
     for (const bool collapsing : {true, false}) {
         SCOPED_TRACE(collapsing ? "collapsing" : "expanding");
         QPointer<QWidget> before = shell->sidebar();
+        // From the click: a busy machine may spend the whole fade before the
+        // checks below are done.
+        QElapsedTimer clock;
+        clock.start();
         shell->collapseButton()->click();
         EXPECT_EQ(shell->isSidebarCollapsed(), collapsing);
         ASSERT_NE(shell->sidebar(), before.data());
@@ -237,8 +241,6 @@ TEST_F(ShellTest, TheSidebarsFormsCrossFade)
         QApplication::processEvents();
         if (fade)
             EXPECT_EQ(fade->height(), shell->collapseButton()->y()) << "the toggle stays out of it";
-        QElapsedTimer clock;
-        clock.start();
         ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
         EXPECT_GE(clock.elapsed(), 120) << "faded too fast";
         EXPECT_TRUE(waitUntil([&] { return shell->sidebar()->width() == (collapsing ? 70 : 250); }));
