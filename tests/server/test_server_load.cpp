@@ -387,16 +387,31 @@ TEST_F(ServerLoad, WrongSignInsFromManyAddressesLeaveRoomForAnotherClientsSignIn
 
 TEST_F(ServerLoad, BodiesHeldBackFromManyAddressesDoNotRefuseAnotherClientsSignIn)
 {
-    // Six addresses with 24 connections each declare a 1 MiB body to the
-    // sign-in route and send one byte of it: more than the server holds in
-    // all, were it reserved from what is declared.
+    // The held bodies trickle in just fast enough to stay, however long a
+    // busy machine takes over the sign-in.
+    restartWith({{"server/min_body_bytes_per_second", 1}});
     std::vector<std::unique_ptr<Connection>> held;
+    QElapsedTimer trickle;
+    trickle.start();
+    auto keepHolding = [&held, &trickle] {
+        if (trickle.elapsed() < 1000)
+            return;
+        for (const auto &c : held)
+            if (!c->closed && c->answers.empty())
+                send(*c, "aaaaaaaa");
+        trickle.restart();
+    };
+    // Six addresses with 24 connections each declare a 1 MiB body to the
+    // sign-in route and send the start of it: more than the server holds in
+    // all, were it reserved from what is declared.
     for (int address = 1; address <= 6; ++address) {
         const QByteArray from = "127.0.4." + QByteArray::number(address);
         for (int i = 0; i < 24; ++i) {
             held.push_back(open(from.constData()));
             send(*held.back(), "POST /wp-json/jwt-auth/v1/token HTTP/1.1\r\nHost: x\r\n"
-                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\nu");
+                               "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 1048576\r\n\r\n"
+                               "uaaaaaaa");
+            keepHolding();
         }
     }
     barrier();
@@ -408,19 +423,24 @@ TEST_F(ServerLoad, BodiesHeldBackFromManyAddressesDoNotRefuseAnotherClientsSignI
     all.push_back(signIn.get());
     QElapsedTimer timer;
     timer.start();
-    while (signIn->answers.empty() && !signIn->closed && timer.elapsed() < 120000)
+    while (signIn->answers.empty() && !signIn->closed && timer.elapsed() < 120000) {
         pump(all, 1, 20);
+        keepHolding();
+    }
     all.pop_back();
     ASSERT_EQ(signIn->answers.size(), 1u);
     EXPECT_EQ(signIn->answers[0].status, 200) << signIn->answers[0].body.toStdString();
-    // It did not wait for the held bodies to be refused: some were still held
-    // when it was answered. (How soon it is answered is measured in bench/.)
-    EXPECT_TRUE(std::any_of(held.begin(), held.end(), [](const auto &c) { return c->answers.empty() && !c->closed; }));
-    // The held bodies are refused for their slowness alone, never for what
-    // they declared.
-    pump(all, 1, 100);
+    // It did not wait for room that the held bodies would free: they were
+    // all still held when it was answered. (How soon: see bench/.)
     for (const auto &c : held)
-        EXPECT_TRUE(c->answers.empty() || c->answers[0].status == 408) << c->answers[0].status;
+        EXPECT_TRUE(c->answers.empty() && !c->closed) << (c->answers.empty() ? 0 : c->answers[0].status);
+    // Once they stop, the held bodies are refused for their slowness alone,
+    // never for what they declared.
+    pump(all, 1, 60000);
+    for (const auto &c : held) {
+        ASSERT_FALSE(c->answers.empty());
+        EXPECT_EQ(c->answers[0].status, 408);
+    }
 }
 
 TEST_F(ServerLoad, BodiesSentTooSlowlyAreRefused)
