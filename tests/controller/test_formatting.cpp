@@ -140,20 +140,23 @@ TEST_F(Formatting, PostSummaryLine)
 {
     Training training({.trainingType = QString::fromUtf8("Musculación"),
                        .trainingDays = std::vector<TrainingDay>(3)});
-    EXPECT_EQ(getPostSpecificInfo(training), "Bodybuilding / Volume (3 Days)");
-    EXPECT_EQ(getPostSpecificInfo(Training()), " (0 Days)");
-    EXPECT_EQ(getPostSpecificInfo(Training({.trainingType = ""})), "- Select - (0 Days)");
+    EXPECT_EQ(getPostSpecificInfo(training),
+              QStringLiteral(u"\u2068Bodybuilding / Volume\u2069 (\u20683\u2069 Days)"));
+    EXPECT_EQ(getPostSpecificInfo(Training()), QStringLiteral(u" (\u20680\u2069 Days)"));
+    EXPECT_EQ(getPostSpecificInfo(Training({.trainingType = ""})),
+              QStringLiteral(u"\u2068- Select -\u2069 (\u20680\u2069 Days)"));
 
     Diet diet({.dietType = "Volumen", .dietMeals = std::vector<DietMeal>(5)});
-    EXPECT_EQ(getPostSpecificInfo(diet), "Bodybuilding / Volume (5 Meals)");
+    EXPECT_EQ(getPostSpecificInfo(diet),
+              QStringLiteral(u"\u2068Bodybuilding / Volume\u2069 (\u20685\u2069 Meals)"));
 
     Check check;
     check.checkWeight = QStringLiteral("80");
     check.setCheckPhotos(QStringList{"a", "b"});
     useUnits("Imperial");
-    EXPECT_EQ(getPostSpecificInfo(check), "Weight: 176.4 lb (2 Photos)");
+    EXPECT_EQ(getPostSpecificInfo(check), QStringLiteral(u"Weight: \u2068176.4 lb\u2069 (\u20682\u2069 Photos)"));
     useUnits("Other");
-    EXPECT_EQ(getPostSpecificInfo(Check()), "Weight:   (0 Photos)");
+    EXPECT_EQ(getPostSpecificInfo(Check()), QStringLiteral(u"Weight: \u2068 \u2069 (\u20680\u2069 Photos)"));
 
     EXPECT_EQ(getPostSpecificInfo(Exercise()), "Data could not be retrieved");
 }

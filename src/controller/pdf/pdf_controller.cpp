@@ -152,9 +152,16 @@ void notification(const Post &post)
     startDetached(sendPdfNotice(author, s.notificationTitlePDF(), message), "Sending the PDF notice");
 }
 
-QString pdfFileName(const QString &title, const QDate &date)
+namespace {
+
+QString fileNameSuffix(const QDate &date)
 {
-    const QString suffix = QStringLiteral(" (") + date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(").pdf");
+    return QStringLiteral(" (") + date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(").pdf");
+}
+
+// The title made safe as one name, within what the suffix leaves of 255 UTF-8 bytes.
+QString safeFileTitle(const QString &title, const QString &suffix)
+{
     const qsizetype budget = 255 - suffix.toUtf8().size();
 
     QString safe;
@@ -188,7 +195,23 @@ QString pdfFileName(const QString &title, const QDate &date)
         }
         safe.truncate(cut);
     }
-    return safe + suffix;
+    return safe;
+}
+
+} // namespace
+
+QString pdfFileName(const QString &title, const QDate &date)
+{
+    const QString suffix = fileNameSuffix(date);
+    return safeFileTitle(title, suffix) + suffix;
+}
+
+QString pdfFileNameShown(const QString &title, const QDate &date)
+{
+    // The title apart, so that the name reads from its start to ".pdf" whatever the title's script, and
+    // digits after Arabic letters never turn the date round.
+    const QString suffix = fileNameSuffix(date);
+    return isolated(isolated(safeFileTitle(title, suffix)) + suffix);
 }
 
 } // namespace trevalo
