@@ -170,7 +170,7 @@ TEST(PdfText, BracketsTurnOnceInRightToLeftText)
 // A value set apart by isolates (FIRST STRONG ISOLATE ... POP DIRECTIONAL
 // ISOLATE) keeps its own order on the line, in a right-to-left document as in
 // a left-to-right one, wrapped or on one line; the marks themselves draw
-// nothing: the same glyphs and the same width as the text without them.
+// nothing: the same glyphs and the same size as the text without them.
 TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
 {
     const auto apart = [](const QString &value) { return QChar(0x2068) + value + QChar(0x2069); };
@@ -192,6 +192,7 @@ TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
         QByteArray bytes;    // standard faces, from the left
         int glyphs = 0;
         double width = 0;
+        double height = 0;
     };
     auto draw = [](const QString &text, bool singleLine) {
         const auto shaped = textlayout::shape(text, false);
@@ -204,6 +205,7 @@ TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
             }
             d.width += line.width;
         }
+        d.height = lines.height;
         return d;
     };
     for (const Case &c : cases) {
@@ -218,6 +220,7 @@ TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
             EXPECT_TRUE(isolated.bytes.contains(c.value)) << isolated.bytes.toStdString();
             EXPECT_EQ(isolated.glyphs, unmarked.glyphs);
             EXPECT_NEAR(isolated.width, unmarked.width, 1e-6);
+            EXPECT_NEAR(isolated.height, unmarked.height, 1e-6);
         }
     }
     setRightToLeft(false);
