@@ -87,7 +87,7 @@ TEST_P(PdfValues, ReadBackAsTyped)
     std::vector<TrainingExercise> rows;
     for (const char *reps : kRepetitions)
         rows.emplace_back(1, u(reps));
-    const QString title = QStringLiteral("Plan");
+    const QString title = QStringLiteral("06:30 - 07:15");   // a time slot as the post's title
     const auto training =
         trainingOf(title, {TrainingDay(u(kDayName), std::move(rows))}, u(kAuthor), u(kRecipient));
     ASSERT_TRUE(exportAndWait(training));
@@ -95,7 +95,7 @@ TEST_P(PdfValues, ReadBackAsTyped)
     ASSERT_TRUE(read.ok) << read.err.toStdString();
     const QString text = searchable(read.out);
 
-    QStringList wanted{u(kDayName), u(kAuthor), u(kRecipient),
+    QStringList wanted{title, u(kDayName), u(kAuthor), u(kRecipient),
                        formatDate(today.toString(QStringLiteral("dd-MM-yyyy")))};
     for (const char *reps : kRepetitions)
         wanted << u(reps);

@@ -119,7 +119,8 @@ QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post)
     items.push_back(pdf::gap(10));
     items.push_back(pdf::spacer());
     const pdf::TextStyle right{.size = 14, .align = pdf::Align::End};
-    items.push_back(pdf::column({pdf::text(kind, right), pdf::text(title, right), pdf::text(summary, right)},
+    // A title of numbers and signs alone ("09:00 - 10:30") keeps its order in a right-to-left document too.
+    items.push_back(pdf::column({pdf::text(kind, right), pdf::text(isolated(title), right), pdf::text(summary, right)},
                                 {.main = pdf::Align::End, .cross = pdf::Align::End, .spacing = 4}));
 
     pdf::BlockPtr header =
