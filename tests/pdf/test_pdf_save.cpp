@@ -307,22 +307,27 @@ namespace {
 
 struct ShownNameCase {
     const char *name;
+    const char *language;
     QString title;
     bool leftToRightTitle;
+    Qt::LayoutDirection direction() const
+    {
+        return QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+    }
 };
 
 void PrintTo(const ShownNameCase &c, std::ostream *out) { *out << c.name; }
 
-// Whether the file name in `shown`, laid out right to left, reads as it is
-// written from the left: the title (its characters as typed when it is left to
-// right) and then "(05-03-2026).pdf".
+// Whether the file name in `shown`, laid out in the case's direction, reads as
+// it is written from the left: the title (its characters as typed when it is
+// left to right) and then "(05-03-2026).pdf".
 bool nameReadsAsWritten(const QString &shown, const ShownNameCase &c, const QFont &font)
 {
     const QString suffix = kSuffix.trimmed();
-    if (!readsAsTyped(shown, suffix, Qt::RightToLeft, font) ||
-        (c.leftToRightTitle && !readsAsTyped(shown, c.title, Qt::RightToLeft, font)))
+    if (!readsAsTyped(shown, suffix, c.direction(), font) ||
+        (c.leftToRightTitle && !readsAsTyped(shown, c.title, c.direction(), font)))
         return false;
-    const auto middles = glyphMiddles(shown, Qt::RightToLeft, font);
+    const auto middles = glyphMiddles(shown, c.direction(), font);
     const qsizetype title = shown.indexOf(c.title), date = shown.indexOf(suffix);
     std::optional<qreal> titleEnd, dateStart;
     for (qsizetype i = title; i < title + c.title.size(); ++i)
@@ -339,8 +344,8 @@ protected:
     void SetUp() override
     {
         SavePdf::SetUp();
-        S::load(AppLocale{QStringLiteral("ar"), std::nullopt, std::nullopt});
-        QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+        S::load(AppLocale{QString::fromLatin1(GetParam().language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(GetParam().direction());
     }
     void TearDown() override
     {
@@ -352,11 +357,11 @@ protected:
 
 } // namespace
 
-// In Arabic the saved message and the question before a file is replaced show
-// the file's name as it is written, whatever the title's script: digits after
-// Arabic letters never turn the date round, nor does the message around it
-// move the date before the title.
-TEST_P(ShownName, ReadsAsWrittenInRightToLeftMessages)
+// The saved message and the question before a file is replaced show the
+// file's name as it is written, whatever the title's script and the message's
+// direction: digits after Arabic letters never turn the date round, nor does
+// an Arabic message around it move the date before the title.
+TEST_P(ShownName, ReadsAsWritten)
 {
     const ShownNameCase &c = GetParam();
     runTask(savePDF(&window, c.title, document()));
@@ -368,7 +373,7 @@ TEST_P(ShownName, ReadsAsWrittenInRightToLeftMessages)
     ASSERT_NE(question, nullptr);
     const QLabel *message = question->findChild<QLabel *>(QStringLiteral("dialogMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->layoutDirection(), Qt::RightToLeft);
+    EXPECT_EQ(message->layoutDirection(), c.direction());
     EXPECT_TRUE(nameReadsAsWritten(message->text(), c, message->font())) << message->text().toStdString();
     button(question, "pdfOverwriteCancel")->click();
     runTask(std::move(saving));
@@ -376,9 +381,11 @@ TEST_P(ShownName, ReadsAsWrittenInRightToLeftMessages)
 }
 
 INSTANTIATE_TEST_SUITE_P(PdfSave, ShownName,
-                         ::testing::Values(ShownNameCase{"ArabicTitle", QStringLiteral(u"خطة الأرجل"), false},
-                                           ShownNameCase{"TitleOfNumbers", QStringLiteral("12-10"), true},
-                                           ShownNameCase{"LatinTitle", QStringLiteral("Legs 2"), true}),
+                         ::testing::Values(ShownNameCase{"ArabicTitle", "ar", QStringLiteral(u"خطة الأرجل"), false},
+                                           ShownNameCase{"TitleOfNumbers", "ar", QStringLiteral("12-10"), true},
+                                           ShownNameCase{"LatinTitle", "ar", QStringLiteral("Legs 2"), true},
+                                           ShownNameCase{"ArabicTitleInEnglish", "en",
+                                                         QStringLiteral(u"خطة الأرجل"), false}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace test_pdf_save
