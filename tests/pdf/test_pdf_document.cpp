@@ -169,7 +169,7 @@ TEST(PdfText, BracketsTurnOnceInRightToLeftText)
 
 // A value set apart by isolates (FIRST STRONG ISOLATE ... POP DIRECTIONAL
 // ISOLATE) keeps its own order on the line, in a right-to-left document as in
-// a left-to-right one, wrapped or on one line; the marks themselves draw
+// a left-to-right one, as a paragraph or on one line; the marks themselves draw
 // nothing: the same glyphs and the same size as the text without them.
 TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
 {
@@ -214,7 +214,7 @@ TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
         QString plain = c.text;
         plain.remove(QChar(0x2068)).remove(QChar(0x2069));
         for (const bool singleLine : {false, true}) {
-            SCOPED_TRACE(singleLine ? "one line" : "wrapped");
+            SCOPED_TRACE(singleLine ? "one line" : "paragraph");
             const Drawn isolated = draw(c.text, singleLine);
             const Drawn unmarked = draw(plain, singleLine);
             EXPECT_TRUE(isolated.bytes.contains(c.value)) << isolated.bytes.toStdString();
