@@ -294,7 +294,7 @@ TEST_F(ShellTest, TheBellShowsTheUnreadCountAndAsksAgainWhenNotificationsClose)
     MenuBarPage *shell = openShell(1000);
     ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == 12; }));
     ASSERT_NE(shell->bell(), nullptr);
-    EXPECT_EQ(shell->bell()->badge(), QStringLiteral("9+"));
+    EXPECT_EQ(shell->bell()->badge(), isolated(QStringLiteral("9+")));
 
     server.route(kUnread, 200, R"({"unread_count":0})");
     const int asked = server.count(kUnread);
