@@ -184,12 +184,12 @@ TEST_F(FoodListPageTest, OpensWithTheDefaultsAndCountsTheShownFoods)
     EXPECT_EQ(page->typeFilter(), QStringLiteral("Todos"));
     EXPECT_TRUE(page->isGridLayout());
     EXPECT_EQ(page->confirmButton(), nullptr);
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("8")) + u')');
 
     page->searchField()->setText(QStringLiteral("cafe"));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (3)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("3")) + u')');
     page->searchField()->setText(QStringLiteral("pizza"));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
     EXPECT_EQ(page->view()->model()->rowCount(), 0);
 }
 
@@ -330,7 +330,7 @@ TEST_F(FoodListPageTest, MultiSelectReturnsIdsInPickOrderIncludingHiddenOnes)
     page->tapRow(1); // 5 again: unchosen
     page->tapRow(0); // 6
     page->tapRow(1); // 5 again: goes last
-    EXPECT_EQ(page->confirmButton()->text(), QStringLiteral("Confirm (3)"));
+    EXPECT_EQ(page->confirmButton()->text(), "Confirm (" + isolated(QStringLiteral("3")) + u')');
     EXPECT_TRUE(page->model()->isChosen(1));
     EXPECT_FALSE(page->model()->isChosen(2));
     page->searchField()->setText(QStringLiteral("zumo")); // hides every choice
@@ -400,7 +400,7 @@ TEST_F(FoodListPageTest, WaitsForARunningDownloadThenShowsTheCatalogue)
         globalLoadingFoods = false;
     });
     EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("8")) + u')');
 }
 
 TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
@@ -410,7 +410,7 @@ TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
     FoodListPage *page = open(false, false);
     QTimer::singleShot(100, [] { globalLoadingFoods = false; });
     EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
 }
 
 TEST_F(FoodListPageTest, APageOpenedOnAnEmptyCatalogueFillsWhenADownloadReplacesIt)
@@ -418,10 +418,11 @@ TEST_F(FoodListPageTest, APageOpenedOnAnEmptyCatalogueFillsWhenADownloadReplaces
     globalListFoods.clear();
     FoodListPage *page = open(false, false);
     page->searchField()->setText(QStringLiteral("cafe"));
-    ASSERT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    ASSERT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
     globalListFoods = smallCatalogue();
     catalogueReplaced();
-    ASSERT_TRUE(waitUntil([&] { return page->title() == QStringLiteral("Foods (3)"); }));
+    const QString three = QStringLiteral("Foods (") + isolated(QStringLiteral("3")) + u')';
+    ASSERT_TRUE(waitUntil([&] { return page->title() == three; }));
     EXPECT_EQ(page->view()->model()->rowCount(), 3);
 }
 

@@ -1,6 +1,7 @@
 #include "page/home/shell_widgets.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
@@ -314,7 +315,7 @@ QString badgeText(int unreadCount)
 {
     if (unreadCount <= 0)
         return {};
-    return unreadCount < 10 ? QString::number(unreadCount) : QStringLiteral("9+");
+    return isolated(unreadCount < 10 ? QString::number(unreadCount) : QStringLiteral("9+"));
 }
 
 NotificationBell::NotificationBell(int unreadCount, bool withLabel, QWidget *parent)

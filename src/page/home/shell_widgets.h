@@ -112,7 +112,8 @@ private:
     int columns_ = 3;
 };
 
-// The text of the unread badge: none for 0, the count up to 9, then "9+".
+// The text of the unread badge, isolated: none for 0, the count up to 9,
+// then "9+".
 QString badgeText(int unreadCount);
 
 // The bell with its unread badge; with its label in the wide layout.
