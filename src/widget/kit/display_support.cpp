@@ -182,13 +182,28 @@ QRectF visualRect(const QWidget *widget, const QRectF &rect)
 
 Qt::LayoutDirection paragraphDirection(const QString &paragraph)
 {
+    // Letters inside an isolate (a value set apart) do not count.
+    int isolates = 0;
     for (const QChar c : paragraph) {
         switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            if (isolates > 0)
+                --isolates;
+            break;
         case QChar::DirL:
-            return Qt::LeftToRight;
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
         case QChar::DirR:
         case QChar::DirAL:
-            return Qt::RightToLeft;
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
         default:
             break;
         }

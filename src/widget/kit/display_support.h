@@ -98,8 +98,8 @@ private:
     QIcon icon_;
 };
 
-// The direction a paragraph reads in: that of its first letter, or the
-// application's for a paragraph without letters (digits, signs).
+// The direction a paragraph reads in: that of its first letter outside
+// isolates, or the application's for a paragraph without such letters.
 Qt::LayoutDirection paragraphDirection(const QString &paragraph);
 
 // The alignment for a text option in a layout direction: left and right
