@@ -130,6 +130,13 @@ QLocale localeForLanguage(const QString &code)
     return locale;
 }
 
+QString isolated(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    return QChar(0x2068) + value + QChar(0x2069);
+}
+
 QLocale interfaceLocale()
 {
     return localeForLanguage(intl::defaultLocaleName());

@@ -1,9 +1,11 @@
 // The date and time pickers as drawn with the program's style sheet, in both
 // themes: the calendar's year field holds its digits whole while edited, and
-// the time field's step buttons are real buttons with their arrows.
+// the time field's step buttons are real buttons with their arrows, and it
+// reads hours then minutes in every language.
 #include "controller/detached.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "support/reading_order.h"
 #include "support/real_dialogs.h"
 #include "support/wait_until.h"
 #include "widget/kit/choosers.h"
@@ -16,6 +18,7 @@
 #include <QCalendarWidget>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 #include <QTest>
@@ -160,26 +163,63 @@ TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
     cancelWithEscape(picker);
 }
 
-// In a right-to-left layout the time still reads hours first.
-TEST_P(PickerTest, TheTimeReadsHoursFirstInARightToLeftLayout)
+namespace {
+
+QCoro::Task<void> answerOf(QCoro::Task<std::optional<QTime>> picking, std::optional<QTime> *answer, bool *done)
 {
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    startDetached(choosers().time->chooseTime(&host_, QTime(18, 30)), "picking a time");
-    QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
-    ASSERT_NE(picker, nullptr);
-    auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->layoutDirection(), Qt::LeftToRight);
-    // The hours stand left of the minutes: the cursor at the start sits left
-    // of the cursor at the end.
-    QLineEdit *digits = edit->findChild<QLineEdit *>();
-    ASSERT_NE(digits, nullptr);
-    digits->setCursorPosition(0);
-    const int start = digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    digits->setCursorPosition(digits->text().size());
-    EXPECT_LT(start, digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x());
-    cancelWithEscape(picker);
+    *answer = co_await std::move(picking);
+    *done = true;
+}
+
+} // namespace
+
+// The time shows, takes and answers hours then minutes in every language: in
+// a right-to-left layout the field's sections were once turned round, so
+// that 03:29 showed as "29:03" and typed hours went into the minutes.
+TEST_P(PickerTest, TheTimeShowsTakesAndAnswersHoursThenMinutes)
+{
+    struct Case {
+        const char *language;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case &c : {Case{"en", Qt::LeftToRight}, Case{"ar", Qt::RightToLeft}, Case{"de", Qt::LeftToRight}}) {
+        SCOPED_TRACE(c.language);
+        S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(c.direction);
+        std::optional<QTime> answer;
+        bool done = false;
+        startDetached(answerOf(choosers().time->chooseTime(&host_, QTime(3, 29)), &answer, &done), "picking a time");
+        QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
+        ASSERT_NE(edit, nullptr);
+        QLineEdit *digits = edit->findChild<QLineEdit *>();
+        ASSERT_NE(digits, nullptr);
+        EXPECT_EQ(digits->text(), QStringLiteral("03:29"));
+        EXPECT_EQ(edit->sectionAt(0), QDateTimeEdit::HourSection);
+        // The hours stand left of the minutes.
+        EXPECT_TRUE(readsAsTyped(digits, QStringLiteral("03:29")));
+
+        // Typed digits fill the hours first, then the minutes.
+        picker->activateWindow();
+        edit->clearFocus();
+        edit->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(edit->currentSection(), QDateTimeEdit::HourSection);
+        QTest::keyClicks(edit, QStringLiteral("1830"));
+        EXPECT_EQ(edit->time(), QTime(18, 30));
+        EXPECT_EQ(digits->text(), QStringLiteral("18:30"));
+
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : picker->findChildren<QPushButton *>())
+            if (button->text() == S::current().buttonOk())
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(answer, std::optional<QTime>(QTime(18, 30)));
+    }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
 }
 
 // The image file dialog names its filter in the interface language and lists

@@ -124,11 +124,12 @@ public:
         dialog->setObjectName(QStringLiteral("timePickerDialog"));
         auto *edit = new QTimeEdit;
         edit->setObjectName(QStringLiteral("timePickerEdit"));
+        // A time reads hours first in every language. The direction goes
+        // first: a right-to-left field reverses the sections of the display
+        // format when it is set, and would show and take minutes first.
+        edit->setLayoutDirection(Qt::LeftToRight);
         // Hours 0..23 whatever the locale says.
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        // A time reads hours first in every language: a right-to-left field
-        // would show its sections the other way round.
-        edit->setLayoutDirection(Qt::LeftToRight);
         edit->setWrapping(true);
         edit->setProperty("role", QStringLiteral("titleLarge"));
         edit->setAlignment(Qt::AlignCenter);
