@@ -1,7 +1,6 @@
 #include "page/checks/check_photos.h"
 
 #include "controller/app_config.h"
-#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "widget/kit/app_dialog.h"
@@ -248,7 +247,7 @@ void CheckPhotoViewer::follow(int index)
 {
     const int count = int(photos_.size());
     current_ = count > 0 ? std::clamp(index, 0, count - 1) : 0;
-    setTitle(count > 0 ? isolated(QStringLiteral("%1/%2").arg(current_ + 1).arg(count)) : QString());
+    setTitle(count > 0 ? QStringLiteral("%1/%2").arg(current_ + 1).arg(count) : QString());
     navigation_->setPosition(current_, count);
 }
 

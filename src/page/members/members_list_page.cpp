@@ -3,7 +3,6 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
-#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "page/members/member_cards.h"
@@ -136,7 +135,7 @@ MembersListPage::MembersListPage(bool isTrainerSelection, bool isSelectUser, boo
     : PageScaffold(
           [title] {
               const qint64 total = title->list ? title->list->total() : 0;
-              return (title->label ? title->label() : QString()) + QStringLiteral(" (") + isolated(QString::number(total)) +
+              return (title->label ? title->label() : QString()) + QStringLiteral(" (") + QString::number(total) +
                      u')';
           },
           new QWidget, parent),

@@ -3,7 +3,6 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
-#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
@@ -84,7 +83,7 @@ NotificationsPage::NotificationsPage(std::shared_ptr<QString> total, QWidget *pa
     : PageScaffold(
           [total] {
               const QString label = S::current().notificationsLabel() + u' ';
-              return total->isEmpty() ? label : label + u'(' + isolated(*total) + u')';
+              return total->isEmpty() ? label : label + u'(' + *total + u')';
           },
           new QWidget, parent),
       total_(std::move(total))
