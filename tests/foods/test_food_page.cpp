@@ -388,13 +388,13 @@ protected:
 };
 
 // The serving's grams and a brand with a number keep their order after the
-// labels; in Arabic a bare "Marca 2" came out as "2 Marca".
+// labels; in Arabic a bare "7 Valles" came out as "Valles 7".
 TEST_P(FoodValuesOrder, TheServingAndTheBrandReadAsTyped)
 {
     S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
     QGuiApplication::setLayoutDirection(GetParam().direction);
     Food f = food(QStringLiteral("Bread"), 250, 150);
-    f.alimentoMarca = QStringLiteral("Marca 2");
+    f.alimentoMarca = QStringLiteral("7 Valles");
     open({f}, 0);
     QPushButton *button = current()->portionButton();
     const QString servingLine = button->text().section(u'\n', 1);
@@ -403,7 +403,7 @@ TEST_P(FoodValuesOrder, TheServingAndTheBrandReadAsTyped)
         << servingLine.toStdString();
     const QStringList lines = current()->pictureBlock()->infoPanel()->lines();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(paintedReadsAsTyped(lines[1], QStringLiteral("Marca 2"), QFont())) << lines[1].toStdString();
+    EXPECT_TRUE(paintedReadsAsTyped(lines[1], QStringLiteral("7 Valles"), QFont())) << lines[1].toStdString();
 }
 
 // Arabic writes its own unit after the number, right to left: the number

@@ -4,7 +4,7 @@
 
 #include "controller/app_config.h"
 #include "controller/detached.h"
-#include "controller/formatting.h"
+#include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -523,6 +523,7 @@ protected:
         NotificationsPagingTest::TearDown();
         QGuiApplication::setLayoutDirection(Qt::LeftToRight);
         intl::resetMessagesForTests();
+        globalCurrentUser = User();
     }
 };
 
@@ -532,6 +533,7 @@ TEST_P(NotificationDateOrder, TheDateAndTimeReadAsTyped)
 {
     S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
     QGuiApplication::setLayoutDirection(GetParam().direction);
+    globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
     server.reply(200, notificationsReply(5, 1, 1, 1, 1));
     auto *page = new NotificationsPage;
     navigator.push(page, QStringLiteral("/notifications"));
@@ -540,9 +542,7 @@ TEST_P(NotificationDateOrder, TheDateAndTimeReadAsTyped)
     card->setExpanded(true);
     auto *date = card->findChild<SchemeText *>(QStringLiteral("notificationDate"));
     ASSERT_NE(date, nullptr);
-    const QString typed = formatDate(QStringLiteral("2026-01-01 10:00:00"), true);
-    EXPECT_TRUE(typed.contains(QStringLiteral("10:00"))) << typed.toStdString();
-    EXPECT_TRUE(paintedReadsAsTyped(date, typed)) << date->text().toStdString();
+    EXPECT_TRUE(paintedReadsAsTyped(date, QStringLiteral("01/01/2026 10:00"))) << date->text().toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NotificationDateOrder,
