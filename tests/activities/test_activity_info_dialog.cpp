@@ -400,7 +400,8 @@ protected:
 TEST_F(CoachListTest, NoSignUpsShowTheCountWithNeitherPaidNorAllPaid)
 {
     ASSERT_TRUE(open(activity(3, 24), true));
-    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("0/3")) + u')');
+    EXPECT_EQ(textOf("signUpsHeading"),
+              S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("0/3")) + u')');
     EXPECT_FALSE(shown("allPaidButton"));
     EXPECT_FALSE(shown("allPaidText"));
     EXPECT_TRUE(allShown("signUpRow").empty());
@@ -410,7 +411,8 @@ TEST_F(CoachListTest, NoSignUpsShowTheCountWithNeitherPaidNorAllPaid)
 TEST_F(CoachListTest, AllPaidReplacesThePaidButton)
 {
     ASSERT_TRUE(open(activity(3, 24, {signUp("ana", "Pagado"), signUp("bea", "Pagado")}), true));
-    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("2/3")) + u')');
+    EXPECT_EQ(textOf("signUpsHeading"),
+              S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("2/3")) + u')');
     EXPECT_EQ(textOf("allPaidText"), S::current().inscriptionAllPaidTitle());
     EXPECT_FALSE(shown("allPaidButton"));
 }

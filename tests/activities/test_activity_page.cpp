@@ -381,7 +381,8 @@ TEST_F(ActivityPageTest, SomeoneElseSeesViewModeWithoutEditButtonOrMenu)
     EXPECT_EQ(form->responsibleField()->text(), QStringLiteral("ana"));
     EXPECT_EQ(form->signUpsTitle()->text(),
               S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("2/8")) + u')');
-    EXPECT_EQ(form->signUpsNames()->text(), isolated(QStringLiteral("luis")) + QStringLiteral(", ") + isolated(QStringLiteral("eva")));
+    EXPECT_EQ(form->signUpsNames()->text(),
+              isolated(QStringLiteral("luis")) + QStringLiteral(", ") + isolated(QStringLiteral("eva")));
     ASSERT_NE(form->created(), nullptr);
     EXPECT_EQ(static_cast<SchemeText *>(form->created())->text(), isolated(QStringLiteral("01/05/2026")));
 }

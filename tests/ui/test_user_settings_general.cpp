@@ -453,7 +453,8 @@ TEST_F(GeneralPageTest, DateHeadingKeepsTheStoredPatternUntilTheSaveSucceeds)
     EXPECT_EQ(page->dateHeading()->text(), QStringLiteral("Date format (%1)").arg(isolated(today)));
     save(page);
     EXPECT_EQ(page->dateHeading()->text(),
-              QStringLiteral("Date format (%1)").arg(isolated(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")))));
+              QStringLiteral("Date format (%1)")
+                  .arg(isolated(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")))));
 }
 
 TEST_F(GeneralPageTest, FailedSaveKeepsEditModeAndTheQuestionCanBeAskedAgain)

@@ -129,7 +129,8 @@ TEST(ProfileLines, SizeNeedsBothValuesAndDenialNamesAnUnlabelledWordAsItIs)
     EXPECT_EQ(profileSizeLine(user), QString());
     user.userHeight = QStringLiteral("180");
     // A viewer without a unit system sees metric units.
-    EXPECT_EQ(profileSizeLine(user), isolated(QStringLiteral("180 cm")) + QStringLiteral(" | ") + isolated(QStringLiteral("80 kg")));
+    EXPECT_EQ(profileSizeLine(user),
+              isolated(QStringLiteral("180 cm")) + QStringLiteral(" | ") + isolated(QStringLiteral("80 kg")));
 
     user.userVisibilityChecks = QStringLiteral("Solo yo");
     EXPECT_EQ(profileDenialText(user, ProfileSection::Checks),

@@ -28,6 +28,7 @@ namespace {
 
 const QString kTimeFormat = QStringLiteral("HH:mm");
 const QString kFormDateFormat = QStringLiteral("dd-MM-yyyy");
+constexpr int kMinimumMinutes = 5;
 
 // "Users (3/10)", the count set apart for display.
 QString signUpsHeading(qsizetype signUps, qint64 capacity)
@@ -35,7 +36,6 @@ QString signUpsHeading(qsizetype signUps, qint64 capacity)
     return S::current().activityFieldUsers() + QStringLiteral(" (") +
            isolated(QStringLiteral("%1/%2").arg(signUps).arg(capacity)) + u')';
 }
-constexpr int kMinimumMinutes = 5;
 
 // The state colours: the same in both themes.
 QColor activeColor()

@@ -215,8 +215,8 @@ void ActivityInfoDialog::rebuild()
     left->addWidget(icon("schedule", "clockIcon", content), 0, Qt::AlignHCenter);
     left->addWidget(text(isolated(a.horaInicio + QStringLiteral(" - ") + a.horaFin),
                          {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityTimes", content));
-    left->addWidget(text(isolated(formatDate(a.fecha)), {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityDate",
-                         content));
+    left->addWidget(text(isolated(formatDate(a.fecha)), {.pixelSize = 16, .alignment = Qt::AlignHCenter},
+                         "activityDate", content));
     left->addWidget(icon("place", "placeIcon", content), 0, Qt::AlignHCenter);
     left->addWidget(text(a.ubicacion, {.pixelSize = 16, .alignment = Qt::AlignHCenter, .wrap = true},
                          "activityPlace", content));
@@ -228,8 +228,8 @@ void ActivityInfoDialog::rebuild()
     if (!a.avatarAuthor.isEmpty())
         author->setObjectName(QStringLiteral("authorAvatar"));
     right->addWidget(author, 0, Qt::AlignHCenter);
-    right->addWidget(text(isolated(a.authorUsername), {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityAuthor",
-                          content));
+    right->addWidget(text(isolated(a.authorUsername), {.pixelSize = 16, .alignment = Qt::AlignHCenter},
+                          "activityAuthor", content));
     right->addWidget(picture(":/assets/fitness/customers.svg", "customersPicture", content), 0, Qt::AlignHCenter);
     right->addWidget(text(isolated(QString::number(count) + u'/' + QString::number(a.aforo)),
                           {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityCount", content));

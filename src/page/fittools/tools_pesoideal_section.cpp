@@ -101,9 +101,9 @@ void ToolsPesoidealSection::showWeight()
         showResult(S::current().utilsErrorData());
         return;
     }
+    const QString range = inUserUnit(ideal->low) + QStringLiteral(" - ") + inUserUnit(ideal->high);
     showResult(isolated(inUserUnit(ideal->weight)) + QStringLiteral(" (") + isolated(QStringLiteral("±5%")) +
-               QStringLiteral(": ") + isolated(inUserUnit(ideal->low) + QStringLiteral(" - ") + inUserUnit(ideal->high)) +
-               u')');
+               QStringLiteral(": ") + isolated(range) + u')');
 }
 
 } // namespace trevalo

@@ -108,7 +108,8 @@ QString profileDenialText(const User &user, ProfileSection section)
     const QString visibility = sectionVisibility(user, section);
     const QString label = mapGlobalVisibilityOptions().labelOr(visibility, visibility);
     return s.messageRecordsNoPermissions() + u'\n' +
-           s.warningDialogItemSpinnerNotPermissions(isolated(text(user.userUsername)), sectionLabel(section).toLower(), label);
+           s.warningDialogItemSpinnerNotPermissions(isolated(text(user.userUsername)), sectionLabel(section).toLower(),
+                                                    label);
 }
 
 QString profileAgeLine(const User &user)
@@ -127,7 +128,8 @@ QString profileAgeLine(const User &user)
     else
         age = QString::fromUtf8("¿?"); // no such day
 
-    return mapGlobalUserGenres().labelOr(sex, sex) + QStringLiteral(" | ") + isolated(age + u' ' + S::current().userYears());
+    return mapGlobalUserGenres().labelOr(sex, sex) + QStringLiteral(" | ") +
+           isolated(age + u' ' + S::current().userYears());
 }
 
 QString profileSizeLine(const User &user)
