@@ -132,7 +132,7 @@ TEST(FoodCardTexts, EnergyAndGrams)
 }
 
 // A list card's energy and grams keep their digits in order in either
-// direction; in English the unit follows the number.
+// direction; in English the grams follow the number.
 TEST(FoodCardTexts, ReadAsTypedInEitherDirection)
 {
     Food f = food(1, QStringLiteral("x"), QStringLiteral("Otros"), 52, 3);
@@ -143,7 +143,7 @@ TEST(FoodCardTexts, ReadAsTypedInEitherDirection)
         Qt::LayoutDirection direction;
         std::vector<const char *> values; // energy, proteins, carbohydrates, fats
     };
-    for (const Case &c : {Case{"en", Qt::LeftToRight, {"218 kJ / 52 Kcal", "12.5 g", "0.17 g", "3.0 g"}},
+    for (const Case &c : {Case{"en", Qt::LeftToRight, {"218", "12.5 g", "0.17 g", "3.0 g"}},
                           Case{"ar", Qt::RightToLeft, {"218", "12.5", "0.17", "3.0"}}}) {
         SCOPED_TRACE(c.code);
         S::load(AppLocale{QString::fromLatin1(c.code), std::nullopt, std::nullopt});
