@@ -1,12 +1,14 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
+#include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/foods/food_list_page.h"
 #include "start_app.h"
 #include "page/foods/food_page.h"
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
+#include "support/painted_reading_order.h"
 #include "support/run_task.h"
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -126,6 +129,33 @@ TEST(FoodCardTexts, EnergyAndGrams)
     EXPECT_EQ(foodGramsText(3), QStringLiteral("3.0"));
     EXPECT_EQ(foodGramsText(12.5), QStringLiteral("12.5"));
     EXPECT_EQ(foodGramsText(0.17), QStringLiteral("0.17"));
+}
+
+// A list card's energy and grams keep their digits in order in either
+// direction; in English the grams follow the number.
+TEST(FoodCardTexts, ReadAsTypedInEitherDirection)
+{
+    Food f = food(1, QStringLiteral("x"), QStringLiteral("Otros"), 52, 3);
+    f.alimentoProteinas = 12.5;
+    f.alimentoHidratosDeCarbono = 0.17;
+    struct Case {
+        const char *code;
+        Qt::LayoutDirection direction;
+        std::vector<const char *> values; // energy, proteins, carbohydrates, fats
+    };
+    for (const Case &c : {Case{"en", Qt::LeftToRight, {"218", "12.5 g", "0.17 g", "3.0 g"}},
+                          Case{"ar", Qt::RightToLeft, {"218", "12.5", "0.17", "3.0"}}}) {
+        SCOPED_TRACE(c.code);
+        S::load(AppLocale{QString::fromLatin1(c.code), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(c.direction);
+        const QStringList texts = foodCardNutrientTexts(f);
+        ASSERT_EQ(texts.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(paintedReadsAsTyped(texts[i], QString::fromUtf8(c.values[std::size_t(i)]), QFont()))
+                << texts[i].toStdString();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    intl::resetMessagesForTests();
 }
 
 struct ColumnCase {
