@@ -15,7 +15,7 @@
 #include "page/activities/activity_page.h"
 #include "styles/app_theme.h"
 #include "support/activity_samples.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"

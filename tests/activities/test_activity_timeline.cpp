@@ -4,7 +4,7 @@
 
 #include "generated/intl/messages_all.h"
 #include "styles/app_theme.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "ui/frame_support.h"
 
 #include <QApplication>

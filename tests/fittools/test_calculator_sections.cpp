@@ -10,7 +10,7 @@
 #include "page/fittools/tools_imc_section.h"
 #include "page/fittools/tools_pesoideal_section.h"
 #include "page/fittools/tools_pulso_section.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "support/wait_until.h"
 #include "widget/kit/input_limit.h"
 

@@ -8,7 +8,7 @@
 #include "page/foods/food_page.h"
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "support/run_task.h"
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"

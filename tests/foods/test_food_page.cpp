@@ -8,7 +8,7 @@
 #include "generated/l10n.h"
 #include "page/foods/food_page.h"
 #include "support/detail_pager_fixture.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/picture_info_card.h"

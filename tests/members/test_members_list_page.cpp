@@ -12,7 +12,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"

@@ -6,7 +6,7 @@
 #include "controller/formatting.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "ui/frame_support.h"
 
 #include <QDir>

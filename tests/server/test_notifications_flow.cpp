@@ -14,7 +14,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
-#include "support/painted_reading_order.h"
+#include "support/painted_reading.h"
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
 #include "styles/app_theme.h"

@@ -2,7 +2,8 @@
 
 // Reading order of the texts that the program's own widgets paint (not
 // QLabels): laid out as they are drawn, in the direction of their first
-// letter; a line that does not wrap is cut to the widget's width.
+// letter outside isolates (the application's when there is none); a line
+// that does not wrap is cut to the widget's width by paintsAsTyped.
 
 #include "support/reading_order.h"
 #include "widget/kit/display_support.h"
@@ -30,6 +31,30 @@ inline bool paintsAsTyped(const SchemeText *text, const QString &value)
 {
     const qreal width = text->hasHeightForWidth() ? 100000 : text->contentsRect().width();
     return paintsAsTyped(text->text(), value, text->textFont(), width);
+}
+
+// The same for the whole line, uncut.
+inline bool paintedReadsAsTyped(const QString &shown, const QString &value, const QFont &font)
+{
+    return readsAsTyped(shown, value, paragraphDirection(shown), font);
+}
+
+inline bool paintedReadsAsTyped(const SchemeText *label, const QString &value)
+{
+    return label && paintedReadsAsTyped(label->text(), value, label->textFont());
+}
+
+inline bool paintedReadsAsTyped(const ElidedLabel *label, const QString &value)
+{
+    return label && paintedReadsAsTyped(label->text(), value, label->font());
+}
+
+// The text without the marks that set values apart, to compare what it says.
+inline QString withoutIsolates(QString text)
+{
+    text.remove(QChar(0x2068));
+    text.remove(QChar(0x2069));
+    return text;
 }
 
 } // namespace trevalo::testing
