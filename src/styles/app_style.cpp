@@ -6,6 +6,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,14 @@ void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, con
     // Reached through a style sheet as well, so the tool button is told by
     // what is being painted.
     const bool turnsItself = dynamic_cast<QToolButton *>(painter->device()) != nullptr;
+    // A combo box's value stands at its leading side. The style sheet hands
+    // the alignment over unturned, the platform style turned: either way the
+    // side is the box's own direction.
+    if (const auto *box = dynamic_cast<QComboBox *>(painter->device());
+        box && (flags & (Qt::AlignLeft | Qt::AlignRight)) && !(flags & Qt::AlignAbsolute)) {
+        flags &= ~(Qt::AlignLeft | Qt::AlignRight);
+        flags |= (box->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    }
     if (!turnsItself && (flags & (Qt::AlignLeft | Qt::AlignRight)))
         flags |= Qt::AlignAbsolute;
     QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
