@@ -255,6 +255,7 @@ TEST_P(CaptionFit, MainMuscleCaption)
 TEST_P(CaptionFit, MealCardMenuCount)
 {
     const InLanguage language(QString::fromLatin1(GetParam()));
+    applyTheme(lightTheme());
     QWidget window;
     window.resize(400, 200);
     auto *strip = new DietMealContainer({DietMeal(QStringLiteral("Breakfast"), {DietMealOption()})}, &window);
