@@ -384,15 +384,17 @@ TEST_P(FileDialogLanguage, ShowsTypesDatesAndButtonsInTheInterfaceLanguage)
         << folder.siblingAtColumn(2).data().toString().toStdString();
 
     const QModelIndex file = rowOf(QStringLiteral("a.png"));
-    // What the list shows: the date in the interface language's format, it
-    // and the name read whole; the model keeps the bare name.
+    // What the list shows: the size and date in the interface language's
+    // format, they and the name read whole; the model keeps the bare name.
     const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
     ASSERT_NE(delegate, nullptr);
     const QString date = QLocale().toString(QFileInfo(picture).lastModified(), QLocale::ShortFormat);
     EXPECT_EQ(delegate->shownText(file.siblingAtColumn(3)), isolated(date));
+    EXPECT_EQ(delegate->shownText(file.siblingAtColumn(1)),
+              isolated(QLocale().formattedDataSize(QFileInfo(picture).size())));
     EXPECT_EQ(delegate->shownText(file), isolated(QStringLiteral("a.png")));
     EXPECT_EQ(file.data().toString(), QStringLiteral("a.png"));
-    for (const QModelIndex &cell : {folder.siblingAtColumn(2), file.siblingAtColumn(3)}) {
+    for (const QModelIndex &cell : {file.siblingAtColumn(1), folder.siblingAtColumn(2), file.siblingAtColumn(3)}) {
         SCOPED_TRACE(cell.column());
         EXPECT_LE(tree->fontMetrics().horizontalAdvance(delegate->shownText(cell)) + 8,
                   tree->header()->sectionSize(cell.column()))

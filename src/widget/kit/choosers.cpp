@@ -44,12 +44,14 @@ QString imageFilter()
 }
 
 // The columns of the dialog's detailed list.
+constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
 constexpr int kDateColumn = 3;
 
-// Qt's file dialog, once shown, in the interface language: dates in its
-// format, entries read whole, buttons without icons, the type and date
-// columns wide enough for their text and the dialog for its columns.
+// Qt's file dialog, once shown, in the interface language: sizes and dates
+// in its format, entries read whole, buttons without icons, the size, type
+// and date columns wide enough for their text and the dialog for its
+// columns.
 void fitFileDialog(QFileDialog *dialog)
 {
     // Qt's own dialog only, not the desktop's.
@@ -66,8 +68,11 @@ void fitFileDialog(QFileDialog *dialog)
             button->setIcon(QIcon());
     }
     const QFontMetrics metrics(tree->font());
-    // A date with every field at its widest, and the names of the types
-    // listed.
+    // A size and a date with every field at its widest, and the names of
+    // the types listed.
+    int sizeWidth = 0;
+    for (const qint64 size : {qint64(1023), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30})
+        sizeWidth = std::max(sizeWidth, metrics.horizontalAdvance(isolated(QLocale().formattedDataSize(size))));
     const QString date =
         isolated(QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat));
     int typeWidth =
@@ -81,6 +86,7 @@ void fitFileDialog(QFileDialog *dialog)
     // Room for the cell's margins and the sort arrow.
     const int room = 32;
     QHeaderView *header = tree->header();
+    header->resizeSection(kSizeColumn, std::max(header->sectionSize(kSizeColumn), sizeWidth + room));
     header->resizeSection(kTypeColumn, std::max(header->sectionSize(kTypeColumn), typeWidth + room));
     header->resizeSection(kDateColumn,
                           std::max(header->sectionSize(kDateColumn), metrics.horizontalAdvance(date) + room));
@@ -119,10 +125,13 @@ QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode 
 
 QString FileListDelegate::shownText(const QModelIndex &index) const
 {
-    // The file system model writes dates in the system's format.
-    if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model());
-        files && index.column() == kDateColumn)
-        return isolated(QLocale().toString(files->lastModified(index), QLocale::ShortFormat));
+    // The file system model writes sizes and dates in the system's format.
+    if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model())) {
+        if (index.column() == kDateColumn)
+            return isolated(QLocale().toString(files->lastModified(index), QLocale::ShortFormat));
+        if (index.column() == kSizeColumn && !files->isDir(index))
+            return isolated(QLocale().formattedDataSize(files->size(index)));
+    }
     return isolated(index.data(Qt::DisplayRole).toString());
 }
 

@@ -26,8 +26,8 @@ public:
     virtual QCoro::Task<QStringList> chooseImages(QWidget *context);
 };
 
-// How the image file dialog's file list shows its entries: dates in the
-// interface language's format, and every text whole in either direction.
+// How the image file dialog's file list shows its entries: sizes and dates
+// in the interface language's format, and every text whole in either direction.
 // What the model holds, and what the dialog copies into its name field,
 // stays bare.
 class FileListDelegate : public QStyledItemDelegate {
