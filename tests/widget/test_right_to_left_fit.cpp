@@ -10,16 +10,20 @@
 #include "page/home/menu_options.h"
 #include "page/home/shell_widgets.h"
 #include "styles/app_fonts.h"
+#include "styles/app_style.h"
 #include "styles/app_theme.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/post/post_content_strips.h"
 #include "support/pixel_measures.h"
+#include "support/reading_order.h"
 #include "support/theme_restorer.h"
 #include "support/wait_until.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QFontMetricsF>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -189,6 +193,66 @@ INSTANTIATE_TEST_SUITE_P(
                       ComboCase{"LatinValueInEnglish", "en", false, QStringLiteral("Crossfit")},
                       ComboCase{"ArabicValueInEnglish", "en", true, QString::fromUtf8("\u0642\u0648\u0629")}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// Passes drawing on to the platform style, keeping the texts it draws.
+class RecordingStyle : public QProxyStyle {
+public:
+    RecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawItemText(QPainter *painter, const QRect &rect, int flags, const QPalette &palette, bool enabled,
+                      const QString &text, QPalette::ColorRole textRole) const override
+    {
+        drawn.append(text);
+        QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    }
+
+    mutable QStringList drawn;
+};
+
+struct OrderCase {
+    const char *language;
+    const char *value;
+};
+
+void PrintTo(const OrderCase &c, std::ostream *os) { *os << c.language << ' ' << c.value; }
+
+class ComboValueOrder : public ::testing::TestWithParam<OrderCase> {
+protected:
+    ThemeRestorer restorer;
+};
+
+// A value with separators (a folder's path, a time range) reads as typed in a
+// drop-down box of either direction.
+TEST_P(ComboValueOrder, ReadsAsTyped)
+{
+    const OrderCase &c = GetParam();
+    const InLanguage language(QString::fromLatin1(c.language));
+    applyTheme(lightTheme());
+    auto *recording = new RecordingStyle;
+    AppStyle style(recording);
+    QComboBox box;
+    box.setStyle(&style);
+    const QString value = QString::fromLatin1(c.value);
+    box.addItem(value);
+    box.resize(300, box.sizeHint().height());
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box, 20000));
+    recording->drawn.clear();
+    box.grab();
+    QString shown;
+    for (const QString &text : recording->drawn)
+        if (text.contains(value))
+            shown = text;
+    ASSERT_FALSE(shown.isEmpty()) << recording->drawn.join(u'|').toStdString();
+    EXPECT_TRUE(readsAsTyped(shown, value, box.layoutDirection(), box.font()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ComboValueOrder,
+                         ::testing::Values(OrderCase{"ar", "/home/ana/Pictures"}, OrderCase{"ar", "09:00 - 10:30"},
+                                           OrderCase{"en", "/home/ana/Pictures"}),
+                         [](const auto &info) {
+                             return std::string(info.param.language) + "_" + std::to_string(info.index);
+                         });
 
 // Lines as a widget paints them: none cut, each within its width, and
 // together the whole text.
