@@ -84,15 +84,19 @@ std::vector<StripTile::TextLine> layTexts(const QStringList &texts, StripTile::T
         QFont f = font;
         f.setBold(i == 0);
         const QFontMetrics metrics(f);
+        const bool isCount = i > 0 && i == n - 1;
         QStringList &lines = shown[std::size_t(i)];
         if (spare > 0 && metrics.horizontalAdvance(texts.at(i)) > inner.width()) {
             lines = wrappedLines(texts.at(i), f, inner.width(), 2);
-            spare -= int(lines.size()) - 1;
-        } else if (i > 0 && i == n - 1) {
-            lines = {elideBeforeLastWord(texts.at(i), metrics, inner.width())};
-        } else {
-            lines = {metrics.elidedText(texts.at(i), Qt::ElideRight, inner.width())};
+            // The count's number shows whole, or its label gives way below.
+            if (isCount && lines.join(u' ').simplified() != texts.at(i).simplified())
+                lines.clear();
+            else
+                spare -= int(lines.size()) - 1;
         }
+        if (lines.isEmpty())
+            lines = {isCount ? elideBeforeLastWord(texts.at(i), metrics, inner.width())
+                             : metrics.elidedText(texts.at(i), Qt::ElideRight, inner.width())};
     }
     int count = 0;
     for (const QStringList &lines : shown)
