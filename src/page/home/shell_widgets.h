@@ -77,6 +77,8 @@ class MenuTile : public QAbstractButton {
 public:
     MenuTile(MenuOption option, QWidget *parent = nullptr);
     const MenuOption &option() const { return option_; }
+    // The title's lines as the tile paints them at its present size.
+    QStringList titleLines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -133,6 +133,11 @@ void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment
 void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
                    Qt::LayoutDirection layout);
 
+// The text broken between words into lines no wider than `width` (inside a
+// word only when the word alone is wider), at most `maxLines` of them; the
+// last cut with an ellipsis when text remains.
+QStringList wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines);
+
 // Plain text painted in a colour of the scheme, at its own size and weight
 // (style sheets do not change it): one line cut with an ellipsis, or
 // wrapped to the width with each line break starting a new paragraph.
