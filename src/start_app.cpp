@@ -4,6 +4,7 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/platform.h"
+#include "controller/qt_texts.h"
 #include "controller/shared_preferences.h"
 #include "page/exercises/exercise_list_page.h"
 #include "page/foods/food_list_page.h"
@@ -22,7 +23,6 @@
 #include <QDataStream>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLocale>
 #include <QPropertyAnimation>
 #include <QTimer>
@@ -207,9 +207,8 @@ void StartApp::applyLanguage(const QString &code)
         qtTranslator_.reset();
         translatorsChanged = true;
     }
-    auto translator = std::make_unique<QTranslator>();
-    if (translator->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    auto translator = std::make_unique<QtTextsTranslator>();
+    if (translator->loadFor(locale)) {
         QCoreApplication::installTranslator(translator.get());
         qtTranslator_ = std::move(translator);
         translatorsChanged = true;

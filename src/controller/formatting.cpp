@@ -130,6 +130,13 @@ QLocale localeForLanguage(const QString &code)
     return locale;
 }
 
+QString isolated(const QString &value)
+{
+    if (value.isEmpty())
+        return value;
+    return QChar(0x2068) + value + QChar(0x2069);
+}
+
 QLocale interfaceLocale()
 {
     return localeForLanguage(intl::defaultLocaleName());
@@ -279,22 +286,23 @@ QString getPostSpecificInfo(const Post &post)
     case PostKind::Training: {
         const auto &training = static_cast<const Training &>(post);
         const QString type = training.trainingType ? mapGlobalTrainingType().labelOr(*training.trainingType, {}) : QString();
-        return type + QStringLiteral(" (") +
-               QString::number(training.trainingDays().size()) + u' ' + s.trainingDaysCountLabel() + u')';
+        return isolated(type) + QStringLiteral(" (") + isolated(QString::number(training.trainingDays().size())) +
+               u' ' + s.trainingDaysCountLabel() + u')';
     }
     case PostKind::Diet: {
         const auto &diet = static_cast<const Diet &>(post);
         const QString type = diet.dietType ? mapGlobalDietype().labelOr(*diet.dietType, {}) : QString();
-        return type + QStringLiteral(" (") +
-               QString::number(diet.dietMeals().size()) + u' ' + s.dietMealsCountLabel() + u')';
+        return isolated(type) + QStringLiteral(" (") + isolated(QString::number(diet.dietMeals().size())) + u' ' +
+               s.dietMealsCountLabel() + u')';
     }
     case PostKind::Check: {
         const auto &check = static_cast<const Check &>(post);
         const auto &units = globalCurrentUser.userUnitSystem;
         const QString unit = units ? mapGlobalUnitWeight().labelOr(*units, {}) : QString();
         return s.textfieldUserWeightLabel() + QStringLiteral(": ") +
-               getWeightInUserUnitSystem(check.checkWeight.value_or(QString()), 1) + u' ' + unit + QStringLiteral(" (") +
-               QString::number(check.checkPhotos().size()) + u' ' + s.checkCardIncludePhotos() + u')';
+               isolated(getWeightInUserUnitSystem(check.checkWeight.value_or(QString()), 1) + u' ' + unit) +
+               QStringLiteral(" (") + isolated(QString::number(check.checkPhotos().size())) + u' ' +
+               s.checkCardIncludePhotos() + u')';
     }
     case PostKind::Exercise:
         break;

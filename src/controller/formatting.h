@@ -26,6 +26,12 @@ QLocale localeForLanguage(const QString &code);
 // The locale of the interface language in use.
 QLocale interfaceLocale();
 
+// A value (a number with its unit, a time, a date, a repetition scheme, a
+// name) set apart from the text around it for display, so that it keeps its
+// own order inside right-to-left text: wrapped in FIRST STRONG ISOLATE and
+// POP DIRECTIONAL ISOLATE. "" stays "". Never for stored or sent text.
+QString isolated(const QString &value);
+
 // A date ("dd-MM-yyyy", else ISO 8601) in the signed-in user's date pattern,
 // with " HH:mm" when showTime; text that reads as neither comes back unchanged.
 QString formatDate(const QString &date, bool showTime = false);

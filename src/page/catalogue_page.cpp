@@ -186,7 +186,7 @@ void CatalogueListPage::updateTitle()
 QString CatalogueListPage::titleText() const
 {
     return (setup_.sectionTitle ? setup_.sectionTitle() : QString()) + QStringLiteral(" (") +
-           QString::number(shownCount()) + QLatin1Char(')');
+           isolated(QString::number(shownCount())) + QLatin1Char(')');
 }
 
 void CatalogueListPage::setSearchText(const QString &text)
@@ -213,8 +213,8 @@ void CatalogueListPage::updateLayoutIcon()
 void CatalogueListPage::updateConfirm()
 {
     if (confirm_)
-        confirm_->setText(S::current().buttonConfirm() + QStringLiteral(" (") + QString::number(chosen_.size()) +
-                          QLatin1Char(')'));
+        confirm_->setText(S::current().buttonConfirm() + QStringLiteral(" (") +
+                          isolated(QString::number(chosen_.size())) + QLatin1Char(')'));
 }
 
 void CatalogueListPage::toggleLayout()

@@ -1,11 +1,13 @@
 #include "styles/app_style.h"
 
+#include "controller/formatting.h"
 #include "styles/app_theme.h"
 #include "styles/focus_visibility.h"
 #include "styles/focus_mark.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -22,9 +24,18 @@ void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, con
     // Reached through a style sheet as well, so the tool button is told by
     // what is being painted.
     const bool turnsItself = dynamic_cast<QToolButton *>(painter->device()) != nullptr;
+    // A combo box's value stands at its leading side and reads whole (a
+    // folder's path, a time range). The style sheet hands the alignment over
+    // unturned, the platform style turned: either way the side is the box's
+    // own direction.
+    const auto *box = dynamic_cast<QComboBox *>(painter->device());
+    if (box && (flags & (Qt::AlignLeft | Qt::AlignRight)) && !(flags & Qt::AlignAbsolute)) {
+        flags &= ~(Qt::AlignLeft | Qt::AlignRight);
+        flags |= (box->isRightToLeft() ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    }
     if (!turnsItself && (flags & (Qt::AlignLeft | Qt::AlignRight)))
         flags |= Qt::AlignAbsolute;
-    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, text, textRole);
+    QProxyStyle::drawItemText(painter, rect, flags, palette, enabled, box ? isolated(text) : text, textRole);
 }
 
 namespace {

@@ -10,7 +10,8 @@ namespace trevalo {
 // button's right-to-left text lands at the far edge with its icon left in
 // the middle. Here a horizontal alignment given to drawItemText is kept as
 // given. A tool button's label is the exception: its style leaves the
-// alignment for the painter to turn.
+// alignment for the painter to turn, and a combo box's value, which stands
+// at the box's leading side, isolated so that it reads whole.
 // It also draws the keyboard focus mark of push buttons and of the current
 // entry of item views (the style sheet marks the other kinds).
 class AppStyle : public QProxyStyle {

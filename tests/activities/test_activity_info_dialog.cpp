@@ -6,6 +6,7 @@
 #include "page/activities/activity_info_dialog.h"
 
 #include "controller/clock.h"
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "model/json.h"
@@ -14,12 +15,14 @@
 #include "page/activities/activity_page.h"
 #include "styles/app_theme.h"
 #include "support/activity_samples.h"
+#include "support/painted_reading.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "support/pixel_measures.h"
 
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -344,17 +347,17 @@ TEST_F(ActivitySheetTest, ShowsTheActivityAndItsOpenDeadline)
     a.activo = 0;
     ActivityInfoDialog *dialog = open(a, false);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(textOf("activityTimes"), QStringLiteral("10:00 - 11:00"));
-    EXPECT_EQ(textOf("activityDate"), QStringLiteral("15/03/2027"));
+    EXPECT_EQ(textOf("activityTimes"), isolated(QStringLiteral("10:00 - 11:00")));
+    EXPECT_EQ(textOf("activityDate"), isolated(QStringLiteral("15/03/2027")));
     EXPECT_EQ(textOf("activityPlace"), QStringLiteral("Sala 1"));
-    EXPECT_EQ(textOf("activityAuthor"), QStringLiteral("marta"));
-    EXPECT_EQ(textOf("activityCount"), QStringLiteral("2/5"));
+    EXPECT_EQ(textOf("activityAuthor"), isolated(QStringLiteral("marta")));
+    EXPECT_EQ(textOf("activityCount"), isolated(QStringLiteral("2/5")));
     EXPECT_TRUE(shown("trainerPicture"));
     EXPECT_TRUE(shown("enrolledMark"));
     ASSERT_TRUE(shown<activity_sheet::ActiveDot>("activeDot"));
     EXPECT_FALSE(shown<activity_sheet::ActiveDot>("activeDot")->isActive());
     EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimit());
-    EXPECT_EQ(textOf("deadlineDate"), QStringLiteral("14/03/2027 10:00"));
+    EXPECT_EQ(textOf("deadlineDate"), isolated(QStringLiteral("14/03/2027 10:00")));
     EXPECT_EQ(textOf("enrolledText"), S::current().activityInscribedText());
     EXPECT_TRUE(shown("leaveButton"));
     EXPECT_FALSE(shown("enrollButton"));
@@ -370,7 +373,7 @@ TEST_F(ActivitySheetTest, AnUnreadableDateReadsAsClosedWithoutADate)
     EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimitClosed());
     EXPECT_FALSE(shown("deadlineDate"));
     EXPECT_FALSE(shown("enrollButton"));
-    EXPECT_EQ(textOf("activityDate"), QStringLiteral("15/03/2027"));
+    EXPECT_EQ(textOf("activityDate"), isolated(QStringLiteral("15/03/2027")));
 }
 
 TEST_F(ActivitySheetTest, ClosedDeadlineLeavesOnlyTheEnrolledText)
@@ -378,7 +381,7 @@ TEST_F(ActivitySheetTest, ClosedDeadlineLeavesOnlyTheEnrolledText)
     now = at("2027-03-14 10:00:00");
     ASSERT_TRUE(open(activity(5, 24, {signUp("ana")}), false));
     EXPECT_EQ(textOf("deadlineLabel"), S::current().activityFieldDateLimitClosed());
-    EXPECT_EQ(textOf("deadlineDate"), QStringLiteral("14/03/2027 10:00"));
+    EXPECT_EQ(textOf("deadlineDate"), isolated(QStringLiteral("14/03/2027 10:00")));
     EXPECT_EQ(textOf("enrolledText"), S::current().activityInscribedText());
     EXPECT_FALSE(shown("leaveButton"));
 }
@@ -397,7 +400,8 @@ protected:
 TEST_F(CoachListTest, NoSignUpsShowTheCountWithNeitherPaidNorAllPaid)
 {
     ASSERT_TRUE(open(activity(3, 24), true));
-    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (0/3)"));
+    EXPECT_EQ(textOf("signUpsHeading"),
+              S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("0/3")) + u')');
     EXPECT_FALSE(shown("allPaidButton"));
     EXPECT_FALSE(shown("allPaidText"));
     EXPECT_TRUE(allShown("signUpRow").empty());
@@ -407,7 +411,8 @@ TEST_F(CoachListTest, NoSignUpsShowTheCountWithNeitherPaidNorAllPaid)
 TEST_F(CoachListTest, AllPaidReplacesThePaidButton)
 {
     ASSERT_TRUE(open(activity(3, 24, {signUp("ana", "Pagado"), signUp("bea", "Pagado")}), true));
-    EXPECT_EQ(textOf("signUpsHeading"), S::current().activityFieldUsers() + QStringLiteral(" (2/3)"));
+    EXPECT_EQ(textOf("signUpsHeading"),
+              S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("2/3")) + u')');
     EXPECT_EQ(textOf("allPaidText"), S::current().inscriptionAllPaidTitle());
     EXPECT_FALSE(shown("allPaidButton"));
 }
@@ -569,6 +574,53 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorFromHeader,
                          ::testing::Values(EditorCase{"left without a result", QVariant(), true},
                                            EditorCase{"left with false", QVariant(false), true},
                                            EditorCase{"left with true", QVariant(true), false}));
+
+
+// ---- Values in right-to-left text -------------------------------------------------
+
+struct SheetLanguage {
+    const char *code;
+    Qt::LayoutDirection direction;
+};
+
+void PrintTo(const SheetLanguage &language, std::ostream *os) { *os << language.code; }
+
+class SheetValuesOrder : public ActivitySheetTest, public ::testing::WithParamInterface<SheetLanguage> {
+protected:
+    void TearDown() override
+    {
+        ActivitySheetTest::TearDown();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+// The hours, the dates, the counts and the names keep the order they were
+// typed in; in Arabic a bare range or date with its time came out turned
+// round ("11:00 - 10:00").
+TEST_P(SheetValuesOrder, HoursDatesCountsAndNamesReadAsTyped)
+{
+    S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
+    QGuiApplication::setLayoutDirection(GetParam().direction);
+    globalCurrentUser = person("marta", true);
+    ASSERT_TRUE(open(activity(5, 24, {signUp("ana 83"), signUp("bea")}), true));
+    struct Value {
+        const char *widget;
+        const char *typed;
+    };
+    for (const Value &value : {Value{"activityTimes", "10:00 - 11:00"}, Value{"activityDate", "15/03/2027"},
+                               Value{"deadlineDate", "14/03/2027 10:00"}, Value{"activityCount", "2/5"},
+                               Value{"signUpsHeading", "2/5"}, Value{"activityAuthor", "marta"},
+                               Value{"signUpUser", "ana 83"}}) {
+        auto *label = shown<SchemeText>(value.widget);
+        ASSERT_TRUE(label) << value.widget;
+        EXPECT_TRUE(paintedReadsAsTyped(label, QString::fromUtf8(value.typed)))
+            << value.widget << ": " << label->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, SheetValuesOrder,
+                         ::testing::Values(SheetLanguage{"en", Qt::LeftToRight}, SheetLanguage{"ar", Qt::RightToLeft}),
+                         [](const auto &info) { return std::string(info.param.code); });
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "page/activities/activity_list.h"
 
 #include "controller/clock.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_filter_sheet.h"
 #include "page/activities/activity_form.h"
@@ -671,7 +672,10 @@ TEST_P(ActivityEditedFromTheSheet, ASavedCapacityShowsInTheSheetAndOnTheDay)
         return found.empty() ? QString() : found.front()->text();
     };
     const QString enrolled = S::current().activityFieldUsers();
-    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/10)"));
+    const auto ofCapacity = [&](int capacity) {
+        return enrolled + QStringLiteral(" (") + isolated(QStringLiteral("0/%1").arg(capacity)) + u')';
+    };
+    EXPECT_EQ(heading(), ofCapacity(10));
 
     // The editor opens; the capacity goes from 10 to 12.
     if (viaMenu)
@@ -697,9 +701,9 @@ TEST_P(ActivityEditedFromTheSheet, ASavedCapacityShowsInTheSheetAndOnTheDay)
     ASSERT_TRUE(runTask(navigator.maybePop()));
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() == asked + 2 && !page->isLoading(); }));
     ASSERT_TRUE(waitUntil([&] {
-        return guard && guard->isVisible() && heading() == enrolled + QStringLiteral(" (0/12)");
+        return guard && guard->isVisible() && heading() == ofCapacity(12);
     }));
-    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/12)"));
+    EXPECT_EQ(heading(), ofCapacity(12));
     EXPECT_EQ(page->selectedDate().date(), kToday.addDays(1));
     ASSERT_EQ(page->timeline()->activities().size(), 1u);
     EXPECT_EQ(page->timeline()->activities().front().aforo, 12);
@@ -714,7 +718,7 @@ TEST_P(ActivityEditedFromTheSheet, ASavedCapacityShowsInTheSheetAndOnTheDay)
                 return (guard = open), true;
         return false;
     }));
-    EXPECT_EQ(heading(), enrolled + QStringLiteral(" (0/12)"));
+    EXPECT_EQ(heading(), ofCapacity(12));
 }
 
 INSTANTIATE_TEST_SUITE_P(Openers, ActivityEditedFromTheSheet, ::testing::Values(false, true),

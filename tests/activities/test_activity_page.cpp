@@ -5,6 +5,7 @@
 
 #include "controller/clock.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "page/activities/activity_form.h"
 #include "page/activities/activity_page.h"
@@ -378,10 +379,12 @@ TEST_F(ActivityPageTest, SomeoneElseSeesViewModeWithoutEditButtonOrMenu)
     EXPECT_FALSE(form->idRow()->isHidden());
     EXPECT_EQ(form->idField()->text(), QStringLiteral("41"));
     EXPECT_EQ(form->responsibleField()->text(), QStringLiteral("ana"));
-    EXPECT_EQ(form->signUpsTitle()->text(), S::current().activityFieldUsers() + QStringLiteral(" (2/8)"));
-    EXPECT_EQ(form->signUpsNames()->text(), QStringLiteral("luis, eva"));
+    EXPECT_EQ(form->signUpsTitle()->text(),
+              S::current().activityFieldUsers() + QStringLiteral(" (") + isolated(QStringLiteral("2/8")) + u')');
+    EXPECT_EQ(form->signUpsNames()->text(),
+              isolated(QStringLiteral("luis")) + QStringLiteral(", ") + isolated(QStringLiteral("eva")));
     ASSERT_NE(form->created(), nullptr);
-    EXPECT_EQ(static_cast<SchemeText *>(form->created())->text(), QStringLiteral("01/05/2026"));
+    EXPECT_EQ(static_cast<SchemeText *>(form->created())->text(), isolated(QStringLiteral("01/05/2026")));
 }
 
 TEST_F(ActivityPageTest, TheAuthorGetsTheEditButtonAndTheMenuInViewMode)

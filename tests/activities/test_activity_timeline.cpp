@@ -4,9 +4,11 @@
 
 #include "generated/intl/messages_all.h"
 #include "styles/app_theme.h"
+#include "support/painted_reading.h"
 #include "ui/frame_support.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -350,6 +352,29 @@ TEST_F(ActivityTimelineTest, ABoxThatIsTooLowScrollsItsContentThenThePageScrolls
     // New activities start unscrolled.
     timeline->setActivities(timeline->activities(), false);
     EXPECT_EQ(timeline->boxScrollOffset(0), 0);
+}
+
+
+// A box's hours, places and responsible keep their typed order in either
+// direction; in a right-to-left layout a bare "18:00 - 19:30" drew as
+// "19:30 - 18:00".
+TEST(TimelineBoxTexts, ReadAsTypedInEitherDirection)
+{
+    Actividad activity = at("18:00", "19:30", "Yoga");
+    activity.aforo = 10;
+    activity.usuariosInscritos = {QStringLiteral("ana"), QStringLiteral("bea"), QStringLiteral("carla")};
+    activity.authorUsername = QStringLiteral("marta 2");
+    const TimelineBoxTexts texts = timelineBoxTexts(activity);
+    const QFont font;
+    for (Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        QGuiApplication::setLayoutDirection(direction);
+        SCOPED_TRACE(direction == Qt::RightToLeft ? "right to left" : "left to right");
+        EXPECT_TRUE(paintedReadsAsTyped(texts.times, QStringLiteral("18:00 - 19:30"), font));
+        EXPECT_TRUE(paintedReadsAsTyped(texts.count, QStringLiteral("3/10"), font));
+        EXPECT_TRUE(paintedReadsAsTyped(texts.author, QStringLiteral("marta 2"), font));
+        EXPECT_EQ(texts.name, QStringLiteral("Yoga"));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
 }
 
 } // namespace

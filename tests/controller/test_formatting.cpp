@@ -4,6 +4,7 @@
 #include "model/check.h"
 #include "model/diet.h"
 #include "model/training.h"
+#include "support/reading_order.h"
 
 #include <QDate>
 #include <QLocale>
@@ -139,20 +140,23 @@ TEST_F(Formatting, PostSummaryLine)
 {
     Training training({.trainingType = QString::fromUtf8("Musculación"),
                        .trainingDays = std::vector<TrainingDay>(3)});
-    EXPECT_EQ(getPostSpecificInfo(training), "Bodybuilding / Volume (3 Days)");
-    EXPECT_EQ(getPostSpecificInfo(Training()), " (0 Days)");
-    EXPECT_EQ(getPostSpecificInfo(Training({.trainingType = ""})), "- Select - (0 Days)");
+    EXPECT_EQ(getPostSpecificInfo(training),
+              QStringLiteral(u"\u2068Bodybuilding / Volume\u2069 (\u20683\u2069 Days)"));
+    EXPECT_EQ(getPostSpecificInfo(Training()), QStringLiteral(u" (\u20680\u2069 Days)"));
+    EXPECT_EQ(getPostSpecificInfo(Training({.trainingType = ""})),
+              QStringLiteral(u"\u2068- Select -\u2069 (\u20680\u2069 Days)"));
 
     Diet diet({.dietType = "Volumen", .dietMeals = std::vector<DietMeal>(5)});
-    EXPECT_EQ(getPostSpecificInfo(diet), "Bodybuilding / Volume (5 Meals)");
+    EXPECT_EQ(getPostSpecificInfo(diet),
+              QStringLiteral(u"\u2068Bodybuilding / Volume\u2069 (\u20685\u2069 Meals)"));
 
     Check check;
     check.checkWeight = QStringLiteral("80");
     check.setCheckPhotos(QStringList{"a", "b"});
     useUnits("Imperial");
-    EXPECT_EQ(getPostSpecificInfo(check), "Weight: 176.4 lb (2 Photos)");
+    EXPECT_EQ(getPostSpecificInfo(check), QStringLiteral(u"Weight: \u2068176.4 lb\u2069 (\u20682\u2069 Photos)"));
     useUnits("Other");
-    EXPECT_EQ(getPostSpecificInfo(Check()), "Weight:   (0 Photos)");
+    EXPECT_EQ(getPostSpecificInfo(Check()), QStringLiteral(u"Weight: \u2068 \u2069 (\u20680\u2069 Photos)"));
 
     EXPECT_EQ(getPostSpecificInfo(Exercise()), "Data could not be retrieved");
 }
@@ -257,6 +261,38 @@ TEST_F(Formatting, DatesTimesAndNumbersUseTheDigitsZeroToNine)
     EXPECT_EQ(interfaceLocale().toString(1234.5, 'f', 1), QStringLiteral("1,234.5"));
     EXPECT_EQ(localeForLanguage(QStringLiteral("ar")).toString(QTime(18, 0), QStringLiteral("h:mm AP")),
               QString::fromUtf8("6:00 \u0645"));
+}
+
+} // namespace test_formatting
+
+namespace test_formatting {
+
+// Values shown inside right-to-left text keep the order they were typed in
+// once isolated; without it the bidirectional algorithm turns some of them
+// round (digits after Arabic letters read as Arabic numbers).
+TEST_F(Formatting, IsolatedValuesReadAsTypedInRightToLeftText)
+{
+    const QString label = QStringLiteral(u"التكرارات: ");
+    const QFont font;
+    for (const char *value : {"10-8-6-6", "15-12-10", "12-12-10", "72.5 kg", "165 lb", "18:30", "09:00 - 10:30",
+                              "17-12-2026", "2026-12-17", "trevalo-training-2026-12-17.pdf", "Anna Smith", "3/10",
+                              "1,5 kg", "-2.5"}) {
+        const QString v = QString::fromUtf8(value);
+        EXPECT_TRUE(trevalo::testing::readsAsTyped(label + isolated(v), v, Qt::RightToLeft, font)) << value;
+        EXPECT_TRUE(trevalo::testing::readsAsTyped(isolated(v) + QStringLiteral(u" ،"), v, Qt::RightToLeft, font))
+            << value;
+        // Left to right text is unchanged by it.
+        EXPECT_TRUE(trevalo::testing::readsAsTyped(QStringLiteral("Reps: ") + isolated(v), v, Qt::LeftToRight, font))
+            << value;
+    }
+    // What the isolation prevents: a bare scheme after Arabic letters, and a
+    // bare time range on its own line of right-to-left text.
+    EXPECT_FALSE(trevalo::testing::readsAsTyped(label + QStringLiteral("10-8-6-6"), QStringLiteral("10-8-6-6"),
+                                                Qt::RightToLeft, font));
+    EXPECT_FALSE(trevalo::testing::readsAsTyped(QStringLiteral("09:00 - 10:30"), QStringLiteral("09:00 - 10:30"),
+                                                Qt::RightToLeft, font));
+    EXPECT_EQ(isolated(QString()), QString());
+    EXPECT_EQ(isolated(QStringLiteral("5")), QStringLiteral(u"\u20685\u2069"));
 }
 
 } // namespace test_formatting

@@ -1,6 +1,8 @@
 // The stopwatch page: its stored settings and form, the start, the running
-// view, the cues, and the finish dialog against a routed backend.
+// view with its times and counts read as typed in either direction, the
+// cues, and the finish dialog against a routed backend.
 
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
 #include "crono/crono_catalogue.h"
@@ -12,6 +14,7 @@
 #include "page/crono/crono_widgets.h"
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
+#include "support/painted_reading.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QBuffer>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
@@ -186,11 +190,53 @@ TEST_F(CronoPageTest, StartShowsTheRunWithTheEstimate)
     EXPECT_EQ(page->timer().timerType(), Qt::PreciseTimer);
     EXPECT_FALSE(page->saveButton()->isVisible());
     EXPECT_TRUE(page->soundButton()->isVisible());
-    EXPECT_EQ(page->exercisePanel()->durationLabel()->text(), QStringLiteral("Duration: 00:34:00"));
+    EXPECT_EQ(page->exercisePanel()->durationLabel()->text(), "Duration: " + isolated(QStringLiteral("00:34:00")));
     tick(page, 12);
-    EXPECT_EQ(page->exercisePanel()->actualLabel()->text(), QStringLiteral("Actual 00:00:12"));
+    EXPECT_EQ(page->exercisePanel()->actualLabel()->text(), "Actual " + isolated(QStringLiteral("00:00:12")));
     EXPECT_EQ(page->dial()->phaseText(), QStringLiteral("Warm-up"));
-    EXPECT_EQ(page->dial()->exerciseCount(), QStringLiteral("1/4"));
+    EXPECT_EQ(page->dial()->exerciseCount(), isolated(QStringLiteral("1/4")));
+}
+
+// The times after their labels, the counts on the dial and the schemes on
+// the entry cards read as typed in Arabic too.
+TEST_F(CronoPageTest, TimesCountsAndSchemesReadAsTyped)
+{
+    struct Restore {
+        ~Restore()
+        {
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        }
+    } restore;
+    const struct {
+        const char *language;
+        Qt::LayoutDirection direction;
+    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(language.direction);
+        CronoPage *page = started(twoEntryDay());
+        tick(page, 12);
+        EXPECT_EQ(page->layoutDirection(), language.direction);
+        const QLabel *duration = page->exercisePanel()->durationLabel();
+        const QLabel *actual = page->exercisePanel()->actualLabel();
+        EXPECT_TRUE(readsAsTyped(duration, QStringLiteral("00:24:00"))) << duration->text().toStdString();
+        EXPECT_TRUE(readsAsTyped(actual, QStringLiteral("00:00:12"))) << actual->text().toStdString();
+        const CronoDial *dial = page->dial();
+        const CronoEngine *engine = page->engine();
+        const QString entries = QStringLiteral("1/%1").arg(engine->runList().size());
+        const QString sets = QStringLiteral("1/%1").arg(engine->getCantidadSeries());
+        EXPECT_TRUE(readsAsTyped(dial->exerciseCount(), entries, dial->layoutDirection(), dial->font()));
+        EXPECT_TRUE(readsAsTyped(dial->setCount(), sets, dial->layoutDirection(), dial->font()));
+        const auto &cards = page->entryStrip()->cards();
+        ASSERT_FALSE(cards.empty());
+        auto *reps = cards.front()->findChild<SchemeText *>(QStringLiteral("entryReps"));
+        ASSERT_NE(reps, nullptr);
+        EXPECT_TRUE(paintsAsTyped(reps, QStringLiteral("12-10-8"))) << reps->text().toStdString();
+        nav.pop();
+        ASSERT_TRUE(waitUntil([&] { return nav.findChildren<CronoPage *>().isEmpty(); }));
+    }
 }
 
 TEST_F(CronoPageTest, RepaintsAndResizesPlayNoCue)
@@ -217,9 +263,9 @@ TEST_F(CronoPageTest, TheDialShowsTheRepetitionsOfEachSet)
     CronoPage *page = started(TrainingDay(QStringLiteral("Día"), {entry(kStrengthId, "12-X-∞")}));
     EXPECT_EQ(page->dial()->repetitionsText(), QStringLiteral("x12"));
     page->dial()->forwardButton()->click();
-    ASSERT_TRUE(waitUntil([&] { return page->dial()->setCount() == QStringLiteral("2/3"); }));
+    ASSERT_TRUE(waitUntil([&] { return page->dial()->setCount() == isolated(QStringLiteral("2/3")); }));
     EXPECT_EQ(page->dial()->repetitionsText(), QStringLiteral("To failure"));
-    EXPECT_EQ(page->dial()->setCount(), QStringLiteral("2/3"));
+    EXPECT_EQ(page->dial()->setCount(), isolated(QStringLiteral("2/3")));
     // A tap on the centre skips the phase; it shows with the next tick.
     tap(page->dial());
     EXPECT_EQ(page->engine()->counter1(), 0);

@@ -3,6 +3,7 @@
 // columns, and loads that fail or overlap.
 
 #include "page/checks/check_list_page.h"
+#include "controller/formatting.h"
 #include "page/diets/diet_list_page.h"
 
 #include "controller/app_config.h"
@@ -100,11 +101,13 @@ TYPED_TEST(PostListTest, TheTitleCountsThePostsOfTheFirstPageOnly)
     auto *page = this->openList();
     EXPECT_EQ(this->server.requests().front().requestLine(), this->request("?page=1&per_page=10"));
     EXPECT_EQ(this->server.requests().front().header("authorization"), "Bearer tok-1");
-    EXPECT_EQ(page->title(), QStringLiteral("%1 (25)").arg(QLatin1String(TypeParam::label)));
+    EXPECT_EQ(page->title(),
+              QLatin1String(TypeParam::label) + QStringLiteral(" (") + isolated(QStringLiteral("25")) + u')');
     this->server.setDefaultReply({200, postsReply(11, 10, 99, 2, 3)});
     runTask(page->list()->loadMore());
     EXPECT_EQ(page->list()->count(), 20);
-    EXPECT_EQ(page->title(), QStringLiteral("%1 (25)").arg(QLatin1String(TypeParam::label)));
+    EXPECT_EQ(page->title(),
+              QLatin1String(TypeParam::label) + QStringLiteral(" (") + isolated(QStringLiteral("25")) + u')');
 }
 
 TYPED_TEST(PostListTest, AnEmptyListSaysSo)
@@ -113,7 +116,8 @@ TYPED_TEST(PostListTest, AnEmptyListSaysSo)
     auto *page = this->openList();
     EXPECT_EQ(page->list()->count(), 0);
     EXPECT_FALSE(page->list()->hasMore());
-    EXPECT_EQ(page->title(), QStringLiteral("%1 (0)").arg(QLatin1String(TypeParam::label)));
+    EXPECT_EQ(page->title(),
+              QLatin1String(TypeParam::label) + QStringLiteral(" (") + isolated(QStringLiteral("0")) + u')');
     EXPECT_TRUE(showsText(page, QString::fromUtf8(TypeParam::empty)));
     EXPECT_FALSE(showsText(page, QStringLiteral("No more posts to show")));
 }
@@ -180,7 +184,8 @@ TYPED_TEST(PostListTest, AFailedFirstPageKeepsThePagingItReplaced)
     EXPECT_EQ(page->list()->count(), 20);
     EXPECT_EQ(page->list()->currentPage(), 2);
     EXPECT_TRUE(page->list()->hasMore());
-    EXPECT_EQ(page->title(), QStringLiteral("%1 (30)").arg(QLatin1String(TypeParam::label)));
+    EXPECT_EQ(page->title(),
+              QLatin1String(TypeParam::label) + QStringLiteral(" (") + isolated(QStringLiteral("30")) + u')');
 
     this->server.setDefaultReply({200, postsReply(21, 10, 30, 3, 3)});
     QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
@@ -232,7 +237,8 @@ TYPED_TEST(PostListTest, ALateReplyOfAnEarlierSearchIsDropped)
     ASSERT_TRUE(waitUntil([&] { return this->idle(page); }));
     runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), QList<qint64>{200});
-    EXPECT_EQ(page->title(), QStringLiteral("%1 (1)").arg(QLatin1String(TypeParam::label)));
+    EXPECT_EQ(page->title(),
+              QLatin1String(TypeParam::label) + QStringLiteral(" (") + isolated(QStringLiteral("1")) + u')');
     EXPECT_EQ(page->listedSearch(), QStringLiteral("new"));
 }
 

@@ -2,6 +2,7 @@
 // saving and discarding, the meals with their menus and foods, the amount
 // fields and the nutrient values shown.
 
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/diets/diet_meals_view.h"
@@ -652,7 +653,7 @@ TEST_F(DietPageTest, TheButtonsRunTheOperationsAndTheEndArrowsAreDisabled)
     EXPECT_EQ(describeCopy(page->diet()), expected);
     EXPECT_EQ(describeFields(meals), expected);
     EXPECT_EQ(meals->menuBlock(1, 1)->findChild<SchemeText *>(QStringLiteral("dietMenuTitle"))->text(),
-              QStringLiteral("Menu 2"));
+              QStringLiteral("Menu ") + isolated(QStringLiteral("2")));
 }
 
 TEST_F(DietPageTest, PickedFoodsAreAppendedWithTheirServingAndAReplacementTakesItsOwn)

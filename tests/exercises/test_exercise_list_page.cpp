@@ -1,4 +1,5 @@
 #include "controller/global_variables.h"
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "model/user.h"
@@ -121,12 +122,12 @@ TEST_P(ExerciseListCountTest, TheTitleCountsTheShownExercises)
 {
     const CountCase &c = GetParam();
     ExerciseListPage *page = open(false, false);
-    ASSERT_EQ(page->title(), QStringLiteral("Exercises (8)"));
+    ASSERT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("8")) + u')');
     page->searchField()->setText(c.search);
     change(page, c.edit);
     EXPECT_EQ(page->shownCount(), c.count);
     EXPECT_EQ(page->view()->model()->rowCount(), c.count);
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (%1)").arg(c.count));
+    EXPECT_EQ(page->title(), "Exercises (" + isolated(QString::number(c.count)) + u')');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -156,7 +157,7 @@ TEST_F(ExerciseListPageTest, OpensInTheGridWithTheUsersDefaults)
     EXPECT_EQ(page->filters(), defaultExerciseFilters(ExerciseFilterChoices::current(), globalCurrentUser));
     // Curl (dumbbells), Carrera and Estiramiento (nothing), Plancha ("Ninguno").
     EXPECT_EQ(idsOf(page->filteredExercises()), (std::vector<int>{3, 5, 2, 7})) << "type_asc";
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (4)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("4")) + u')');
 }
 
 TEST_F(ExerciseListPageTest, FilterSheetChangesApplyBehindItAndRestoreKeepsTheSearch)
@@ -168,14 +169,14 @@ TEST_F(ExerciseListPageTest, FilterSheetChangesApplyBehindItAndRestoreKeepsTheSe
     ExerciseFilterSheet *sheet = page->filterSheet();
     ASSERT_NE(sheet, nullptr);
     sheet->typeSection()->tile(QStringLiteral("Cardio"))->click();
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (5)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("5")) + u')');
     sheet->typeSection()->selectAllButton()->click();
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (6)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("6")) + u')');
     sheet->typeSection()->selectAllButton()->click(); // now deselects every type
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("0")) + u')');
 
     sheet->restoreButton()->click();
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (6)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("6")) + u')');
     EXPECT_EQ(page->searchText(), QStringLiteral("r"));
     ASSERT_TRUE(waitUntil([&] { return page->filterSheet() == nullptr; })) << "the sheet closed";
     page->filterButton()->click();
@@ -197,7 +198,7 @@ TEST_F(ExerciseListPageTest, TheClearButtonEmptiesTheSearchAndTurnsBackIntoTheSe
     EXPECT_EQ(page->searchField()->text(), QString());
     EXPECT_FALSE(clear->isVisible());
     EXPECT_EQ(page->shownCount(), 8);
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("8")) + u')');
 }
 
 TEST_F(ExerciseListPageTest, GridColumnsFollowTheWindowAndCellsKeepTheirShape)
@@ -240,7 +241,7 @@ TEST_F(ExerciseListPageTest, MultiSelectPicksAndUnpicksAndReturnsHiddenPicksInPi
     std::optional<QCoro::Task<QVariant>> result;
     ExerciseListPage *page = open(true, false, &result);
     ASSERT_NE(page->confirmButton(), nullptr);
-    EXPECT_EQ(page->confirmButton()->text(), QStringLiteral("Confirm (0)"));
+    EXPECT_EQ(page->confirmButton()->text(), "Confirm (" + isolated(QStringLiteral("0")) + u')');
     // type_asc: 3 5 1 2 4 6 7 8.
     page->tapRow(4); // 4
     page->tapRow(0); // 3
@@ -248,7 +249,7 @@ TEST_F(ExerciseListPageTest, MultiSelectPicksAndUnpicksAndReturnsHiddenPicksInPi
     page->tapRow(7); // 8
     page->tapRow(4); // 4 again: goes last
     EXPECT_EQ(page->chosenIds(), (QList<int>{3, 8, 4}));
-    EXPECT_EQ(page->confirmButton()->text(), QStringLiteral("Confirm (3)"));
+    EXPECT_EQ(page->confirmButton()->text(), "Confirm (" + isolated(QStringLiteral("3")) + u')');
     EXPECT_TRUE(page->model()->isChosen(0));
     EXPECT_FALSE(page->model()->isChosen(1));
     // A narrower filter hides every pick but Carrera.
@@ -360,7 +361,7 @@ TEST_P(ExerciseReplacedTest, TheOpenPageTakesTheNewCatalogueAndKeepsItsSearch)
     };
     const QStringList expected{QStringLiteral("Bench press"), QStringLiteral("Overhead press")};
     EXPECT_TRUE(waitUntil([&] { return titles() == expected; })) << titles().join(u',').toStdString();
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (2)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("2")) + u')');
     EXPECT_EQ(page->searchField()->text(), QStringLiteral("press"));
 }
 
@@ -490,7 +491,7 @@ TEST_F(ExerciseListPageTest, WaitsForARunningDownloadThenShowsTheCatalogue)
         globalLoadingExercises = false;
     });
     EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("8")) + u')');
 }
 
 TEST_F(ExerciseListPageTest, AnEmptyCatalogueWithNoDownloadShowsZeroAtOnce)
@@ -498,7 +499,7 @@ TEST_F(ExerciseListPageTest, AnEmptyCatalogueWithNoDownloadShowsZeroAtOnce)
     globalListExercises.clear();
     ExerciseListPage *page = open(false, false);
     EXPECT_FALSE(page->isWaiting());
-    EXPECT_EQ(page->title(), QStringLiteral("Exercises (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Exercises (") + isolated(QStringLiteral("0")) + u')');
 }
 
 TEST_F(ExerciseListPageTest, APageClosedDuringTheWaitIsLeftAlone)

@@ -1,6 +1,7 @@
 // The five calculators as widgets: what typing and Calculate show, in the
 // user's units, and the heart-rate countdown driven by a fake timer.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -9,10 +10,12 @@
 #include "page/fittools/tools_imc_section.h"
 #include "page/fittools/tools_pesoideal_section.h"
 #include "page/fittools/tools_pulso_section.h"
+#include "support/painted_reading.h"
 #include "support/wait_until.h"
 #include "widget/kit/input_limit.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -72,7 +75,7 @@ TEST_P(ImcSection, ShowsTheIndexAndItsBand)
     section.weightField()->setText(QString::fromUtf8(c.weight));
     section.calculateButton()->click();
     EXPECT_EQ(section.resultLine(),
-              result(QString::fromLatin1(c.shown) + QStringLiteral(" (") + (S::current().*c.band)() + u')'));
+              result(isolated(QString::fromLatin1(c.shown)) + QStringLiteral(" (") + (S::current().*c.band)() + u')'));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -181,7 +184,7 @@ TEST_P(IdealSection, ShowsTheWeightAndRangeInTheUsersUnit)
     section.heightField()->setText(QString::fromLatin1(c.height));
     section.calculateButton()->click();
     const QString shown = QString::fromUtf8(c.shown);
-    EXPECT_EQ(section.resultLine(), result(shown.isEmpty() ? error() : shown));
+    EXPECT_EQ(trevalo::testing::withoutIsolates(section.resultLine()), result(shown.isEmpty() ? error() : shown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +263,7 @@ protected:
 
     static QString timeLeft(int seconds)
     {
-        return S::current().utilsTimeLeft() + QStringLiteral(": ") + QString::number(seconds);
+        return S::current().utilsTimeLeft() + QStringLiteral(": ") + isolated(QString::number(seconds));
     }
     QString buttonText() const { return section->countdownButton()->text(); }
 
@@ -408,7 +411,7 @@ TEST_P(OneRepMaxSection, ValidatesThenEstimates)
     EXPECT_EQ(section.weightError(), c.weightValid ? QString() : invalid);
     EXPECT_EQ(section.repsError(), c.repsValid ? QString() : invalid);
     const QString shown = QString::fromLatin1(c.shown);
-    EXPECT_EQ(section.resultLine(), shown.isEmpty() ? QString() : result(shown));
+    EXPECT_EQ(section.resultLine(), shown.isEmpty() ? QString() : result(isolated(shown)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -440,18 +443,76 @@ TEST_F(SectionTest, OneRepMaxKeepsTheLastResultOverInvalidEntries)
     section.repsField()->setText(QStringLiteral("51"));
     section.calculateButton()->click();
     EXPECT_EQ(section.repsError(), S::current().textfieldErrorData());
-    EXPECT_EQ(section.resultLine(), result(QStringLiteral("112.51")));
+    EXPECT_EQ(section.resultLine(), result(isolated(QStringLiteral("112.51"))));
     // Fixed entries clear the error at the next press.
     section.repsField()->setText(QStringLiteral("1"));
     section.calculateButton()->click();
     EXPECT_EQ(section.repsError(), QString());
-    EXPECT_EQ(section.resultLine(), result(QStringLiteral("100.0")));
+    EXPECT_EQ(section.resultLine(), result(isolated(QStringLiteral("100.0"))));
     // 40 repetitions are valid: no error, and the result line goes.
     section.repsField()->setText(QStringLiteral("40"));
     section.calculateButton()->click();
     EXPECT_EQ(section.repsError(), QString());
     EXPECT_EQ(section.resultLine(), QString());
 }
+
+
+// ---- results in right-to-left text ----
+
+struct ResultLanguage {
+    const char *code;
+    Qt::LayoutDirection direction;
+};
+
+void PrintTo(const ResultLanguage &language, std::ostream *os) { *os << language.code; }
+
+class ResultsOrder : public SectionTest, public ::testing::WithParamInterface<ResultLanguage> {
+protected:
+    void SetUp() override
+    {
+        SectionTest::SetUp();
+        S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(GetParam().direction);
+    }
+    void TearDown() override
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        SectionTest::TearDown();
+    }
+
+    static bool readsAsTyped(const QString &line, const char *value)
+    {
+        return trevalo::testing::paintedReadsAsTyped(line, QString::fromUtf8(value), QFont());
+    }
+};
+
+// The numbers and the ideal weight's range keep their order after the
+// result's label; in Arabic a bare "62 - 68" came out as "68 - 62".
+TEST_P(ResultsOrder, NumbersAndRangesReadAsTyped)
+{
+    ToolsPesoidealSection ideal;
+    ideal.heightField()->setText(QStringLiteral("175"));
+    ideal.calculateButton()->click();
+    for (const char *value : {"65", "±5%", "62 - 68"})
+        EXPECT_TRUE(readsAsTyped(ideal.resultLine(), value)) << value << ": " << ideal.resultLine().toStdString();
+
+    ToolsIMCSection bmi;
+    bmi.heightField()->setText(QStringLiteral("175"));
+    bmi.weightField()->setText(QStringLiteral("70"));
+    bmi.calculateButton()->click();
+    EXPECT_TRUE(readsAsTyped(bmi.resultLine(), "22.86")) << bmi.resultLine().toStdString();
+
+    Tools1rmSection oneRep;
+    oneRep.weightField()->setText(QStringLiteral("100"));
+    oneRep.repsField()->setText(QStringLiteral("5"));
+    oneRep.calculateButton()->click();
+    EXPECT_TRUE(readsAsTyped(oneRep.resultLine(), "112.51")) << oneRep.resultLine().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ResultsOrder,
+                         ::testing::Values(ResultLanguage{"en", Qt::LeftToRight},
+                                           ResultLanguage{"ar", Qt::RightToLeft}),
+                         [](const auto &info) { return std::string(info.param.code); });
 
 } // namespace
 

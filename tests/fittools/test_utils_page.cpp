@@ -1,6 +1,7 @@
 // The calculators page: its route, tabs and sideways drag, the width of
 // its column, and its texts in another language.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -164,7 +165,9 @@ TEST_F(UtilsPageTest, TextsFollowTheLanguage)
     EXPECT_EQ(page->tabBar()->tabText(UtilsPage::OneRepMax), s.utils1RMLabel());
     EXPECT_EQ(imc->heightField()->label(), s.textfieldUserHeightLabel());
     EXPECT_EQ(imc->calculateButton()->text(), s.utilsButtonCalculate());
-    EXPECT_EQ(imc->resultLine(), s.utilsTextResult() + QStringLiteral(": 22.86 (") + s.utilsIMC4() + u')');
+    EXPECT_EQ(imc->resultLine(),
+              s.utilsTextResult() + QStringLiteral(": ") + isolated(QStringLiteral("22.86")) + QStringLiteral(" (") +
+                  s.utilsIMC4() + u')');
     EXPECT_NE(imc->resultLine(), english);
     auto *pulse = static_cast<ToolsPulsoSection *>(page->section(UtilsPage::Pulse));
     EXPECT_EQ(pulse->countdownButton()->text(), s.utilsPulseStartCount());

@@ -1,12 +1,14 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
+#include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/foods/food_list_page.h"
 #include "start_app.h"
 #include "page/foods/food_page.h"
 #include "routes/navigator.h"
 #include "support/catalogue_page_fixture.h"
+#include "support/painted_reading.h"
 #include "support/run_task.h"
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
@@ -15,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMouseEvent>
@@ -128,6 +131,33 @@ TEST(FoodCardTexts, EnergyAndGrams)
     EXPECT_EQ(foodGramsText(0.17), QStringLiteral("0.17"));
 }
 
+// A list card's energy and grams keep their digits in order in either
+// direction; in English the grams follow the number.
+TEST(FoodCardTexts, ReadAsTypedInEitherDirection)
+{
+    Food f = food(1, QStringLiteral("x"), QStringLiteral("Otros"), 52, 3);
+    f.alimentoProteinas = 12.5;
+    f.alimentoHidratosDeCarbono = 0.17;
+    struct Case {
+        const char *code;
+        Qt::LayoutDirection direction;
+        std::vector<const char *> values; // energy, proteins, carbohydrates, fats
+    };
+    for (const Case &c : {Case{"en", Qt::LeftToRight, {"218", "12.5 g", "0.17 g", "3.0 g"}},
+                          Case{"ar", Qt::RightToLeft, {"218", "12.5", "0.17", "3.0"}}}) {
+        SCOPED_TRACE(c.code);
+        S::load(AppLocale{QString::fromLatin1(c.code), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(c.direction);
+        const QStringList texts = foodCardNutrientTexts(f);
+        ASSERT_EQ(texts.size(), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(paintedReadsAsTyped(texts[i], QString::fromUtf8(c.values[std::size_t(i)]), QFont()))
+                << texts[i].toStdString();
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    intl::resetMessagesForTests();
+}
+
 struct ColumnCase {
     int width;
     int columns;
@@ -184,12 +214,12 @@ TEST_F(FoodListPageTest, OpensWithTheDefaultsAndCountsTheShownFoods)
     EXPECT_EQ(page->typeFilter(), QStringLiteral("Todos"));
     EXPECT_TRUE(page->isGridLayout());
     EXPECT_EQ(page->confirmButton(), nullptr);
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("8")) + u')');
 
     page->searchField()->setText(QStringLiteral("cafe"));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (3)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("3")) + u')');
     page->searchField()->setText(QStringLiteral("pizza"));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
     EXPECT_EQ(page->view()->model()->rowCount(), 0);
 }
 
@@ -330,7 +360,7 @@ TEST_F(FoodListPageTest, MultiSelectReturnsIdsInPickOrderIncludingHiddenOnes)
     page->tapRow(1); // 5 again: unchosen
     page->tapRow(0); // 6
     page->tapRow(1); // 5 again: goes last
-    EXPECT_EQ(page->confirmButton()->text(), QStringLiteral("Confirm (3)"));
+    EXPECT_EQ(page->confirmButton()->text(), "Confirm (" + isolated(QStringLiteral("3")) + u')');
     EXPECT_TRUE(page->model()->isChosen(1));
     EXPECT_FALSE(page->model()->isChosen(2));
     page->searchField()->setText(QStringLiteral("zumo")); // hides every choice
@@ -400,7 +430,7 @@ TEST_F(FoodListPageTest, WaitsForARunningDownloadThenShowsTheCatalogue)
         globalLoadingFoods = false;
     });
     EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (8)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("8")) + u')');
 }
 
 TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
@@ -410,7 +440,7 @@ TEST_F(FoodListPageTest, ADownloadThatEndsEmptyEndsTheWaitWithNoFoods)
     FoodListPage *page = open(false, false);
     QTimer::singleShot(100, [] { globalLoadingFoods = false; });
     EXPECT_TRUE(waitUntil([&] { return !page->isWaiting(); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
 }
 
 TEST_F(FoodListPageTest, APageOpenedOnAnEmptyCatalogueFillsWhenADownloadReplacesIt)
@@ -418,10 +448,11 @@ TEST_F(FoodListPageTest, APageOpenedOnAnEmptyCatalogueFillsWhenADownloadReplaces
     globalListFoods.clear();
     FoodListPage *page = open(false, false);
     page->searchField()->setText(QStringLiteral("cafe"));
-    ASSERT_EQ(page->title(), QStringLiteral("Foods (0)"));
+    ASSERT_EQ(page->title(), QStringLiteral("Foods (") + isolated(QStringLiteral("0")) + u')');
     globalListFoods = smallCatalogue();
     catalogueReplaced();
-    ASSERT_TRUE(waitUntil([&] { return page->title() == QStringLiteral("Foods (3)"); }));
+    const QString three = QStringLiteral("Foods (") + isolated(QStringLiteral("3")) + u')';
+    ASSERT_TRUE(waitUntil([&] { return page->title() == three; }));
     EXPECT_EQ(page->view()->model()->rowCount(), 3);
 }
 

@@ -3,10 +3,12 @@
 // nutrients for an amount, the information panel, and how few pages exist
 // for a long list.
 
+#include "controller/formatting.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "page/foods/food_page.h"
 #include "support/detail_pager_fixture.h"
+#include "support/painted_reading.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/picture_info_card.h"
@@ -15,6 +17,7 @@
 #include "widget/widget_test_support.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -236,8 +239,8 @@ TEST_P(FoodPortionTest, ServingButtonSetsTheServingOr100)
     EXPECT_EQ(food_amount::portionOf(f), GetParam().portion);
     open({f}, 0);
     QPushButton *button = current()->portionButton();
-    EXPECT_EQ(button->text(), S::current().foodInformationRation() + QStringLiteral("\n%1 ").arg(GetParam().portion) +
-                                  S::current().foodSufixGr());
+    EXPECT_EQ(button->text(), S::current().foodInformationRation() + u'\n' +
+                                  isolated(QStringLiteral("%1 ").arg(GetParam().portion) + S::current().foodSufixGr()));
     button->click();
     EXPECT_EQ(current()->amount(), GetParam().portion);
     EXPECT_EQ(current()->amountField()->text(), QString::number(GetParam().portion));
@@ -309,7 +312,7 @@ TEST_F(FoodPageTest, InformationPanelShowsCategoryBrandAndStaysOpenOnTheNextFood
     const S &s = S::current();
     EXPECT_EQ(card->infoPanel()->lines(),
               (QStringList{s.foodTypeLabel() + QStringLiteral(": ") + s.foodTypeFruits(),
-                           s.foodInformationBrand() + QStringLiteral(": Hacendado")}));
+                           s.foodInformationBrand() + QStringLiteral(": ") + isolated(QStringLiteral("Hacendado"))}));
     EXPECT_EQ(card->infoPanel()->description(), QStringLiteral("About F0"));
 
     key(Qt::Key_Right);
@@ -365,6 +368,50 @@ TEST_F(FoodPageTest, ALongListMakesOnlyThePageInViewAndItsNeighbours)
     EXPECT_NE(page->view(101), nullptr);
     EXPECT_EQ(page->view(102), nullptr);
 }
+
+
+struct FoodLanguage {
+    const char *code;
+    Qt::LayoutDirection direction;
+    const char *serving; // as it should read on the serving button
+};
+
+void PrintTo(const FoodLanguage &language, std::ostream *os) { *os << language.code; }
+
+class FoodValuesOrder : public FoodPageTest, public ::testing::WithParamInterface<FoodLanguage> {
+protected:
+    void TearDown() override
+    {
+        FoodPageTest::TearDown();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+};
+
+// The serving's grams and a brand with a number keep their order after the
+// labels; in Arabic a bare "7 Valles" came out as "Valles 7".
+TEST_P(FoodValuesOrder, TheServingAndTheBrandReadAsTyped)
+{
+    S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
+    QGuiApplication::setLayoutDirection(GetParam().direction);
+    Food f = food(QStringLiteral("Bread"), 250, 150);
+    f.alimentoMarca = QStringLiteral("7 Valles");
+    open({f}, 0);
+    QPushButton *button = current()->portionButton();
+    const QString servingLine = button->text().section(u'\n', 1);
+    EXPECT_TRUE(readsAsTyped(servingLine, QString::fromUtf8(GetParam().serving), button->layoutDirection(),
+                             button->font()))
+        << servingLine.toStdString();
+    const QStringList lines = current()->pictureBlock()->infoPanel()->lines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(paintedReadsAsTyped(lines[1], QStringLiteral("7 Valles"), QFont())) << lines[1].toStdString();
+}
+
+// Arabic writes its own unit after the number, right to left: the number
+// itself keeps its digits in order.
+INSTANTIATE_TEST_SUITE_P(Languages, FoodValuesOrder,
+                         ::testing::Values(FoodLanguage{"en", Qt::LeftToRight, "150 g"},
+                                           FoodLanguage{"ar", Qt::RightToLeft, "150"}),
+                         [](const auto &info) { return std::string(info.param.code); });
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "page/members/members_list_page.h"
 
 #include "controller/app_config.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -11,6 +12,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
+#include "support/painted_reading.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/frame_support.h"
@@ -21,6 +23,7 @@
 
 #include <QComboBox>
 #include <QDate>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -386,8 +389,8 @@ TEST_P(MemberMeasures, AreRoundedToWholeUnits)
         user.userHeight = QString::fromUtf8(c.stored);
         user.userWeight = QString::fromUtf8(c.stored);
     }
-    EXPECT_EQ(memberHeightText(user), QString::fromUtf8(c.height));
-    EXPECT_EQ(memberWeightText(user), QString::fromUtf8(c.weight));
+    EXPECT_EQ(memberHeightText(user), isolated(QString::fromUtf8(c.height)));
+    EXPECT_EQ(memberWeightText(user), isolated(QString::fromUtf8(c.weight)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, MemberMeasures,
@@ -421,7 +424,7 @@ TEST(MemberAge, ReadsTheTravellingFormThenIso)
     for (const auto &c : cases) {
         User user;
         user.userBirthdate = c.stored;
-        EXPECT_EQ(memberAgeText(user), c.shown) << c.stored.toStdString();
+        EXPECT_EQ(memberAgeText(user), isolated(c.shown)) << c.stored.toStdString();
     }
 }
 
@@ -434,12 +437,36 @@ TEST(MemberListCardTexts, ShowTheFilledFieldsOnly)
     user.userHeight = QStringLiteral("180.6");
     user.userBirthdate = QDate::currentDate().addYears(-41).toString(QStringLiteral("dd-MM-yyyy"));
     MemberListCard card(user, {});
-    EXPECT_EQ(card.nameText(), QStringLiteral("bea"));
+    EXPECT_EQ(card.nameText(), isolated(QStringLiteral("bea")));
     EXPECT_EQ(card.sexText(), QStringLiteral("Mujer"));
-    EXPECT_EQ(card.heightText(), QStringLiteral("181 cm"));
-    EXPECT_EQ(card.ageText(), QStringLiteral("41 years"));
+    EXPECT_EQ(card.heightText(), isolated(QStringLiteral("181 cm")));
+    EXPECT_EQ(card.ageText(), isolated(QStringLiteral("41 years")));
     EXPECT_EQ(card.weightText(), QString());
     EXPECT_EQ(card.menu(), nullptr);
+}
+
+// The name and the measures keep their order in either direction.
+TEST(MemberListCardTexts, ReadAsTypedInEitherDirection)
+{
+    User user;
+    user.userUsername = QStringLiteral("ana 83");
+    user.userHeight = QStringLiteral("180.6");
+    user.userWeight = QStringLiteral("72.4");
+    struct Case {
+        const char *code;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case &c : {Case{"en", Qt::LeftToRight}, Case{"ar", Qt::RightToLeft}}) {
+        SCOPED_TRACE(c.code);
+        S::load(AppLocale{QString::fromLatin1(c.code), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(c.direction);
+        MemberListCard card(user, {});
+        EXPECT_TRUE(paintedReadsAsTyped(card.nameText(), QStringLiteral("ana 83"), card.font()));
+        EXPECT_TRUE(paintedReadsAsTyped(card.heightText(), QStringLiteral("181 cm"), card.font()));
+        EXPECT_TRUE(paintedReadsAsTyped(card.weightText(), QStringLiteral("72 kg"), card.font()));
+    }
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    intl::resetMessagesForTests();
 }
 
 // The pending tint: a customer's request waiting for the signed-in user.

@@ -229,8 +229,8 @@ TEST_F(PictureFetchTest, AnExportWithEveryKindOfBadPictureCompletes)
     });
 
     ASSERT_TRUE(exportAndWait(diet));
-    EXPECT_EQ(snacks.back(), QStringLiteral("The file 'Odd pictures (05-03-2026).pdf' has been saved successfully in "
-                                            "'Documents'"));
+    EXPECT_EQ(snacks.back(), QStringLiteral(u"The file '\u2068\u2068Odd pictures\u2069 (05-03-2026).pdf\u2069' has "
+                                            u"been saved successfully in '\u2068Documents\u2069'"));
     EXPECT_TRUE(pdftools::info(pathOf(QStringLiteral("Odd pictures"))).ok);
     EXPECT_EQ(web.hits("/stall"), 2); // the author's picture and a food's
     EXPECT_EQ(web.hits("/pic.png"), 0);

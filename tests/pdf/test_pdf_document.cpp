@@ -167,6 +167,65 @@ TEST(PdfText, BracketsTurnOnceInRightToLeftText)
     }
 }
 
+// A value set apart by isolates (FIRST STRONG ISOLATE ... POP DIRECTIONAL
+// ISOLATE) keeps its own order on the line, in a right-to-left document as in
+// a left-to-right one, as a paragraph or on one line; the marks themselves draw
+// nothing: the same glyphs and the same size as the text without them.
+TEST(PdfText, IsolatedValuesKeepTheirOrderAndTheMarksDrawNothing)
+{
+    const auto apart = [](const QString &value) { return QChar(0x2068) + value + QChar(0x2069); };
+    struct Case {
+        const char *name;
+        bool rightToLeft;    // the document's direction
+        QString text;
+        QByteArray value;    // drawn in the standard face, read from the left
+    } cases[] = {
+        {"SchemeAfterArabic", true, QStringLiteral("التكرارات: ") + apart(QStringLiteral("10-8-6-6")), "10-8-6-6"},
+        {"AmountAfterArabic", true, QStringLiteral("الوزن: ") + apart(QStringLiteral("72.5 kg")), "72.5 kg"},
+        {"DateAfterArabic", true, QStringLiteral("اليوم ") + apart(QStringLiteral("05-03-2026")), "05-03-2026"},
+        {"RangeAlone", true, apart(QStringLiteral("09:00 - 10:30")), "09:00 - 10:30"},
+        {"NestedAtTheStart", true, apart(apart(QStringLiteral("12-10")) + QStringLiteral(" (05-03-2026).pdf")),
+         "12-10 (05-03-2026).pdf"},
+        {"LeftToRight", false, QStringLiteral("Reps: ") + apart(QStringLiteral("10-8-6-6")), "Reps: 10-8-6-6"},
+    };
+    struct Drawn {
+        QByteArray bytes;    // standard faces, from the left
+        int glyphs = 0;
+        double width = 0;
+        double height = 0;
+    };
+    auto draw = [](const QString &text, bool singleLine) {
+        const auto shaped = textlayout::shape(text, false);
+        const textlayout::Lines lines = textlayout::layout(*shaped, 12, 500, false, singleLine);
+        Drawn d;
+        for (const textlayout::Line &line : lines.lines) {
+            for (const textlayout::Run &run : line.runs) {
+                d.bytes += run.bytes;
+                d.glyphs += int(run.bytes.size() + run.glyphs.size());
+            }
+            d.width += line.width;
+        }
+        d.height = lines.height;
+        return d;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        setRightToLeft(c.rightToLeft);
+        QString plain = c.text;
+        plain.remove(QChar(0x2068)).remove(QChar(0x2069));
+        for (const bool singleLine : {false, true}) {
+            SCOPED_TRACE(singleLine ? "one line" : "paragraph");
+            const Drawn isolated = draw(c.text, singleLine);
+            const Drawn unmarked = draw(plain, singleLine);
+            EXPECT_TRUE(isolated.bytes.contains(c.value)) << isolated.bytes.toStdString();
+            EXPECT_EQ(isolated.glyphs, unmarked.glyphs);
+            EXPECT_NEAR(isolated.width, unmarked.width, 1e-6);
+            EXPECT_NEAR(isolated.height, unmarked.height, 1e-6);
+        }
+    }
+    setRightToLeft(false);
+}
+
 TEST(PdfText, MixedScriptsSwitchFontsInsideOneLine)
 {
     Document doc;

@@ -2,11 +2,17 @@
 
 #include "pdf/pdf_export_fixture.h"
 
+#include "controller/formatting.h"
+#include "generated/l10n.h"
+#include "support/reading_order.h"
+
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sys/resource.h>
 
@@ -101,7 +107,8 @@ protected:
     }
     QString savedOk(const QString &title) const
     {
-        return QStringLiteral("The file '%1' has been saved successfully in 'Documents'").arg(pdfFileName(title, today));
+        return QStringLiteral("The file '%1' has been saved successfully in '%2'")
+            .arg(pdfFileNameShown(title, today), isolated(QStringLiteral("Documents")));
     }
     // Starts the save; it stops at the overwrite question, if any.
     AppDialog *startSave(const QString &title, QCoro::Task<> &task)
@@ -203,8 +210,8 @@ TEST_P(OverwriteQuestion, ReplacesTheFileOnlyWhenTheUserAgrees)
     EXPECT_EQ(question->title(), QStringLiteral("Attention"));
     const QLabel *message = question->findChild<QLabel *>(QStringLiteral("dialogMessage"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(),
-              QStringLiteral("The file 'Legs (05-03-2026).pdf' already exists in location 'Documents'"));
+    EXPECT_EQ(message->text(), QStringLiteral(u"The file '\u2068\u2068Legs\u2069 (05-03-2026).pdf\u2069' already "
+                                              u"exists in location '\u2068Documents\u2069'"));
     question->reject(); // neither Escape nor a click beside it answers
     EXPECT_TRUE(question->isVisible());
     QPushButton *cancel = button(question, "pdfOverwriteCancel");
@@ -295,5 +302,90 @@ INSTANTIATE_TEST_SUITE_P(
                         return std::shared_ptr<void>();
                     }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct ShownNameCase {
+    const char *name;
+    const char *language;
+    QString title;
+    bool leftToRightTitle;
+    Qt::LayoutDirection direction() const
+    {
+        return QLatin1String(language) == QLatin1String("ar") ? Qt::RightToLeft : Qt::LeftToRight;
+    }
+};
+
+void PrintTo(const ShownNameCase &c, std::ostream *out) { *out << c.name; }
+
+// Whether the file name in `shown`, laid out in the case's direction, reads as
+// it is written from the left: the title (its characters as typed when it is
+// left to right) and then "(05-03-2026).pdf".
+bool nameReadsAsWritten(const QString &shown, const ShownNameCase &c, const QFont &font)
+{
+    const QString suffix = kSuffix.trimmed();
+    if (!readsAsTyped(shown, suffix, c.direction(), font) ||
+        (c.leftToRightTitle && !readsAsTyped(shown, c.title, c.direction(), font)))
+        return false;
+    const auto middles = glyphMiddles(shown, c.direction(), font);
+    const qsizetype title = shown.indexOf(c.title), date = shown.indexOf(suffix);
+    std::optional<qreal> titleEnd, dateStart;
+    for (qsizetype i = title; i < title + c.title.size(); ++i)
+        if (middles[i])
+            titleEnd = std::max(titleEnd.value_or(*middles[i]), *middles[i]);
+    for (qsizetype i = date; i < date + suffix.size(); ++i)
+        if (middles[i])
+            dateStart = std::min(dateStart.value_or(*middles[i]), *middles[i]);
+    return titleEnd && dateStart && *titleEnd < *dateStart;
+}
+
+class ShownName : public SavePdf, public ::testing::WithParamInterface<ShownNameCase> {
+protected:
+    void SetUp() override
+    {
+        SavePdf::SetUp();
+        S::load(AppLocale{QString::fromLatin1(GetParam().language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(GetParam().direction());
+    }
+    void TearDown() override
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        SavePdf::TearDown();
+        intl::resetMessagesForTests();
+    }
+};
+
+} // namespace
+
+// The saved message and the question before a file is replaced show the
+// file's name as it is written, whatever the title's script and the message's
+// direction: digits after Arabic letters never turn the date round, nor does
+// an Arabic message around it move the date before the title.
+TEST_P(ShownName, ReadsAsWritten)
+{
+    const ShownNameCase &c = GetParam();
+    runTask(savePDF(&window, c.title, document()));
+    ASSERT_EQ(snacks.size(), 1u);
+    EXPECT_TRUE(nameReadsAsWritten(snacks[0], c, window.font())) << snacks[0].toStdString();
+
+    QCoro::Task<> saving;
+    AppDialog *question = startSave(c.title, saving);
+    ASSERT_NE(question, nullptr);
+    const QLabel *message = question->findChild<QLabel *>(QStringLiteral("dialogMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->layoutDirection(), c.direction());
+    EXPECT_TRUE(nameReadsAsWritten(message->text(), c, message->font())) << message->text().toStdString();
+    button(question, "pdfOverwriteCancel")->click();
+    runTask(std::move(saving));
+    EXPECT_EQ(savedFiles(), QStringList{pdfFileName(c.title, today)});   // the name on disk has no marks
+}
+
+INSTANTIATE_TEST_SUITE_P(PdfSave, ShownName,
+                         ::testing::Values(ShownNameCase{"ArabicTitle", "ar", QStringLiteral(u"خطة الأرجل"), false},
+                                           ShownNameCase{"TitleOfNumbers", "ar", QStringLiteral("12-10"), true},
+                                           ShownNameCase{"LatinTitle", "ar", QStringLiteral("Legs 2"), true},
+                                           ShownNameCase{"ArabicTitleInEnglish", "en",
+                                                         QStringLiteral(u"خطة الأرجل"), false}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace test_pdf_save

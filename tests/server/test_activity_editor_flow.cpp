@@ -4,6 +4,7 @@
 // activity without sign-ups, a removal tells every signed-up user, and
 // values longer than the editor lets the user type are saved back whole.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -297,10 +298,13 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
         return found.empty() ? QString() : found.front()->text();
     };
     const QString enrolled = S::current().activityFieldUsers();
+    const auto ofCapacity = [&](int capacity) {
+        return enrolled + QStringLiteral(" (") + isolated(QStringLiteral("0/%1").arg(capacity)) + u')';
+    };
 
     QPointer<DraggableSheet> sheet = openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/10)"));
+    EXPECT_EQ(heading(sheet), ofCapacity(10));
     tap(shownInDetails(sheet, "activityHeader").front());
     ActivityPage *editor = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (editor = qobject_cast<ActivityPage *>(nav.currentPage())); }));
@@ -314,9 +318,9 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
 
     // Back over the list, the sheet shows again.
     ASSERT_TRUE(waitUntil([&] { return sheet && sheet->isVisible(); }));
-    EXPECT_TRUE(waitUntil([&] { return sheet && heading(sheet) == enrolled + QStringLiteral(" (0/12)"); }));
+    EXPECT_TRUE(waitUntil([&] { return sheet && heading(sheet) == ofCapacity(12); }));
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
+    EXPECT_EQ(heading(sheet), ofCapacity(12));
     // The list reloads once the sheet is back; the day shows what it loaded.
     ASSERT_TRUE(waitUntil([&] { return !list->isLoading(); }));
     sheet->dismiss();
@@ -324,7 +328,7 @@ TEST_F(ActivityEditorFlowTest, ACapacitySavedFromTheCalendarShowsInTheSheetAndOn
     ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); }));
     sheet = openSheet();
     ASSERT_TRUE(sheet);
-    EXPECT_EQ(heading(sheet), enrolled + QStringLiteral(" (0/12)"));
+    EXPECT_EQ(heading(sheet), ofCapacity(12));
     sheet->dismiss();
 }
 

@@ -4,6 +4,7 @@
 #include "page/checks/check_list_page.h"
 #include "page/diets/diet_list_page.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
@@ -84,7 +85,10 @@ protected:
         return page;
     }
 
-    static QString title(int total) { return QStringLiteral("%1 (%2)").arg(QLatin1String(Kind::label)).arg(total); }
+    static QString title(int total)
+    {
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(Kind::label), isolated(QString::number(total)));
+    }
 
     static void expectAllStartWith(const QStringList &titles, const char *prefix)
     {

@@ -3,6 +3,7 @@
 // repetitions is saved, entries are deleted, the ranking lists both sexes
 // and opens a ranked user's profile.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -35,6 +36,21 @@ namespace {
 // Exercise 13 is seeded with 85 kg x 5 for the trainer (a woman) and
 // 100 kg x 3 for the prospect (a man); the customer (a woman) has none.
 constexpr int kExercise = 13;
+
+// A lift as the row and the ranking show it: "80.5 kg (x5)" with the weight
+// and the repetitions isolated.
+QString lift(const char *plain)
+{
+    const QString text = QString::fromLatin1(plain);
+    const qsizetype open = text.indexOf(QStringLiteral(" (x"));
+    return isolated(text.left(open)) + QStringLiteral(" (x") + isolated(text.mid(open + 3).chopped(1)) + u')';
+}
+
+// A ranked user's line: "2) name" with the place and the name isolated.
+QString ranked(int place, const QString &name)
+{
+    return isolated(QString::number(place)) + QStringLiteral(") ") + isolated(name);
+}
 
 struct UnitCase {
     const char *unitSystem;
@@ -107,14 +123,14 @@ TEST_P(LiftedWeightsFlow, LogListDeleteAndRank)
     EXPECT_EQ(sheet->bannerMessage(), S::current().textLifterWeightSavedNotVerifiedSnack());
     EXPECT_TRUE(waitUntil([this] { return dialog("newRecordDialog") != nullptr; }));
     dialog("newRecordDialog")->done(0);
-    EXPECT_EQ(row->lastWeightText(), QString::fromLatin1(c.firstLift));
+    EXPECT_EQ(row->lastWeightText(), lift(c.firstLift));
 
     // No weight and no repetitions: saved, no record.
     save(sheet, QStringLiteral("0"), QStringLiteral("0"));
     EXPECT_EQ(sheet->bannerMessage(), S::current().textLifterWeightSavedVerifiedSnack());
     ASSERT_EQ(sheet->entries().size(), 2u);
-    EXPECT_EQ(row->lastWeightText(), QString::fromLatin1(c.zeroLift));
-    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + QStringLiteral(" (2)"));
+    EXPECT_EQ(row->lastWeightText(), lift(c.zeroLift));
+    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + " (" + isolated(QStringLiteral("2")) + u')');
 
     // Deleting the newest brings the first lift back to the row.
     tap(sheet->deleteButton(0));
@@ -122,7 +138,7 @@ TEST_P(LiftedWeightsFlow, LogListDeleteAndRank)
     tap(dialog("deleteLiftedWeightDialog")->findChild<QPushButton *>(QStringLiteral("deleteLiftedWeightConfirm")));
     ASSERT_TRUE(waitUntil([sheet] { return sheet->entries().size() == 1; }));
     EXPECT_EQ(sheet->bannerMessage(), S::current().messageRecordDeletedSuccess());
-    EXPECT_EQ(row->lastWeightText(), QString::fromLatin1(c.firstLift));
+    EXPECT_EQ(row->lastWeightText(), lift(c.firstLift));
     delete navigator.findChild<DraggableSheet *>();
 
     // The ranking, once the service has verified the customer's lift: the
@@ -136,13 +152,13 @@ TEST_P(LiftedWeightsFlow, LogListDeleteAndRank)
         QWidget *card = ranking->tabs()->widget(tab)->findChild<QWidget *>(QStringLiteral("rankingCard%1").arg(index));
         return card ? static_cast<SchemeText *>(card->findChild<QWidget *>(QLatin1String(part)))->text() : QString();
     };
-    EXPECT_EQ(line(0, 0, "rankingName"), QStringLiteral("1) ") + user(QStringLiteral("prospect")));
-    EXPECT_EQ(line(0, 0, "rankingWeight"), QString::fromLatin1(c.prospectRanked));
+    EXPECT_EQ(line(0, 0, "rankingName"), ranked(1, user(QStringLiteral("prospect"))));
+    EXPECT_EQ(line(0, 0, "rankingWeight"), lift(c.prospectRanked));
     EXPECT_EQ(line(0, 1, "rankingName"), QString());
-    EXPECT_EQ(line(1, 0, "rankingName"), QStringLiteral("1) ") + user(QStringLiteral("trainer")));
-    EXPECT_EQ(line(1, 0, "rankingWeight"), QString::fromLatin1(c.trainerRanked));
-    EXPECT_EQ(line(1, 1, "rankingName"), QStringLiteral("2) ") + user(QStringLiteral("customer")));
-    EXPECT_EQ(line(1, 1, "rankingWeight"), QString::fromLatin1(c.firstLift));
+    EXPECT_EQ(line(1, 0, "rankingName"), ranked(1, user(QStringLiteral("trainer"))));
+    EXPECT_EQ(line(1, 0, "rankingWeight"), lift(c.trainerRanked));
+    EXPECT_EQ(line(1, 1, "rankingName"), ranked(2, user(QStringLiteral("customer"))));
+    EXPECT_EQ(line(1, 1, "rankingWeight"), lift(c.firstLift));
 
     tap(ranking->tabs()->widget(0)->findChild<QWidget *>(QStringLiteral("rankingCard0")));
     ASSERT_TRUE(waitUntil([this] { return navigator.currentRouteName() == QLatin1String("/profile"); }));

@@ -3,8 +3,10 @@
 #include "page/members/member_cards.h"
 #include "page/members/members_list_page.h"
 
+#include "controller/formatting.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/painted_reading.h"
 #include "ui/frame_support.h"
 
 #include <QDir>
@@ -141,8 +143,8 @@ TEST_P(MembersFlow, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
             card = qobject_cast<const MemberListCard *>(shown);
     }
     ASSERT_NE(card, nullptr);
-    EXPECT_EQ(card->heightText(), QStringLiteral("181 cm"));
-    EXPECT_TRUE(card->ageText().endsWith(QStringLiteral(" years")));
+    EXPECT_EQ(card->heightText(), isolated(QStringLiteral("181 cm")));
+    EXPECT_TRUE(withoutIsolates(card->ageText()).endsWith(QStringLiteral(" years")));
     EXPECT_FALSE(card->ageText().startsWith(QString::fromUtf8("¿?"))) << card->ageText().toStdString();
 }
 

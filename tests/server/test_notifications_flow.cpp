@@ -4,19 +4,24 @@
 
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/global_variables.h"
 #include "controller/post_services.h"
+#include "generated/intl/messages_all.h"
+#include "generated/l10n.h"
 #include "page/home/menu_bar_page.h"
 #include "page/home/shell_widgets.h"
 #include "page/users/notification_card.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/painted_reading.h"
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
 #include "styles/app_theme.h"
 #include "widget/kit/app_dialog.h"
 #include "support/pixel_measures.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPushButton>
 #include <QToolButton>
@@ -502,6 +507,47 @@ INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast,
                                            IconCase{"LightArrow", false, &NotificationCard::expandButton},
                                            IconCase{"DarkArrow", true, &NotificationCard::expandButton}),
                          [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
+
+
+struct DateLanguage {
+    const char *code;
+    Qt::LayoutDirection direction;
+};
+
+void PrintTo(const DateLanguage &language, std::ostream *os) { *os << language.code; }
+
+class NotificationDateOrder : public NotificationsPagingTest, public ::testing::WithParamInterface<DateLanguage> {
+protected:
+    void TearDown() override
+    {
+        NotificationsPagingTest::TearDown();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        intl::resetMessagesForTests();
+        globalCurrentUser = User();
+    }
+};
+
+// The date and time under a message keep their order; in Arabic the bare
+// "01/01/2026 10:00" drew its time before its date.
+TEST_P(NotificationDateOrder, TheDateAndTimeReadAsTyped)
+{
+    S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
+    QGuiApplication::setLayoutDirection(GetParam().direction);
+    globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
+    server.reply(200, notificationsReply(5, 1, 1, 1, 1));
+    auto *page = new NotificationsPage;
+    navigator.push(page, QStringLiteral("/notifications"));
+    ASSERT_TRUE(waitUntil([&] { return page->list()->count() == 1; }));
+    NotificationCard *card = page->cardAt(0);
+    card->setExpanded(true);
+    auto *date = card->findChild<SchemeText *>(QStringLiteral("notificationDate"));
+    ASSERT_NE(date, nullptr);
+    EXPECT_TRUE(paintedReadsAsTyped(date, QStringLiteral("01/01/2026 10:00"))) << date->text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, NotificationDateOrder,
+                         ::testing::Values(DateLanguage{"en", Qt::LeftToRight}, DateLanguage{"ar", Qt::RightToLeft}),
+                         [](const auto &info) { return std::string(info.param.code); });
 
 } // namespace
 

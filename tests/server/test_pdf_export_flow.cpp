@@ -1,6 +1,7 @@
 // Save PDF from the post menu against the real stand-in backend: the file
 // with the catalogue's texts and pictures, and the notice to the author.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
 #include "controller/pdf/pdf_controller.h"
@@ -98,9 +99,9 @@ TEST_F(PdfExportFlowTest, ACustomerExportsTheTrainersTrainingAndTheTrainerIsTold
     ASSERT_EQ(plan->authorName, user(QStringLiteral("trainer")));
 
     const QString path = exportFromMenu(plan);
-    const QString fileName = QFileInfo(path).fileName();
-    ASSERT_EQ(snacks, std::vector<QString>{QStringLiteral("The file '%1' has been saved successfully in 'Documents'")
-                                               .arg(fileName)});
+    ASSERT_EQ(snacks, std::vector<QString>{QStringLiteral("The file '%1' has been saved successfully in '%2'")
+                                               .arg(pdfFileNameShown(*plan->postTitle, pdfExportDate()),
+                                                    isolated(QStringLiteral("Documents")))});
     EXPECT_EQ(documents->opened, std::vector<QString>{path});
 
     const QStringList pages = pdftools::pageTexts(path);

@@ -10,6 +10,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/painted_reading.h"
 #include "support/recording_server.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
@@ -181,7 +182,7 @@ TEST_P(ProfileAccessFlow, EachSectionOpensOrExplainsWhoMaySeeIt)
             EXPECT_EQ(navigator.currentPage(), page);
             EXPECT_TRUE(dialogText(page->denialDialog())
                             .contains(QStringLiteral("You do not have permission to view this content")));
-            EXPECT_TRUE(dialogText(page->denialDialog())
+            EXPECT_TRUE(withoutIsolates(dialogText(page->denialDialog()))
                             .contains(QStringLiteral("%1 allows viewing of their %2 to: '%3'")
                                           .arg(user(viewed), QLatin1String(s.lowerLabel),
                                                QLatin1String(c.deniedLabel))))
@@ -271,14 +272,14 @@ TEST_P(ProfileUnitsFlow, SizeInTheViewersUnitsAndAgeFromTheTravellingBirthDate)
     signInAs(QStringLiteral("trainer"));
     UserProfilePage *page = openProfile(user(QStringLiteral("prospect")));
     ASSERT_FALSE(page->hasError());
-    EXPECT_EQ(page->sizeLine(), QString::fromUtf8(c.sizeLine));
+    EXPECT_EQ(withoutIsolates(page->sizeLine()), QString::fromUtf8(c.sizeLine));
 
     const QDate born(1990, 11, 21);
     const QDate today = QDate::currentDate();
     int years = today.year() - born.year();
     if (today < QDate(today.year(), born.month(), born.day()))
         --years;
-    EXPECT_EQ(page->ageLine(), QStringLiteral("Male | %1 years").arg(years));
+    EXPECT_EQ(withoutIsolates(page->ageLine()), QStringLiteral("Male | %1 years").arg(years));
 }
 
 INSTANTIATE_TEST_SUITE_P(Viewers, ProfileUnitsFlow,

@@ -1,6 +1,7 @@
 // The Today page against the real stand-in backend: the demo customer's
 // pinned plan, stepping through it, the rest day and the completed meal.
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "page/home/today_page.h"
@@ -21,6 +22,19 @@ using namespace trevalo;
 using namespace trevalo::testing;
 
 namespace {
+
+// A day's title as shown: "Day 2: Miércoles", each value isolated.
+QString dayTitle(int day, const char *name)
+{
+    return QStringLiteral("Day ") + isolated(QString::number(day)) + QStringLiteral(": ") +
+           isolated(QString::fromUtf8(name));
+}
+
+// The start of a meal's title: "Meal 1: ".
+QString mealTitleStart(int meal)
+{
+    return QStringLiteral("Meal ") + isolated(QString::number(meal)) + QStringLiteral(": ");
+}
 
 class TodayFlowTest : public ServerTest {
 protected:
@@ -96,12 +110,12 @@ TEST_F(TodayFlowTest, StepsThroughThePinnedPlanAndSavesTheCompletedMeals)
     TodayPage *page = openToday();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->currentTraining().postTitle, QStringLiteral("Fuerza en tres días"));
-    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
-    EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal 1: Desayuno (")));
+    EXPECT_EQ(textOf(page, "todayDayTitle"), dayTitle(2, "Miércoles"));
+    EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(mealTitleStart(1) + isolated(QStringLiteral("Desayuno"))));
 
     // Stepping stays in memory.
     ASSERT_NO_FATAL_FAILURE(press(page, "todayDayNext"));
-    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 3: Viernes"));
+    EXPECT_EQ(textOf(page, "todayDayTitle"), dayTitle(3, "Viernes"));
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("3"));
     EXPECT_EQ(storedDayAndMeal(), std::make_pair(QStringLiteral("2"), QStringLiteral("1")));
 
@@ -121,7 +135,7 @@ TEST_F(TodayFlowTest, StepsThroughThePinnedPlanAndSavesTheCompletedMeals)
     ASSERT_TRUE(waitUntil([&] { return page->currentMeal() == 2; }));
     EXPECT_EQ(storedDayAndMeal(), std::make_pair(QStringLiteral("2"), QStringLiteral("2")));
     ASSERT_NO_FATAL_FAILURE(press(page, "todayMealNext"));
-    EXPECT_EQ(textOf(page, "todayMealTitle").left(7), QStringLiteral("Meal 3:"));
+    EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(mealTitleStart(3)));
     snacks.clear();
     ASSERT_NO_FATAL_FAILURE(press(page, "todayMealMain"));
     ASSERT_TRUE(waitForSnack(QStringLiteral("Meal completed!")));
@@ -149,7 +163,7 @@ TEST_F(TodayFlowTest, ARestDayOnTheLastDayStartsTheTrainingAgain)
 
     TodayPage *page = openToday();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 1: Lunes"));
+    EXPECT_EQ(textOf(page, "todayDayTitle"), dayTitle(1, "Lunes"));
     ASSERT_NO_FATAL_FAILURE(press(page, "todayDayNext"));
     auto *main = page->findChild<QPushButton *>(QStringLiteral("todayDayMain"));
     ASSERT_EQ(main->text(), QStringLiteral("Rest"));
@@ -159,7 +173,7 @@ TEST_F(TodayFlowTest, ARestDayOnTheLastDayStartsTheTrainingAgain)
     ASSERT_TRUE(waitForSnack(QStringLiteral("Training completed. Congratulations!")));
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && !page->isNavigating(); }));
     EXPECT_TRUE(waitUntil([&] { return main->text() == QStringLiteral("Train now"); }));
-    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 1: Lunes"));
+    EXPECT_EQ(textOf(page, "todayDayTitle"), dayTitle(1, "Lunes"));
     EXPECT_EQ(main->text(), QStringLiteral("Train now"));
     EXPECT_EQ(storedDayAndMeal().first, QStringLiteral("1"));
 }

@@ -2,6 +2,7 @@
 
 #include "page/trainings/training_list_page.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
@@ -71,13 +72,13 @@ TEST_P(TrainingListPaging, LoadsUntilTheViewIsFilledAndTheRestNearTheEnd)
     EXPECT_EQ(pagesShown, c.pagesUnscrolled);
     EXPECT_EQ(page->list()->currentPage(), c.pagesUnscrolled);
     EXPECT_EQ(page->list()->count(), std::min(kTrainings, 10 * c.pagesUnscrolled));
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
 
     scrollToTheEnd(page);
     EXPECT_EQ(pagesShown, 3);
     EXPECT_EQ(page->list()->count(), kTrainings);
     EXPECT_EQ(titlesOf(page).removeDuplicates(), 0);
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
     EXPECT_FALSE(page->list()->moreSpinner()->isVisible());
     EXPECT_TRUE(showsText(page, QStringLiteral("No more posts to show")));
 }
@@ -95,7 +96,7 @@ TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
     page->search()->field()->setText(QStringLiteral("omega"));
     page->search()->apply();
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (12)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("12")) + u')');
     scrollToTheEnd(page);
     const QStringList titles = titlesOf(page);
     EXPECT_EQ(titles.size(), kOmega);
@@ -104,7 +105,7 @@ TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
 
     page->search()->stop();
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
     EXPECT_EQ(page->list()->count(), 10);
 }
 
@@ -127,7 +128,7 @@ TEST_F(TrainingListFlowTest, OverlappingSearchesEndWithTheLastOne)
     EXPECT_EQ(titles.size(), kTrainings - seeded_ - kOmega);
     for (const QString &title : titles)
         EXPECT_TRUE(title.startsWith(QStringLiteral("Kappa"))) << title.toStdString();
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (%1)").arg(titles.size()));
+    EXPECT_EQ(page->title(), "Trainings (" + isolated(QString::number(titles.size())) + u')');
 }
 
 // A next page of the whole list still on its way when a search is confirmed

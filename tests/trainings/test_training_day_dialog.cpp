@@ -1,10 +1,11 @@
 // The training-day viewer: title and arrows from the start index, paging,
-// the day summary and entry cards, estimates that fail or are still running
-// when the sheet closes, "Train now" above the sheet, and the day strip that
-// opens it.
+// the day summary and entry cards, repetition schemes that read as typed in
+// Arabic too, estimates that fail or are still running when the sheet
+// closes, "Train now" above the sheet, and the day strip that opens it.
 
 #include "page/trainings/training_day_dialog.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -12,6 +13,7 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
+#include "support/painted_reading.h"
 #include "ui/frame_support.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/draggable_sheet.h"
@@ -28,6 +30,7 @@
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
+#include <QGuiApplication>
 #include <QToolButton>
 
 #include <QCoro/QCoroSignal>
@@ -57,6 +60,12 @@ Exercise exercise(qint64 id, const char *title, const char *type, QStringList eq
 TrainingDay day(const char *name, std::vector<TrainingExercise> entries = {})
 {
     return TrainingDay(QString::fromUtf8(name), std::move(entries));
+}
+
+// The viewer's title at a position such as "2/5".
+QString titleAt(const char *position)
+{
+    return QStringLiteral("Training (") + isolated(QString::fromLatin1(position)) + u')';
 }
 
 std::vector<TrainingDay> days(int n)
@@ -217,7 +226,7 @@ struct StartCase {
     const char *name;
     int count;
     int index;
-    const char *title;
+    const char *position;
     bool back;
     bool forward;
 };
@@ -231,7 +240,7 @@ TEST_P(TrainingDayStartTest, TitleAndArrowsFollowTheStart)
     const StartCase &c = GetParam();
     TrainingDayDialog *dialog = open(days(c.count), c.index);
     ASSERT_TRUE(loaded(dialog));
-    EXPECT_EQ(dialog->title(), QString::fromUtf8(c.title));
+    EXPECT_EQ(dialog->title(), titleAt(c.position));
     EXPECT_EQ(backOn(dialog), c.back);
     EXPECT_EQ(forwardOn(dialog), c.forward);
     EXPECT_EQ(dialog->pager()->currentIndex(), dialog->currentIndex());
@@ -241,13 +250,13 @@ TEST_P(TrainingDayStartTest, TitleAndArrowsFollowTheStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, TrainingDayStartTest,
-    ::testing::Values(StartCase{"one_day", 1, 0, "Training (1/1)", false, false},
-                      StartCase{"one_day_past_the_end", 1, 4, "Training (1/1)", false, false},
-                      StartCase{"first_of_five", 5, 0, "Training (1/5)", false, true},
-                      StartCase{"second_of_five", 5, 1, "Training (2/5)", true, true},
-                      StartCase{"last_of_five", 5, 4, "Training (5/5)", true, false},
-                      StartCase{"past_the_end_is_clamped", 3, 9, "Training (3/3)", true, false},
-                      StartCase{"before_the_start_is_clamped", 3, -2, "Training (1/3)", false, true}),
+    ::testing::Values(StartCase{"one_day", 1, 0, "1/1", false, false},
+                      StartCase{"one_day_past_the_end", 1, 4, "1/1", false, false},
+                      StartCase{"first_of_five", 5, 0, "1/5", false, true},
+                      StartCase{"second_of_five", 5, 1, "2/5", true, true},
+                      StartCase{"last_of_five", 5, 4, "5/5", true, false},
+                      StartCase{"past_the_end_is_clamped", 3, 9, "3/3", true, false},
+                      StartCase{"before_the_start_is_clamped", 3, -2, "1/3", false, true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TrainingDayDialogTest, ArrowsSlideOneDayAndStopAtTheEnds)
@@ -257,13 +266,13 @@ TEST_F(TrainingDayDialogTest, ArrowsSlideOneDayAndStopAtTheEnds)
     dialog->navigation()->backButton()->click();
     EXPECT_TRUE(dialog->pager()->isSliding()) << "the step is animated";
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Training (2/3)");
+    EXPECT_EQ(dialog->title(), titleAt("2/3"));
     EXPECT_TRUE(backOn(dialog));
     EXPECT_TRUE(forwardOn(dialog));
 
     dialog->navigation()->backButton()->click();
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Training (1/3)");
+    EXPECT_EQ(dialog->title(), titleAt("1/3"));
     EXPECT_FALSE(backOn(dialog));
     dialog->navigate(-1);
     settlePager(dialog);
@@ -278,7 +287,7 @@ TEST_F(TrainingDayDialogTest, SwipingKeepsTitleAndArrowsInStep)
     ASSERT_TRUE(waitUntil([&] { return pager->width() > 300; }));
     swipe(pager, -200);
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Training (2/3)");
+    EXPECT_EQ(dialog->title(), titleAt("2/3"));
     EXPECT_TRUE(backOn(dialog));
     EXPECT_TRUE(forwardOn(dialog));
     EXPECT_EQ(text(page(dialog), "trainingDayName"), "Day 2");
@@ -286,7 +295,7 @@ TEST_F(TrainingDayDialogTest, SwipingKeepsTitleAndArrowsInStep)
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QCoreApplication::sendEvent(pager, &right);
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Training (3/3)");
+    EXPECT_EQ(dialog->title(), titleAt("3/3"));
     EXPECT_TRUE(backOn(dialog));
     EXPECT_FALSE(forwardOn(dialog));
 }
@@ -323,12 +332,12 @@ TEST_F(TrainingDayDialogTest, EntryCardsShowTheCatalogueOrNotAvailable)
     EXPECT_EQ(text(shown[0], "entryEquipment"), "Equipment: " + s.exerciseEquipmentDumbbells() + ", " +
                                                     s.exerciseEquipmentFlatBench() + ", Cuerda")
         << "stored order; a key without a label stays itself";
-    EXPECT_EQ(text(shown[0], "entryReps"), "Repetitions: 12-10-8");
+    EXPECT_EQ(text(shown[0], "entryReps"), "Repetitions: " + isolated(QStringLiteral("12-10-8")));
 
     EXPECT_EQ(text(shown[1], "entryTitle"), "Exercise not available");
     EXPECT_EQ(text(shown[1], "entryType"), "Type: ");
     EXPECT_EQ(text(shown[1], "entryEquipment"), "Equipment: ");
-    EXPECT_EQ(text(shown[1], "entryReps"), "Repetitions: 8-8");
+    EXPECT_EQ(text(shown[1], "entryReps"), "Repetitions: " + isolated(QStringLiteral("8-8")));
     auto *picture = shown[1]->findChild<CustomImageWidget *>();
     ASSERT_NE(picture, nullptr);
     EXPECT_EQ(picture->shows(), CustomImageWidget::Shows::Logo);
@@ -337,6 +346,57 @@ TEST_F(TrainingDayDialogTest, EntryCardsShowTheCatalogueOrNotAvailable)
     EXPECT_EQ(text(shown[2], "entryTitle"), "Exercise not available") << "an absent id is 0";
     EXPECT_EQ(text(shown[2], "entryReps"), "Repetitions: ");
 }
+
+// In Arabic a scheme after the label once read from the right: "12-10-8-8"
+// showed as "8-8-10-12".
+struct ReadingCase {
+    const char *language;
+    Qt::LayoutDirection direction;
+};
+
+void PrintTo(const ReadingCase &c, std::ostream *os) { *os << c.language; }
+
+class TrainingDayReadingTest : public TrainingDayDialogTest, public ::testing::WithParamInterface<ReadingCase> {
+protected:
+    void TearDown() override
+    {
+        TrainingDayDialogTest::TearDown();
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    }
+};
+
+TEST_P(TrainingDayReadingTest, SchemesAndThePositionReadAsTyped)
+{
+    const ReadingCase &c = GetParam();
+    S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
+    QGuiApplication::setLayoutDirection(c.direction);
+    const QStringList schemes{QStringLiteral("12-10-8-8"), QStringLiteral("10-8-6-6"), QStringLiteral("15-12-10"),
+                              QStringLiteral("12-12-10")};
+    std::vector<TrainingExercise> entries;
+    for (const QString &scheme : schemes)
+        entries.push_back({kSquat, scheme});
+    TrainingDayDialog *dialog = open({day("Empuje", entries), day("Tirón", {{kSquat, QStringLiteral("10-10")}})}, 0);
+    ASSERT_TRUE(loaded(dialog));
+    ASSERT_EQ(window.width(), 420);
+    EXPECT_EQ(dialog->layoutDirection(), c.direction);
+    EXPECT_TRUE(readsAsTyped(dialog->title(), QStringLiteral("1/2"), c.direction, dialog->font())) << dialog->title().toStdString();
+
+    const QList<QWidget *> shown = cards(dialog);
+    ASSERT_EQ(shown.size(), schemes.size());
+    for (qsizetype i = 0; i < schemes.size(); ++i) {
+        auto *reps = shown[i]->findChild<ElidedLabel *>(QStringLiteral("entryReps"));
+        ASSERT_NE(reps, nullptr);
+        ASSERT_TRUE(waitUntil([reps] { return reps->isVisible() && reps->width() > 0; }));
+        EXPECT_FALSE(reps->isElided()) << reps->text().toStdString();
+        EXPECT_TRUE(reps->text().startsWith(S::current().textfieldTrainingRepsLabel())) << reps->text().toStdString();
+        EXPECT_TRUE(paintsAsTyped(reps, schemes[i])) << reps->text().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TrainingDayReadingTest,
+                         ::testing::Values(ReadingCase{"en", Qt::LeftToRight}, ReadingCase{"ar", Qt::RightToLeft}),
+                         [](const auto &info) { return std::string(info.param.language); });
 
 struct SummaryCase {
     const char *name;
@@ -389,7 +449,7 @@ TEST_F(TrainingDayDialogTest, OnlyTheProgressCircleUntilEveryDayIsEstimated)
     ASSERT_TRUE(loaded(dialog));
     EXPECT_FALSE(dialog->progress()->isVisible());
     EXPECT_TRUE(dialog->titleBar()->isVisible());
-    EXPECT_EQ(dialog->title(), "Training (2/2)");
+    EXPECT_EQ(dialog->title(), titleAt("2/2"));
     EXPECT_EQ(tile(dialog, "trainingDayMinutes"), "7");
     EXPECT_EQ(dialog->minutes(0), 7);
 }
@@ -476,7 +536,7 @@ TEST_F(TrainingDayDialogTest, TrainNowOpensTheStopwatchAboveTheSheet)
     ASSERT_TRUE(waitUntil([this] { return sheet && sheet->isVisible(); }));
     EXPECT_EQ(nav->currentPage(), base);
     EXPECT_EQ(dialog->currentIndex(), 1);
-    EXPECT_EQ(dialog->title(), "Training (2/3)");
+    EXPECT_EQ(dialog->title(), titleAt("2/3"));
 }
 
 TEST_F(TrainingDayDialogTest, CardDayStripOpensTheViewerOnTheTappedDay)
@@ -496,7 +556,7 @@ TEST_F(TrainingDayDialogTest, CardDayStripOpensTheViewerOnTheTappedDay)
     ASSERT_TRUE(loaded(dialog));
     EXPECT_EQ(dialog->currentIndex(), 1);
     EXPECT_FALSE(dialog->isMine());
-    EXPECT_EQ(dialog->title(), "Training (2/2)");
+    EXPECT_EQ(dialog->title(), titleAt("2/2"));
 
     // On the strip's navigator.
     page(dialog)->findChild<QPushButton *>(QStringLiteral("trainingDayTrainNow"))->click();

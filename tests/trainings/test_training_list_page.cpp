@@ -3,6 +3,7 @@
 #include "page/trainings/training_list_page.h"
 
 #include "controller/app_config.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -150,11 +151,11 @@ TEST_F(TrainingListTest, TheTitleCountComesFromTheFirstPageOnly)
     server.setDefaultReply({200, trainingsReply(1, 10, QStringLiteral("25").toStdString(), 1, 3)});
     navigator.resize(900, 400);
     TrainingListPage *page = open(named("ana"));
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
     server.setDefaultReply({200, trainingsReply(11, 10, 99, 2, 3)});
     runTask(page->list()->loadMore());
     EXPECT_EQ(page->list()->count(), 20);
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (25)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
 }
 
 TEST_F(TrainingListTest, AnEmptyListSaysSoAndTheLastPageEndsTheList)
@@ -163,7 +164,7 @@ TEST_F(TrainingListTest, AnEmptyListSaysSoAndTheLastPageEndsTheList)
     TrainingListPage *page = open(named("ana"));
     EXPECT_EQ(page->list()->count(), 0);
     EXPECT_FALSE(page->list()->hasMore());
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (0)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("0")) + u')');
     bool shown = false;
     for (const QLabel *label : page->findChildren<QLabel *>()) {
         if (label->isVisible() && label->text() == QStringLiteral("No trainings available"))
@@ -188,7 +189,7 @@ TEST_F(TrainingListTest, AFailedFirstPageThenAScrollDoesNotRepeatAPage)
     EXPECT_EQ(page->list()->count(), 20);
     EXPECT_EQ(page->list()->currentPage(), 2);
     EXPECT_TRUE(page->list()->hasMore());
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (30)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("30")) + u')');
 
     server.setDefaultReply({200, trainingsReply(21, 10, 30, 3, 3)});
     QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
@@ -231,7 +232,7 @@ TEST_F(TrainingListTest, ALateReplyOfAnEarlierSearchIsDropped)
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
     runTask(std::move(older)); // the older reply has come and gone
     EXPECT_EQ(idsOf(page), QList<qint64>{200});
-    EXPECT_EQ(page->title(), QStringLiteral("Trainings (1)"));
+    EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("1")) + u')');
     EXPECT_EQ(page->listedSearch(), QStringLiteral("new"));
 }
 

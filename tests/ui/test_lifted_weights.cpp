@@ -4,6 +4,7 @@
 
 #include "api/http_client.h"
 #include "controller/app_config.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "generated/intl/messages_all.h"
@@ -15,6 +16,7 @@
 #include "page/users/user_profile_page.h"
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
+#include "support/painted_reading.h"
 #include "styles/focus_visibility.h"
 #include "support/warning_catcher.h"
 #include "ui/finished_replies.h"
@@ -30,6 +32,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QToolButton>
 
@@ -88,6 +91,15 @@ private:
     std::map<QByteArray, std::deque<Canned>> queues_;
     std::map<QByteArray, Canned> defaults_;
 };
+
+// A lift as the row and the ranking show it: "80.5 kg (x5)" with the weight
+// and the repetitions isolated.
+QString lift(const char *plain)
+{
+    const QString text = QString::fromLatin1(plain);
+    const qsizetype open = text.indexOf(QStringLiteral(" (x"));
+    return isolated(text.left(open)) + QStringLiteral(" (x") + isolated(text.mid(open + 3).chopped(1)) + u')';
+}
 
 QByteArray entry(const char *id, const char *weight, const char *reps, const char *date = "2025-03-01T10:00:00")
 {
@@ -213,10 +225,10 @@ INSTANTIATE_TEST_SUITE_P(
     Replies, RowLoad,
     ::testing::Values(
         LoadCase{"metric", "Metrico", Canned{200, list({entry("5", "80.5", "5"), entry("4", "70.0", "8")})},
-                 QStringLiteral("80.5 kg (x5)")},
-        LoadCase{"imperial", "Imperial", Canned{200, list({entry("5", "45.36", "10")})}, QStringLiteral("100.0 lb (x10)")},
+                 lift("80.5 kg (x5)")},
+        LoadCase{"imperial", "Imperial", Canned{200, list({entry("5", "45.36", "10")})}, lift("100.0 lb (x10)")},
         LoadCase{"repetitions as text", "Metrico", Canned{200, list({entry("5", "60", "\"6\"")})},
-                 QStringLiteral("60.0 kg (x6)")},
+                 lift("60.0 kg (x6)")},
         LoadCase{"empty", "Metrico", Canned{200, "[]"}, QString()},
         LoadCase{"refused", "Metrico", Canned{500, "{}"}, QString()},
         LoadCase{"not a list", "Metrico", Canned{200, "{}"}, QString()},
@@ -238,12 +250,12 @@ TEST_F(LiftedWeightsTest, LateReplyForAnotherExerciseIsDropped)
     ASSERT_TRUE(requestsArrived(1));
     row->setExerciseId(2);
     ASSERT_TRUE(waitUntil([row] { return !row->isLoading(); }));
-    EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
+    EXPECT_EQ(row->lastWeightText(), lift("20.0 kg (x12)"));
     // The slow reply for exercise 1 arrives and changes nothing.
     ASSERT_TRUE(requestsArrived(2));
     ASSERT_TRUE(waitUntil([&] { return replies.count() == 2; })) << replies.count();
     EXPECT_EQ(row->exerciseId(), 2);
-    EXPECT_EQ(row->lastWeightText(), QStringLiteral("20.0 kg (x12)"));
+    EXPECT_EQ(row->lastWeightText(), lift("20.0 kg (x12)"));
     EXPECT_FALSE(row->isLoading());
     // The same id again does not reload.
     row->setExerciseId(2);
@@ -303,7 +315,7 @@ TEST_P(SaveWeight, SendsKilogramsAndShowsWhatWasTyped)
     EXPECT_FALSE(sheet->isSaving());
     EXPECT_TRUE(sheet->saveButton()->isEnabled());
     EXPECT_EQ(sheet->entries().size(), 1u);
-    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + QStringLiteral(" (1)"));
+    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + " (" + isolated(QStringLiteral("1")) + u')');
     EXPECT_EQ(row->lastWeightText(), c.shown);
     EXPECT_EQ(dialog("newRecordDialog"), nullptr);
 }
@@ -312,15 +324,15 @@ INSTANTIATE_TEST_SUITE_P(
     Units, SaveWeight,
     ::testing::Values(
         SaveCase{"imperial_100", "Imperial", "100", "5", R"({"exercise_id":1,"weight":45.36,"repetitions":5})", "45.36",
-                 QStringLiteral("100.0 lb (x5)")},
+                 lift("100.0 lb (x5)")},
         SaveCase{"imperial_fraction", "Imperial", "135,5", "3", R"({"exercise_id":1,"weight":61.46,"repetitions":3})",
-                 "61.46", QStringLiteral("135.5 lb (x3)")},
+                 "61.46", lift("135.5 lb (x3)")},
         SaveCase{"metric_comma", "Metrico", "80,5", "8", R"({"exercise_id":1,"weight":80.5,"repetitions":8})", "80.5",
-                 QStringLiteral("80.5 kg (x8)")},
+                 lift("80.5 kg (x8)")},
         SaveCase{"zero_weight", "Metrico", "0", "12", R"({"exercise_id":1,"weight":0.0,"repetitions":12})", "0.0",
-                 QStringLiteral("0.0 kg (x12)")},
+                 lift("0.0 kg (x12)")},
         SaveCase{"zero_reps", "Metrico", "50", "0", R"({"exercise_id":1,"weight":50.0,"repetitions":0})", "50.0",
-                 QStringLiteral("50.0 kg (x0)")}),
+                 lift("50.0 kg (x0)")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(LiftedWeightsTest, TypedPoundsComeBackAsTyped)
@@ -332,7 +344,7 @@ TEST_F(LiftedWeightsTest, TypedPoundsComeBackAsTyped)
         const auto kg = lifts::typedWeightInKg(typed);
         ASSERT_TRUE(kg.has_value()) << typed.toStdString();
         const Json stored = {{"weight", Json(*kg).dump()}};
-        EXPECT_EQ(lifts::weightText(stored), typed + QStringLiteral(" lb"));
+        EXPECT_EQ(lifts::weightText(stored), isolated(typed + QStringLiteral(" lb")));
     }
 }
 
@@ -446,7 +458,7 @@ TEST_F(LiftedWeightsTest, RowGetsTheSavedListAfterTheSheetCloses)
     ASSERT_TRUE(requestsArrived(2));
     delete window.findChild<DraggableSheet *>();
     ASSERT_TRUE(waitUntil([row] { return !row->lastWeightText().isEmpty(); }));
-    EXPECT_EQ(row->lastWeightText(), QStringLiteral("60.0 kg (x5)"));
+    EXPECT_EQ(row->lastWeightText(), lift("60.0 kg (x5)"));
     EXPECT_EQ(dialog("newRecordDialog"), nullptr); // no sheet left to open it from
 }
 
@@ -564,9 +576,9 @@ TEST_F(DeleteTest, ConfirmedDeleteReloadsSheetAndRow)
     EXPECT_EQ(server.requests().at(1).requestLine(), "DELETE " + kDelete5);
     EXPECT_EQ(sheet->bannerMessage(), S::current().messageRecordDeletedSuccess());
     EXPECT_EQ(sheet->entries().size(), 1u);
-    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + QStringLiteral(" (1)"));
+    EXPECT_EQ(sheet->title(), S::current().textSavedLiftedWeight() + " (" + isolated(QStringLiteral("1")) + u')');
     EXPECT_TRUE(row->deletingIds()->empty());
-    EXPECT_EQ(row->lastWeightText(), QStringLiteral("70.0 kg (x6)"));
+    EXPECT_EQ(row->lastWeightText(), lift("70.0 kg (x6)"));
 }
 
 TEST_F(DeleteTest, FailuresKeepTheEntryAndFreeItsButton)
@@ -649,10 +661,11 @@ TEST_F(LiftedWeightsTest, RankingListsBothSexesAndOpensProfiles)
         ASSERT_NE(card, nullptr);
         names << static_cast<SchemeText *>(card->findChild<QWidget *>(QStringLiteral("rankingName")))->text();
     }
-    EXPECT_EQ(names, (QStringList{"1) leo", "2) max", "3) bo"}));
+    EXPECT_EQ(names, (QStringList{isolated("1") + ") " + isolated("leo"), isolated("2") + ") " + isolated("max"),
+                                  isolated("3") + ") " + isolated("bo")}));
     auto *second = tabs->widget(0)->findChild<QWidget *>(QStringLiteral("rankingCard1"));
     EXPECT_EQ(static_cast<SchemeText *>(second->findChild<QWidget *>(QStringLiteral("rankingWeight")))->text(),
-              QStringLiteral("90.5 kg (x5)"));
+              lift("90.5 kg (x5)"));
     EXPECT_NE(tabs->widget(1)->findChild<QWidget *>(QStringLiteral("rankingEmpty")), nullptr);
 
     auto *overlay = window.findChild<DraggableSheet *>();
@@ -687,6 +700,72 @@ TEST_F(LiftedWeightsTest, RankingFailures)
     QPointer<DraggableSheet> overlay = window.findChild<DraggableSheet *>();
     tap(silent->findChild<QPushButton *>(QStringLiteral("rankingClose")));
     EXPECT_TRUE(waitUntil([overlay] { return overlay.isNull(); }));
+}
+
+// ---- Values inside right-to-left text ---------------------------------------------------------------------
+
+// Each painted line of `within` that holds the value shows it as typed.
+void expectPaintedAsTyped(const QWidget *within, const QString &value)
+{
+    ASSERT_NE(within, nullptr);
+    int found = 0;
+    for (const SchemeText *text : within->findChildren<SchemeText *>()) {
+        if (!text->text().contains(value))
+            continue;
+        ++found;
+        // Laid out at its whole width.
+        EXPECT_TRUE(waitUntil([text] { return text->width() >= text->sizeHint().width(); }))
+            << text->width() << " " << text->text().toStdString();
+        EXPECT_TRUE(paintsAsTyped(text, value)) << text->text().toStdString();
+    }
+    EXPECT_GT(found, 0) << "nothing shows " << value.toStdString();
+}
+
+TEST_F(LiftedWeightsTest, WeightsRepetitionsDatesAndNamesReadAsTyped)
+{
+    struct Restore {
+        ~Restore()
+        {
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        }
+    } restore;
+    globalCurrentUser.userDateFormat = QStringLiteral("dd-MM-yyyy");
+    const struct {
+        const char *language;
+        Qt::LayoutDirection direction;
+    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(language.direction);
+        server.queue(kLog1, 200, list({entry("5", "80.5", "12", "2025-03-01T10:00:00")}));
+        server.queue(kTop1, 200,
+                     R"({"men":[{"avatar_url":"","username":"leo","weight":"102.5","repetitions":"10",)"
+                     R"("date":"2025-02-14"}],"women":[]})");
+        LiftedWeightsRow *row = loadedRow();
+        // As wide as on the exercise page.
+        row->resize(440, row->sizeHint().height());
+        EXPECT_EQ(row->layoutDirection(), language.direction);
+        const QWidget *last = row->findChild<QWidget *>(QStringLiteral("liftedWeightsLast"));
+        for (const char *value : {"80.5", "12"})
+            expectPaintedAsTyped(last, QString::fromLatin1(value));
+
+        LiftedWeightsSheet *sheet = row->showLiftedWeightsDialog();
+        ASSERT_NE(sheet, nullptr);
+        const QWidget *card = sheet->findChild<QWidget *>(QStringLiteral("liftedWeightsCard0"));
+        for (const char *value : {"80.5", "12", "01-03-2025"})
+            expectPaintedAsTyped(card, QString::fromLatin1(value));
+        delete window.findChild<DraggableSheet *>();
+
+        LiftedWeightsRankingSheet *ranking = row->showRankingDialog();
+        ASSERT_TRUE(waitUntil([ranking] { return ranking->shows() == LiftedWeightsRankingSheet::Shows::Lists; }));
+        const QWidget *first = ranking->tabs()->widget(0)->findChild<QWidget *>(QStringLiteral("rankingCard0"));
+        for (const char *value : {"leo", "102.5", "10", "14-02-2025"})
+            expectPaintedAsTyped(first, QString::fromLatin1(value));
+        delete window.findChild<DraggableSheet *>();
+        delete row;
+    }
 }
 
 TEST_F(LiftedWeightsTest, SheetGoneBeforeTheRankingArrivesIsHarmless)

@@ -1,6 +1,7 @@
 #include "page/home/menu_bar_page.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
@@ -17,6 +18,7 @@
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/page_scaffold.h"
 #include "support/pixel_measures.h"
+#include "support/reading_order.h"
 
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -175,8 +177,15 @@ TEST(ShellMenu, EntriesFollowTheRoleAndTheCoachStatus)
 TEST(ShellMenu, BadgeTextsAndGridAndPanelSizes)
 {
     const std::pair<int, const char *> badges[] = {{0, ""}, {1, "1"}, {9, "9"}, {10, "9+"}, {250, "9+"}};
-    for (const auto &[count, text] : badges)
-        EXPECT_EQ(badgeText(count), QString::fromLatin1(text)) << count;
+    for (const auto &[count, text] : badges) {
+        const QString typed = QString::fromLatin1(text);
+        EXPECT_EQ(badgeText(count), isolated(typed)) << count;
+        // The bell paints it in the layout's direction: "9+" once showed as "+9".
+        for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+            if (!typed.isEmpty())
+                EXPECT_TRUE(readsAsTyped(badgeText(count), typed, direction, QFont())) << count << " " << direction;
+        }
+    }
 
     EXPECT_FALSE(isWideShell(800));
     EXPECT_TRUE(isWideShell(800.5));
@@ -285,7 +294,7 @@ TEST_F(ShellTest, TheBellShowsTheUnreadCountAndAsksAgainWhenNotificationsClose)
     MenuBarPage *shell = openShell(1000);
     ASSERT_TRUE(waitUntil([&] { return shell->unreadCount() == 12; }));
     ASSERT_NE(shell->bell(), nullptr);
-    EXPECT_EQ(shell->bell()->badge(), QStringLiteral("9+"));
+    EXPECT_EQ(shell->bell()->badge(), isolated(QStringLiteral("9+")));
 
     server.route(kUnread, 200, R"({"unread_count":0})");
     const int asked = server.count(kUnread);

@@ -1,5 +1,6 @@
 #include "ui/frame_fixture.h"
 
+#include "controller/formatting.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
 #include "model/exercise.h"
@@ -225,8 +226,9 @@ INSTANTIATE_TEST_SUITE_P(
                     warningTitle,
                     [] {
                         const S &s = S::current();
-                        return s.dialogErrorAppVersion() + "\n\n" + s.currentAppVersionText() + ": 2.0.1\n" +
-                               s.currentServerVersionText() + ": 2.1.0";
+                        return s.dialogErrorAppVersion() + "\n\n" + s.currentAppVersionText() + ": " +
+                               isolated(QStringLiteral("2.0.1")) + "\n" + s.currentServerVersionText() + ": " +
+                               isolated(QStringLiteral("2.1.0"));
                     },
                     {}, true},
         FailureCase{"ServerUnderMaintenance",

@@ -4,6 +4,7 @@
 
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "model/exercise.h"
@@ -14,6 +15,7 @@
 #include "widget/post/diet_meal_dialog_widget.h"
 #include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
+#include "support/painted_reading.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/custom_image_widget.h"
@@ -24,6 +26,7 @@
 #include <QAbstractButton>
 #include <QPushButton>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -97,6 +100,30 @@ Json threeMeals()
 {
     return dietJson("Definición", {{"Desayuno", {{{1, "150"}}, {{1, "100"}}}}, {"Comida", {{{1, "200"}}}},
                                    {"Cena", {{{1, "50"}}}}});
+}
+
+// The shown texts, each value isolated from the words around it.
+QString number(qint64 value)
+{
+    return isolated(QString::number(value));
+}
+
+QString dayTitle(int day, const char *name)
+{
+    return QStringLiteral("Day ") + number(day) + QStringLiteral(": ") + isolated(QString::fromUtf8(name));
+}
+
+QString mealTitle(int meal, const char *name, int kilojoules, int kilocalories)
+{
+    return QStringLiteral("Meal ") + number(meal) + QStringLiteral(": ") + isolated(QString::fromUtf8(name)) +
+           QStringLiteral(" (") + isolated(QString::number(kilojoules) + QStringLiteral(" kJ")) +
+           QStringLiteral(" / ") + isolated(QString::number(kilocalories) + QStringLiteral(" Kcal")) + u')';
+}
+
+QString daySummary(int exercises, int series, int minutes)
+{
+    return number(exercises) + QStringLiteral(" Exercises  ·  ") + number(series) + QStringLiteral(" series  ·  ") +
+           number(minutes) + QStringLiteral(" minutes");
 }
 
 class TodayPageTest : public FrameTest {
@@ -224,28 +251,28 @@ TEST_F(TodayPageTest, ShowsTheStoredDayAndMealOfThePinnedPlan)
     EXPECT_TRUE(training->isVisible());
     EXPECT_EQ(textOf(training, "headingLabel"), QStringLiteral("Current Training"));
     EXPECT_EQ(textOf(training, "headingTitle"), QStringLiteral("Fuerza"));
-    EXPECT_EQ(textOf(training, "headingCount"), QStringLiteral("3 Days"));
-    EXPECT_EQ(textOf(training, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
+    EXPECT_EQ(textOf(training, "headingCount"), number(3) + QStringLiteral(" Days"));
+    EXPECT_EQ(textOf(training, "todayDayTitle"), dayTitle(2, "Miércoles"));
     // One set of 160 s between the five-minute warm-up and stretching: 760 s.
-    EXPECT_EQ(textOf(training, "todayDaySummary"), QStringLiteral("1 Exercises  ·  1 series  ·  13 minutes"));
+    EXPECT_EQ(textOf(training, "todayDaySummary"), daySummary(1, 1, 13));
     EXPECT_EQ(part<QPushButton>(training, "todayDayMain")->text(), QStringLiteral("Train now"));
-    EXPECT_EQ(textOf(training, "todayCreated"), QStringLiteral("01/03/2024"));
-    EXPECT_EQ(textOf(training, "todayEdited"), QStringLiteral("Edited: 05/03/2024"));
+    EXPECT_EQ(textOf(training, "todayCreated"), isolated(QStringLiteral("01/03/2024")));
+    EXPECT_EQ(textOf(training, "todayEdited"), QStringLiteral("Edited: ") + isolated(QStringLiteral("05/03/2024")));
 
     QWidget *diet = part(page, "todayDietCard");
     ASSERT_NE(diet, nullptr);
     EXPECT_EQ(textOf(diet, "headingLabel"), QStringLiteral("Current Diet"));
     EXPECT_EQ(textOf(diet, "headingTitle"), QStringLiteral("Definición"));
-    EXPECT_EQ(textOf(diet, "headingCount"), QStringLiteral("3 Meals"));
+    EXPECT_EQ(textOf(diet, "headingCount"), number(3) + QStringLiteral(" Meals"));
     // 162.5 kcal: 163 shown, and 679.9 kJ from the unrounded value.
-    EXPECT_EQ(textOf(diet, "todayMealTitle"), QStringLiteral("Meal 1: Desayuno (680 kJ / 163 Kcal)"));
+    EXPECT_EQ(textOf(diet, "todayMealTitle"), mealTitle(1, "Desayuno", 680, 163));
     EXPECT_EQ(part<QPushButton>(diet, "todayMealMain")->text(), QStringLiteral("Complete Meal"));
-    EXPECT_EQ(textOf(diet, "todayCreated"), QStringLiteral("10/02/2024"));
+    EXPECT_EQ(textOf(diet, "todayCreated"), isolated(QStringLiteral("10/02/2024")));
     EXPECT_EQ(part(diet, "todayEdited"), nullptr) << "not edited since it was made";
     const auto options = diet->findChildren<QWidget *>(QStringLiteral("todayOption"));
     ASSERT_EQ(options.size(), 2);
-    EXPECT_EQ(textOf(options[0], "todayOptionCaption"), QStringLiteral("Menu 1"));
-    EXPECT_EQ(textOf(options[1], "todayOptionCaption"), QStringLiteral("Menu 2"));
+    EXPECT_EQ(textOf(options[0], "todayOptionCaption"), QStringLiteral("Menu ") + number(1));
+    EXPECT_EQ(textOf(options[1], "todayOptionCaption"), QStringLiteral("Menu ") + number(2));
 }
 
 TEST_F(TodayPageTest, TheRouteShowsThePageUnderItsTitleBar)
@@ -327,8 +354,9 @@ TEST_F(TodayPageTest, AStoredNumberOutsideThePlanShowsTheFirstAndOneThatIsNoNumb
         if (c.view == TodayPage::View::Loaded) {
             EXPECT_EQ(page->currentDay(), c.shownDay);
             EXPECT_EQ(page->currentMeal(), c.shownMeal);
-            EXPECT_TRUE(textOf(page, "todayDayTitle").startsWith(QStringLiteral("Day %1:").arg(c.shownDay)));
-            EXPECT_TRUE(textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal %1:").arg(c.shownMeal)));
+            EXPECT_TRUE(textOf(page, "todayDayTitle").startsWith(QStringLiteral("Day ") + number(c.shownDay) + u':'));
+            EXPECT_TRUE(
+                textOf(page, "todayMealTitle").startsWith(QStringLiteral("Meal ") + number(c.shownMeal) + u':'));
         }
         EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, c.day) << "loading leaves the stored numbers alone";
         popPage();
@@ -392,7 +420,7 @@ TEST_F(TodayPageTest, AMealWhoseOptionsHaveNoFoodsKeepsTheDietCard)
     TodayPage *page = open(today(threeDays(), dietJson("Definición", {{"Ayuno", {{}, {}}}})));
     QWidget *diet = part(page, "todayDietCard");
     ASSERT_NE(diet, nullptr);
-    EXPECT_EQ(textOf(diet, "todayMealTitle"), QStringLiteral("Meal 1: Ayuno (0 kJ / 0 Kcal)"));
+    EXPECT_EQ(textOf(diet, "todayMealTitle"), mealTitle(1, "Ayuno", 0, 0));
     EXPECT_EQ(textOf(diet, "todayStripEmpty"), QStringLiteral("There are no configured meals"));
     EXPECT_TRUE(diet->findChildren<QWidget *>(QStringLiteral("todayOption")).isEmpty());
     click(part(diet, "todayFoodStrip"));
@@ -436,11 +464,10 @@ TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWrap
         QCoro::Task<void> (TodayPage::*step)(bool);
     } cases[] = {
         {"days", "todayDayPrev", "todayDayNext", "todayDayTitle",
-         {"Day 1: Lunes", "Day 2: Miércoles", "Day 3: Descanso"}, &User::userCurrentTrainingDay,
+         {dayTitle(1, "Lunes"), dayTitle(2, "Miércoles"), dayTitle(3, "Descanso")}, &User::userCurrentTrainingDay,
          &TodayPage::navigateTrainingDay},
         {"meals", "todayMealPrev", "todayMealNext", "todayMealTitle",
-         {"Meal 1: Desayuno (680 kJ / 163 Kcal)", "Meal 2: Comida (1088 kJ / 260 Kcal)",
-          "Meal 3: Cena (272 kJ / 65 Kcal)"},
+         {mealTitle(1, "Desayuno", 680, 163), mealTitle(2, "Comida", 1088, 260), mealTitle(3, "Cena", 272, 65)},
          &User::userCurrentDietMeal, &TodayPage::navigateDietMeal},
     };
     for (const Case &c : cases) {
@@ -493,14 +520,14 @@ TEST_F(TodayPageTest, ArrowsStepWithinThePlanInMemoryAndOnlyAStepBeyondAnEndWrap
 TEST_F(TodayPageTest, SteppingRecomputesTheDayAndItsButton)
 {
     TodayPage *page = open(today(threeDays(), threeMeals()));
-    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), daySummary(2, 4, 21));
     click(part(page, "todayDayNext"));
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && !page->isNavigating(); }));
     EXPECT_EQ(page->dayDuration(), 13);
-    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("1 Exercises  ·  1 series  ·  13 minutes"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), daySummary(1, 1, 13));
     click(part(page, "todayDayNext"));
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 3 && !page->isNavigating(); }));
-    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("0 Exercises  ·  0 series  ·  0 minutes"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), daySummary(0, 0, 0));
     EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Rest"));
     EXPECT_EQ(textOf(page, "todayStripEmpty"), QStringLiteral("No exercises configured for this day"));
     click(part(page, "todayExerciseStrip"));
@@ -599,7 +626,8 @@ TEST_F(TodayPageTest, RestDayAndCompleteMealSaveTheNextNumberAndReportIt)
         EXPECT_EQ(Json::parse(server.last().body.toStdString()), c.sent);
         EXPECT_EQ(c.day ? page->currentDay() : page->currentMeal(), c.shown);
         EXPECT_TRUE(textOf(page, c.day ? "todayDayTitle" : "todayMealTitle")
-                        .startsWith(QStringLiteral("%1 %2:").arg(c.day ? "Day" : "Meal").arg(c.shown)));
+                        .startsWith((c.day ? QStringLiteral("Day ") : QStringLiteral("Meal ")) + number(c.shown) +
+                                    u':'));
         EXPECT_TRUE(button->isEnabled()) << "the page stays usable";
         popPage();
     }
@@ -613,7 +641,7 @@ TEST_F(TodayPageTest, AfterARestDayTheNewDayHasItsOwnMinutes)
     part<QPushButton>(page, "todayDayMain")->click();
     ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && !page->isNavigating(); }));
     EXPECT_EQ(globalCurrentUser.userCurrentTrainingDay, QStringLiteral("1"));
-    EXPECT_EQ(textOf(page, "todayDaySummary"), QStringLiteral("2 Exercises  ·  4 series  ·  21 minutes"));
+    EXPECT_EQ(textOf(page, "todayDaySummary"), daySummary(2, 4, 21));
     EXPECT_EQ(part<QPushButton>(page, "todayDayMain")->text(), QStringLiteral("Train now"));
     EXPECT_FALSE(part<QAbstractButton>(page, "todayDayPrev")->isEnabled());
     EXPECT_TRUE(part<QAbstractButton>(page, "todayDayNext")->isEnabled());
@@ -640,7 +668,7 @@ TEST_F(TodayPageTest, TheStopwatchReturnsToTheSteppedDayAfterAReload)
     ASSERT_TRUE(waitUntil([&] { return server.count(kToday) == loads + 1 && page->dataLoaded(); }));
     EXPECT_EQ(nav.currentPage(), below);
     EXPECT_EQ(page->currentDay(), 2);
-    EXPECT_EQ(textOf(page, "todayDayTitle"), QStringLiteral("Day 2: Miércoles"));
+    EXPECT_EQ(textOf(page, "todayDayTitle"), dayTitle(2, "Miércoles"));
 }
 
 TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
@@ -650,8 +678,8 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
     const struct {
         const char *strip;
         QString title;
-    } cases[] = {{"todayExerciseStrip", QStringLiteral("Training (%1/3)").arg(page->currentDay())},
-                 {"todayFoodStrip", QStringLiteral("Meal (%1/3)").arg(page->currentMeal())}};
+    } cases[] = {{"todayExerciseStrip", "Training (" + isolated(QStringLiteral("%1/3").arg(page->currentDay())) + u')'},
+                 {"todayFoodStrip", "Meal (" + isolated(QStringLiteral("%1/3").arg(page->currentMeal())) + u')'}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.strip);
         QWidget *strip = part(page, c.strip);
@@ -683,6 +711,68 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
         EXPECT_TRUE(waitUntil([&] { return openSheet() == nullptr; }));
     }
     EXPECT_EQ(server.count(kToday), loads);
+}
+
+// ---- values inside right-to-left text ----
+
+// In Arabic a date or a name of digits after a label once read from the
+// right: "05-03-2024" showed as "2024-03-05", "5-3-1" as "1-3-5".
+TEST_F(TodayPageTest, DatesNamesAmountsAndSchemesReadAsTyped)
+{
+    struct Restore {
+        ~Restore()
+        {
+            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+        }
+    } restore;
+    globalCurrentUser.userDateFormat = QStringLiteral("dd-MM-yyyy");
+    const struct {
+        const char *language;
+        Qt::LayoutDirection direction;
+    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
+    for (const auto &language : languages) {
+        SCOPED_TRACE(language.language);
+        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(language.direction);
+        TodayPage *page = open(today(trainingJson("Fuerza", {{"5-3-1", {"10-8-6", "12-10"}}, {"Descanso", {}}}),
+                                     threeMeals()));
+        ASSERT_EQ(page->view(), TodayPage::View::Loaded);
+        const struct {
+            const char *card;
+            const char *part;
+            QString value;
+        } lines[] = {
+            {"todayTrainingCard", "headingCount", QStringLiteral("2")},
+            {"todayTrainingCard", "todayDayTitle", QStringLiteral("5-3-1")},
+            {"todayTrainingCard", "todayCreated", QStringLiteral("01-03-2024")},
+            {"todayTrainingCard", "todayEdited", QStringLiteral("05-03-2024")},
+            {"todayDietCard", "todayMealTitle", QStringLiteral("680")},
+            {"todayDietCard", "todayCreated", QStringLiteral("10-02-2024")},
+        };
+        for (const auto &line : lines) {
+            auto *shown = part<SchemeText>(part(page, line.card), line.part);
+            ASSERT_NE(shown, nullptr) << line.part;
+            EXPECT_EQ(shown->layoutDirection(), language.direction);
+            EXPECT_TRUE(paintsAsTyped(shown, line.value)) << line.part << ": " << shown->text().toStdString();
+        }
+        // The strips' tiles: the schemes, and the amount of food.
+        const struct {
+            const char *strip;
+            QString value;
+        } tiles[] = {{"todayExerciseStrip", QStringLiteral("10-8-6")},
+                     {"todayExerciseStrip", QStringLiteral("12-10")},
+                     {"todayFoodStrip", QStringLiteral("150")}};
+        for (const auto &tile : tiles) {
+            SchemeText *shown = nullptr;
+            for (SchemeText *text : part(page, tile.strip)->findChildren<SchemeText *>())
+                if (text->text().contains(tile.value))
+                    shown = text;
+            ASSERT_NE(shown, nullptr) << tile.value.toStdString();
+            EXPECT_TRUE(paintsAsTyped(shown, tile.value)) << shown->text().toStdString();
+        }
+        popPage();
+    }
 }
 
 // ---- columns ----

@@ -2,6 +2,7 @@
 // the three keys it sends, the theme and language that apply at once and are
 // put back by a discard, and the catalogues a discard downloads again.
 
+#include "controller/formatting.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
@@ -446,13 +447,14 @@ TEST_F(GeneralPageTest, DateHeadingKeepsTheStoredPatternUntilTheSaveSucceeds)
 {
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
     UserSettingsGeneral *page = openEditing();
-    EXPECT_EQ(page->dateHeading()->text(), QStringLiteral("Date format (%1)").arg(today));
+    EXPECT_EQ(page->dateHeading()->text(), QStringLiteral("Date format (%1)").arg(isolated(today)));
     pickDate(page, QStringLiteral("dd-MM-yyyy"));
     EXPECT_EQ(page->selectedDateFormat(), QStringLiteral("dd-MM-yyyy"));
-    EXPECT_EQ(page->dateHeading()->text(), QStringLiteral("Date format (%1)").arg(today));
+    EXPECT_EQ(page->dateHeading()->text(), QStringLiteral("Date format (%1)").arg(isolated(today)));
     save(page);
     EXPECT_EQ(page->dateHeading()->text(),
-              QStringLiteral("Date format (%1)").arg(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy"))));
+              QStringLiteral("Date format (%1)")
+                  .arg(isolated(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")))));
 }
 
 TEST_F(GeneralPageTest, FailedSaveKeepsEditModeAndTheQuestionCanBeAskedAgain)

@@ -4,6 +4,7 @@
 
 #include "api/http_client.h"
 #include "controller/app_config.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
 #include "support/recording_server.h"
@@ -105,7 +106,7 @@ TEST_P(ProfileAgeLine, ReadsTheTravellingFormFirstThenIso)
         return;
     }
     const QString age = c.years < 0 ? QString::fromUtf8("¿?") : QString::number(c.years);
-    EXPECT_EQ(line, QStringLiteral("Female | %1 years").arg(age));
+    EXPECT_EQ(line, QStringLiteral("Female | ") + isolated(age + QStringLiteral(" years")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -128,12 +129,13 @@ TEST(ProfileLines, SizeNeedsBothValuesAndDenialNamesAnUnlabelledWordAsItIs)
     EXPECT_EQ(profileSizeLine(user), QString());
     user.userHeight = QStringLiteral("180");
     // A viewer without a unit system sees metric units.
-    EXPECT_EQ(profileSizeLine(user), QStringLiteral("180 cm | 80 kg"));
+    EXPECT_EQ(profileSizeLine(user),
+              isolated(QStringLiteral("180 cm")) + QStringLiteral(" | ") + isolated(QStringLiteral("80 kg")));
 
     user.userVisibilityChecks = QStringLiteral("Solo yo");
     EXPECT_EQ(profileDenialText(user, ProfileSection::Checks),
-              QStringLiteral("You do not have permission to view this content\n"
-                             "ana allows viewing of their checks to: 'Solo yo'"));
+              QStringLiteral("You do not have permission to view this content\n") + isolated(QStringLiteral("ana")) +
+                  QStringLiteral(" allows viewing of their checks to: 'Solo yo'"));
     globalCurrentUser = saved;
 }
 

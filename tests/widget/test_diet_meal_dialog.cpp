@@ -4,6 +4,7 @@
 
 #include "widget/post/diet_meal_dialog_widget.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
 #include "generated/intl/messages_all.h"
@@ -38,6 +39,22 @@ constexpr qint64 kOats = 1;
 constexpr qint64 kMilk = 2;
 constexpr qint64 kHalfKcal = 3; // 55 kcal per 100 g: 5.5 kcal in 10 g
 constexpr qint64 kMissing = 99;
+
+// The viewer's title at a position such as "2/3"; "" for no meals.
+QString titleAt(const char *position)
+{
+    if (!*position)
+        return QStringLiteral("Meal");
+    return QStringLiteral("Meal (") + isolated(QString::fromLatin1(position)) + u')';
+}
+
+// A food card's line such as "Oats (200 gr)" as shown, the amount isolated.
+QString foodLine(const char *plain)
+{
+    const QString text = QString::fromUtf8(plain);
+    const qsizetype open = text.lastIndexOf(QStringLiteral(" ("));
+    return text.left(open) + QStringLiteral(" (") + isolated(text.mid(open + 2).chopped(1)) + u')';
+}
 
 Food food(qint64 id, const char *title, const char *image, qint64 kcal, double fats, double saturated, double proteins,
           double carbohydrates, double sugars)
@@ -151,7 +168,7 @@ struct StartCase {
     const char *name;
     int count;
     int index;
-    const char *title;
+    const char *position;
     int shown; // the meal in view
     bool back;
     bool forward;
@@ -166,7 +183,7 @@ TEST_P(DietMealStartTest, TitleAndArrowsFollowTheClampedStart)
     const StartCase &c = GetParam();
     DietMealDialog *dialog = open(meals(c.count), c.index);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(dialog->title(), QString::fromUtf8(c.title));
+    EXPECT_EQ(dialog->title(), titleAt(c.position));
     EXPECT_EQ(dialog->currentIndex(), c.shown);
     EXPECT_EQ(backOn(dialog), c.back);
     EXPECT_EQ(forwardOn(dialog), c.forward);
@@ -189,15 +206,15 @@ TEST_P(DietMealStartTest, TitleAndArrowsFollowTheClampedStart)
 
 INSTANTIATE_TEST_SUITE_P(
     Starts, DietMealStartTest,
-    ::testing::Values(StartCase{"one_meal", 1, 0, "Meal (1/1)", 0, false, false},
-                      StartCase{"first_of_five", 5, 0, "Meal (1/5)", 0, false, true},
-                      StartCase{"second_of_five", 5, 1, "Meal (2/5)", 1, true, true},
-                      StartCase{"last_of_five", 5, 4, "Meal (5/5)", 4, true, false},
-                      StartCase{"stored_number_past_the_meals", 3, 7, "Meal (3/3)", 2, true, false},
-                      StartCase{"negative_start", 3, -1, "Meal (1/3)", 0, false, true},
-                      StartCase{"one_meal_past_the_end", 1, 5, "Meal (1/1)", 0, false, false},
-                      StartCase{"no_meals", 0, 0, "Meal", 0, false, false},
-                      StartCase{"no_meals_any_start", 0, 3, "Meal", 0, false, false}),
+    ::testing::Values(StartCase{"one_meal", 1, 0, "1/1", 0, false, false},
+                      StartCase{"first_of_five", 5, 0, "1/5", 0, false, true},
+                      StartCase{"second_of_five", 5, 1, "2/5", 1, true, true},
+                      StartCase{"last_of_five", 5, 4, "5/5", 4, true, false},
+                      StartCase{"stored_number_past_the_meals", 3, 7, "3/3", 2, true, false},
+                      StartCase{"negative_start", 3, -1, "1/3", 0, false, true},
+                      StartCase{"one_meal_past_the_end", 1, 5, "1/1", 0, false, false},
+                      StartCase{"no_meals", 0, 0, "", 0, false, false},
+                      StartCase{"no_meals_any_start", 0, 3, "", 0, false, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(DietMealDialogTest, ArrowsSlideOneMealAndStopAtTheEnds)
@@ -206,14 +223,14 @@ TEST_F(DietMealDialogTest, ArrowsSlideOneMealAndStopAtTheEnds)
     dialog->navigation()->backButton()->click();
     EXPECT_TRUE(dialog->pager()->isSliding()) << "the step is animated";
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Meal (2/3)");
+    EXPECT_EQ(dialog->title(), titleAt("2/3"));
     EXPECT_TRUE(backOn(dialog));
     EXPECT_TRUE(forwardOn(dialog));
     EXPECT_EQ(text(page(dialog), "mealName"), "Meal 2");
 
     dialog->navigation()->backButton()->click();
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Meal (1/3)");
+    EXPECT_EQ(dialog->title(), titleAt("1/3"));
     EXPECT_FALSE(backOn(dialog));
     dialog->navigate(-1);
     settlePager(dialog);
@@ -227,7 +244,7 @@ TEST_F(DietMealDialogTest, KeyPagingKeepsTitleAndArrowsInStep)
     QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
     QCoreApplication::sendEvent(dialog->pager(), &right);
     settlePager(dialog);
-    EXPECT_EQ(dialog->title(), "Meal (3/3)");
+    EXPECT_EQ(dialog->title(), titleAt("3/3"));
     EXPECT_TRUE(backOn(dialog));
     EXPECT_FALSE(forwardOn(dialog));
     EXPECT_EQ(text(page(dialog), "mealName"), "Meal 3");
@@ -264,10 +281,10 @@ TEST_F(DietMealDialogTest, AMenuWithoutFoodsShowsItsHeaderWithZeroTotals)
     DietMealDialog *dialog = open({meal(QStringLiteral("Lunch"), {option({}), option({{kMilk, QStringLiteral("100")}})})}, 0);
     const QList<QWidget *> options = named(page(dialog), "mealOption");
     ASSERT_EQ(options.size(), 2);
-    EXPECT_EQ(text(options[0], "optionTitle"), "Menu 1");
+    EXPECT_EQ(text(options[0], "optionTitle"), "Menu " + isolated(QStringLiteral("1")));
     expectRow(options[0]->findChild<QWidget *>(QStringLiteral("optionTotals")), NutrientMap{}, "empty menu");
     EXPECT_TRUE(named(options[0], "mealFood").isEmpty());
-    EXPECT_EQ(text(options[1], "optionTitle"), "Menu 2");
+    EXPECT_EQ(text(options[1], "optionTitle"), "Menu " + isolated(QStringLiteral("2")));
     EXPECT_EQ(named(options[1], "mealFood").size(), 1);
 }
 
@@ -291,7 +308,7 @@ TEST_P(DietMealFoodTest, TheCardShowsTheFoodForItsAmount)
     DietMealDialog *dialog = open({meal(QStringLiteral("Breakfast"), {option({{c.id, c.amount}})})}, 0);
     const QList<QWidget *> cards = named(page(dialog), "mealFood");
     ASSERT_EQ(cards.size(), 1);
-    EXPECT_EQ(text(cards[0], "foodTitle"), QString::fromUtf8(c.line));
+    EXPECT_EQ(text(cards[0], "foodTitle"), foodLine(c.line));
     expectRow(cards[0]->findChild<QWidget *>(QStringLiteral("foodValues")), c.shown, c.name);
     auto *picture = cards[0]->findChild<CustomImageWidget *>(QStringLiteral("foodPicture"));
     ASSERT_NE(picture, nullptr);
@@ -360,7 +377,7 @@ TEST_F(DietMealDialogTest, TheOpenerShowsTheViewerAtTheGivenMeal)
     pages::openDietMealViewer(base, meals(4), 2);
     auto *dialog = window.findChild<DietMealDialog *>();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->title(), "Meal (3/4)");
+    EXPECT_EQ(dialog->title(), titleAt("3/4"));
     EXPECT_TRUE(waitUntil([&] { return dialog->isVisible(); }));
 }
 
@@ -376,7 +393,7 @@ TEST_F(DietMealDialogTest, ATapOnAMealOfTheDietStripOpensTheViewerThere)
     auto *dialog = window.findChild<DietMealDialog *>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->currentIndex(), 1);
-    EXPECT_EQ(dialog->title(), "Meal (2/3)");
+    EXPECT_EQ(dialog->title(), titleAt("2/3"));
     EXPECT_EQ(dialog->meals().size(), 3u);
 }
 

@@ -1,10 +1,16 @@
 // The date and time pickers as drawn with the program's style sheet, in both
 // themes: the calendar's year field holds its digits whole while edited, and
-// the time field's step buttons are real buttons with their arrows.
+// the time field's step buttons are real buttons with their arrows, and it
+// reads hours then minutes in every language; the image file dialog in the
+// interface language.
 #include "controller/detached.h"
+#include "controller/formatting.h"
+#include "controller/qt_texts.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "support/reading_order.h"
 #include "support/real_dialogs.h"
+#include "support/theme_restorer.h"
 #include "support/wait_until.h"
 #include "widget/kit/choosers.h"
 
@@ -14,8 +20,12 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QCalendarWidget>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QStyleOptionSpinBox>
 #include <QTest>
@@ -160,26 +170,63 @@ TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
     cancelWithEscape(picker);
 }
 
-// In a right-to-left layout the time still reads hours first.
-TEST_P(PickerTest, TheTimeReadsHoursFirstInARightToLeftLayout)
+namespace {
+
+QCoro::Task<void> answerOf(QCoro::Task<std::optional<QTime>> picking, std::optional<QTime> *answer, bool *done)
 {
-    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
-    startDetached(choosers().time->chooseTime(&host_, QTime(18, 30)), "picking a time");
-    QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
-    ASSERT_NE(picker, nullptr);
-    auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
-    ASSERT_NE(edit, nullptr);
-    EXPECT_EQ(edit->layoutDirection(), Qt::LeftToRight);
-    // The hours stand left of the minutes: the cursor at the start sits left
-    // of the cursor at the end.
-    QLineEdit *digits = edit->findChild<QLineEdit *>();
-    ASSERT_NE(digits, nullptr);
-    digits->setCursorPosition(0);
-    const int start = digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
-    digits->setCursorPosition(digits->text().size());
-    EXPECT_LT(start, digits->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x());
-    cancelWithEscape(picker);
+    *answer = co_await std::move(picking);
+    *done = true;
+}
+
+} // namespace
+
+// The time shows, takes and answers hours then minutes in every language: in
+// a right-to-left layout the field's sections were once turned round, so
+// that 03:29 showed as "29:03" and typed hours went into the minutes.
+TEST_P(PickerTest, TheTimeShowsTakesAndAnswersHoursThenMinutes)
+{
+    struct Case {
+        const char *language;
+        Qt::LayoutDirection direction;
+    };
+    for (const Case &c : {Case{"en", Qt::LeftToRight}, Case{"ar", Qt::RightToLeft}, Case{"de", Qt::LeftToRight}}) {
+        SCOPED_TRACE(c.language);
+        S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
+        QGuiApplication::setLayoutDirection(c.direction);
+        std::optional<QTime> answer;
+        bool done = false;
+        startDetached(answerOf(choosers().time->chooseTime(&host_, QTime(3, 29)), &answer, &done), "picking a time");
+        QPointer<AppDialog> picker = waitForAppDialog(host_, "timePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        auto *edit = picker->findChild<QTimeEdit *>(QStringLiteral("timePickerEdit"));
+        ASSERT_NE(edit, nullptr);
+        QLineEdit *digits = edit->findChild<QLineEdit *>();
+        ASSERT_NE(digits, nullptr);
+        EXPECT_EQ(digits->text(), QStringLiteral("03:29"));
+        EXPECT_EQ(edit->sectionAt(0), QDateTimeEdit::HourSection);
+        // The hours stand left of the minutes.
+        EXPECT_TRUE(readsAsTyped(digits, QStringLiteral("03:29")));
+
+        // Typed digits fill the hours first, then the minutes.
+        picker->activateWindow();
+        edit->clearFocus();
+        edit->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(edit->currentSection(), QDateTimeEdit::HourSection);
+        QTest::keyClicks(edit, QStringLiteral("1830"));
+        EXPECT_EQ(edit->time(), QTime(18, 30));
+        EXPECT_EQ(digits->text(), QStringLiteral("18:30"));
+
+        QPushButton *ok = nullptr;
+        for (QPushButton *button : picker->findChildren<QPushButton *>())
+            if (button->text() == S::current().buttonOk())
+                ok = button;
+        ASSERT_NE(ok, nullptr);
+        ok->click();
+        EXPECT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(answer, std::optional<QTime>(QTime(18, 30)));
+    }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
 }
 
 // The image file dialog names its filter in the interface language and lists
@@ -196,13 +243,18 @@ void PrintTo(const FilterCase &c, std::ostream *os)
 
 class ImageFilterTest : public ::testing::TestWithParam<FilterCase> {
 protected:
-    void TearDown() override { S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt}); }
+    void TearDown() override
+    {
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    }
 };
 
 TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
 {
     const FilterCase &c = GetParam();
     S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
+    QGuiApplication::setLayoutDirection(QLocale(QString::fromLatin1(c.language)).textDirection());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QStringList taken{QStringLiteral("a.png"), QStringLiteral("b.JPG"), QStringLiteral("c.jpeg"),
@@ -221,11 +273,15 @@ TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
     ASSERT_NE(dialog, nullptr);
     ASSERT_EQ(dialog->nameFilters().size(), 1);
     const QString filter = dialog->nameFilters().constFirst();
-    EXPECT_TRUE(filter.startsWith(QString::fromUtf8(c.label) + QStringLiteral(" ("))) << filter.toStdString();
-    for (const char *pattern : {"*.png", "*.jpg", "*.jpeg", "*.gif", "*.webp", "*.JPG"})
-        EXPECT_TRUE(filter.contains(QLatin1String(pattern))) << pattern;
-    for (const char *pattern : {"*.bmp", "*.ico", "*.cur", "*.icns", "*.svg"})
-        EXPECT_FALSE(filter.contains(QLatin1String(pattern))) << pattern;
+    EXPECT_TRUE(filter.startsWith(QString::fromUtf8(c.label) + u' ')) << filter.toStdString();
+    // Each pattern once; files match in either case (b.JPG below).
+    const QString patterns = QStringLiteral("(*.png *.jpg *.jpeg *.gif *.webp)");
+    EXPECT_TRUE(filter.endsWith(patterns)) << filter.toStdString();
+    EXPECT_EQ(filter.count(u'*'), 5) << filter.toStdString();
+    // As the dialog's filter box shows it: the patterns read left to right
+    // after a name in either direction.
+    EXPECT_TRUE(readsAsTyped(filter, patterns, QGuiApplication::layoutDirection(), dialog->font()))
+        << filter.toStdString();
 
     dialog->setDirectory(dir.path());
     auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
@@ -249,6 +305,127 @@ INSTANTIATE_TEST_SUITE_P(Languages, ImageFilterTest,
                                            FilterCase{"ar", "\u0627\u0644\u0635\u0648\u0631"},
                                            FilterCase{"ja", "\u753b\u50cf"}),
                          [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.language); });
+
+// Qt's file dialog in the interface language: the type of a folder named
+// in it, dates in its format and read whole, buttons without icons and wide
+// enough for their text, and the dialog wide enough for its columns.
+struct DialogCase {
+    const char *language;
+    const char *folder;
+};
+
+void PrintTo(const DialogCase &c, std::ostream *os)
+{
+    *os << c.language;
+}
+
+class FileDialogLanguage : public ::testing::TestWithParam<DialogCase> {
+protected:
+    void SetUp() override
+    {
+        const QString code = QString::fromLatin1(GetParam().language);
+        S::load(AppLocale{code, std::nullopt, std::nullopt});
+        const QLocale locale = localeForLanguage(code);
+        QLocale::setDefault(locale);
+        QGuiApplication::setLayoutDirection(locale.textDirection());
+        applyTheme(lightTheme());
+        // As the program installs Qt's own texts.
+        if (translator_.loadFor(locale))
+            QCoreApplication::installTranslator(&translator_);
+    }
+
+    void TearDown() override
+    {
+        QCoreApplication::removeTranslator(&translator_);
+        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+        QLocale::setDefault(localeForLanguage(QStringLiteral("en")));
+        S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+    }
+
+    ThemeRestorer restorer_;
+    QtTextsTranslator translator_;
+};
+
+TEST_P(FileDialogLanguage, ShowsTypesDatesAndButtonsInTheInterfaceLanguage)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Album")));
+    const QString picture = savePicture(QDir(dir.path()), QStringLiteral("a.png"), Qt::red);
+    const QDateTime modified(QDate(2026, 3, 14), QTime(9, 26, 53));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    }
+
+    QWidget host;
+    host.resize(420, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
+    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(dir.path());
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const QAbstractItemModel *model = tree->model();
+    const auto rowOf = [&](const QString &name) {
+        const QModelIndex root = tree->rootIndex();
+        for (int row = 0; row < model->rowCount(root); ++row)
+            if (model->index(row, 0, root).data().toString() == name)
+                return model->index(row, 0, root);
+        return QModelIndex();
+    };
+    ASSERT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("Album")).isValid() && rowOf(QStringLiteral("a.png")).isValid(); }));
+
+    const QModelIndex folder = rowOf(QStringLiteral("Album"));
+    EXPECT_TRUE(waitUntil([&] { return folder.siblingAtColumn(2).data().toString() == QString::fromUtf8(GetParam().folder); }))
+        << folder.siblingAtColumn(2).data().toString().toStdString();
+
+    const QModelIndex file = rowOf(QStringLiteral("a.png"));
+    // What the list shows: the size and date in the interface language's
+    // format, they and the name read whole; the model keeps the bare name.
+    const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QString date = QLocale().toString(QFileInfo(picture).lastModified(), QLocale::ShortFormat);
+    EXPECT_EQ(delegate->shownText(file.siblingAtColumn(3)), isolated(date));
+    EXPECT_EQ(delegate->shownText(file.siblingAtColumn(1)),
+              isolated(QLocale().formattedDataSize(QFileInfo(picture).size())));
+    EXPECT_EQ(delegate->shownText(file), isolated(QStringLiteral("a.png")));
+    EXPECT_EQ(file.data().toString(), QStringLiteral("a.png"));
+    for (const QModelIndex &cell : {file.siblingAtColumn(1), folder.siblingAtColumn(2), file.siblingAtColumn(3)}) {
+        SCOPED_TRACE(cell.column());
+        EXPECT_LE(tree->fontMetrics().horizontalAdvance(delegate->shownText(cell)) + 8,
+                  tree->header()->sectionSize(cell.column()))
+            << "the column holds its text";
+    }
+    EXPECT_TRUE(waitUntil([&] { return tree->header()->length() <= tree->viewport()->width(); }))
+        << tree->header()->length() << " in " << tree->viewport()->width();
+
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    ASSERT_FALSE(buttons->buttons().isEmpty());
+    for (QAbstractButton *button : buttons->buttons()) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_TRUE(button->icon().isNull());
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()) + 16, button->width());
+    }
+
+    // The filter names no capitals, yet a capitalised picture is listed.
+    const QString camera = savePicture(QDir(dir.path()), QStringLiteral("b.JPG"), Qt::blue);
+    ASSERT_FALSE(camera.isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return rowOf(QStringLiteral("b.JPG")).isValid(); }));
+
+    cancelWithEscape(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FileDialogLanguage,
+                         ::testing::Values(DialogCase{"en", "Folder"},
+                                           DialogCase{"ar", "\u0645\u062c\u0644\u0651\u062f"},
+                                           DialogCase{"es", "Carpeta"}),
+                         [](const ::testing::TestParamInfo<DialogCase> &info) { return std::string(info.param.language); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, PickerTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });

@@ -3,6 +3,7 @@
 
 #include "widget/post/post_list_card.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
@@ -309,7 +310,7 @@ struct DatesCase {
     std::optional<QString> created;
     std::optional<QString> modified;
     QString createdText;
-    QString editedText; // empty: no edited date
+    QString editedText; // the date after "Edited: "; empty: no edited date
 };
 
 void PrintTo(const DatesCase &c, std::ostream *os) { *os << c.name; }
@@ -322,13 +323,13 @@ TEST_P(PostCardDatesTest, EditedDateOnlyWhenTheTextsDiffer)
     PostCard *made = card(makePost(Kind::Training, {.createdDate = c.created, .modifiedDate = c.modified}));
     auto *created = part<SchemeText>(made, "createdDate");
     ASSERT_NE(created, nullptr);
-    EXPECT_EQ(created->text(), c.createdText);
+    EXPECT_EQ(created->text(), isolated(c.createdText));
     auto *edited = part<SchemeText>(made, "editedDate");
     if (c.editedText.isEmpty()) {
         EXPECT_EQ(edited, nullptr);
     } else {
         ASSERT_NE(edited, nullptr);
-        EXPECT_EQ(edited->text(), c.editedText);
+        EXPECT_EQ(edited->text(), "Edited: " + isolated(c.editedText));
     }
 }
 
@@ -338,10 +339,10 @@ INSTANTIATE_TEST_SUITE_P(
         DatesCase{"same_texts", "2024-03-05T10:00:00", "2024-03-05T10:00:00", "05/03/2024", ""},
         DatesCase{"both_absent", std::nullopt, std::nullopt, "", ""},
         DatesCase{"same_day_other_time", "2024-03-05T10:00:00", "2024-03-05T18:30:00", "05/03/2024",
-                  "Edited: 05/03/2024"},
-        DatesCase{"later_day", "05-03-2024", "07-04-2024", "05/03/2024", "Edited: 07/04/2024"},
-        DatesCase{"only_modified", std::nullopt, "2024-03-05T10:00:00", "", "Edited: 05/03/2024"},
-        DatesCase{"unreadable_shown_unchanged", "yesterday", "today", "yesterday", "Edited: today"}),
+                  "05/03/2024"},
+        DatesCase{"later_day", "05-03-2024", "07-04-2024", "05/03/2024", "07/04/2024"},
+        DatesCase{"only_modified", std::nullopt, "2024-03-05T10:00:00", "", "05/03/2024"},
+        DatesCase{"unreadable_shown_unchanged", "yesterday", "today", "yesterday", "today"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PostCardTest, MenuIsTheCardsOwn)

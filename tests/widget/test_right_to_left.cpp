@@ -699,7 +699,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Qt::RightToLeft},
         ParagraphCase{"OpeningSignsSkipped", "\u00bf12 semanas?", Qt::RightToLeft, Qt::LeftToRight},
         ParagraphCase{"DigitsOnlyTakeTheInterfaces", "12 - 10 - 8", Qt::RightToLeft, Qt::RightToLeft},
-        ParagraphCase{"EmptyTakesTheInterfaces", "", Qt::LeftToRight, Qt::LeftToRight}),
+        ParagraphCase{"EmptyTakesTheInterfaces", "", Qt::LeftToRight, Qt::LeftToRight},
+        // An isolated value is passed over: the text around it decides.
+        ParagraphCase{"IsolatedNameBeforeArabic", "\u2068Anna\u2069 \u0623\u0633\u0628\u0648\u0639", Qt::LeftToRight,
+                      Qt::RightToLeft},
+        ParagraphCase{"NestedIsolatesBeforeEnglish", "\u2068\u0623\u2066x\u2069\u2069 liked", Qt::RightToLeft,
+                      Qt::LeftToRight},
+        ParagraphCase{"OnlyIsolatedTakesTheInterfaces", "\u2068Anna\u2069", Qt::RightToLeft, Qt::RightToLeft}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,6 +1,7 @@
 // The pages of one training day and of one diet meal.
 #include "controller/pdf/pdf_controller.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
@@ -154,9 +155,11 @@ QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int 
 {
     usePdfTextLanguage();
     const S &s = S::current();
-    const QString dayTitle = s.textfieldTrainingDayLabel() + u' ' + QString::number(number) + QStringLiteral(": ") +
-        day.trainingDayName.value_or(QString()) + QStringLiteral(" (") +
-        QString::number(day.trainingDayExercises.size()) + u' ' + s.exercisesSectionLabel() + u')';
+    // Values are set apart from the text around them, so that each keeps its own order in a right-to-left
+    // document (a scheme "10-8-6" after Arabic letters would otherwise read from the right).
+    const QString dayTitle = s.textfieldTrainingDayLabel() + u' ' + isolated(QString::number(number)) +
+        QStringLiteral(": ") + isolated(day.trainingDayName.value_or(QString())) + QStringLiteral(" (") +
+        isolated(QString::number(day.trainingDayExercises.size())) + u' ' + s.exercisesSectionLabel() + u')';
     const QString typeLabel = s.exerciseTypeLabel();
     const QString muscleLabel = s.exerciseMainMuscleLabel();
     const QString equipmentLabel = s.textEquipment();
@@ -183,7 +186,7 @@ QCoro::Task<std::vector<BlockPtr>> buildContentTrainingDay(TrainingDay day, int 
         QCoro::Task<QByteArray> fetching = getImageBytesFromUrl(line.picture);
         const QByteArray picture = co_await std::move(fetching);
         auto dot = [](const QString &label, const QString &value) {
-            return pdf::text(QStringLiteral("·") + label + QStringLiteral(": ") + value);
+            return pdf::text(QStringLiteral("·") + label + QStringLiteral(": ") + isolated(value));
         };
         BlockPtr data = pdf::column({
             pdf::text(line.title, {.size = 14, .bold = true}),
@@ -204,8 +207,8 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
 {
     usePdfTextLanguage();
     const S &s = S::current();
-    const QString mealTitle = s.dietMealLabel() + u' ' + QString::number(number) + QStringLiteral(": ") +
-        meal.mealName.value_or(QString());
+    const QString mealTitle = s.dietMealLabel() + u' ' + isolated(QString::number(number)) + QStringLiteral(": ") +
+        isolated(meal.mealName.value_or(QString()));
     const QString grams = s.foodSufixGr();
     const QString caloriesLabel = s.foodInformationCalories();
     const QString menuLabel = s.dietMealOptionsMenuLabel();
@@ -224,10 +227,12 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
     const std::array<QString, 5> labels = nutrientLabels(s);
     const QString kj = s.foodSufixKj();
     const QString kcal = s.foodSufixKcal();
+    // Amounts with their units, each set apart from the text around it.
     auto energy = [kj, kcal](qint64 kilocalories) {
-        return QString::number(kilojoulesOf(kilocalories)) + u' ' + kj + QStringLiteral(" / ") +
-            QString::number(kilocalories) + u' ' + kcal;
+        return isolated(QString::number(kilojoulesOf(kilocalories)) + u' ' + kj) + QStringLiteral(" / ") +
+            isolated(QString::number(kilocalories) + u' ' + kcal);
     };
+    auto weight = [grams](const QString &amount) { return isolated(amount + u' ' + grams); };
 
     std::vector<BlockPtr> blocks{pdf::text(mealTitle, {.size = 16, .bold = true}), pdf::space(10)};
     for (std::size_t o = 0; o < options.size(); ++o) {
@@ -242,12 +247,12 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
             sum.totalFats += food.totalFats;
             sum.saturatedFats += food.saturatedFats;
         }
-        std::vector<BlockPtr> sums{pdf::text(menuLabel + u' ' + QString::number(o + 1) + QStringLiteral(" (") +
-                                                 energy(sum.kilocalories) + u')',
+        std::vector<BlockPtr> sums{pdf::text(menuLabel + u' ' + isolated(QString::number(o + 1)) +
+                                                 QStringLiteral(" (") + energy(sum.kilocalories) + u')',
                                              {.size = 14, .bold = true})};
         const std::array<double, 5> totals = nutrients(sum);
         for (std::size_t i = 0; i < totals.size(); ++i)
-            sums.push_back(pdf::text(labels[i] + QStringLiteral(": ") + gramsText(totals[i]) + u' ' + grams));
+            sums.push_back(pdf::text(labels[i] + QStringLiteral(": ") + weight(gramsText(totals[i]))));
         sums.push_back(pdf::space(10));
         blocks.push_back(pdf::column(std::move(sums)));
         BlockPtr head = headRow(imageLabel, dataLabel, 200, infoLabel, 240);
@@ -259,14 +264,14 @@ QCoro::Task<std::vector<BlockPtr>> buildContentDiet(DietMeal meal, int number)
             const QByteArray picture = co_await std::move(fetching);
             BlockPtr data = pdf::column({
                 pdf::text(food.title, {.size = 14, .bold = true}),
-                pdf::text(food.amount + u' ' + grams),
+                pdf::text(weight(food.amount)),
                 pdf::space(10),
                 pdf::text(food.description, {.justify = true}),
             });
             std::vector<BlockPtr> lines{valueLine(caloriesLabel, energy(food.kilocalories))};
             const std::array<double, 5> values = nutrients(food);
             for (std::size_t i = 0; i < values.size(); ++i)
-                lines.push_back(valueLine(labels[i], gramsText(values[i]) + u' ' + grams));
+                lines.push_back(valueLine(labels[i], weight(gramsText(values[i]))));
             BlockPtr row = tableRow(picture, std::move(data), 200, pdf::column(std::move(lines)), 240);
             blocks.push_back(head ? headWithFirstRow(std::exchange(head, nullptr), std::move(row)) : std::move(row));
         }

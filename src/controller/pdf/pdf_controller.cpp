@@ -119,7 +119,8 @@ QCoro::Task<pdf::BlockPtr> buildHeader(std::shared_ptr<const Post> post)
     items.push_back(pdf::gap(10));
     items.push_back(pdf::spacer());
     const pdf::TextStyle right{.size = 14, .align = pdf::Align::End};
-    items.push_back(pdf::column({pdf::text(kind, right), pdf::text(title, right), pdf::text(summary, right)},
+    // A title of numbers and signs alone ("09:00 - 10:30") keeps its order in a right-to-left document too.
+    items.push_back(pdf::column({pdf::text(kind, right), pdf::text(isolated(title), right), pdf::text(summary, right)},
                                 {.main = pdf::Align::End, .cross = pdf::Align::End, .spacing = 4}));
 
     pdf::BlockPtr header =
@@ -152,9 +153,16 @@ void notification(const Post &post)
     startDetached(sendPdfNotice(author, s.notificationTitlePDF(), message), "Sending the PDF notice");
 }
 
-QString pdfFileName(const QString &title, const QDate &date)
+namespace {
+
+QString fileNameSuffix(const QDate &date)
 {
-    const QString suffix = QStringLiteral(" (") + date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(").pdf");
+    return QStringLiteral(" (") + date.toString(QStringLiteral("dd-MM-yyyy")) + QStringLiteral(").pdf");
+}
+
+// The title made safe as one name, within what the suffix leaves of 255 UTF-8 bytes.
+QString safeFileTitle(const QString &title, const QString &suffix)
+{
     const qsizetype budget = 255 - suffix.toUtf8().size();
 
     QString safe;
@@ -188,7 +196,23 @@ QString pdfFileName(const QString &title, const QDate &date)
         }
         safe.truncate(cut);
     }
-    return safe + suffix;
+    return safe;
+}
+
+} // namespace
+
+QString pdfFileName(const QString &title, const QDate &date)
+{
+    const QString suffix = fileNameSuffix(date);
+    return safeFileTitle(title, suffix) + suffix;
+}
+
+QString pdfFileNameShown(const QString &title, const QDate &date)
+{
+    // The title apart, so that the name reads from its start to ".pdf" whatever the title's script, and
+    // digits after Arabic letters never turn the date round.
+    const QString suffix = fileNameSuffix(date);
+    return isolated(isolated(safeFileTitle(title, suffix)) + suffix);
 }
 
 } // namespace trevalo

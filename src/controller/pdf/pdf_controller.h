@@ -51,6 +51,9 @@ void notification(const Post &post);
 // separators, NUL, control characters and < > : " | ? * replaced by "_"),
 // cut at a character boundary so that the whole name fits 255 UTF-8 bytes.
 QString pdfFileName(const QString &title, const QDate &date);
+// The same name as messages show it: set apart from the text around it, with the title set apart inside it.
+// For display only.
+QString pdfFileNameShown(const QString &title, const QDate &date);
 
 // Kilojoules of a kilocalorie amount, rounded to the nearest whole number.
 qint64 kilojoulesOf(qint64 kilocalories);

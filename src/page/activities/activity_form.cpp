@@ -30,6 +30,13 @@ const QString kTimeFormat = QStringLiteral("HH:mm");
 const QString kFormDateFormat = QStringLiteral("dd-MM-yyyy");
 constexpr int kMinimumMinutes = 5;
 
+// "Users (3/10)", the count set apart for display.
+QString signUpsHeading(qsizetype signUps, qint64 capacity)
+{
+    return S::current().activityFieldUsers() + QStringLiteral(" (") +
+           isolated(QStringLiteral("%1/%2").arg(signUps).arg(capacity)) + u')';
+}
+
 // The state colours: the same in both themes.
 QColor activeColor()
 {
@@ -222,8 +229,7 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     signUpColumn->addWidget(signUpsTitle_);
     // What depends on the language is said anew from what was loaded.
     followLanguage(signUpsTitle_, [this] {
-        signUpsTitle_->setText(S::current().activityFieldUsers() +
-                               QStringLiteral(" (%1/%2)").arg(loadedSignUps_).arg(loadedCapacity_));
+        signUpsTitle_->setText(signUpsHeading(loadedSignUps_, loadedCapacity_));
     });
     signUpColumn->addWidget(signUpsNames_);
     column->addWidget(signUps_);
@@ -235,7 +241,7 @@ ActivityForm::ActivityForm(QWidget *parent) : QWidget(parent)
     column->addWidget(createdHost_);
     followLanguage(createdHost_, [this] {
         if (created_)
-            static_cast<SchemeText *>(created_.data())->setText(formatDate(loadedCreated_));
+            static_cast<SchemeText *>(created_.data())->setText(isolated(formatDate(loadedCreated_)));
         if (!dateText_.isEmpty())
             date_->setText(formatDate(dateText_));
     });
@@ -341,9 +347,11 @@ void ActivityForm::load(const Actividad &record)
     signUps_->setVisible(stored);
     loadedSignUps_ = record.usuariosInscritos.size();
     loadedCapacity_ = record.aforo;
-    signUpsTitle_->setText(S::current().activityFieldUsers() +
-                           QStringLiteral(" (%1/%2)").arg(loadedSignUps_).arg(loadedCapacity_));
-    signUpsNames_->setText(record.usuariosInscritos.join(QStringLiteral(", ")));
+    signUpsTitle_->setText(signUpsHeading(loadedSignUps_, loadedCapacity_));
+    QStringList names;
+    for (const QString &name : record.usuariosInscritos)
+        names << isolated(name);
+    signUpsNames_->setText(names.join(QStringLiteral(", ")));
     signUpsNames_->setVisible(!record.usuariosInscritos.isEmpty());
 
     if (created_) {
@@ -352,7 +360,7 @@ void ActivityForm::load(const Actividad &record)
     }
     loadedCreated_ = record.fechaCreacion;
     if (!record.fechaCreacion.isEmpty()) {
-        auto *created = new SchemeText(formatDate(record.fechaCreacion),
+        auto *created = new SchemeText(isolated(formatDate(record.fechaCreacion)),
                                        {.pixelSize = 12,
                                         .color = [](const WidgetColors &) { return currentTheme().scheme.outlineVariant; }},
                                        createdHost_);

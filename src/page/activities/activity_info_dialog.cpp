@@ -213,10 +213,10 @@ void ActivityInfoDialog::rebuild()
     auto *left = new QVBoxLayout;
     left->setSpacing(6);
     left->addWidget(icon("schedule", "clockIcon", content), 0, Qt::AlignHCenter);
-    left->addWidget(text(a.horaInicio + QStringLiteral(" - ") + a.horaFin,
+    left->addWidget(text(isolated(a.horaInicio + QStringLiteral(" - ") + a.horaFin),
                          {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityTimes", content));
-    left->addWidget(text(formatDate(a.fecha), {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityDate",
-                         content));
+    left->addWidget(text(isolated(formatDate(a.fecha)), {.pixelSize = 16, .alignment = Qt::AlignHCenter},
+                         "activityDate", content));
     left->addWidget(icon("place", "placeIcon", content), 0, Qt::AlignHCenter);
     left->addWidget(text(a.ubicacion, {.pixelSize = 16, .alignment = Qt::AlignHCenter, .wrap = true},
                          "activityPlace", content));
@@ -228,10 +228,10 @@ void ActivityInfoDialog::rebuild()
     if (!a.avatarAuthor.isEmpty())
         author->setObjectName(QStringLiteral("authorAvatar"));
     right->addWidget(author, 0, Qt::AlignHCenter);
-    right->addWidget(text(a.authorUsername, {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityAuthor",
-                          content));
+    right->addWidget(text(isolated(a.authorUsername), {.pixelSize = 16, .alignment = Qt::AlignHCenter},
+                          "activityAuthor", content));
     right->addWidget(picture(":/assets/fitness/customers.svg", "customersPicture", content), 0, Qt::AlignHCenter);
-    right->addWidget(text(QString::number(count) + u'/' + QString::number(a.aforo),
+    right->addWidget(text(isolated(QString::number(count) + u'/' + QString::number(a.aforo)),
                           {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "activityCount", content));
     right->addStretch(1);
     columns->addLayout(left, 1);
@@ -249,7 +249,7 @@ void ActivityInfoDialog::rebuild()
                               "deadlineLabel", box));
     // Without a readable date and start there is no moment to show.
     if (deadline) {
-        boxColumn->addWidget(text(formatDate(deadline->toString(Qt::ISODate), true),
+        boxColumn->addWidget(text(isolated(formatDate(deadline->toString(Qt::ISODate), true)),
                                   {.pixelSize = 16, .alignment = Qt::AlignHCenter}, "deadlineDate", box));
     }
     column->addWidget(box);
@@ -302,8 +302,8 @@ void ActivityInfoDialog::rebuild()
     if (coach) {
         auto *heading = new QHBoxLayout;
         heading->setSpacing(8);
-        heading->addWidget(text(s.activityFieldUsers() + QStringLiteral(" (") + QString::number(count) + u'/' +
-                                    QString::number(a.aforo) + u')',
+        heading->addWidget(text(s.activityFieldUsers() + QStringLiteral(" (") +
+                                    isolated(QString::number(count) + u'/' + QString::number(a.aforo)) + u')',
                                 {.pixelSize = 18, .bold = true}, "signUpsHeading", content),
                            1);
         if (count > 0) {
@@ -330,7 +330,7 @@ void ActivityInfoDialog::rebuild()
             auto *line = new QHBoxLayout(row);
             line->setContentsMargins(0, 0, 0, 0);
             line->setSpacing(8);
-            line->addWidget(text(signUp.username, {.pixelSize = 16}, "signUpUser", row), 1);
+            line->addWidget(text(isolated(signUp.username), {.pixelSize = 16}, "signUpUser", row), 1);
             if (!manages) {
                 // Another trainer's activity: its states are shown, not changed.
                 const auto known = std::find_if(states.begin(), states.end(),

@@ -390,7 +390,8 @@ void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const Wid
     const QFontMetricsF countMetrics(countFont);
     const QFontMetricsF smallMetrics(smallFont);
 
-    const QString count = QStringLiteral("%1/%2").arg(activity.usuariosInscritos.size()).arg(activity.aforo);
+    const TimelineBoxTexts texts = timelineBoxTexts(activity);
+    const QString &count = texts.count;
     const qreal countWidth = countMetrics.horizontalAdvance(count);
     const qreal firstHeight = std::max(nameMetrics.height(), countMetrics.height());
     qreal y = inner.top();
@@ -403,7 +404,7 @@ void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const Wid
     const qreal nameWidth = std::max<qreal>(0, inner.width() - countWidth - 4);
     const qreal nameLeft = rightToLeft ? inner.right() - nameWidth : inner.left();
     drawTextLine(p, QRectF(nameLeft, y, nameWidth, firstHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                 activity.nombreActividad, direction);
+                 texts.name, direction);
     p.setFont(countFont);
     const qreal countLeft = rightToLeft ? inner.left() : inner.right() - countWidth;
     drawTextLine(p, QRectF(countLeft, y, countWidth, firstHeight), Qt::AlignRight | Qt::AlignVCenter, count,
@@ -412,13 +413,22 @@ void TimelineDay::paintBox(QPainter &p, int index, const QRectF &rect, const Wid
 
     p.setFont(smallFont);
     p.setPen(colorWithOpacity(c.onSurface, 0.8));
-    const QString times = activity.horaInicio + QStringLiteral(" - ") + activity.horaFin;
     drawTextLine(p, QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 times, direction);
+                 texts.times, direction);
     y += smallMetrics.height();
     drawTextLine(p, QRectF(inner.left(), y, inner.width(), smallMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                 activity.authorUsername, direction);
+                 texts.author, direction);
     p.restore();
+}
+
+TimelineBoxTexts timelineBoxTexts(const Actividad &activity)
+{
+    return {
+        .name = activity.nombreActividad,
+        .count = isolated(QStringLiteral("%1/%2").arg(activity.usuariosInscritos.size()).arg(activity.aforo)),
+        .times = isolated(activity.horaInicio + QStringLiteral(" - ") + activity.horaFin),
+        .author = isolated(activity.authorUsername),
+    };
 }
 
 ActivityTimeline::ActivityTimeline(std::vector<Actividad> activities, bool isCoachView, std::function<void()> onReload,

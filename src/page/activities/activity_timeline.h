@@ -55,6 +55,16 @@ struct TimelineLayout {
 TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal windowWidth,
                              qreal maxAvailable = std::numeric_limits<qreal>::infinity());
 
+// The lines a box shows: the name, the sign-ups of the places ("3/10"), the
+// hours ("18:00 - 19:00") and the responsible; values set apart for display.
+struct TimelineBoxTexts {
+    QString name;
+    QString count;
+    QString times;
+    QString author;
+};
+TimelineBoxTexts timelineBoxTexts(const Actividad &activity);
+
 // One day of the calendar: a header with the number of activities, then the
 // day's hours with a grid and one box per activity, drawn over the grid.
 // A box whose content does not fit scrolls it under the wheel. Tapping a

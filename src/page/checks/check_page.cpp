@@ -3,6 +3,7 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -99,7 +100,7 @@ QWidget *CheckPage::buildForm()
     headerColumn->setSpacing(4);
     headerColumn->addWidget(avatarWidget(check_.authorAvatar.value_or(QString()), header, author), 0,
                             Qt::AlignHCenter);
-    auto *authorName = new SchemeText(author, {.alignment = Qt::AlignHCenter}, header);
+    auto *authorName = new SchemeText(isolated(author), {.alignment = Qt::AlignHCenter}, header);
     authorName->setObjectName(QStringLiteral("checkAuthorName"));
     headerColumn->addWidget(authorName);
     column->addWidget(header);

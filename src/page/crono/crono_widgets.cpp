@@ -1,5 +1,6 @@
 #include "page/crono/crono_widgets.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "page/crono/crono_engine.h"
@@ -162,8 +163,8 @@ ExercisePanel::ExercisePanel(QWidget *parent) : QWidget(parent)
 void ExercisePanel::showState(const CronoEngine &engine, qint64 estimate, bool showInfo)
 {
     const S &s = S::current();
-    duration_->setText(s.textDuration() + QStringLiteral(": ") + formatoHora(estimate));
-    actual_->setText(s.textActual() + u' ' + formatoHora(engine.elapsedSeconds()));
+    duration_->setText(s.textDuration() + QStringLiteral(": ") + isolated(formatoHora(estimate)));
+    actual_->setText(s.textActual() + u' ' + isolated(formatoHora(engine.elapsedSeconds())));
 
     const Exercise &exercise = engine.runningExercise();
     const qint64 id = exercise.postId.value_or(0);
@@ -329,8 +330,8 @@ void CronoDial::showState(const CronoEngine &engine)
     repetitions_.clear();
     if (engine.runningExercise().typeExercise.value_or(QString()) == QLatin1String("Fuerza"))
         repetitions_ = repetitionsOfSet(engine.runningEntry().trainingExerciseReps.value_or(QString()), engine.currentSet());
-    exerciseCount_ = QStringLiteral("%1/%2").arg(engine.entryIndex() + 1).arg(engine.runList().size());
-    setCount_ = QStringLiteral("%1/%2").arg(engine.currentSet() + 1).arg(engine.getCantidadSeries());
+    exerciseCount_ = isolated(QStringLiteral("%1/%2").arg(engine.entryIndex() + 1).arg(engine.runList().size()));
+    setCount_ = isolated(QStringLiteral("%1/%2").arg(engine.currentSet() + 1).arg(engine.getCantidadSeries()));
     pause_->setIcon(engine.isPaused() ? themedIcon(QStringLiteral("play"), accent) : themedIcon(QStringLiteral("pause")));
     nameIconButton(pause_, engine.isPaused() ? &S::buttonPlay : &S::buttonPause);
     setAccessibleName(phase_ + u' ' + remaining_);
@@ -452,7 +453,7 @@ EntryCard::EntryCard(const TrainingExercise &entry, int index, QWidget *parent) 
     picture->setFixedSize(kMiniHeight, kMiniHeight);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(picture, 0, Qt::AlignHCenter);
-    auto *reps = new SchemeText(entry.trainingExerciseReps.value_or(QString()),
+    auto *reps = new SchemeText(isolated(entry.trainingExerciseReps.value_or(QString())),
                                 {.pixelSize = 10, .bold = true, .alignment = Qt::AlignHCenter}, this);
     reps->setObjectName(QStringLiteral("entryReps"));
     reps->setAttribute(Qt::WA_TransparentForMouseEvents);

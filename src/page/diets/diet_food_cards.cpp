@@ -1,6 +1,7 @@
 #include "page/diets/diet_meals_view.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
 #include "page/diets/diet_meal_widgets.h"
@@ -50,7 +51,7 @@ QWidget *DietMealsView::buildMealOption(int meal, int menu, QWidget *parent)
     headerBody->setSpacing(6);
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    auto *title = new SchemeText(s.dietMealOptionsMenuLabel() + u' ' + QString::number(menu + 1),
+    auto *title = new SchemeText(s.dietMealOptionsMenuLabel() + u' ' + isolated(QString::number(menu + 1)),
                                  {.pixelSize = 16, .bold = true}, header);
     title->setObjectName(QStringLiteral("dietMenuTitle"));
     titleRow->addWidget(title);

@@ -316,6 +316,21 @@ QSize ExerciseTile::sizeHint() const
     return {kPicture, kPicture + 4 + kLabelHeight};
 }
 
+QFont ExerciseTile::captionFont() const
+{
+    QFont f = font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    return f;
+}
+
+QStringList ExerciseTile::captionLines() const
+{
+    if (!principal_ || kind_ != Kind::Muscle)
+        return {};
+    return wrappedLines(S::current().exerciseMainMuscleLabel(), captionFont(), kPicture - 4, 2);
+}
+
 void ExerciseTile::paintEvent(QPaintEvent *)
 {
     const ColorScheme &scheme = currentTheme().scheme;
@@ -347,16 +362,20 @@ void ExerciseTile::paintEvent(QPaintEvent *)
             themedIcon(QStringLiteral("fitness_center")).paint(&p, box.adjusted(22, 22, -22, -22).toRect());
         }
         if (principal_) {
-            const QRectF band(0, kPicture - 20, kPicture, 20);
+            // A line or two, as the caption needs.
+            const QStringList lines = captionLines();
+            const QFont f = captionFont();
+            const qreal lineHeight = QFontMetricsF(f).height();
+            const qreal bandHeight = std::max<qreal>(20, lines.size() * lineHeight + 4);
+            const QRectF band(0, kPicture - bandHeight, kPicture, bandHeight);
             p.fillRect(band, QColor(0, 0, 0, 150));
-            QFont f = font();
-            f.setPixelSize(10);
-            f.setBold(true);
             p.setFont(f);
             p.setPen(Qt::white);
-            p.drawText(band.adjusted(2, 0, -2, 0), Qt::AlignCenter,
-                       QFontMetrics(f).elidedText(S::current().exerciseMainMuscleLabel(), Qt::ElideRight,
-                                                  kPicture - 4));
+            qreal y = band.top() + (bandHeight - lines.size() * lineHeight) / 2;
+            for (const QString &line : lines) {
+                drawShownLine(p, QRectF(2, y, kPicture - 4, lineHeight), Qt::AlignCenter, line, layoutDirection());
+                y += lineHeight;
+            }
         }
         p.restore();
     }

@@ -43,11 +43,15 @@ public:
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
+    // The lines of the main-muscle caption over the picture; none without it.
+    QStringList captionLines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QFont captionFont() const;
+
     Kind kind_;
     QString key_;
     QString label_;

@@ -3,6 +3,7 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "model/json_read.h"
 #include "model/user.h"
@@ -143,7 +144,8 @@ QWidget *rankingTab(const Json &list, Navigator *navigator, QWidget *parent)
         row->addWidget(new RankingAvatar(textAt(entry, "avatar_url"), card));
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
-        auto *name = plainText(QString::number(position) + QStringLiteral(") ") + username, 16, true, card);
+        auto *name =
+            plainText(isolated(QString::number(position)) + QStringLiteral(") ") + isolated(username), 16, true, card);
         name->setObjectName(QStringLiteral("rankingName"));
         texts->addWidget(name);
         auto *weightLine = new QHBoxLayout;

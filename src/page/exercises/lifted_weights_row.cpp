@@ -49,19 +49,19 @@ QString unitLabel()
 
 QString weightText(const Json &entry)
 {
-    return getWeightInUserUnitSystem(textAt(entry, "weight").value_or(QString()), 1) + u' ' + unitLabel();
+    return isolated(getWeightInUserUnitSystem(textAt(entry, "weight").value_or(QString()), 1) + u' ' + unitLabel());
 }
 
 QString repetitionsText(const Json &entry)
 {
     const Json *value = entry.is_object() ? jsonread::field(entry, "repetitions") : nullptr;
     // A list or an object in its place shows nothing.
-    return value && !value->is_structured() ? jsonread::textForm(*value) : QString();
+    return value && !value->is_structured() ? isolated(jsonread::textForm(*value)) : QString();
 }
 
 QString dateText(const Json &entry)
 {
-    return formatDate(textAt(entry, "date").value_or(QString()));
+    return isolated(formatDate(textAt(entry, "date").value_or(QString())));
 }
 
 QString lastWeightText(const Json &entries)

@@ -20,7 +20,8 @@ class DraggableSheet;
 class LiftedWeightsSheet;
 class LiftedWeightsRankingSheet;
 
-// Reading the entries of the lifted-weights log and ranking.
+// Reading the entries of the lifted-weights log and ranking. The texts are
+// for display: each value is isolated (see isolated()).
 namespace lifts {
 
 // "kg" or "lb" for the signed-in user's unit system; "kg" for any other,

@@ -3,6 +3,7 @@
 #include "api/wordpress_connection.h"
 #include "controller/app_config.h"
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "model/json_read.h"
 #include "page/exercises/lifted_weights_row.h"
@@ -177,7 +178,7 @@ LiftedWeightsSheet::LiftedWeightsSheet(int exerciseId, Json entries, std::shared
 QString LiftedWeightsSheet::title() const
 {
     return S::current().textSavedLiftedWeight() + QStringLiteral(" (") +
-           QString::number(entries_.is_array() ? entries_.size() : 0) + u')';
+           isolated(QString::number(entries_.is_array() ? entries_.size() : 0)) + u')';
 }
 
 QLineEdit *LiftedWeightsSheet::repsField() const

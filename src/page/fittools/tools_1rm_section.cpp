@@ -93,7 +93,7 @@ void Tools1rmSection::calcularRM()
 
 void Tools1rmSection::showMaximum()
 {
-    showResult(result_ > 0 ? fitness::shortestDecimal(result_) : QString());
+    showResult(result_ > 0 ? isolated(fitness::shortestDecimal(result_)) : QString());
 }
 
 } // namespace trevalo

@@ -1,5 +1,6 @@
 #include "page/fittools/tools_imc_section.h"
 
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 
 namespace trevalo {
@@ -60,7 +61,7 @@ void ToolsIMCSection::showBmi()
         showResult({});
         return;
     }
-    showResult(QString::number(bmi_->value, 'f', 2) + QStringLiteral(" (") + bandText(bmi_->band) + u')');
+    showResult(isolated(QString::number(bmi_->value, 'f', 2)) + QStringLiteral(" (") + bandText(bmi_->band) + u')');
 }
 
 } // namespace trevalo

@@ -101,8 +101,9 @@ void ToolsPesoidealSection::showWeight()
         showResult(S::current().utilsErrorData());
         return;
     }
-    showResult(inUserUnit(ideal->weight) + QStringLiteral(" (±5%: ") + inUserUnit(ideal->low) + QStringLiteral(" - ") +
-               inUserUnit(ideal->high) + u')');
+    const QString range = inUserUnit(ideal->low) + QStringLiteral(" - ") + inUserUnit(ideal->high);
+    showResult(isolated(inUserUnit(ideal->weight)) + QStringLiteral(" (") + isolated(QStringLiteral("±5%")) +
+               QStringLiteral(": ") + isolated(range) + u')');
 }
 
 } // namespace trevalo

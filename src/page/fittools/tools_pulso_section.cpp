@@ -1,5 +1,6 @@
 #include "page/fittools/tools_pulso_section.h"
 
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 
 #include <QPushButton>
@@ -133,7 +134,7 @@ QString ToolsPulsoSection::timeLeftLine() const
 void ToolsPulsoSection::showCountdown()
 {
     const S &s = S::current();
-    timeLeft_->setText(s.utilsTimeLeft() + QStringLiteral(": ") + QString::number(secondsLeft_));
+    timeLeft_->setText(s.utilsTimeLeft() + QStringLiteral(": ") + isolated(QString::number(secondsLeft_)));
     countdownButton_->setText(secondsLeft_ == 0 ? s.utilsPulseStartCount() : s.utilsPulseStopCount());
 }
 

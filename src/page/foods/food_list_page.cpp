@@ -1,5 +1,6 @@
 #include "page/foods/food_list_page.h"
 
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "page/foods/food_page.h"
 #include "styles/app_icons.h"
@@ -139,6 +140,17 @@ QString foodGramsText(double grams)
 QString foodEnergyText(const Food &food)
 {
     return nutrientEnergyText(double(food.alimentoCalorias));
+}
+
+QStringList foodCardNutrientTexts(const Food &food)
+{
+    const QString gr = QLatin1Char(' ') + S::current().foodSufixGr();
+    return {
+        isolated(foodEnergyText(food)),
+        isolated(foodGramsText(food.alimentoProteinas) + gr),
+        isolated(foodGramsText(food.alimentoHidratosDeCarbono) + gr),
+        isolated(foodGramsText(food.alimentoGrasasTotales) + gr),
+    };
 }
 
 // --- page ---
@@ -379,13 +391,7 @@ void FoodListPage::paintListCard(const CardPaint &card) const
     p.setFont(cardFont(font(), 11, false));
     const QColor color = p.pen().color();
     const qreal half = text.width() / 2;
-    const QString gr = QLatin1Char(' ') + S::current().foodSufixGr();
-    const QString items[] = {
-        foodEnergyText(food),
-        foodGramsText(food.alimentoProteinas) + gr,
-        foodGramsText(food.alimentoHidratosDeCarbono) + gr,
-        foodGramsText(food.alimentoGrasasTotales) + gr,
-    };
+    const QStringList items = foodCardNutrientTexts(food);
     for (int i = 0; i < 4; ++i) {
         const QRectF itemBox(text.left() + (i % 2) * half, text.top() + third * (1 + i / 2), half - 4, third);
         nutrientItem(p, itemBox, nutrientIconAsset(kCardNutrients[i]), items[i], color);

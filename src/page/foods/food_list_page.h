@@ -40,6 +40,9 @@ std::vector<int> filterFoods(const FoodSnapshot &foods, const QString &searchKey
 // The texts of a list card's nutrient items.
 QString foodEnergyText(const Food &food);
 QString foodGramsText(double grams);
+// What a list card shows beside its four nutrient icons: the energy, then the
+// proteins, carbohydrates and fats in grams, each set apart for display.
+QStringList foodCardNutrientTexts(const Food &food);
 
 // The food catalogue as a grid or list of cards, with search, a type filter
 // and ten sort orders. Browse mode opens FoodPage on the shown foods;

@@ -1,5 +1,6 @@
 #include "page/foods/food_page.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
@@ -86,8 +87,8 @@ public:
 
 QString portionText(int portion)
 {
-    return S::current().foodInformationRation() + QLatin1Char('\n') + QString::number(portion) + QLatin1Char(' ') +
-           S::current().foodSufixGr();
+    return S::current().foodInformationRation() + QLatin1Char('\n') +
+           isolated(QString::number(portion) + QLatin1Char(' ') + S::current().foodSufixGr());
 }
 
 QStringList infoLines(const Food &food)
@@ -96,7 +97,7 @@ QStringList infoLines(const Food &food)
     const QString type = food.alimentoTipoDeAlimento;
     QStringList lines{s.foodTypeLabel() + QStringLiteral(": ") + globalMapFoodType().labelOr(type, type)};
     if (!food.alimentoMarca.isEmpty())
-        lines.append(s.foodInformationBrand() + QStringLiteral(": ") + food.alimentoMarca);
+        lines.append(s.foodInformationBrand() + QStringLiteral(": ") + isolated(food.alimentoMarca));
     return lines;
 }
 

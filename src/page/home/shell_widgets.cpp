@@ -1,6 +1,7 @@
 #include "page/home/shell_widgets.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/kit/display_support.h"
@@ -217,6 +218,17 @@ MenuTile::MenuTile(MenuOption option, QWidget *parent) : QAbstractButton(parent)
     setAttribute(Qt::WA_Hover);
 }
 
+QStringList MenuTile::titleLines() const
+{
+    // A second line where the tile has room for it under the picture.
+    const double w = width();
+    const QFont title = pixelFont(font(), w * 0.11, true);
+    double needed = w * 0.5 + w * 0.05 + 2 * QFontMetricsF(title).height();
+    if (option_.hasSubtitle())
+        needed += QFontMetricsF(pixelFont(font(), w * 0.11, false)).height();
+    return wrappedLines(option_.title, title, w - 4, needed <= height() ? 2 : 1);
+}
+
 void MenuTile::paintEvent(QPaintEvent *)
 {
     // The tiles lie on the page, not on a primary bar: the page's text colour.
@@ -236,7 +248,8 @@ void MenuTile::paintEvent(QPaintEvent *)
     const QFontMetricsF titleMetrics(title);
     const QFontMetricsF subMetrics(sub);
     const double side = w * 0.5;
-    double total = side + w * 0.05 + titleMetrics.height();
+    const QStringList lines = titleLines();
+    double total = side + w * 0.05 + lines.size() * titleMetrics.height();
     if (option_.hasSubtitle())
         total += subMetrics.height();
     double y = std::max(0.0, (height() - total) / 2.0);
@@ -244,10 +257,11 @@ void MenuTile::paintEvent(QPaintEvent *)
     y += side + w * 0.05;
     painter.setPen(color);
     painter.setFont(title);
-    painter.drawText(QRectF(2, y, w - 4, titleMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
-                     titleMetrics.elidedText(option_.title, Qt::ElideRight, w - 4));
-    if (option_.hasSubtitle()) {
+    for (const QString &line : lines) {
+        painter.drawText(QRectF(2, y, w - 4, titleMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter, line);
         y += titleMetrics.height();
+    }
+    if (option_.hasSubtitle()) {
         painter.setFont(sub);
         painter.drawText(QRectF(2, y, w - 4, subMetrics.height()), Qt::AlignHCenter | Qt::AlignVCenter,
                          subMetrics.elidedText(*option_.subtitle, Qt::ElideRight, w - 4));
@@ -314,7 +328,7 @@ QString badgeText(int unreadCount)
 {
     if (unreadCount <= 0)
         return {};
-    return unreadCount < 10 ? QString::number(unreadCount) : QStringLiteral("9+");
+    return isolated(unreadCount < 10 ? QString::number(unreadCount) : QStringLiteral("9+"));
 }
 
 NotificationBell::NotificationBell(int unreadCount, bool withLabel, QWidget *parent)

@@ -77,6 +77,8 @@ class MenuTile : public QAbstractButton {
 public:
     MenuTile(MenuOption option, QWidget *parent = nullptr);
     const MenuOption &option() const { return option_; }
+    // The title's lines as the tile paints them at its present size.
+    QStringList titleLines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -112,7 +114,8 @@ private:
     int columns_ = 3;
 };
 
-// The text of the unread badge: none for 0, the count up to 9, then "9+".
+// The text of the unread badge, isolated: none for 0, the count up to 9,
+// then "9+".
 QString badgeText(int unreadCount);
 
 // The bell with its unread badge; with its label in the wide layout.

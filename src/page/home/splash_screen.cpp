@@ -268,8 +268,8 @@ QCoro::Task<void> SplashScreen::checkServerVersionAndUpdateApp()
     if (compareVersions(globalAppVersion, serverVersion) < 0) {
         showErrorStartDialog(s.dialogWarningTitle(),
                              s.dialogErrorAppVersion() + QStringLiteral("\n\n") + s.currentAppVersionText() +
-                                 QStringLiteral(": ") + globalAppVersion + u'\n' + s.currentServerVersionText() +
-                                 QStringLiteral(": ") + serverVersion);
+                                 QStringLiteral(": ") + isolated(globalAppVersion) + u'\n' +
+                                 s.currentServerVersionText() + QStringLiteral(": ") + isolated(serverVersion));
         co_return;
     }
     if (status.status.value_or(0) == 0 && !status.isAdmin.value_or(false)) {

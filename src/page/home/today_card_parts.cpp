@@ -150,10 +150,10 @@ QWidget *datesRow(const Post &post, QWidget *parent)
     row->setContentsMargins(4, 0, 4, 0);
     const QString created = post.createdDate.value_or(QString());
     const QString modified = post.modifiedDate.value_or(QString());
-    row->addWidget(text(formatDate(created), {.pixelSize = 12, .color = &mutedText}, dates, "todayCreated"));
+    row->addWidget(text(isolated(formatDate(created)), {.pixelSize = 12, .color = &mutedText}, dates, "todayCreated"));
     row->addStretch(1);
     if (!modified.isEmpty() && modified != created) {
-        row->addWidget(text(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
+        row->addWidget(text(S::current().textEdited() + QStringLiteral(": ") + isolated(formatDate(modified)),
                             {.pixelSize = 11, .alignment = Qt::AlignRight, .color = &mutedText}, dates, "todayEdited"));
     }
     return dates;

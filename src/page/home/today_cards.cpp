@@ -1,6 +1,7 @@
 #include "page/home/today_page.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
@@ -217,7 +218,7 @@ QWidget *TodayPage::cardTrainingToday()
     const PlanCard parts = planCard(QStringLiteral("todayTrainingCard"), QStringLiteral("todayDay"),
                                     QStringLiteral(":/assets/fitness/training.svg"), s.homePageCurrentTrainingLabel(),
                                     currentTraining_.postTitle.value_or(QString()),
-                                    QString::number(days.size()) + u' ' + s.trainingDaysCountLabel());
+                                    isolated(QString::number(days.size())) + u' ' + s.trainingDaysCountLabel());
     dayHost_ = parts.host;
     nameIconButton(parts.prev, &S::buttonPreviousDay);
     nameIconButton(parts.next, &S::buttonNextDay);
@@ -254,8 +255,8 @@ QWidget *TodayPage::buildTrainingContent()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(bandLine(s.textfieldTrainingDayLabel() + u' ' + QString::number(currentDay_) +
-                                   QStringLiteral(": ") + day.trainingDayName.value_or(QString()),
+    column->addWidget(bandLine(s.textfieldTrainingDayLabel() + u' ' + isolated(QString::number(currentDay_)) +
+                                   QStringLiteral(": ") + isolated(day.trainingDayName.value_or(QString())),
                                "todayDayTitle", panel));
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
@@ -276,8 +277,8 @@ QWidget *TodayPage::buildTrainingContent()
         tiles->setSpacing(8);
         for (const TrainingExercise &exercise : day.trainingDayExercises) {
             const Exercise &entry = getExerciseById(exercise.trainingExerciseId.value_or(0));
-            QWidget *tile = pictureTile(entry.postImageUrlMini(), {exercise.trainingExerciseReps.value_or(QString())},
-                                        64, row);
+            const QString reps = isolated(exercise.trainingExerciseReps.value_or(QString()));
+            QWidget *tile = pictureTile(entry.postImageUrlMini(), {reps}, 64, row);
             tile->setToolTip(entry.postTitle.value_or(QString()));
             tiles->addWidget(tile);
         }
@@ -287,11 +288,13 @@ QWidget *TodayPage::buildTrainingContent()
     }
     column->addWidget(strip);
 
-    const QString summary = QString::number(day.trainingDayExercises.size()) + u' ' + s.exercisesSectionLabel() +
+    const auto count = [](qint64 value, const QString &label) {
+        return isolated(QString::number(value)) + u' ' + label;
+    };
+    const QString summary = count(qint64(day.trainingDayExercises.size()), s.exercisesSectionLabel()) +
                             QStringLiteral("  ·  ") +
-                            QString::number(calcularSeriesTotalesEntrenamiento(day.trainingDayExercises)) + u' ' +
-                            s.textSeries() + QStringLiteral("  ·  ") + QString::number(dayDuration_) + u' ' +
-                            s.textMinutes();
+                            count(calcularSeriesTotalesEntrenamiento(day.trainingDayExercises), s.textSeries()) +
+                            QStringLiteral("  ·  ") + count(dayDuration_, s.textMinutes());
     column->addWidget(text(summary, {.pixelSize = 13, .alignment = Qt::AlignHCenter, .color = &mutedText}, panel,
                            "todayDaySummary"));
     return panel;
@@ -315,7 +318,7 @@ QWidget *TodayPage::cardDietToday()
     const PlanCard parts = planCard(QStringLiteral("todayDietCard"), QStringLiteral("todayMeal"),
                                     QStringLiteral(":/assets/fitness/food.svg"), s.homePageCurrentDietLabel(),
                                     currentDiet_.postTitle.value_or(QString()),
-                                    QString::number(meals.size()) + u' ' + s.dietMealsCountLabel());
+                                    isolated(QString::number(meals.size())) + u' ' + s.dietMealsCountLabel());
     mealHost_ = parts.host;
     nameIconButton(parts.prev, &S::buttonPreviousMeal);
     nameIconButton(parts.next, &S::buttonNextMeal);
@@ -348,9 +351,10 @@ QWidget *TodayPage::buildDietContent()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(bandLine(s.dietMealLabel() + u' ' + QString::number(currentMeal_) + QStringLiteral(": ") +
-                                   meal.mealName.value_or(QString()) + QStringLiteral(" (") + kj + u' ' +
-                                   s.foodSufixKj() + QStringLiteral(" / ") + kcal + u' ' + s.foodSufixKcal() + u')',
+    column->addWidget(bandLine(s.dietMealLabel() + u' ' + isolated(QString::number(currentMeal_)) +
+                                   QStringLiteral(": ") + isolated(meal.mealName.value_or(QString())) +
+                                   QStringLiteral(" (") + isolated(kj + u' ' + s.foodSufixKj()) + QStringLiteral(" / ") +
+                                   isolated(kcal + u' ' + s.foodSufixKcal()) + u')',
                                "todayMealTitle", panel));
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
@@ -377,7 +381,7 @@ QWidget *TodayPage::buildDietContent()
             auto *boxColumn = new QVBoxLayout(box);
             boxColumn->setContentsMargins(6, 3, 6, 3);
             boxColumn->setSpacing(2);
-            boxColumn->addWidget(text(s.dietMealOptionsMenuLabel() + u' ' + QString::number(i + 1),
+            boxColumn->addWidget(text(s.dietMealOptionsMenuLabel() + u' ' + isolated(QString::number(i + 1)),
                                       {.pixelSize = 11, .bold = true, .color = [](const WidgetColors &c) {
                                            return c.secondary;
                                        }},
@@ -389,7 +393,8 @@ QWidget *TodayPage::buildDietContent()
                 const QString amount = food.foodAmount.value_or(QString());
                 const Food entry = getFoodByIdCalculated(food.foodId.value_or(0), amount);
                 foods->addWidget(
-                    pictureTile(entry.imageUrlMini(), {entry.title, amount + u' ' + s.foodSufixGr()}, 72, box));
+                    pictureTile(entry.imageUrlMini(), {entry.title, isolated(amount + u' ' + s.foodSufixGr())}, 72,
+                                box));
             }
             foods->addStretch(1);
             boxColumn->addLayout(foods, 1);

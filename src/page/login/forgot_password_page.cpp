@@ -40,7 +40,7 @@ QString shownMoment(const QDateTime &at)
     const QString text = at.date() == wallClockNow().date()
                              ? locale.toString(at.time(), locale.timeFormat(QLocale::ShortFormat))
                              : locale.toString(at, locale.dateTimeFormat(QLocale::ShortFormat));
-    return QChar(0x2068) + text + QChar(0x2069);
+    return isolated(text);
 }
 
 } // namespace

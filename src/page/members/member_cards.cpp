@@ -41,7 +41,7 @@ QString measureText(const std::optional<QString> &value, const QString &unit)
     bool ok = false;
     const double number = stored.toDouble(&ok);
     const QString shown = ok && std::isfinite(number) ? QString::number(std::llround(number)) : QStringLiteral("-");
-    return shown + u' ' + unit;
+    return isolated(shown + u' ' + unit);
 }
 
 ElidedLabel *line(QWidget *parent)
@@ -73,7 +73,7 @@ QString memberAgeText(const User &user)
     const QString age = QDate::fromString(birthdate, travelling).isValid()
         ? formatAgeFromBirthday(birthdate, travelling)
         : formatAgeFromBirthday(birthdate);
-    return age + u' ' + S::current().userYears();
+    return isolated(age + u' ' + S::current().userYears());
 }
 
 bool isPendingForSignedInUser(const User &user)
@@ -134,7 +134,7 @@ MemberListCard::MemberListCard(User user, std::function<void()> onUpdate, QWidge
     name_ = line(this);
     name_->setObjectName(QStringLiteral("memberName"));
     name_->setProperty(style::kRole, "titleMedium");
-    name_->setText(text(this->user().userUsername));
+    name_->setText(isolated(text(this->user().userUsername)));
     column->addWidget(name_);
     const auto pair = [&](ElidedLabel *&left, ElidedLabel *&right, const QString &leftText, const QString &rightText) {
         auto *values = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "page/trainings/training_day_dialog.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
@@ -159,7 +160,8 @@ void TrainingDayDialog::follow(int index)
     const int count = int(days_.size());
     current_ = count > 0 ? std::clamp(index, 0, count - 1) : 0;
     const QString section = S::current().trainingSectionLabel();
-    setTitle(count > 0 ? QStringLiteral("%1 (%2/%3)").arg(section).arg(current_ + 1).arg(count) : section);
+    const QString position = QStringLiteral("%1/%2").arg(current_ + 1).arg(count);
+    setTitle(count > 0 ? section + QStringLiteral(" (") + isolated(position) + u')' : section);
     navigation_->setPosition(current_, count);
 }
 
@@ -258,7 +260,7 @@ QWidget *TrainingDayDialog::buildExerciseRow(const TrainingExercise &entry, QWid
     lines->addWidget(line(s.textEquipment() + QStringLiteral(": ") + equipmentText(exercise.equipment()), "entryEquipment",
                           card));
     lines->addWidget(line(s.textfieldTrainingRepsLabel() + QStringLiteral(": ") +
-                              entry.trainingExerciseReps.value_or(QString()),
+                              isolated(entry.trainingExerciseReps.value_or(QString())),
                           "entryReps", card));
     row->addLayout(lines, 1);
     return card;

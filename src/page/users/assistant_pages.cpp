@@ -379,7 +379,7 @@ void AssistantConfiguration::refresh()
 void AssistantConfiguration::refreshDateHeading()
 {
     const QString today = formatDate(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-    dateHeading_->setText(S::current().dateFormat() + QStringLiteral(" (") + today + u')');
+    dateHeading_->setText(S::current().dateFormat() + QStringLiteral(" (") + isolated(today) + u')');
 }
 
 void AssistantConfiguration::refreshBirthdate()

@@ -126,7 +126,7 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     column->addWidget(message);
     SchemeText::Style dateStyle;
     dateStyle.color = [](const WidgetColors &) { return currentTheme().scheme.outlineVariant; };
-    auto *date = new SchemeText(formatDate(item_->date, true), dateStyle, details_);
+    auto *date = new SchemeText(isolated(formatDate(item_->date, true)), dateStyle, details_);
     date->setObjectName(QStringLiteral("notificationDate"));
     column->addWidget(date);
 

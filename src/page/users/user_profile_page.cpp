@@ -108,7 +108,8 @@ QString profileDenialText(const User &user, ProfileSection section)
     const QString visibility = sectionVisibility(user, section);
     const QString label = mapGlobalVisibilityOptions().labelOr(visibility, visibility);
     return s.messageRecordsNoPermissions() + u'\n' +
-           s.warningDialogItemSpinnerNotPermissions(text(user.userUsername), sectionLabel(section).toLower(), label);
+           s.warningDialogItemSpinnerNotPermissions(isolated(text(user.userUsername)), sectionLabel(section).toLower(),
+                                                    label);
 }
 
 QString profileAgeLine(const User &user)
@@ -127,7 +128,8 @@ QString profileAgeLine(const User &user)
     else
         age = QString::fromUtf8("¿?"); // no such day
 
-    return mapGlobalUserGenres().labelOr(sex, sex) + QStringLiteral(" | ") + age + u' ' + S::current().userYears();
+    return mapGlobalUserGenres().labelOr(sex, sex) + QStringLiteral(" | ") +
+           isolated(age + u' ' + S::current().userYears());
 }
 
 QString profileSizeLine(const User &user)
@@ -139,9 +141,9 @@ QString profileSizeLine(const User &user)
     // Any system other than the imperial one is shown in metric units.
     const QString system = text(globalCurrentUser.userUnitSystem);
     const QString unitKey = system == QLatin1String("Imperial") ? system : QStringLiteral("Metrico");
-    return getHeightInUserUnitSystem(height, 0) + u' ' + mapGlobalUnitHeight().labelOr(unitKey, QString()) +
-           QStringLiteral(" | ") + getWeightInUserUnitSystem(weight, 0) + u' ' +
-           mapGlobalUnitWeight().labelOr(unitKey, QString());
+    return isolated(getHeightInUserUnitSystem(height, 0) + u' ' + mapGlobalUnitHeight().labelOr(unitKey, QString())) +
+           QStringLiteral(" | ") +
+           isolated(getWeightInUserUnitSystem(weight, 0) + u' ' + mapGlobalUnitWeight().labelOr(unitKey, QString()));
 }
 
 UserProfilePage::UserProfilePage(QString username, QWidget *parent)

@@ -219,7 +219,7 @@ void UserSettingsGeneral::refreshDateHeading()
 {
     // Today in the pattern of the record as the backend holds it.
     const QString today = formatDate(QDate::currentDate().toString(QStringLiteral("dd-MM-yyyy")));
-    dateHeading_->setText(QStringLiteral("%1 (%2)").arg(S::current().dateFormat(), today));
+    dateHeading_->setText(QStringLiteral("%1 (%2)").arg(S::current().dateFormat(), isolated(today)));
 }
 
 void UserSettingsGeneral::refreshTheme()

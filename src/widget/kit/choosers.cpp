@@ -1,16 +1,27 @@
 #include "widget/kit/choosers.h"
 
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 
+#include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLocale>
+#include <QMimeDatabase>
 #include <QPointer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTextCharFormat>
 #include <QTimeEdit>
+#include <QTreeView>
 
 #include <memory>
 
@@ -19,16 +30,74 @@ namespace trevalo {
 
 namespace {
 
-// What the backend takes as a picture, named in the interface language. The
-// dialog matches case-sensitively here, so a camera's ".JPG" is listed too.
+// What the backend takes as a picture, named in the interface language,
+// each pattern once: the dialog is told to match them in either case, so a
+// camera's ".JPG" is listed too. The patterns read left to right after a
+// right-to-left name (an isolate left open: the dialog wants the closing
+// parenthesis last).
 QString imageFilter()
 {
     QStringList patterns;
     for (const char *suffix : {"png", "jpg", "jpeg", "gif", "webp"})
         patterns.append(QStringLiteral("*.") + QLatin1String(suffix));
-    for (const char *suffix : {"png", "jpg", "jpeg", "gif", "webp"})
-        patterns.append(QStringLiteral("*.") + QString::fromLatin1(suffix).toUpper());
-    return QStringLiteral("%1 (%2)").arg(S::current().fileDialogImages(), patterns.join(u' '));
+    return QStringLiteral("%1 \u2066(%2)").arg(S::current().fileDialogImages(), patterns.join(u' '));
+}
+
+// The columns of the dialog's detailed list.
+constexpr int kSizeColumn = 1;
+constexpr int kTypeColumn = 2;
+constexpr int kDateColumn = 3;
+
+// Qt's file dialog, once shown, in the interface language: sizes and dates
+// in its format, entries read whole, buttons without icons, the size, type
+// and date columns wide enough for their text and the dialog for its
+// columns.
+void fitFileDialog(QFileDialog *dialog)
+{
+    // Qt's own dialog only, not the desktop's.
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    if (!tree)
+        return;
+    // Not through a proxy model: the dialog mixes its indexes with the
+    // proxy's while the user types several names.
+    for (auto *view : dialog->findChildren<QAbstractItemView *>())
+        if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
+            view->setItemDelegate(new FileListDelegate(view));
+    if (auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
+        for (QAbstractButton *button : buttons->buttons())
+            button->setIcon(QIcon());
+    }
+    const QFontMetrics metrics(tree->font());
+    // A size and a date with every field at its widest, and the names of
+    // the types listed.
+    int sizeWidth = 0;
+    for (const qint64 size : {qint64(1023), qint64(1023) << 10, qint64(1023) << 20, qint64(1023) << 30})
+        sizeWidth = std::max(sizeWidth, metrics.horizontalAdvance(isolated(QLocale().formattedDataSize(size))));
+    const QString date =
+        isolated(QLocale().toString(QDateTime(QDate(2026, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat));
+    int typeWidth =
+        metrics.horizontalAdvance(isolated(QCoreApplication::translate("QAbstractFileIconProvider", "Folder")));
+    const QMimeDatabase mimes;
+    for (const char *suffix : {"png", "jpg", "gif", "webp"}) {
+        const QMimeType type =
+            mimes.mimeTypeForFile(QStringLiteral("a.") + QLatin1String(suffix), QMimeDatabase::MatchExtension);
+        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(type.comment())));
+    }
+    // Room for the cell's margins and the sort arrow.
+    const int room = 32;
+    QHeaderView *header = tree->header();
+    header->resizeSection(kSizeColumn, std::max(header->sectionSize(kSizeColumn), sizeWidth + room));
+    header->resizeSection(kTypeColumn, std::max(header->sectionSize(kTypeColumn), typeWidth + room));
+    header->resizeSection(kDateColumn,
+                          std::max(header->sectionSize(kDateColumn), metrics.horizontalAdvance(date) + room));
+    // The dialog grows (within the screen) until its list holds every column.
+    const int missing = tree->header()->length() - tree->viewport()->width();
+    if (missing <= 0)
+        return;
+    int width = dialog->width() + missing + tree->verticalScrollBar()->sizeHint().width();
+    if (const QScreen *screen = dialog->screen())
+        width = std::min(width, screen->availableGeometry().width());
+    dialog->resize(width, dialog->height());
 }
 
 // The open-file dialog for images: one file or several. Cancelled, or
@@ -41,9 +110,11 @@ QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode 
     dialog->setFileMode(mode);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setNameFilter(imageFilter());
+    dialog->setFilter(dialog->filter() & ~QDir::CaseSensitive);
     dialog->setWindowModality(Qt::WindowModal);
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
+    fitFileDialog(dialog);
     const int result = co_await dialogClosed(dialog, context);
     if (!guard || result != QDialog::Accepted)
         co_return QStringList();
@@ -51,6 +122,25 @@ QCoro::Task<QStringList> pickImageFiles(QWidget *context, QFileDialog::FileMode 
 }
 
 } // namespace
+
+QString FileListDelegate::shownText(const QModelIndex &index) const
+{
+    // The file system model writes sizes and dates in the system's format.
+    if (const auto *files = qobject_cast<const QFileSystemModel *>(index.model())) {
+        if (index.column() == kDateColumn)
+            return isolated(QLocale().toString(files->lastModified(index), QLocale::ShortFormat));
+        if (index.column() == kSizeColumn && !files->isDir(index))
+            return isolated(QLocale().formattedDataSize(files->size(index)));
+    }
+    return isolated(index.data(Qt::DisplayRole).toString());
+}
+
+void FileListDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (option->features & QStyleOptionViewItem::HasDisplay)
+        option->text = shownText(index);
+}
 
 Qt::DayOfWeek firstDayOfWeek(const QString &stored)
 {
@@ -124,11 +214,12 @@ public:
         dialog->setObjectName(QStringLiteral("timePickerDialog"));
         auto *edit = new QTimeEdit;
         edit->setObjectName(QStringLiteral("timePickerEdit"));
+        // A time reads hours first in every language. The direction goes
+        // first: a right-to-left field reverses the sections of the display
+        // format when it is set, and would show and take minutes first.
+        edit->setLayoutDirection(Qt::LeftToRight);
         // Hours 0..23 whatever the locale says.
         edit->setDisplayFormat(QStringLiteral("HH:mm"));
-        // A time reads hours first in every language: a right-to-left field
-        // would show its sections the other way round.
-        edit->setLayoutDirection(Qt::LeftToRight);
         edit->setWrapping(true);
         edit->setProperty("role", QStringLiteral("titleLarge"));
         edit->setAlignment(Qt::AlignCenter);

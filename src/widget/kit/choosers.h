@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QStyledItemDelegate>
 #include <QString>
 #include <QStringList>
 #include <QTime>
@@ -23,6 +24,20 @@ public:
     // Several images, in the order the dialog gives them; empty when
     // cancelled. Without its own form it offers the one-image dialog.
     virtual QCoro::Task<QStringList> chooseImages(QWidget *context);
+};
+
+// How the image file dialog's file list shows its entries: sizes and dates
+// in the interface language's format, and every text whole in either direction.
+// What the model holds, and what the dialog copies into its name field,
+// stays bare.
+class FileListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QString shownText(const QModelIndex &index) const;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
 };
 
 // A date picker limited to [first, last]; nothing when cancelled.

@@ -182,13 +182,28 @@ QRectF visualRect(const QWidget *widget, const QRectF &rect)
 
 Qt::LayoutDirection paragraphDirection(const QString &paragraph)
 {
+    // Letters inside an isolate (a value set apart) do not count.
+    int isolates = 0;
     for (const QChar c : paragraph) {
         switch (c.direction()) {
+        case QChar::DirLRI:
+        case QChar::DirRLI:
+        case QChar::DirFSI:
+            ++isolates;
+            break;
+        case QChar::DirPDI:
+            if (isolates > 0)
+                --isolates;
+            break;
         case QChar::DirL:
-            return Qt::LeftToRight;
+            if (isolates == 0)
+                return Qt::LeftToRight;
+            break;
         case QChar::DirR:
         case QChar::DirAL:
-            return Qt::RightToLeft;
+            if (isolates == 0)
+                return Qt::RightToLeft;
+            break;
         default:
             break;
         }
@@ -266,6 +281,29 @@ void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment
 {
     drawShownLine(painter, rect, alignment, QFontMetricsF(painter.font()).elidedText(text, Qt::ElideRight, rect.width()),
                   layout);
+}
+
+QStringList wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    if (maxLines <= 1 || metrics.horizontalAdvance(text) <= width)
+        return {metrics.elidedText(text, Qt::ElideRight, width)};
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (int(lines.size()) == maxLines - 1) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()).trimmed(), Qt::ElideRight, width));
+            break;
+        }
+        lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    layout.endLayout();
+    return lines;
 }
 
 void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,

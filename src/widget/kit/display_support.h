@@ -98,8 +98,8 @@ private:
     QIcon icon_;
 };
 
-// The direction a paragraph reads in: that of its first letter, or the
-// application's for a paragraph without letters (digits, signs).
+// The direction a paragraph reads in: that of its first letter outside
+// isolates, or the application's for a paragraph without such letters.
 Qt::LayoutDirection paragraphDirection(const QString &paragraph);
 
 // The alignment for a text option in a layout direction: left and right
@@ -132,6 +132,11 @@ void drawTextLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment
 // The same for a line already cut to its room.
 void drawShownLine(QPainter &painter, const QRectF &rect, Qt::Alignment alignment, const QString &shown,
                    Qt::LayoutDirection layout);
+
+// The text broken between words into lines no wider than `width` (inside a
+// word only when the word alone is wider), at most `maxLines` of them; the
+// last cut with an ellipsis when text remains.
+QStringList wrappedLines(const QString &text, const QFont &font, qreal width, int maxLines);
 
 // Plain text painted in a colour of the scheme, at its own size and weight
 // (style sheets do not change it): one line cut with an ellipsis, or

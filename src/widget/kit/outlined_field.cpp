@@ -11,6 +11,7 @@
 #include <QStyleOptionFrame>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -295,6 +296,7 @@ OutlinedTextEdit::OutlinedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
         if (trimming_)
             return;
+        updateTextDirection();
         trimToLimit();
         length_ = document()->characterCount() - 1;
         updateHeight();
@@ -304,7 +306,11 @@ OutlinedTextEdit::OutlinedTextEdit(QWidget *parent) : QPlainTextEdit(parent)
             update();
         Q_EMIT plainTextChanged(toPlainText());
     });
+    // Laid out again (typing, a new width): placed at their sides at once,
+    // for the cursor and input methods, not only when drawn.
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::update, this, [this] { alignParagraphs(); });
     updateMargins();
+    updateTextDirection();
     updateHeight();
 }
 
@@ -474,6 +480,46 @@ void OutlinedTextEdit::updateMargins()
     setViewportMargins(mirrored ? 0 : iconRoom, 0, mirrored ? iconRoom : 0, maxLength_ >= 0 ? kCounterHeight : 0);
 }
 
+void OutlinedTextEdit::updateTextDirection()
+{
+    // Each paragraph reads in its own direction (its first letter's); an
+    // empty field in the layout's, so its cursor stands at the leading side.
+    QTextOption option = document()->defaultTextOption();
+    const Qt::LayoutDirection direction = document()->isEmpty() ? layoutDirection() : Qt::LayoutDirectionAuto;
+    if (option.textDirection() == direction)
+        return;
+    option.setTextDirection(direction);
+    document()->setDefaultTextOption(option);
+}
+
+void OutlinedTextEdit::alignParagraphs()
+{
+    // The plain text layout gives every paragraph the document's option,
+    // and a line is turned to the right only by an alignment that says so:
+    // each shown paragraph's lines are placed at its own side before they
+    // are drawn (the alignment is read when drawing and placing the cursor).
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = firstVisibleBlock(); block.isValid(); block = block.next()) {
+        if (blockBoundingGeometry(block).translated(contentOffset()).top() > bottom)
+            break;
+        QTextLayout *layout = block.layout();
+        if (!layout)
+            continue;
+        QTextOption option = layout->textOption();
+        const Qt::Alignment side = block.textDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+        if (option.alignment() == (side | Qt::AlignAbsolute))
+            continue;
+        option.setAlignment(side | Qt::AlignAbsolute);
+        layout->setTextOption(option);
+    }
+}
+
+void OutlinedTextEdit::paintEvent(QPaintEvent *event)
+{
+    alignParagraphs();
+    QPlainTextEdit::paintEvent(event);
+}
+
 void OutlinedTextEdit::resizeEvent(QResizeEvent *event)
 {
     QPlainTextEdit::resizeEvent(event);
@@ -497,8 +543,10 @@ void OutlinedTextEdit::changeEvent(QEvent *event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
         updateHeight();
-    if (event->type() == QEvent::LayoutDirectionChange)
+    if (event->type() == QEvent::LayoutDirectionChange) {
         updateMargins();
+        updateTextDirection();
+    }
 }
 
 bool OutlinedTextEdit::event(QEvent *event)

@@ -72,6 +72,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -86,6 +87,8 @@ private:
     void trimToLimit();
     void updateHeight();
     void updateMargins();
+    void updateTextDirection();
+    void alignParagraphs();
     struct TextExtent {
         int lines = 0;
         // Of the lines up to the limit.

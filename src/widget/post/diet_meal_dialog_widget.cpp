@@ -1,5 +1,6 @@
 #include "widget/post/diet_meal_dialog_widget.h"
 
+#include "controller/formatting.h"
 #include "controller/nutrition.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
@@ -110,7 +111,8 @@ void DietMealDialog::follow(int index)
     const int count = int(meals_.size());
     current_ = count > 0 ? std::clamp(index, 0, count - 1) : 0;
     const QString label = S::current().dietMealLabel();
-    setTitle(count > 0 ? QStringLiteral("%1 (%2/%3)").arg(label).arg(current_ + 1).arg(count) : label);
+    const QString position = QStringLiteral("%1/%2").arg(current_ + 1).arg(count);
+    setTitle(count > 0 ? label + QStringLiteral(" (") + isolated(position) + u')' : label);
     navigation_->setPosition(current_, count);
 }
 
@@ -166,7 +168,8 @@ QWidget *DietMealDialog::buildOption(const DietMealOption &option, int number, Q
     headerColumn->setContentsMargins(12, 8, 12, 8);
     headerColumn->setSpacing(6);
     headerColumn->addWidget(
-        boldLine(S::current().dietMealOptionsMenuLabel() + u' ' + QString::number(number), "optionTitle", header));
+        boldLine(S::current().dietMealOptionsMenuLabel() + u' ' + isolated(QString::number(number)), "optionTitle",
+                 header));
     QWidget *totals = totalNutritionsDiet(header, {}, {.compact = true, .nutrients = calculateFoodNutrients(option)});
     totals->setObjectName(QStringLiteral("optionTotals"));
     headerColumn->addWidget(totals);
@@ -197,7 +200,7 @@ QWidget *DietMealDialog::buildFoodCard(const DietFood &entry, QWidget *parent)
     auto *lines = new QVBoxLayout;
     lines->setSpacing(6);
     const QString title =
-        food.title + QStringLiteral(" (") + amount + u' ' + S::current().foodSufixGr() + u')';
+        food.title + QStringLiteral(" (") + isolated(amount + u' ' + S::current().foodSufixGr()) + u')';
     lines->addWidget(boldLine(title, "foodTitle", card));
     QWidget *values = totalNutritionsDiet(card, {}, {.compact = true, .nutrients = foodValues(food)});
     values->setObjectName(QStringLiteral("foodValues"));

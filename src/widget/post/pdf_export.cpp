@@ -2,6 +2,7 @@
 
 #include "controller/detached.h"
 #include "controller/documents.h"
+#include "controller/formatting.h"
 #include "controller/pdf/pdf_controller.h"
 #include "controller/post_services.h"
 #include "generated/l10n.h"
@@ -153,14 +154,16 @@ QCoro::Task<void> savePDF(QWidget *context, QString title, std::shared_ptr<const
     if (folder.isEmpty() || !document)
         co_return;
     folder = QDir::cleanPath(folder);
-    const QString fileName = pdfFileName(title, pdfExportDate());
-    const QString path = QDir(folder).filePath(fileName);
+    const QDate date = pdfExportDate();
+    const QString path = QDir(folder).filePath(pdfFileName(title, date));
     const qsizetype slash = folder.lastIndexOf(u'/');
-    const QString folderLabel = slash < 0 ? folder : folder.mid(slash + 1);
+    // The messages show the names set apart from the text around them.
+    const QString shownName = pdfFileNameShown(title, date);
+    const QString folderLabel = isolated(slash < 0 ? folder : folder.mid(slash + 1));
 
     const QFileInfo existing(path);
     if (existing.exists() || existing.isSymLink()) {
-        QCoro::Task<bool> asking = askOverwrite(host, fileName, folderLabel);
+        QCoro::Task<bool> asking = askOverwrite(host, shownName, folderLabel);
         const bool overwrite = co_await std::move(asking);
         if (!overwrite)
             co_return;
@@ -185,7 +188,7 @@ QCoro::Task<void> savePDF(QWidget *context, QString title, std::shared_ptr<const
         showCustomSnackBar(s.pdfSnackFileSavedError());
         co_return;
     }
-    showCustomSnackBar(s.pdfSnackFileSavedOk(fileName, folderLabel));
+    showCustomSnackBar(s.pdfSnackFileSavedOk(shownName, folderLabel));
     QString openError;
     if (!documentsService().openFile(path, &openError))
         qInfo("Opening %s failed: %s", qUtf8Printable(path), qUtf8Printable(openError));

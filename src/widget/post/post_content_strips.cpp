@@ -68,16 +68,40 @@ QString elideBeforeLastWord(const QString &text, const QFontMetrics &metrics, in
 }
 
 // Where a tile's lines go inside its rect: spread, the first line at the
-// top and the last at the foot; centred, stacked in the middle. The first
-// line is bold. A line too long is cut with an ellipsis; the last one, the
-// count, keeps its number and gives up its label.
+// top and the last at the foot; centred, stacked in the middle, where a line
+// too long takes a second line while the stack still fits. The first line
+// is bold. A line too long otherwise is cut with an ellipsis; the last one,
+// the count, keeps its number and gives up its label.
 std::vector<StripTile::TextLine> layTexts(const QStringList &texts, StripTile::Texts placement, const QFont &font,
                                           const QRect &rect)
 {
     const QRect inner = rect.adjusted(kTextPadding, kTextPadding, -kTextPadding, -kTextPadding);
     const int n = int(texts.size());
     const int lineHeight = QFontMetrics(font).height();
-    const int stacked = n * lineHeight;
+    std::vector<QStringList> shown(static_cast<std::size_t>(n));
+    int spare = placement == StripTile::Texts::Centred ? inner.height() / std::max(1, lineHeight) - n : 0;
+    for (int i = 0; i < n; ++i) {
+        QFont f = font;
+        f.setBold(i == 0);
+        const QFontMetrics metrics(f);
+        const bool isCount = i > 0 && i == n - 1;
+        QStringList &lines = shown[std::size_t(i)];
+        if (spare > 0 && metrics.horizontalAdvance(texts.at(i)) > inner.width()) {
+            lines = wrappedLines(texts.at(i), f, inner.width(), 2);
+            // The count's number shows whole, or its label gives way below.
+            if (isCount && lines.join(u' ').simplified() != texts.at(i).simplified())
+                lines.clear();
+            else
+                spare -= int(lines.size()) - 1;
+        }
+        if (lines.isEmpty())
+            lines = {isCount ? elideBeforeLastWord(texts.at(i), metrics, inner.width())
+                             : metrics.elidedText(texts.at(i), Qt::ElideRight, inner.width())};
+    }
+    int count = 0;
+    for (const QStringList &lines : shown)
+        count += int(lines.size());
+    const int stacked = count * lineHeight;
     const int gap =
         placement == StripTile::Texts::Spread && n > 1 ? std::max(0, (inner.height() - stacked) / (n - 1)) : 0;
     int y = placement == StripTile::Texts::Spread ? inner.top() : inner.top() + (inner.height() - stacked) / 2;
@@ -85,11 +109,11 @@ std::vector<StripTile::TextLine> layTexts(const QStringList &texts, StripTile::T
     for (int i = 0; i < n; ++i) {
         QFont f = font;
         f.setBold(i == 0);
-        const QFontMetrics metrics(f);
-        const QString shown = i > 0 && i == n - 1 ? elideBeforeLastWord(texts.at(i), metrics, inner.width())
-                                                  : metrics.elidedText(texts.at(i), Qt::ElideRight, inner.width());
-        lines.push_back({shown, f, QRect(inner.left(), y, inner.width(), lineHeight)});
-        y += lineHeight + gap;
+        for (const QString &line : shown[std::size_t(i)]) {
+            lines.push_back({line, f, QRect(inner.left(), y, inner.width(), lineHeight)});
+            y += lineHeight;
+        }
+        y += gap;
     }
     return lines;
 }

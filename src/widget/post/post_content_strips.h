@@ -50,7 +50,8 @@ private:
 
 // One tile of a strip: a picture covering it (or, without one, a dark block
 // with the placeholder icon) and, with texts, a translucent dark layer over
-// it holding them, one line each; the last of several is a count, whose
+// it holding them, a line each (two for a long one where the lines stack
+// in the middle with room to spare); the last of several is a count, whose
 // number always shows. A tappable tile emits tapped on a click, or on Enter
 // or Space while it has the focus.
 class StripTile : public QWidget {

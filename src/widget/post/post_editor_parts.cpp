@@ -327,7 +327,7 @@ void PostEditorPage::updateDates(EditedDate rule)
     auto *row = new QHBoxLayout(dates);
     row->setContentsMargins(0, 0, 0, 0);
     if (!created.isEmpty()) {
-        auto *label = new SchemeText(formatDate(created), {.pixelSize = 12, .color = &mutedText}, dates);
+        auto *label = new SchemeText(isolated(formatDate(created)), {.pixelSize = 12, .color = &mutedText}, dates);
         label->setObjectName(partName("Created"));
         row->addWidget(label);
     }
@@ -335,7 +335,7 @@ void PostEditorPage::updateDates(EditedDate rule)
     const bool showModified =
         created != modified && (rule == EditedDate::WhenDiffers || !created.isEmpty());
     if (showModified) {
-        auto *label = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
+        auto *label = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + isolated(formatDate(modified)),
                                      {.pixelSize = 12, .alignment = Qt::AlignRight, .color = &mutedText}, dates);
         label->setObjectName(partName("Modified"));
         row->addWidget(label);

@@ -385,11 +385,11 @@ QWidget *PostCard::buildDates()
     row->setSpacing(8);
     const QString created = textOf(post_->createdDate);
     const QString modified = textOf(post_->modifiedDate);
-    auto *createdText = new SchemeText(formatDate(created), {.pixelSize = 12, .color = muted}, dates);
+    auto *createdText = new SchemeText(isolated(formatDate(created)), {.pixelSize = 12, .color = muted}, dates);
     createdText->setObjectName(QStringLiteral("createdDate"));
     row->addWidget(createdText);
     if (created != modified) {
-        auto *edited = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + formatDate(modified),
+        auto *edited = new SchemeText(S::current().textEdited() + QStringLiteral(": ") + isolated(formatDate(modified)),
                                       {.pixelSize = 12, .alignment = Qt::AlignRight, .color = muted}, dates);
         edited->setObjectName(QStringLiteral("editedDate"));
         edited->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);

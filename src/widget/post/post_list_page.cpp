@@ -1,6 +1,7 @@
 #include "widget/post/post_list_page.h"
 
 #include "controller/detached.h"
+#include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
@@ -49,7 +50,7 @@ PostListPage::PostListPage(User user, PostListKind kind, std::shared_ptr<TitleSt
     : PageScaffold(
           [title, plural = kind.plural] {
               const qint64 total = title->list ? title->list->total() : 0;
-              return plural() + QStringLiteral(" (") + QString::number(total) + u')';
+              return plural() + QStringLiteral(" (") + isolated(QString::number(total)) + u')';
           },
           new QWidget, parent),
       user_(std::move(user)), kind_(std::move(kind)), title_(std::move(title))
