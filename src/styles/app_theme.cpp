@@ -219,6 +219,10 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QLineEdit[borderless=\"true\"], QLineEdit[borderless=\"true\"]:focus", "border: none;");
     rule("QComboBox QAbstractItemView", QStringLiteral("background: %1; color: %2; selection-background-color: %3;")
                                             .arg(surface, onSurface, hover));
+    // A completer's list is a window of its own: it needs a fill of its own.
+    rule("QListView#completerPopup",
+         QStringLiteral("background: %1; color: %2; selection-background-color: %3; border: 1px solid %2;")
+             .arg(surface, onSurface, hover));
 
     // Check boxes, radio buttons and switches; the focus ring goes round
     // the box and its text.

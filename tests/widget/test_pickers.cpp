@@ -20,6 +20,7 @@
 #include <QFileSystemModel>
 #include <QTemporaryDir>
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QTreeView>
@@ -227,6 +228,42 @@ TEST_P(PickerTest, TheTimeShowsTakesAndAnswersHoursThenMinutes)
     }
     QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
+}
+
+// The names the file dialog offers while a path is typed stand in a window
+// of their own, drawn with the theme's list fill and text; a see-through
+// window showed black with nothing readable on it.
+TEST_P(PickerTest, TheNamesOfferedWhileTypingAreReadable)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char *name : {"album-1.png", "album-2.png"})
+        ASSERT_FALSE(savePicture(QDir(dir.path()), QString::fromLatin1(name), Qt::red).isEmpty());
+    startDetached(choosers().imageFile->chooseImage(&host_), "picking a picture");
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(dir.path());
+    auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(name->completer(), nullptr);
+    QAbstractItemView *offered = name->completer()->popup();
+    auto *list = dialog->findChild<QAbstractItemView *>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->model()->rowCount(list->rootIndex()) >= 2; }));
+    QApplication::setActiveWindow(dialog);
+    name->setFocus();
+    QTest::keyClicks(name, QStringLiteral("alb"));
+    ASSERT_TRUE(waitUntil([&] { return offered->isVisible() && offered->model()->rowCount() >= 2; }));
+
+    const QImage shown = offered->grab().toImage();
+    const QColor fill = (GetParam() ? darkTheme() : lightTheme()).scheme.surface;
+    const QRect inside = offered->viewport()->geometry().adjusted(2, 2, -2, -2);
+    const QColor common(shown.pixel(inside.right() - 4, inside.top() + 4));
+    EXPECT_LE(std::abs(common.lightness() - fill.lightness()), 8)
+        << common.name().toStdString() << " for " << fill.name().toStdString();
+    EXPECT_GT(markedPixels(shown, inside), 20) << "no text drawn";
+    cancelWithEscape(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
 }
 
 // The image file dialog names its filter in the interface language and lists

@@ -9,11 +9,13 @@
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
+#include <QCompleter>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPointer>
@@ -63,6 +65,13 @@ void fitFileDialog(QFileDialog *dialog)
     for (auto *view : dialog->findChildren<QAbstractItemView *>())
         if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
             view->setItemDelegate(new FileListDelegate(view));
+    // The names offered while a path is typed, drawn as the theme's lists.
+    for (auto *field : dialog->findChildren<QLineEdit *>())
+        if (QCompleter *completer = field->completer(); completer && completer->popup()) {
+            completer->popup()->setObjectName(QStringLiteral("completerPopup"));
+            completer->popup()->style()->unpolish(completer->popup());
+            completer->popup()->style()->polish(completer->popup());
+        }
     if (auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
         for (QAbstractButton *button : buttons->buttons())
             button->setIcon(QIcon());
