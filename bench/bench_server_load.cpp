@@ -241,6 +241,22 @@ int statusOf(QTcpSocket &socket, int timeoutMs)
     return head.startsWith("HTTP/1.1 ") ? head.mid(9, 3).toInt() : 0;
 }
 
+// Times a sign-in from a fresh address while the flood's requests wait; the
+// flood ends, out of the timing, before the next round.
+void timeSignInDuringFlood(benchmark::State &state, const Server &s, const QString &password, const QString &from,
+                           std::vector<std::unique_ptr<QTcpSocket>> &flood, double &slowestMs, std::int64_t &errors)
+{
+    QElapsedTimer timer;
+    timer.start();
+    auto signIn = sendFrom(s, from, signInRequest(s, s.names[1], password));
+    errors += statusOf(*signIn, 30000) != 200;
+    slowestMs = std::max(slowestMs, double(timer.elapsed()));
+    state.PauseTiming();
+    for (auto &socket : flood)
+        statusOf(*socket, 30000);
+    state.ResumeTiming();
+}
+
 // Each round from new addresses, so that no earlier round's failures count.
 void BM_SignInDuringWrongSignInFlood(benchmark::State &state)
 {
@@ -263,16 +279,8 @@ void BM_SignInDuringWrongSignInFlood(benchmark::State &state)
             socket->waitForBytesWritten(1000);
         QThread::msleep(50); // the server has taken them in
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        auto signIn = sendFrom(*s, QStringLiteral("127.%1.250.1").arg(20 + round),
-                               signInRequest(*s, s->names[1], customerPassword));
-        errors += statusOf(*signIn, 30000) != 200;
-        slowestMs = std::max(slowestMs, double(timer.elapsed()));
-        state.PauseTiming();
-        for (auto &socket : flood)
-            statusOf(*socket, 30000); // the flood ends before the next round
-        state.ResumeTiming();
+        timeSignInDuringFlood(state, *s, customerPassword, QStringLiteral("127.%1.250.1").arg(20 + round), flood,
+                              slowestMs, errors);
     }
     state.counters["slowest_ms"] = slowestMs;
     state.counters["errors"] = double(errors);
@@ -318,16 +326,8 @@ void BM_SignInDuringRegistrationAndResetFlood(benchmark::State &state)
         for (auto &socket : flood)
             socket->waitForBytesWritten(1000);
         state.ResumeTiming();
-        QElapsedTimer timer;
-        timer.start();
-        auto signIn = sendFrom(*s, QStringLiteral("127.%1.250.1").arg(60 + round),
-                               signInRequest(*s, s->names[1], customerPassword));
-        errors += statusOf(*signIn, 30000) != 200;
-        slowestMs = std::max(slowestMs, double(timer.elapsed()));
-        state.PauseTiming();
-        for (auto &socket : flood)
-            statusOf(*socket, 30000); // the flood ends before the next round
-        state.ResumeTiming();
+        timeSignInDuringFlood(state, *s, customerPassword, QStringLiteral("127.%1.250.1").arg(60 + round), flood,
+                              slowestMs, errors);
     }
     state.counters["slowest_ms"] = slowestMs;
     state.counters["errors"] = double(errors);

@@ -15,6 +15,7 @@
 #include "routes/app_routes.h"
 #include "styles/app_theme.h"
 #include "support/painted_reading.h"
+#include "support/reading_languages.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
@@ -201,21 +202,10 @@ TEST_F(CronoPageTest, StartShowsTheRunWithTheEstimate)
 // the entry cards read as typed in Arabic too.
 TEST_F(CronoPageTest, TimesCountsAndSchemesReadAsTyped)
 {
-    struct Restore {
-        ~Restore()
-        {
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
-        }
-    } restore;
-    const struct {
-        const char *language;
-        Qt::LayoutDirection direction;
-    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
-    for (const auto &language : languages) {
+    LanguageInForce inForce;
+    for (const ReadingLanguage &language : kReadingLanguages) {
         SCOPED_TRACE(language.language);
-        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
-        QGuiApplication::setLayoutDirection(language.direction);
+        inForce.use(language);
         CronoPage *page = started(twoEntryDay());
         tick(page, 12);
         EXPECT_EQ(page->layoutDirection(), language.direction);

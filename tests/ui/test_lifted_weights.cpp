@@ -19,6 +19,7 @@
 #include "support/painted_reading.h"
 #include "styles/focus_visibility.h"
 #include "support/warning_catcher.h"
+#include "support/reading_languages.h"
 #include "ui/finished_replies.h"
 #include "ui/frame_support.h"
 #include "widget/kit/app_dialog.h"
@@ -723,22 +724,11 @@ void expectPaintedAsTyped(const QWidget *within, const QString &value)
 
 TEST_F(LiftedWeightsTest, WeightsRepetitionsDatesAndNamesReadAsTyped)
 {
-    struct Restore {
-        ~Restore()
-        {
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
-        }
-    } restore;
+    LanguageInForce inForce;
     globalCurrentUser.userDateFormat = QStringLiteral("dd-MM-yyyy");
-    const struct {
-        const char *language;
-        Qt::LayoutDirection direction;
-    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
-    for (const auto &language : languages) {
+    for (const ReadingLanguage &language : kReadingLanguages) {
         SCOPED_TRACE(language.language);
-        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
-        QGuiApplication::setLayoutDirection(language.direction);
+        inForce.use(language);
         server.queue(kLog1, 200, list({entry("5", "80.5", "12", "2025-03-01T10:00:00")}));
         server.queue(kTop1, 200,
                      R"({"men":[{"avatar_url":"","username":"leo","weight":"102.5","repetitions":"10",)"

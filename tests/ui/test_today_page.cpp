@@ -16,6 +16,7 @@
 #include "api/wordpress_connection.h"
 #include "routes/app_routes.h"
 #include "support/painted_reading.h"
+#include "support/reading_languages.h"
 #include "styles/app_theme.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/custom_image_widget.h"
@@ -719,22 +720,11 @@ TEST_F(TodayPageTest, TheStripsOpenTheViewersInASheetWithoutReloading)
 // right: "05-03-2024" showed as "2024-03-05", "5-3-1" as "1-3-5".
 TEST_F(TodayPageTest, DatesNamesAmountsAndSchemesReadAsTyped)
 {
-    struct Restore {
-        ~Restore()
-        {
-            QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-            S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
-        }
-    } restore;
+    LanguageInForce inForce;
     globalCurrentUser.userDateFormat = QStringLiteral("dd-MM-yyyy");
-    const struct {
-        const char *language;
-        Qt::LayoutDirection direction;
-    } languages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
-    for (const auto &language : languages) {
+    for (const ReadingLanguage &language : kReadingLanguages) {
         SCOPED_TRACE(language.language);
-        S::load(AppLocale{QString::fromLatin1(language.language), std::nullopt, std::nullopt});
-        QGuiApplication::setLayoutDirection(language.direction);
+        inForce.use(language);
         TodayPage *page = open(today(trainingJson("Fuerza", {{"5-3-1", {"10-8-6", "12-10"}}, {"Descanso", {}}}),
                                      threeMeals()));
         ASSERT_EQ(page->view(), TodayPage::View::Loaded);
