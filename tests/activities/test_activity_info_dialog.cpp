@@ -20,6 +20,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "support/pixel_measures.h"
+#include "support/reading_languages.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -578,20 +579,14 @@ INSTANTIATE_TEST_SUITE_P(Table, EditorFromHeader,
 
 // ---- Values in right-to-left text -------------------------------------------------
 
-struct SheetLanguage {
-    const char *code;
-    Qt::LayoutDirection direction;
-};
-
-void PrintTo(const SheetLanguage &language, std::ostream *os) { *os << language.code; }
-
-class SheetValuesOrder : public ActivitySheetTest, public ::testing::WithParamInterface<SheetLanguage> {
+class SheetValuesOrder : public ActivitySheetTest, public ::testing::WithParamInterface<ReadingLanguage> {
 protected:
     void TearDown() override
     {
         ActivitySheetTest::TearDown();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     }
+
+    LanguageInForce inForce_;
 };
 
 // The hours, the dates, the counts and the names keep the order they were
@@ -599,8 +594,7 @@ protected:
 // round ("11:00 - 10:00").
 TEST_P(SheetValuesOrder, HoursDatesCountsAndNamesReadAsTyped)
 {
-    S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
-    QGuiApplication::setLayoutDirection(GetParam().direction);
+    inForce_.use(GetParam());
     globalCurrentUser = person("marta", true);
     ASSERT_TRUE(open(activity(5, 24, {signUp("ana 83"), signUp("bea")}), true));
     struct Value {
@@ -619,8 +613,8 @@ TEST_P(SheetValuesOrder, HoursDatesCountsAndNamesReadAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, SheetValuesOrder,
-                         ::testing::Values(SheetLanguage{"en", Qt::LeftToRight}, SheetLanguage{"ar", Qt::RightToLeft}),
-                         [](const auto &info) { return std::string(info.param.code); });
+                         ::testing::ValuesIn(kReadingLanguages),
+                         [](const auto &info) { return std::string(info.param.language); });
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "page/fittools/tools_pulso_section.h"
 #include "support/painted_reading.h"
 #include "support/wait_until.h"
+#include "support/reading_languages.h"
 #include "widget/kit/input_limit.h"
 
 #include <QCoreApplication>
@@ -459,31 +460,19 @@ TEST_F(SectionTest, OneRepMaxKeepsTheLastResultOverInvalidEntries)
 
 // ---- results in right-to-left text ----
 
-struct ResultLanguage {
-    const char *code;
-    Qt::LayoutDirection direction;
-};
-
-void PrintTo(const ResultLanguage &language, std::ostream *os) { *os << language.code; }
-
-class ResultsOrder : public SectionTest, public ::testing::WithParamInterface<ResultLanguage> {
+class ResultsOrder : public SectionTest, public ::testing::WithParamInterface<trevalo::testing::ReadingLanguage> {
 protected:
     void SetUp() override
     {
         SectionTest::SetUp();
-        S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
-        QGuiApplication::setLayoutDirection(GetParam().direction);
-    }
-    void TearDown() override
-    {
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        SectionTest::TearDown();
+        inForce_.use(GetParam());
     }
 
     static bool readsAsTyped(const QString &line, const char *value)
     {
         return trevalo::testing::paintedReadsAsTyped(line, QString::fromUtf8(value), QFont());
     }
+    trevalo::testing::LanguageInForce inForce_;
 };
 
 // The numbers and the ideal weight's range keep their order after the
@@ -510,9 +499,8 @@ TEST_P(ResultsOrder, NumbersAndRangesReadAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, ResultsOrder,
-                         ::testing::Values(ResultLanguage{"en", Qt::LeftToRight},
-                                           ResultLanguage{"ar", Qt::RightToLeft}),
-                         [](const auto &info) { return std::string(info.param.code); });
+                         ::testing::ValuesIn(trevalo::testing::kReadingLanguages),
+                         [](const auto &info) { return std::string(info.param.language); });
 
 } // namespace
 

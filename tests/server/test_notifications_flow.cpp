@@ -20,6 +20,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/app_dialog.h"
 #include "support/pixel_measures.h"
+#include "support/reading_languages.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -509,30 +510,22 @@ INSTANTIATE_TEST_SUITE_P(Themes, NotificationMarkContrast,
                          [](const ::testing::TestParamInfo<IconCase> &info) { return std::string(info.param.name); });
 
 
-struct DateLanguage {
-    const char *code;
-    Qt::LayoutDirection direction;
-};
-
-void PrintTo(const DateLanguage &language, std::ostream *os) { *os << language.code; }
-
-class NotificationDateOrder : public NotificationsPagingTest, public ::testing::WithParamInterface<DateLanguage> {
+class NotificationDateOrder : public NotificationsPagingTest, public ::testing::WithParamInterface<ReadingLanguage> {
 protected:
     void TearDown() override
     {
         NotificationsPagingTest::TearDown();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        intl::resetMessagesForTests();
         globalCurrentUser = User();
     }
+
+    LanguageInForce inForce_;
 };
 
 // The date and time under a message keep their order; in Arabic the bare
 // "01/01/2026 10:00" drew its time before its date.
 TEST_P(NotificationDateOrder, TheDateAndTimeReadAsTyped)
 {
-    S::load(AppLocale{QString::fromLatin1(GetParam().code), std::nullopt, std::nullopt});
-    QGuiApplication::setLayoutDirection(GetParam().direction);
+    inForce_.use(GetParam());
     globalCurrentUser.userDateFormat = QStringLiteral("dd/MM/yyyy");
     server.reply(200, notificationsReply(5, 1, 1, 1, 1));
     auto *page = new NotificationsPage;
@@ -546,8 +539,8 @@ TEST_P(NotificationDateOrder, TheDateAndTimeReadAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, NotificationDateOrder,
-                         ::testing::Values(DateLanguage{"en", Qt::LeftToRight}, DateLanguage{"ar", Qt::RightToLeft}),
-                         [](const auto &info) { return std::string(info.param.code); });
+                         ::testing::ValuesIn(kReadingLanguages),
+                         [](const auto &info) { return std::string(info.param.language); });
 
 } // namespace
 

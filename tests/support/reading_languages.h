@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 
 #include <optional>
+#include <ostream>
 
 namespace trevalo::testing {
 
@@ -15,6 +16,11 @@ struct ReadingLanguage {
     const char *language;
     Qt::LayoutDirection direction;
 };
+
+inline void PrintTo(const ReadingLanguage &language, std::ostream *os)
+{
+    *os << language.language;
+}
 
 inline constexpr ReadingLanguage kReadingLanguages[] = {{"en", Qt::LeftToRight}, {"ar", Qt::RightToLeft}};
 

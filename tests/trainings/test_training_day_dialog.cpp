@@ -14,6 +14,7 @@
 #include "routes/navigator.h"
 #include "routes/page_opener.h"
 #include "support/painted_reading.h"
+#include "support/reading_languages.h"
 #include "ui/frame_support.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/draggable_sheet.h"
@@ -349,28 +350,20 @@ TEST_F(TrainingDayDialogTest, EntryCardsShowTheCatalogueOrNotAvailable)
 
 // In Arabic a scheme after the label once read from the right: "12-10-8-8"
 // showed as "8-8-10-12".
-struct ReadingCase {
-    const char *language;
-    Qt::LayoutDirection direction;
-};
-
-void PrintTo(const ReadingCase &c, std::ostream *os) { *os << c.language; }
-
-class TrainingDayReadingTest : public TrainingDayDialogTest, public ::testing::WithParamInterface<ReadingCase> {
+class TrainingDayReadingTest : public TrainingDayDialogTest, public ::testing::WithParamInterface<ReadingLanguage> {
 protected:
     void TearDown() override
     {
         TrainingDayDialogTest::TearDown();
-        QGuiApplication::setLayoutDirection(Qt::LeftToRight);
-        S::load(AppLocale{QStringLiteral("en"), std::nullopt, std::nullopt});
     }
+
+    LanguageInForce inForce_;
 };
 
 TEST_P(TrainingDayReadingTest, SchemesAndThePositionReadAsTyped)
 {
-    const ReadingCase &c = GetParam();
-    S::load(AppLocale{QString::fromLatin1(c.language), std::nullopt, std::nullopt});
-    QGuiApplication::setLayoutDirection(c.direction);
+    const ReadingLanguage &c = GetParam();
+    inForce_.use(c);
     const QStringList schemes{QStringLiteral("12-10-8-8"), QStringLiteral("10-8-6-6"), QStringLiteral("15-12-10"),
                               QStringLiteral("12-12-10")};
     std::vector<TrainingExercise> entries;
@@ -395,7 +388,7 @@ TEST_P(TrainingDayReadingTest, SchemesAndThePositionReadAsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TrainingDayReadingTest,
-                         ::testing::Values(ReadingCase{"en", Qt::LeftToRight}, ReadingCase{"ar", Qt::RightToLeft}),
+                         ::testing::ValuesIn(kReadingLanguages),
                          [](const auto &info) { return std::string(info.param.language); });
 
 struct SummaryCase {
