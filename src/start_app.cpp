@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPropertyAnimation>
+#include <QShortcut>
 #include <QTimer>
 #include <QTranslator>
 
@@ -63,6 +64,11 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
     });
     connect(themeProvider_, &ThemeProvider::changed, this, &StartApp::rebuild);
     connect(languageProvider_, &LanguageProvider::changed, this, &StartApp::rebuild);
+
+    // Ctrl+Q closes the window as its close button does: unsaved edits are
+    // asked about first.
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
 
     // Set before the splash's own wait, so the look comes before its sequence.
     qApp->installEventFilter(this);

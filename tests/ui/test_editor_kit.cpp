@@ -11,6 +11,7 @@
 #include "ui/frame_fixture.h"
 #include "widget/kit/editor_kit.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -539,6 +540,41 @@ TEST_F(WindowCloseTest, WithNothingUnsavedTheWindowClosesAtOnce)
     EXPECT_TRUE(frame->close());
     EXPECT_FALSE(frame->isVisible());
     EXPECT_EQ(question(), nullptr);
+}
+
+TEST_F(WindowCloseTest, WithNothingUnsavedTheQuitKeyClosesAtOnce)
+{
+    auto *editor = new ProbeEditor;
+    navigator().push(editor);
+    ASSERT_TRUE(waitUntil([&] { return editor->isVisible(); }));
+    // The keys go to the window in front.
+    QApplication::setActiveWindow(frame.get());
+    QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
+    EXPECT_EQ(question(), nullptr);
+}
+
+// Ctrl+Q, the desktop's quit key, closes through the same question.
+TEST_F(WindowCloseTest, TheQuitKeyClosesThroughTheSameQuestion)
+{
+    QPointer<ProbeEditor> editor = pushEditor(QStringLiteral("written"));
+    // The keys go to the window in front.
+    QApplication::setActiveWindow(frame.get());
+    editor->field->setFocus();
+    QTest::keyClick(editor->field, Qt::Key_Q, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return question() != nullptr; }));
+    EXPECT_TRUE(frame->isVisible());
+    answerQuestion(Reply::Escape);
+    EXPECT_TRUE(frame->isVisible()) << "a closed question keeps the window";
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->field->text(), QStringLiteral("written"));
+
+    // Once the question is over, the key asks again.
+    ASSERT_TRUE(waitUntil([&] { return !editor->isAsking(); }));
+    QApplication::setActiveWindow(frame.get());
+    QTest::keyClick(editor->field, Qt::Key_Q, Qt::ControlModifier);
+    answerQuestion(Reply::No);
+    EXPECT_TRUE(waitUntil([&] { return !frame->isVisible(); }));
 }
 
 TEST_F(WindowCloseTest, ARequestWhileTheEditorAsksItselfAddsNoSecondQuestion)
