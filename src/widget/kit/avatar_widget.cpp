@@ -1,5 +1,6 @@
 #include "widget/kit/avatar_widget.h"
 
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/keyboard_tap.h"
@@ -28,6 +29,7 @@ FittedPicture::FittedPicture(QImage picture, QWidget *parent) : QWidget(parent),
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    readAsImage(this);
 }
 
 FittedPicture::FittedPicture(QString imageUrl, QWidget *parent) : FittedPicture(QImage(), parent)
@@ -77,6 +79,7 @@ AvatarWidget::AvatarWidget(QString imageUrl, QString title, QWidget *parent)
     : QWidget(parent), imageUrl_(std::move(imageUrl)), title_(std::move(title)),
       silhouette_(imageUrl_.isEmpty() || title_.isEmpty() || !NetworkImageLoader::isFetchable(imageUrl_))
 {
+    readAsImage(this);
     if (silhouette_) {
         setFixedSize(svgSizeForHeight(QString::fromLatin1(assets::noTrainer), kSilhouetteHeight).toSize());
     } else {

@@ -50,6 +50,7 @@ public:
     AvatarWidget(QString imageUrl, QString title, QWidget *parent = nullptr);
 
     bool showsSilhouette() const { return silhouette_; }
+    const QString &title() const { return title_; }
     const QImage &picture() const { return picture_; }
 
     // The enlarged view: a sheet over the window with the title and the

@@ -1,6 +1,7 @@
 #include "widget/kit/cached_picture.h"
 
 #include "styles/app_icons.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
@@ -22,6 +23,7 @@ CachedPicture::CachedPicture(QString url, Fit fit, QString failureIcon, QWidget 
     : QWidget(parent), url_(std::move(url)), fit_(fit), failureIcon_(std::move(failureIcon))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    readAsImage(this);
     if (!NetworkImageLoader::isFetchable(url_)) {
         state_ = State::Failed;
         return;

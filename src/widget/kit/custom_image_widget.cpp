@@ -1,5 +1,6 @@
 #include "widget/kit/custom_image_widget.h"
 
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
 
@@ -36,6 +37,7 @@ CustomImageWidget::CustomImageWidget(QString source, qreal radius, QWidget *pare
     : QWidget(parent), radius_(radius)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    readAsImage(this);
     if (source.isEmpty()) {
         shows_ = Shows::Logo;
     } else if (!source.startsWith(u"http")) {

@@ -1,6 +1,7 @@
 #include "widget/kit/display_support.h"
 
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 
 #include <QFile>
 #include <QHash>
@@ -368,6 +369,7 @@ SchemeText::SchemeText(QString text, Style style, QWidget *parent)
     if (!style_.color)
         style_.color = [](const WidgetColors &c) { return c.onSurface; };
     setAccessibleName(text_);
+    readAsLabel(this);
     // Wrapped text takes the height its width needs.
     QSizePolicy policy(QSizePolicy::Preferred, style_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(style_.wrap);

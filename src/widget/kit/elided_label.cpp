@@ -1,5 +1,6 @@
 #include "widget/kit/elided_label.h"
 
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
 
 #include <QPainter>
@@ -49,6 +50,7 @@ QString elideToLines(const QString &text, const QFont &font, int width, int maxL
 ElidedLabel::ElidedLabel(const QString &text, QWidget *parent) : QWidget(parent), text_(text)
 {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    readAsLabel(this);
 }
 
 void ElidedLabel::setText(const QString &text)

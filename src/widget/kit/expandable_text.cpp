@@ -1,8 +1,9 @@
 #include "widget/kit/expandable_text.h"
 
 #include "generated/l10n.h"
-#include "widget/kit/display_support.h"
 #include "styles/focus_mark.h"
+#include "widget/kit/accessible_roles.h"
+#include "widget/kit/display_support.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -95,6 +96,7 @@ ExpandableText::ExpandableText(QString text, QWidget *parent) : QWidget(parent),
 {
     setObjectName(QStringLiteral("expandableText"));
     setAccessibleName(text_);
+    readAsLabel(this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

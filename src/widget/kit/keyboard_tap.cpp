@@ -96,6 +96,8 @@ bool isTapKey(const QKeyEvent *event)
            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && !event->isAutoRepeat();
 }
 
+bool isKeyboardTappable(const QObject *widget) { return tapOf(const_cast<QObject *>(widget)) != nullptr; }
+
 void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius)
 {
     static const bool factoryInstalled = [] {

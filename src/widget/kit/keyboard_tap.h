@@ -19,4 +19,7 @@ bool isTapKey(const QKeyEvent *event);
 // as a button that the tap presses.
 void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius);
 
+// Whether the widget was made keyboard tappable.
+bool isKeyboardTappable(const QObject *widget);
+
 } // namespace trevalo

@@ -1,5 +1,7 @@
 #include "widget/kit/scaled_picture.h"
 
+#include "widget/kit/accessible_roles.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -22,6 +24,7 @@ ScaledPicture::ScaledPicture(QImage source, QSize size, QWidget *parent)
     setMinimumSize(size_);
     setFixedHeight(size_.height());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    readAsImage(this);
 }
 
 QPixmap ScaledPicture::shownPixmap() const

@@ -1,0 +1,133 @@
+#include "widget/kit/accessible_roles.h"
+
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/expandable_text.h"
+#include "widget/kit/keyboard_tap.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QString>
+#include <QWidget>
+
+#include <mutex>
+
+namespace trevalo {
+
+namespace {
+
+constexpr char kKindProperty[] = "accessibleKind";
+constexpr int kLabel = 1;
+constexpr int kImage = 2;
+
+// The text a painting widget shows, for the kinds that keep one.
+QString paintedText(const QWidget *widget)
+{
+    if (auto *label = qobject_cast<const ElidedLabel *>(widget))
+        return label->text();
+    if (auto *text = qobject_cast<const ExpandableText *>(widget))
+        return text->text();
+    if (auto *text = qobject_cast<const SchemeText *>(widget))
+        return text->text();
+    return {};
+}
+
+class LabelInterface : public QAccessibleWidget {
+public:
+    explicit LabelInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::StaticText) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString own = widget()->accessibleName();
+            return withoutIsolationMarks(own.isEmpty() ? paintedText(widget()) : own);
+        }
+        return QAccessibleWidget::text(t);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.readOnly = true;
+        return s;
+    }
+};
+
+class ImageInterface : public QAccessibleWidget, public QAccessibleImageInterface {
+public:
+    explicit ImageInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Graphic) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ImageInterface)
+            return static_cast<QAccessibleImageInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return withoutIsolationMarks(name());
+        return QAccessibleWidget::text(t);
+    }
+
+    QString imageDescription() const override { return withoutIsolationMarks(name()); }
+    QSize imageSize() const override { return widget()->size(); }
+    QPoint imagePosition() const override { return rect().topLeft(); }
+
+private:
+    QString name() const
+    {
+        const QString own = widget()->accessibleName();
+        if (own.isEmpty())
+            if (auto *avatar = qobject_cast<const AvatarWidget *>(widget()))
+                return avatar->title();
+        return own;
+    }
+};
+
+QAccessibleInterface *kindFactory(const QString &, QObject *object)
+{
+    // Asked for the object's own class first, then for each base class.
+    // A picture that opens something is read as the button it is.
+    auto *widget = qobject_cast<QWidget *>(object);
+    if (!widget || isKeyboardTappable(widget))
+        return nullptr;
+    switch (widget->property(kKindProperty).toInt()) {
+    case kLabel:
+        return new LabelInterface(widget);
+    case kImage:
+        return new ImageInterface(widget);
+    default:
+        return nullptr;
+    }
+}
+
+void readAs(QWidget *widget, int kind)
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(kindFactory); });
+    if (!widget || widget->property(kKindProperty).toInt() == kind)
+        return;
+    widget->setProperty(kKindProperty, kind);
+    // An interface made for it before (setting its name makes one) would
+    // stay a plain widget's.
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
+        made && !dynamic_cast<LabelInterface *>(made) && !dynamic_cast<ImageInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
+
+} // namespace
+
+void readAsLabel(QWidget *widget) { readAs(widget, kLabel); }
+
+void readAsImage(QWidget *widget) { readAs(widget, kImage); }
+
+QString withoutIsolationMarks(QString text)
+{
+    text.removeIf([](QChar c) { return c.unicode() >= 0x2066 && c.unicode() <= 0x2069; });
+    return text;
+}
+
+} // namespace trevalo

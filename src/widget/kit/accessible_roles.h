@@ -1,0 +1,23 @@
+#pragma once
+
+class QString;
+class QWidget;
+
+namespace trevalo {
+
+// What assistive technology is told of widgets that paint their own text or
+// picture, which Qt reads as unnamed fillers.
+//
+// A label: the StaticText role, named by its accessible name, else by the
+// text it paints (ElidedLabel, ExpandableText, SchemeText, CaptionPanel's
+// title). Isolation marks are left out of the name.
+void readAsLabel(QWidget *widget);
+// A picture: the Graphic role with an image interface, named by its
+// accessible name (what it shows: the exercise, the food, the user); an
+// avatar without one is named by its title.
+void readAsImage(QWidget *widget);
+
+// The text without the isolation marks that keep values in their order.
+QString withoutIsolationMarks(QString text);
+
+} // namespace trevalo

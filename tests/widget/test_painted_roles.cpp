@@ -1,0 +1,130 @@
+// Widgets that paint their own text or picture are read as what they show:
+// a label named by its whole text, a picture as an image named by what it
+// shows, not as unnamed fillers.
+
+#include "controller/formatting.h"
+#include "widget/kit/avatar_widget.h"
+#include "widget/kit/cached_picture.h"
+#include "widget/kit/custom_image_widget.h"
+#include "widget/kit/display_support.h"
+#include "widget/kit/elided_label.h"
+#include "widget/kit/expandable_text.h"
+#include "widget/kit/scaled_picture.h"
+
+#include <QAccessible>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace test_painted_roles {
+
+using namespace trevalo;
+
+struct PaintedCase {
+    const char *name;
+    std::function<QWidget *()> make;
+    QAccessible::Role role;
+    QString spoken;
+};
+
+void PrintTo(const PaintedCase &c, std::ostream *os) { *os << c.name; }
+
+QWidget *named(QWidget *widget, const QString &name)
+{
+    widget->setAccessibleName(name);
+    return widget;
+}
+
+const QString kLong = QStringLiteral("Stand with a dumbbell in each hand, palms up, and curl the wrists. ").repeated(6);
+
+const PaintedCase kCases[] = {
+    {"elidedTitle", [] { return new ElidedLabel(QStringLiteral("Wrist Curl")); }, QAccessible::StaticText,
+     QStringLiteral("Wrist Curl")},
+    // Cut on screen, read whole.
+    {"elidedCutTitle",
+     [] {
+         auto *label = new ElidedLabel(QStringLiteral("Whole Wheat Bread with Seeds and Honey"));
+         label->resize(40, 20);
+         return label;
+     },
+     QAccessible::StaticText, QStringLiteral("Whole Wheat Bread with Seeds and Honey")},
+    {"elidedValueWithoutMarks", [] { return new ElidedLabel(isolated(QStringLiteral("72.5 kg"))); },
+     QAccessible::StaticText, QStringLiteral("72.5 kg")},
+    {"schemeText", [] { return new SchemeText(QStringLiteral("Today"), SchemeText::Style{}); },
+     QAccessible::StaticText, QStringLiteral("Today")},
+    {"foldedDescription",
+     [] {
+         auto *text = new ExpandableText(kLong);
+         text->resize(200, 60);
+         return text;
+     },
+     QAccessible::StaticText, kLong},
+    {"catalogueImage", [] { return named(new CustomImageWidget(QString(), 8), QStringLiteral("Wrist Curl")); },
+     QAccessible::Graphic, QStringLiteral("Wrist Curl")},
+    {"cachedPicture",
+     [] {
+         return named(new CachedPicture(QStringLiteral("file:///nothing.png"), CachedPicture::Fit::Cover, QString()),
+                      QStringLiteral("Whole Wheat Bread"));
+     },
+     QAccessible::Graphic, QStringLiteral("Whole Wheat Bread")},
+    {"scaledPicture",
+     [] {
+         QImage image(10, 10, QImage::Format_RGB32);
+         image.fill(Qt::blue);
+         return named(new ScaledPicture(image, {10, 10}), QStringLiteral("Chest"));
+     },
+     QAccessible::Graphic, QStringLiteral("Chest")},
+    {"fittedPicture", [] { return named(new FittedPicture(QImage()), QStringLiteral("Front photo")); },
+     QAccessible::Graphic, QStringLiteral("Front photo")},
+    // A user without a picture: the silhouette, named by the user.
+    {"silhouetteAvatar", [] { return new AvatarWidget(QString(), QStringLiteral("Ana")); }, QAccessible::Graphic,
+     QStringLiteral("Ana")},
+};
+
+class PaintedRoles : public ::testing::TestWithParam<PaintedCase> {};
+
+TEST_P(PaintedRoles, ReadAsWhatTheyShowAndNamed)
+{
+    const PaintedCase &c = GetParam();
+    std::unique_ptr<QWidget> widget(c.make());
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget.get());
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), c.role);
+    EXPECT_EQ(iface->text(QAccessible::Name), c.spoken);
+    if (c.role == QAccessible::Graphic) {
+        QAccessibleImageInterface *image = iface->imageInterface();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->imageDescription(), c.spoken);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Widgets, PaintedRoles, ::testing::ValuesIn(kCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A label whose text changes is read with the new text; a name its owner
+// gives wins over the painted text.
+TEST(PaintedLabel, FollowsItsTextAndItsOwnersName)
+{
+    ElidedLabel label(QStringLiteral("Monday"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&label);
+    ASSERT_NE(iface, nullptr);
+    label.setText(QStringLiteral("Tuesday"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Tuesday"));
+    label.setAccessibleName(QStringLiteral("Day: Tuesday"));
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Day: Tuesday"));
+}
+
+// An avatar that opens the user's picture is a button named by the user.
+TEST(PaintedPicture, AnAvatarThatOpensIsAButtonNamedByItsUser)
+{
+    AvatarWidget avatar(QStringLiteral("http://127.0.0.1:1/ana.png"), QStringLiteral("Ana"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&avatar);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Button);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Ana"));
+}
+
+} // namespace test_painted_roles
