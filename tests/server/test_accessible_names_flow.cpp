@@ -1,4 +1,5 @@
-// Every button a screen reader meets on the program's screens has a name,
+// Every button, field, slider, box and picture a screen reader meets on the
+// program's screens has a name,
 // and every control the keys reach shows a mark while it has them: each
 // screen is opened against the stand-in backend, signed in as its demo
 // users, its accessible tree is walked as a reader walks it, and each of its
@@ -65,7 +66,27 @@ bool buttonLike(QAccessible::Role role)
     }
 }
 
-// The buttons below iface that show and have no name: "objectName (Class)";
+// A field, slider, spin box, drop-down box or picture read without a name of
+// its own: a drop-down box whose name is only its chosen text is read by its
+// value, not by what it chooses.
+bool unnamedValueControl(QAccessibleInterface *iface)
+{
+    const QString name = iface->text(QAccessible::Name).trimmed();
+    switch (iface->role()) {
+    case QAccessible::EditableText:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Graphic:
+        return name.isEmpty();
+    case QAccessible::ComboBox:
+        return name.isEmpty() || name == iface->text(QAccessible::Value).trimmed();
+    default:
+        return false;
+    }
+}
+
+// The buttons, fields, boxes and pictures below iface that show and have no
+// name: "objectName (Class)";
 // `seen` counts the buttons that show.
 void collectUnnamed(QAccessibleInterface *iface, QStringList &unnamed, int &seen, int depth = 0)
 {
@@ -74,7 +95,8 @@ void collectUnnamed(QAccessibleInterface *iface, QStringList &unnamed, int &seen
     const bool toolButton = qobject_cast<QToolButton *>(iface->object()) != nullptr;
     if (buttonLike(iface->role()) || toolButton)
         ++seen;
-    if ((buttonLike(iface->role()) || toolButton) && iface->text(QAccessible::Name).trimmed().isEmpty()) {
+    if (((buttonLike(iface->role()) || toolButton) && iface->text(QAccessible::Name).trimmed().isEmpty()) ||
+        unnamedValueControl(iface)) {
         const QObject *object = iface->object();
         unnamed << QStringLiteral("%1 (%2)").arg(object ? object->objectName() : QStringLiteral("?"),
                                                  object ? QString::fromLatin1(object->metaObject()->className())

@@ -3,6 +3,7 @@
 // shows, not as unnamed fillers.
 
 #include "controller/formatting.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/cached_picture.h"
 #include "widget/kit/custom_image_widget.h"
@@ -11,7 +12,9 @@
 #include "widget/kit/expandable_text.h"
 #include "widget/kit/scaled_picture.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
+#include <QComboBox>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -125,6 +128,38 @@ TEST(PaintedPicture, AnAvatarThatOpensIsAButtonNamedByItsUser)
     ASSERT_NE(iface, nullptr);
     EXPECT_EQ(iface->role(), QAccessible::Button);
     EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Ana"));
+}
+
+// A named drop-down box is read by its name, with the chosen item as its
+// value; Qt alone reads "dd/MM/yyyy" as its name. Its list stays its child
+// and the reader can open it.
+TEST(NamedComboBox, ReadByItsNameWithTheChoiceAsValue)
+{
+    QComboBox box;
+    box.addItems({QStringLiteral("dd/MM/yyyy"), QStringLiteral("MM/dd/yyyy")});
+    QAccessibleInterface *plain = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->text(QAccessible::Name), QStringLiteral("dd/MM/yyyy"));
+
+    nameComboBox(&box, QStringLiteral("Date format"));
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&box);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::ComboBox);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Date format"));
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("dd/MM/yyyy"));
+    box.setCurrentIndex(1);
+    EXPECT_EQ(iface->text(QAccessible::Value), QStringLiteral("MM/dd/yyyy"));
+
+    ASSERT_GE(iface->childCount(), 1);
+    EXPECT_EQ(iface->child(0)->object(), box.view());
+    EXPECT_EQ(iface->indexOfChild(iface->child(0)), 0);
+    QAccessibleActionInterface *actions = iface->actionInterface();
+    ASSERT_NE(actions, nullptr);
+    box.show();
+    actions->doAction(QAccessibleActionInterface::showMenuAction());
+    EXPECT_TRUE(box.view()->isVisible());
+    EXPECT_TRUE(iface->state().expanded);
+    box.hidePopup();
 }
 
 } // namespace test_painted_roles

@@ -4,6 +4,7 @@
 #include "page/activities/activity_list.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/custom_toggle_buttons.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
@@ -46,7 +47,7 @@ ActivityFilterSheet::ActivityFilterSheet(ActivityList *page, QWidget *parent) : 
                                                 [](const WidgetColors &c) { return c.onSurface; }, this));
     responsible_ = new QComboBox(this);
     responsible_->setObjectName(QStringLiteral("responsibleField"));
-    responsible_->setAccessibleName(s.activityFieldResponsible());
+    nameComboBox(responsible_, s.activityFieldResponsible());
     responsible_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     leaveWheelToPage(responsible_);
     connect(responsible_, &QComboBox::activated, this, [this](int index) {

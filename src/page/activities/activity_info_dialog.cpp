@@ -9,12 +9,13 @@
 #include "page/activities/activity_popup_menu.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "styles/focus_visibility.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/reading_margins.h"
 #include "widget/kit/scroll_wheel.h"
-#include "styles/focus_visibility.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -342,6 +343,8 @@ void ActivityInfoDialog::rebuild()
             }
             auto *choice = new QComboBox(row);
             choice->setObjectName(QStringLiteral("signUpState"));
+            // Read as the state of this user's sign-up.
+            nameComboBox(choice, signUp.username);
             leaveWheelToPage(choice);
             for (const auto &[stored, label] : states)
                 choice->addItem(label, stored);

@@ -10,6 +10,7 @@
 #include "routes/page_opener.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/catalogue_view.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/editor_widgets.h"
@@ -324,6 +325,7 @@ DraggableSheet *MembersListPage::openSortSheet()
 
     auto *box = new QComboBox(body);
     box->setObjectName(QStringLiteral("sortBox"));
+    nameComboBox(box, label->text());
     leaveWheelToPage(box);
     for (const auto &[key, text] : sortOptions())
         box->addItem(text, key);

@@ -7,7 +7,10 @@
 #include "widget/kit/keyboard_tap.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QAccessibleWidget>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QString>
 #include <QWidget>
 
@@ -87,6 +90,80 @@ private:
     }
 };
 
+// A drop-down box read by its own name, with the chosen text as its value;
+// its list and, when editable, its field are its children, as in Qt's own.
+class NamedComboInterface : public QAccessibleWidget {
+public:
+    explicit NamedComboInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+
+    QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return withoutIsolationMarks(box()->accessibleName());
+        case QAccessible::Value:
+            return withoutIsolationMarks(box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text()
+                                                                                   : box()->currentText());
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = box()->view()->isVisible();
+        s.editable = box()->isEditable();
+        return s;
+    }
+
+    int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
+
+    QAccessibleInterface *child(int index) const override
+    {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(box()->view());
+        if (index == 1 && box()->isEditable())
+            return QAccessible::queryAccessibleInterface(box()->lineEdit());
+        return nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        if (!child)
+            return -1;
+        if (child->object() == box()->view())
+            return 0;
+        if (box()->isEditable() && child->object() == box()->lineEdit())
+            return 1;
+        return -1;
+    }
+
+    QStringList actionNames() const override
+    {
+        return QStringList{showMenuAction(), pressAction()} + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == showMenuAction() || action == pressAction()) {
+            if (!box()->isEnabled())
+                return;
+            if (box()->view()->isVisible())
+                box()->hidePopup();
+            else
+                box()->showPopup();
+            return;
+        }
+        QAccessibleWidget::doAction(action);
+    }
+};
+
+constexpr char kNamedComboProperty[] = "accessibleNamedCombo";
+
 QAccessibleInterface *kindFactory(const QString &, QObject *object)
 {
     // Asked for the object's own class first, then for each base class.
@@ -94,6 +171,8 @@ QAccessibleInterface *kindFactory(const QString &, QObject *object)
     auto *widget = qobject_cast<QWidget *>(object);
     if (!widget || isKeyboardTappable(widget))
         return nullptr;
+    if (auto *box = qobject_cast<QComboBox *>(widget); box && box->property(kNamedComboProperty).toBool())
+        return new NamedComboInterface(box);
     switch (widget->property(kKindProperty).toInt()) {
     case kLabel:
         return new LabelInterface(widget);
@@ -104,10 +183,15 @@ QAccessibleInterface *kindFactory(const QString &, QObject *object)
     }
 }
 
-void readAs(QWidget *widget, int kind)
+void installFactory()
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(kindFactory); });
+}
+
+void readAs(QWidget *widget, int kind)
+{
+    installFactory();
     if (!widget || widget->property(kKindProperty).toInt() == kind)
         return;
     widget->setProperty(kKindProperty, kind);
@@ -123,6 +207,18 @@ void readAs(QWidget *widget, int kind)
 void readAsLabel(QWidget *widget) { readAs(widget, kLabel); }
 
 void readAsImage(QWidget *widget) { readAs(widget, kImage); }
+
+void nameComboBox(QComboBox *box, const QString &name)
+{
+    installFactory();
+    if (!box)
+        return;
+    box->setProperty(kNamedComboProperty, true);
+    box->setAccessibleName(name);
+    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
+        made && !dynamic_cast<NamedComboInterface *>(made))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+}
 
 QString withoutIsolationMarks(QString text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+class QComboBox;
 class QString;
 class QWidget;
 
@@ -16,6 +17,11 @@ void readAsLabel(QWidget *widget);
 // accessible name (what it shows: the exercise, the food, the user); an
 // avatar without one is named by its title.
 void readAsImage(QWidget *widget);
+
+// Names a drop-down box for assistive technology by what it chooses (its
+// label), with the chosen item as its value. On this platform Qt names a
+// box by its current text and leaves its own name unread.
+void nameComboBox(QComboBox *box, const QString &name);
 
 // The text without the isolation marks that keep values in their order.
 QString withoutIsolationMarks(QString text);

@@ -8,13 +8,14 @@
 #include "routes/page_opener.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "styles/focus_mark.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
-#include "styles/focus_mark.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -171,7 +172,7 @@ void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, Message t
     types_ = types;
     followLanguage(type_, [this, caption, typeCaption] {
         caption->setText((S::current().*typeCaption)());
-        type_->setAccessibleName(caption->text());
+        nameComboBox(type_, caption->text());
         if (type_->count() > 0)
             fillTypes(type_->currentData().toString());
     });
