@@ -128,12 +128,13 @@ else()
 endif()
 
 # The entry's icon, in a size folder that matches the picture's own size,
-# at the usual sizes and scalable.
+# at the usual sizes (the small ones of panels and menus among them) and
+# scalable.
 set(hicolor "${root}/${DATADIR}/icons/hicolor")
 if(NOT icon STREQUAL APP_ID)
   problem("Icon=${icon} is not the program's id ${APP_ID}")
 endif()
-foreach(size 48 64 128 256 512)
+foreach(size 16 22 24 32 48 64 128 256 512)
   if(NOT EXISTS "${hicolor}/${size}x${size}/apps/${icon}.png")
     problem("no ${size} by ${size} icon ${DATADIR}/icons/hicolor/${size}x${size}/apps/${icon}.png")
   endif()
@@ -143,13 +144,24 @@ if(NOT EXISTS "${hicolor}/scalable/apps/${icon}.svg")
 endif()
 file(GLOB pictures "${hicolor}/*/apps/*.png")
 foreach(picture IN LISTS pictures)
-  # A PNG holds its width and height as 32-bit numbers at bytes 16 to 23.
+  file(RELATIVE_PATH place "${hicolor}" "${picture}")
+  # A whole PNG: its signature, the header chunk first (width and height as
+  # 32-bit numbers at bytes 16 to 23) and the end chunk last.
   file(READ "${picture}" header LIMIT 24 HEX)
+  file(SIZE "${picture}" bytes)
+  set(tail "")
+  if(bytes GREATER 12)
+    math(EXPR from "${bytes} - 12")
+    file(READ "${picture}" tail OFFSET ${from} HEX)
+  endif()
+  if(NOT header MATCHES "^89504e470d0a1a0a0000000d49484452" OR NOT tail STREQUAL "0000000049454e44ae426082")
+    problem("${place} is not a whole PNG file")
+    continue()
+  endif()
   string(SUBSTRING "${header}" 32 8 width)
   string(SUBSTRING "${header}" 40 8 height)
   math(EXPR width "0x${width}")
   math(EXPR height "0x${height}")
-  file(RELATIVE_PATH place "${hicolor}" "${picture}")
   if(NOT place STREQUAL "${width}x${height}/apps/${icon}.png")
     problem("the ${width} by ${height} icon is at ${place}")
   endif()
