@@ -213,12 +213,15 @@ bool CatalogueModel::isChosen(int row) const
     return entries_ && chosen_.contains(entries_->id(rows_[std::size_t(row)]));
 }
 
-CardPicture CatalogueModel::picture(int row)
+CardPicture CatalogueModel::picture(int row, qreal devicePixels)
 {
     CardPicture picture;
     if (!entries_ || row < 0 || row >= int(rows_.size()))
         return picture;
-    const QString url = entries_->imageUrl(rows_[std::size_t(row)]);
+    const int entry = rows_[std::size_t(row)];
+    QString url = devicePixels <= CatalogueEntries::kSmallPictureSide ? entries_->smallImageUrl(entry) : QString();
+    if (url.isEmpty())
+        url = entries_->imageUrl(entry);
     if (url.isEmpty())
         return picture;
     if (const QImage *image = pictures_.object(url)) {
@@ -256,6 +259,8 @@ QCoro::Task<> CatalogueModel::fetch(QString url)
     if (image.isNull()) {
         failed_.insert(url);
     } else {
+        if (std::min(image.width(), image.height()) > kMaxPictureSide)
+            image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const qsizetype bytes = image.sizeInBytes();
         pictures_.insert(url, new QImage(std::move(image)), int(std::min<qsizetype>(bytes, kPictureCacheBytes)));
     }
@@ -263,6 +268,12 @@ QCoro::Task<> CatalogueModel::fetch(QString url)
         if (row < int(rows_.size()))
             Q_EMIT dataChanged(index(row), index(row));
     }
+}
+
+CardPicture CardPaint::picture(const QRectF &pictureBox) const
+{
+    const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    return model ? model->picture(row, std::max(pictureBox.width(), pictureBox.height()) * ratio) : CardPicture();
 }
 
 // --- painting helpers ---
@@ -560,7 +571,7 @@ public:
         paint.row = row;
         paint.entry = model->entryIndex(row);
         paint.chosen = chosen;
-        paint.picture = model->picture(row);
+        paint.model = model;
         if (view_->layout_ == Layout::Grid)
             cards_->paintGridCard(paint);
         else
