@@ -3,8 +3,6 @@
 // program with QT_SCALE_FACTOR set, as on a 1.5x or 2x screen.
 
 #include "controller/global_variables.h"
-#include "page/catalogue_page.h"
-#include "page/exercises/exercise_list_page.h"
 #include "page/exercises/exercise_page.h"
 #include "page/foods/food_list_page.h"
 #include "page/foods/food_page.h"
@@ -21,7 +19,6 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
-#include <ostream>
 #include <utility>
 #include <vector>
 
@@ -130,33 +127,24 @@ TEST_F(HighDpiPictures, CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSe
     }
 }
 
-// A catalogue card asks for the backend's 300-pixel rendition only while
-// its picture needs no more device pixels than that; a larger card, as at
-// 2x, is drawn from the full picture.
-struct CardCase {
-    const char *name;
-    std::function<CatalogueListPage *()> open; // fills the catalogue, makes the page
-};
-
-void PrintTo(const CardCase &c, std::ostream *out) { *out << c.name; }
-
-class HighDpiCardPictures : public HighDpiPictures, public ::testing::WithParamInterface<CardCase> {
-protected:
-    void TearDown() override
-    {
-        HighDpiPictures::TearDown();
-        globalListExercises.clear();
-        globalCurrentUser = User();
-    }
-};
-
-TEST_P(HighDpiCardPictures, AreDrawnFromASourceWithAPixelForEveryDevicePixel)
+// A food card asks for the backend's 300-pixel rendition only while its
+// picture needs no more device pixels than that; a larger card, as at 2x,
+// is drawn from the full picture.
+TEST_F(HighDpiPictures, FoodCardsAreDrawnFromASourceWithAPixelForEveryDevicePixel)
 {
     const QRgb kBlue = qRgb(0, 0, 255);
+    for (int id = 1; id <= 8; ++id) {
+        Food food = Food::empty();
+        food.id = id;
+        food.title = QStringLiteral("Alimento %1").arg(id);
+        food.alimentoTipoDeAlimento = QStringLiteral("Otros");
+        food.featuredImage = QStringLiteral("http://127.0.0.1:9/food%1.png").arg(id);
+        globalListFoods.push_back(food);
+    }
     // Cards about 170 logical pixels wide: the small rendition at 1x and
     // 1.5x, too few pixels at 2x.
     navigator->resize(700, 720);
-    CatalogueListPage *page = GetParam().open();
+    auto *page = new FoodListPage(false, false);
     // The small rendition in red, the full picture in blue.
     page->model()->setPictureFetch([kBlue](QString url) -> QCoro::Task<QImage> {
         const bool small = url.endsWith(QStringLiteral("-300x300.png"));
@@ -204,38 +192,6 @@ TEST_P(HighDpiCardPictures, AreDrawnFromASourceWithAPixelForEveryDevicePixel)
         }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Catalogues, HighDpiCardPictures,
-    ::testing::Values(CardCase{"foods",
-                               [] {
-                                   for (int id = 1; id <= 8; ++id) {
-                                       Food food = Food::empty();
-                                       food.id = id;
-                                       food.title = QStringLiteral("Alimento %1").arg(id);
-                                       food.alimentoTipoDeAlimento = QStringLiteral("Otros");
-                                       food.featuredImage = QStringLiteral("http://127.0.0.1:9/food%1.png").arg(id);
-                                       globalListFoods.push_back(food);
-                                   }
-                                   return static_cast<CatalogueListPage *>(new FoodListPage(false, false));
-                               }},
-                      CardCase{"exercises",
-                               [] {
-                                   for (int id = 1; id <= 8; ++id) {
-                                       Exercise exercise;
-                                       exercise.postId = id;
-                                       exercise.postTitle = QStringLiteral("Ejercicio %1").arg(id);
-                                       exercise.typeExercise = QStringLiteral("Fuerza");
-                                       exercise.mainMuscle = QStringLiteral("Pecho");
-                                       exercise.level = QStringLiteral("1");
-                                       exercise.postImageUrl = QStringLiteral("http://127.0.0.1:9/exercise%1.png").arg(id);
-                                       globalListExercises.push_back(exercise);
-                                   }
-                                   globalCurrentUser = User(); // no equipment or level: every exercise shows
-                                   globalLoadingExercises = false;
-                                   return static_cast<CatalogueListPage *>(new ExerciseListPage(false, false));
-                               }}),
-    [](const auto &info) { return std::string(info.param.name); });
 
 // The stand-in backend's pictures on the detail pages: at any window width
 // the picture's box, which the picture covers, needs no more device pixels
@@ -329,18 +285,17 @@ TEST_P(HighDpiScales, PicturesAreDrawnAtTheScreensPixelRatio)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=HighDpiPictures.*:Catalogues/HighDpiCardPictures.*")});
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HighDpiPictures.*")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString out = QString::fromLocal8Bit(child.readAll());
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    for (const char *name : {"HighDpiPictures.CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSeams",
-                             "HighDpiPictures.DetailPagePicturesHaveAPixelForEveryDevicePixel",
-                             "HighDpiPictures.TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel",
-                             "Catalogues/HighDpiCardPictures.AreDrawnFromASourceWithAPixelForEveryDevicePixel/foods",
-                             "Catalogues/HighDpiCardPictures.AreDrawnFromASourceWithAPixelForEveryDevicePixel/exercises"})
-        EXPECT_TRUE(out.contains(QStringLiteral("[       OK ] ") + QLatin1String(name))) << name << "\n" << out.toStdString();
+    for (const char *name : {"CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSeams",
+                             "FoodCardsAreDrawnFromASourceWithAPixelForEveryDevicePixel",
+                             "DetailPagePicturesHaveAPixelForEveryDevicePixel",
+                             "TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel"})
+        EXPECT_TRUE(out.contains(QStringLiteral("[       OK ] HighDpiPictures.") + QLatin1String(name)))
+            << name << "\n" << out.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, HighDpiScales, ::testing::Values("1.5", "2"),

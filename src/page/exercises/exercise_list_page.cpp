@@ -51,7 +51,6 @@ std::shared_ptr<const ExerciseSnapshot> makeExerciseSnapshot(std::vector<Exercis
                                   [](const Exercise &e) { return int(e.postId.value_or(0)); },
                                   [](const Exercise &e) { return textOf(e.postImageUrl); },
                                   [](const Exercise &e) { return textOf(e.postTitle); },
-                                  [](const Exercise &e) { return e.postImageUrlMini(); },
                               });
 }
 
