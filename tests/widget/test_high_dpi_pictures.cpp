@@ -127,72 +127,6 @@ TEST_F(HighDpiPictures, CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSe
     }
 }
 
-// A food card asks for the backend's 300-pixel rendition only while its
-// picture needs no more device pixels than that; a larger card, as at 2x,
-// is drawn from the full picture.
-TEST_F(HighDpiPictures, FoodCardsAreDrawnFromASourceWithAPixelForEveryDevicePixel)
-{
-    const QRgb kBlue = qRgb(0, 0, 255);
-    for (int id = 1; id <= 8; ++id) {
-        Food food = Food::empty();
-        food.id = id;
-        food.title = QStringLiteral("Alimento %1").arg(id);
-        food.alimentoTipoDeAlimento = QStringLiteral("Otros");
-        food.featuredImage = QStringLiteral("http://127.0.0.1:9/food%1.png").arg(id);
-        globalListFoods.push_back(food);
-    }
-    // Cards about 170 logical pixels wide: the small rendition at 1x and
-    // 1.5x, too few pixels at 2x.
-    navigator->resize(700, 720);
-    auto *page = new FoodListPage(false, false);
-    // The small rendition in red, the full picture in blue.
-    page->model()->setPictureFetch([kBlue](QString url) -> QCoro::Task<QImage> {
-        const bool small = url.endsWith(QStringLiteral("-300x300.png"));
-        QImage image(small ? QSize(300, 300) : QSize(1600, 1600), QImage::Format_RGB32);
-        image.fill(small ? kRed : kBlue);
-        co_return image;
-    });
-    navigator->push(page);
-    CatalogueView *view = page->view();
-    const qreal ratio = view->devicePixelRatioF();
-    const auto cardShown = [&](int row) {
-        const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(row, 0)));
-        const int x = int(card.center().x() * ratio);
-        for (const QRgb colour : {kRed, kBlue}) {
-            if (!runsOf(shown, x, int(card.top() * ratio), int(card.bottom() * ratio), colour).empty())
-                return true;
-        }
-        return false;
-    };
-    ASSERT_TRUE(waitUntil([&] { return view->model()->rowCount() == 8 && view->columns() == 4; }));
-    ASSERT_TRUE(waitUntil([&] { return cardShown(0) && cardShown(view->columns()); }));
-
-    const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    for (const int row : {0, view->columns()}) {
-        SCOPED_TRACE(::testing::Message() << "row " << row << " at " << ratio << "x");
-        const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(row, 0)));
-        const int x = int(card.center().x() * ratio);
-        const QRgb colour = runsOf(shown, x, int(card.top() * ratio), int(card.bottom() * ratio), kRed).empty() ? kBlue : kRed;
-        const auto down = runsOf(shown, x, int(card.top() * ratio), int(card.bottom() * ratio), colour);
-        ASSERT_EQ(down.size(), 1u);
-        // Across the picture, through its middle.
-        const int y = (down.front().first + down.front().second) / 2;
-        int left = x, right = x;
-        while (left > 0 && shown.pixel(left - 1, y) == colour)
-            --left;
-        while (right + 1 < shown.width() && shown.pixel(right + 1, y) == colour)
-            ++right;
-        const int devicePixels = std::max(down.front().second - down.front().first + 1, right - left + 1);
-        // The picture covers its box: the source's side against the box's longer one.
-        const int sourceSide = colour == kRed ? 300 : std::min(1600, CatalogueModel::kMaxPictureSide);
-        EXPECT_LE(devicePixels, sourceSide) << (colour == kRed ? "the small rendition" : "the full picture");
-        if (ratio == 1.0) {
-            EXPECT_EQ(colour, kRed) << "a card this small needs no more than the small rendition";
-        }
-    }
-}
-
 // The stand-in backend's pictures on the detail pages: at any window width
 // the picture's box, which the picture covers, needs no more device pixels
 // than the picture has, and the picture is true colour.
@@ -291,7 +225,6 @@ TEST_P(HighDpiScales, PicturesAreDrawnAtTheScreensPixelRatio)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     for (const char *name : {"CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSeams",
-                             "FoodCardsAreDrawnFromASourceWithAPixelForEveryDevicePixel",
                              "DetailPagePicturesHaveAPixelForEveryDevicePixel",
                              "TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel"})
         EXPECT_TRUE(out.contains(QStringLiteral("[       OK ] HighDpiPictures.") + QLatin1String(name)))

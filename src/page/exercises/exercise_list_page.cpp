@@ -240,7 +240,7 @@ void ExerciseListPage::paintGridCard(const CardPaint &card) const
     const QRectF titleBox(box.left(), box.bottom() - titleHeight, box.width(), titleHeight);
     const qreal pictureTop = box.top() + headingHeight + 4;
     const QRectF picture(box.left(), pictureTop, box.width(), std::max<qreal>(0, titleBox.top() - 4 - pictureTop));
-    cardpaint::picture(p, picture, card.picture(picture), 10);
+    cardpaint::picture(p, picture, card.picture, 10);
     cardpaint::lines(p, titleBox, textOf(exercise.postTitle), 3, Qt::AlignHCenter | Qt::AlignTop);
 }
 
@@ -252,8 +252,7 @@ void ExerciseListPage::paintListCard(const CardPaint &card) const
     const ExerciseCardTexts texts = exerciseCardTexts(exercise, choices_);
     const QRectF box = card.box.adjusted(kPadding + kEdge, kPadding, -kPadding, -kPadding);
     const qreal side = box.height();
-    const QRectF picture(box.left(), box.top(), side, side);
-    cardpaint::picture(p, picture, card.picture(picture), 8);
+    cardpaint::picture(p, QRectF(box.left(), box.top(), side, side), card.picture, 8);
 
     const QRectF text = box.adjusted(side + 8, 0, 0, 0);
     const qreal quarter = text.height() / 4;

@@ -118,9 +118,8 @@ std::shared_ptr<const FoodSnapshot> makeFoodSnapshot(std::vector<Food> foods)
     return std::make_shared<const FoodSnapshot>(
         std::move(foods), FoodSnapshot::Fields{
                               [](const Food &food) { return int(food.id); },
-                              [](const Food &food) { return food.featuredImage; },
-                              [](const Food &food) { return food.title; },
                               [](const Food &food) { return food.imageUrlMini(); },
+                              [](const Food &food) { return food.title; },
                           });
 }
 
@@ -374,7 +373,7 @@ void FoodListPage::paintGridCard(const CardPaint &card) const
     const QRectF titleBox(box.left(), box.bottom() - titleHeight, box.width(), titleHeight);
     const QRectF picture(box.left(), box.top() + typeHeight + 4, box.width(),
                          std::max<qreal>(0, titleBox.top() - 4 - (box.top() + typeHeight + 4)));
-    cardpaint::picture(p, picture, card.picture(picture), 10);
+    cardpaint::picture(p, picture, card.picture, 10);
     cardpaint::line(p, titleBox, food.title, Qt::AlignCenter);
 }
 
@@ -384,8 +383,7 @@ void FoodListPage::paintListCard(const CardPaint &card) const
     const Food &food = foods_->at(card.entry);
     const QRectF box = card.box.adjusted(kPadding, kPadding, -kPadding, -kPadding);
     const qreal side = box.height();
-    const QRectF picture(box.left(), box.top(), side, side);
-    cardpaint::picture(p, picture, card.picture(picture), 8);
+    cardpaint::picture(p, QRectF(box.left(), box.top(), side, side), card.picture, 8);
     const QRectF text = box.adjusted(side + 8, 0, 0, 0);
     const qreal third = text.height() / 3;
     p.setFont(cardFont(font(), 13, true));

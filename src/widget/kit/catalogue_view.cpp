@@ -213,15 +213,12 @@ bool CatalogueModel::isChosen(int row) const
     return entries_ && chosen_.contains(entries_->id(rows_[std::size_t(row)]));
 }
 
-CardPicture CatalogueModel::picture(int row, qreal devicePixels)
+CardPicture CatalogueModel::picture(int row)
 {
     CardPicture picture;
     if (!entries_ || row < 0 || row >= int(rows_.size()))
         return picture;
-    const int entry = rows_[std::size_t(row)];
-    QString url = devicePixels <= CatalogueEntries::kSmallPictureSide ? entries_->smallImageUrl(entry) : QString();
-    if (url.isEmpty())
-        url = entries_->imageUrl(entry);
+    const QString url = entries_->imageUrl(rows_[std::size_t(row)]);
     if (url.isEmpty())
         return picture;
     if (const QImage *image = pictures_.object(url)) {
@@ -259,8 +256,6 @@ QCoro::Task<> CatalogueModel::fetch(QString url)
     if (image.isNull()) {
         failed_.insert(url);
     } else {
-        if (std::min(image.width(), image.height()) > kMaxPictureSide)
-            image = image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
         const qsizetype bytes = image.sizeInBytes();
         pictures_.insert(url, new QImage(std::move(image)), int(std::min<qsizetype>(bytes, kPictureCacheBytes)));
     }
@@ -268,12 +263,6 @@ QCoro::Task<> CatalogueModel::fetch(QString url)
         if (row < int(rows_.size()))
             Q_EMIT dataChanged(index(row), index(row));
     }
-}
-
-CardPicture CardPaint::picture(const QRectF &pictureBox) const
-{
-    const qreal ratio = painter && painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-    return model ? model->picture(row, std::max(pictureBox.width(), pictureBox.height()) * ratio) : CardPicture();
 }
 
 // --- painting helpers ---
@@ -571,7 +560,7 @@ public:
         paint.row = row;
         paint.entry = model->entryIndex(row);
         paint.chosen = chosen;
-        paint.model = model;
+        paint.picture = model->picture(row);
         if (view_->layout_ == Layout::Grid)
             cards_->paintGridCard(paint);
         else

@@ -47,10 +47,6 @@ public:
     virtual int size() const = 0;
     virtual int id(int index) const = 0;
     virtual QString imageUrl(int index) const = 0;
-    // The backend's kSmallPictureSide-pixel rendition of the picture; empty
-    // when the catalogue names none.
-    virtual QString smallImageUrl(int) const { return {}; }
-    static constexpr int kSmallPictureSide = 300;
     virtual QString title(int index) const = 0;
 
     // Whether the entry's title holds the key (made by searchKey); an empty
@@ -84,7 +80,6 @@ public:
         std::function<int(const Entry &)> id;
         std::function<QString(const Entry &)> imageUrl;
         std::function<QString(const Entry &)> title;
-        std::function<QString(const Entry &)> smallImageUrl = {}; // may be unset
     };
 
     EntrySnapshot(std::vector<Entry> entries, Fields fields);
@@ -93,10 +88,6 @@ public:
     int id(int index) const override { return fields_.id(entries_[std::size_t(index)]); }
     QString imageUrl(int index) const override { return fields_.imageUrl(entries_[std::size_t(index)]); }
     QString title(int index) const override { return fields_.title(entries_[std::size_t(index)]); }
-    QString smallImageUrl(int index) const override
-    {
-        return fields_.smallImageUrl ? fields_.smallImageUrl(entries_[std::size_t(index)]) : QString();
-    }
 
     const Entry &at(int index) const { return entries_[std::size_t(index)]; }
     const std::vector<Entry> &entries() const { return entries_; }
@@ -187,18 +178,13 @@ public:
     void setChosen(const QList<int> &ids);
     bool isChosen(int row) const;
 
-    // The row's picture for a box `devicePixels` device pixels across at
-    // its longest: the small rendition while it has that many pixels, else
-    // the full picture. The first call for an address starts its fetch.
-    CardPicture picture(int row, qreal devicePixels = 0);
+    // The row's picture; the first call for an address starts its fetch.
+    CardPicture picture(int row);
     // Fetches pictures through this function (the shared loader by default).
     using PictureFetch = std::function<QCoro::Task<QImage>(QString url)>;
     void setPictureFetch(PictureFetch fetch) { fetch_ = std::move(fetch); }
 
     static constexpr int kPictureCacheBytes = 24 * 1024 * 1024;
-    // A larger picture is kept scaled down to this many pixels on its
-    // shorter side, still more than a card shows at 2x.
-    static constexpr int kMaxPictureSide = 640;
 
 private:
     QCoro::Task<> fetch(QString url);
@@ -220,11 +206,7 @@ struct CardPaint {
     int row = 0;     // in the shown rows
     int entry = 0;   // index into the catalogue copy
     bool chosen = false;
-    CatalogueModel *model = nullptr;
-
-    // The row's picture for this box of the card, in a rendition with a
-    // pixel for each of the painter's device pixels.
-    CardPicture picture(const QRectF &pictureBox) const;
+    CardPicture picture;
 };
 
 class CatalogueCards {
