@@ -3,20 +3,30 @@
 // and the small NAME-300x300.png, and the seven example poses of the check
 // photos (NAME.png only). Run through scripts/draw-catalogue-pictures;
 // the results are committed under server/seed/pictures.
+//
+// The large pictures are 1600 pixels across: a detail page draws them up to
+// 800 logical pixels wide, 1600 device pixels on a 2x screen. The poses are
+// shown no larger than 190 logical pixels and stay 512. All are true-colour
+// PNGs, drawn flat, then lit from the top left by one smooth gradient.
 #include "picture_drawing.h"
 
 #include <QColor>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
+
+#include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <set>
 #include <vector>
 
@@ -32,6 +42,18 @@ using Drawing = std::function<void(QPainter &)>;
 void roundRect(QPainter &p, qreal x, qreal y, qreal w, qreal h, qreal r)
 {
     p.drawRoundedRect(QRectF(x, y, w, h), r, r);
+}
+
+// A fill that is lighter at the top of the shape and darker at its foot,
+// for shapes drawn in one piece.
+void shade(QPainter &p, const QColor &c)
+{
+    QLinearGradient g(0, 0, 0, 1);
+    g.setCoordinateMode(QGradient::ObjectBoundingMode);
+    g.setColorAt(0, c.lighter(114));
+    g.setColorAt(1, c.darker(110));
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
 }
 
 // A rounded bar rotated by `degrees` around (cx, cy), drawn from that point down.
@@ -107,7 +129,7 @@ void drawBody(QPainter &p, const std::set<Part> &lit, bool back = false, bool ar
 
 void drawHeartbeat(QPainter &p)
 {
-    fill(p, QColor(0xE5, 0x39, 0x35));
+    shade(p, QColor(0xE5, 0x39, 0x35));
     QPainterPath heart;
     heart.moveTo(256, 430);
     heart.cubicTo(120, 340, 60, 250, 100, 170);
@@ -136,7 +158,7 @@ void drawBottle(QPainter &p)
 {
     fill(p, QColor(0x9E, 0x9D, 0x24));
     roundRect(p, 226, 60, 60, 40, 8);                  // cap
-    fill(p, QColor(0xC0, 0xCA, 0x33));
+    shade(p, QColor(0xC0, 0xCA, 0x33));
     QPainterPath bottle;
     bottle.moveTo(236, 100);
     bottle.lineTo(276, 100);
@@ -152,7 +174,7 @@ void drawBottle(QPainter &p)
     p.drawPath(bottle);
     fill(p, kWhite);
     roundRect(p, 196, 290, 120, 100, 14);
-    fill(p, QColor(0xF9, 0xA8, 0x25));
+    shade(p, QColor(0xF9, 0xA8, 0x25));
     QPainterPath drop;
     drop.moveTo(256, 300);
     drop.cubicTo(236, 330, 226, 345, 226, 358);
@@ -165,7 +187,7 @@ void drawGlass(QPainter &p)
 {
     p.setPen(QPen(QColor(0xE5, 0x39, 0x35), 14, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(280, 200), QPointF(340, 60));
-    fill(p, QColor(0x81, 0xD4, 0xFA));
+    shade(p, QColor(0x81, 0xD4, 0xFA));
     QPainterPath glass;
     glass.moveTo(150, 140);
     glass.lineTo(362, 140);
@@ -173,7 +195,7 @@ void drawGlass(QPainter &p)
     glass.lineTo(176, 450);
     glass.closeSubpath();
     p.drawPath(glass);
-    fill(p, QColor(0x29, 0xB6, 0xF6));
+    shade(p, QColor(0x29, 0xB6, 0xF6));
     QPainterPath drink;
     drink.moveTo(160, 210);
     drink.lineTo(352, 210);
@@ -192,7 +214,7 @@ void drawDrumstick(QPainter &p)
     limb(p, 290, 290, 40, 110, -45);                   // bone
     p.drawEllipse(QPointF(402, 364), 30, 30);
     p.drawEllipse(QPointF(364, 402), 30, 30);
-    fill(p, QColor(0xB7, 0x4A, 0x2B));
+    shade(p, QColor(0xB7, 0x4A, 0x2B));
     p.save();
     p.translate(220, 220);
     p.rotate(45);
@@ -231,7 +253,7 @@ void drawApple(QPainter &p)
     p.restore();
     p.setPen(QPen(QColor(0x6D, 0x4C, 0x41), 14, Qt::SolidLine, Qt::RoundCap));
     p.drawLine(QPointF(256, 170), QPointF(270, 100));
-    fill(p, QColor(0xE5, 0x39, 0x35));
+    shade(p, QColor(0xE5, 0x39, 0x35));
     QPainterPath apple;
     apple.moveTo(256, 180);
     apple.cubicTo(180, 130, 80, 170, 90, 290);
@@ -250,7 +272,7 @@ void drawNuts(QPainter &p)
         p.save();
         p.translate(c);
         p.rotate(angle);
-        fill(p, shell);
+        shade(p, shell);
         QPainterPath almond;
         almond.moveTo(0, -130);
         almond.cubicTo(90, -60, 90, 90, 0, 120);
@@ -268,13 +290,13 @@ void drawPod(QPainter &p)
     p.save();
     p.translate(256, 256);
     p.rotate(-30);
-    fill(p, QColor(0x38, 0x8E, 0x3C));
+    shade(p, QColor(0x38, 0x8E, 0x3C));
     QPainterPath pod;
     pod.moveTo(-210, 0);
     pod.cubicTo(-120, -90, 120, -90, 210, 0);
     pod.cubicTo(120, 70, -120, 70, -210, 0);
     p.drawPath(pod);
-    fill(p, QColor(0x9C, 0xCC, 0x65));
+    shade(p, QColor(0x9C, 0xCC, 0x65));
     for (int i = -2; i <= 2; ++i)
         p.drawEllipse(QPointF(i * 64, -6), 32, 32);
     p.restore();
@@ -307,7 +329,7 @@ void drawCarton(QPainter &p)
 
 void drawCutlery(QPainter &p)
 {
-    fill(p, QColor(0xEC, 0xEF, 0xF1));
+    shade(p, QColor(0xDD, 0xE2, 0xE6));
     p.drawEllipse(QPointF(256, 270), 150, 150);
     fill(p, kWhite);
     p.drawEllipse(QPointF(256, 270), 110, 110);
@@ -335,7 +357,7 @@ void drawFish(QPainter &p)
     tail.lineTo(460, 342);
     tail.closeSubpath();
     p.drawPath(tail);
-    fill(p, QColor(0x4D, 0xB6, 0xAC));
+    shade(p, QColor(0x4D, 0xB6, 0xAC));
     QPainterPath body;
     body.moveTo(50, 256);
     body.cubicTo(130, 130, 300, 130, 380, 256);
@@ -355,7 +377,7 @@ void drawCapsule(QPainter &p)
     p.save();
     p.translate(256, 256);
     p.rotate(-40);
-    fill(p, QColor(0x7C, 0x4D, 0xFF));
+    shade(p, QColor(0x7C, 0x4D, 0xFF));
     QPainterPath left;
     left.addRoundedRect(QRectF(-200, -80, 220, 160), 80, 80);
     QPainterPath cut;
@@ -365,7 +387,7 @@ void drawCapsule(QPainter &p)
         r.addRect(QRectF(-210, -90, 210, 180));
         return r;
     }()));
-    fill(p, QColor(0xFF, 0xB7, 0x4D));
+    shade(p, QColor(0xFF, 0xB7, 0x4D));
     QPainterPath right;
     right.addRoundedRect(QRectF(-20, -80, 220, 160), 80, 80);
     QPainterPath half;
@@ -381,7 +403,7 @@ void drawCarrot(QPainter &p)
     fill(p, QColor(0x43, 0xA0, 0x47));
     for (const qreal angle : {-30.0, 0.0, 30.0})
         limb(p, 330, 170, 34, 120, 180 + angle);
-    fill(p, QColor(0xFB, 0x8C, 0x00));
+    shade(p, QColor(0xFB, 0x8C, 0x00));
     QPainterPath carrot;
     carrot.moveTo(90, 450);
     carrot.lineTo(290, 130);
@@ -604,38 +626,77 @@ struct Picture {
     const char *name;
     QColor background;
     Drawing draw;
-    bool small = true; // also NAME-300x300.png
+    bool small = true; // a catalogue picture, also NAME-300x300.png; else a pose
 };
 
 QImage render(const Picture &picture, int size)
 {
-    QImage image(size, size, QImage::Format_RGB32);
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
     image.fill(picture.background);
     QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    p.save();
     p.scale(size / 512.0, size / 512.0);
     // A little room around the drawing.
     p.translate(256, 256);
     p.scale(0.86, 0.86);
     p.translate(-256, -256);
     picture.draw(p);
+    p.restore();
+    // Light from the top left over ground and drawing alike, so parts drawn
+    // in the ground's colour stay one with it.
+    QLinearGradient light(0, 0, 0, size);
+    light.setColorAt(0, QColor(255, 255, 255, 90));
+    light.setColorAt(0.5, QColor(128, 128, 128, 0));
+    light.setColorAt(1, QColor(0, 0, 0, 60));
+    p.setCompositionMode(QPainter::CompositionMode_SoftLight);
+    p.fillRect(image.rect(), light);
     p.end();
-    // The most frequent colours make the palette (flat fills and the smoother
-    // edge shades): an indexed picture stays a few kilobytes.
-    std::map<QRgb, int> counts;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            ++counts[line[x]];
+    return image;
+}
+
+// Writes an RGB picture as PNG, trying each row filter and zlib strategy
+// and keeping the smallest result, as optimising tools do.
+bool savePng(const QImage &image, const QString &file)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    std::vector<png_bytep> rows(std::size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        rows[std::size_t(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
+    QByteArray best;
+    for (const int filters : {PNG_FILTER_NONE, PNG_FILTER_SUB, PNG_FILTER_UP, PNG_FILTER_AVG, PNG_FILTER_PAETH,
+                              PNG_ALL_FILTERS}) {
+        for (const int strategy : {Z_DEFAULT_STRATEGY, Z_FILTERED}) {
+            QByteArray bytes;
+            png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+            png_infop info = png_create_info_struct(png);
+            if (setjmp(png_jmpbuf(png))) {
+                png_destroy_write_struct(&png, &info);
+                return false;
+            }
+            png_set_write_fn(
+                png, &bytes,
+                [](png_structp p, png_bytep data, png_size_t length) {
+                    static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data),
+                                                                         qsizetype(length));
+                },
+                nullptr);
+            png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                         PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+            png_set_filter(png, PNG_FILTER_TYPE_BASE, filters);
+            png_set_compression_level(png, Z_BEST_COMPRESSION);
+            png_set_compression_mem_level(png, MAX_MEM_LEVEL);
+            png_set_compression_strategy(png, strategy);
+            png_write_info(png, info);
+            png_write_image(png, rows.data());
+            png_write_end(png, info);
+            png_destroy_write_struct(&png, &info);
+            if (best.isEmpty() || bytes.size() < best.size())
+                best = bytes;
+        }
     }
-    std::vector<std::pair<int, QRgb>> ranked;
-    for (const auto &[colour, count] : counts)
-        ranked.emplace_back(count, colour);
-    std::sort(ranked.rbegin(), ranked.rend());
-    QList<QRgb> palette;
-    for (std::size_t i = 0; i < ranked.size() && i < 48; ++i)
-        palette.append(ranked[i].second);
-    return image.convertToFormat(QImage::Format_Indexed8, palette, Qt::ThresholdDither);
+    QFile out(file);
+    return out.open(QIODevice::WriteOnly) && out.write(best) == best.size();
 }
 
 } // namespace
@@ -684,11 +745,12 @@ int main(int argc, char **argv)
         {"pose-front-abs-thigh", pose, drawAbsAndThigh, false},
     };
     for (const Picture &picture : pictures) {
-        for (const auto &[size, suffix] : {std::pair{512, ""}, std::pair{300, "-300x300"}}) {
-            if (size != 512 && !picture.small)
-                continue;
+        using Size = std::pair<int, const char *>;
+        const std::vector<Size> sizes = picture.small ? std::vector<Size>{{1600, ""}, {300, "-300x300"}}
+                                                      : std::vector<Size>{{512, ""}};
+        for (const auto &[size, suffix] : sizes) {
             const QString file = out.filePath(QLatin1String(picture.name) + QLatin1String(suffix) + ".png");
-            if (!render(picture, size).save(file, "PNG", 9)) {
+            if (!savePng(render(picture, size), file)) {
                 std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
                 return 1;
             }

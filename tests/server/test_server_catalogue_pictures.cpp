@@ -45,8 +45,10 @@ protected:
         return reply.json();
     }
 
-    // The picture at an address the catalogue handed out.
-    void expectPicture(const QString &address, int side)
+    // The picture at an address the catalogue handed out: true colour (a
+    // palette of a few dozen colours bands its shading), of its size and
+    // still small to send.
+    void expectPicture(const QString &address, int side, qsizetype maxBytes)
     {
         SCOPED_TRACE(address.toStdString());
         ASSERT_TRUE(address.startsWith(server_->baseUrl() + QStringLiteral("/uploads/catalogue/")));
@@ -57,7 +59,8 @@ protected:
         EXPECT_EQ(served.contentType, "image/png");
         const QImage image = QImage::fromData(served.body);
         EXPECT_EQ(image.size(), QSize(side, side));
-        EXPECT_LT(served.body.size(), 16 * 1024);
+        EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) << image.format();
+        EXPECT_LT(served.body.size(), maxBytes);
     }
 };
 
@@ -80,8 +83,10 @@ TEST_P(CataloguePictures, AnEntryPointsAtItsGroupsPicture)
         mini = food.imageUrlMini();
     }
     EXPECT_EQ(full, server_->baseUrl() + QStringLiteral("/uploads/catalogue/") + QLatin1String(entry.picture));
-    expectPicture(full, 512);
-    expectPicture(mini, 300);
+    // A detail page draws the full picture up to 800 logical pixels wide:
+    // 1600 device pixels at 2x.
+    expectPicture(full, 1600, 96 * 1024);
+    expectPicture(mini, 300, 16 * 1024);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -179,6 +184,7 @@ TEST_F(ServerTest, DefaultExamplePosesAreServed)
         const QImage image = QImage::fromData(served.body, "PNG");
         EXPECT_FALSE(image.isNull());
         EXPECT_EQ(image.width(), image.height());
+        EXPECT_TRUE(image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32) << image.format();
     }
     EXPECT_EQ(distinct.size(), 7u);
 }

@@ -3,15 +3,22 @@
 // program with QT_SCALE_FACTOR set, as on a 1.5x or 2x screen.
 
 #include "controller/global_variables.h"
+#include "page/exercises/exercise_page.h"
 #include "page/foods/food_list_page.h"
+#include "page/foods/food_page.h"
 #include "page/login/login_page.h"
 #include "support/catalogue_page_fixture.h"
 #include "widget/kit/catalogue_view.h"
+#include "widget/kit/picture_info_card.h"
 
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QProcess>
+#include <QTest>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -120,6 +127,63 @@ TEST_F(HighDpiPictures, CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSe
     }
 }
 
+// The stand-in backend's pictures on the detail pages: at any window width
+// the picture's box, which the picture covers, needs no more device pixels
+// than the picture has, and the picture is true colour.
+TEST_F(HighDpiPictures, DetailPagePicturesHaveAPixelForEveryDevicePixel)
+{
+    struct Case {
+        const char *file;
+        std::function<std::unique_ptr<QWidget>()> open;
+        std::function<PictureInfoCard *(QWidget *)> card;
+    };
+    const Case cases[] = {
+        {"food-fish.png",
+         [] {
+             Food food = Food::empty();
+             food.id = 1;
+             food.title = QStringLiteral("Salmón");
+             return std::make_unique<FoodPage>(std::vector<Food>{food}, 0);
+         },
+         [](QWidget *page) {
+             auto *foods = static_cast<FoodPage *>(page);
+             return foods->view(foods->currentIndex())->pictureBlock();
+         }},
+        {"exercise-chest.png",
+         [] {
+             Exercise exercise = Exercise::empty();
+             exercise.postId = 1;
+             exercise.postTitle = QStringLiteral("Press de banca");
+             return std::make_unique<ExercisePage>(std::vector<Exercise>{exercise}, 0);
+         },
+         [](QWidget *page) {
+             auto *exercises = static_cast<ExercisePage *>(page);
+             return exercises->view(exercises->currentIndex())->pictureBlock();
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        QImageReader reader(QStringLiteral(TREVALO_SOURCE_DIR "/server/seed/pictures/") + QLatin1String(c.file));
+        const QImage source = reader.read();
+        ASSERT_FALSE(source.isNull()) << reader.errorString().toStdString();
+        EXPECT_TRUE(source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32)
+            << "a palette picture: " << source.format();
+        const std::unique_ptr<QWidget> page = c.open();
+        // Narrow, the widest single column, and two columns.
+        for (const int width : {420, 700, 800, 824, 830, 1000, 1400}) {
+            page->resize(width, 900);
+            page->show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(page.get(), 20000));
+            QCoreApplication::sendPostedEvents();
+            const QWidget *picture = c.card(page.get())->picture();
+            const qreal ratio = picture->devicePixelRatioF();
+            const QSize box = picture->size();
+            EXPECT_LE(std::max(box.width(), box.height()) * ratio, std::min(source.width(), source.height()))
+                << width << " wide at " << ratio << "x: a box of " << box.width() << " by " << box.height();
+        }
+    }
+}
+
 TEST_F(HighDpiPictures, TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel)
 {
     auto *page = new LoginPage;
@@ -161,6 +225,7 @@ TEST_P(HighDpiScales, PicturesAreDrawnAtTheScreensPixelRatio)
     EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
     for (const char *name : {"CataloguePicturesAreCopiedWholeOntoDevicePixelsWithoutSeams",
+                             "DetailPagePicturesHaveAPixelForEveryDevicePixel",
                              "TheSignInLogoHasAPixelOfItsOwnForEveryDevicePixel"})
         EXPECT_TRUE(out.contains(QStringLiteral("[       OK ] HighDpiPictures.") + QLatin1String(name)))
             << name << "\n" << out.toStdString();

@@ -252,6 +252,17 @@ QCoro::Task<> CatalogueModel::fetch(QString url)
     }
     if (!self)
         co_return;
+    // A card never shows more than this; a catalogue of large pictures then
+    // stays within the cache.
+    if (std::min(image.width(), image.height()) > kMaxPictureSide) {
+        std::function<QImage()> scale = [image] {
+            return image.scaled(kMaxPictureSide, kMaxPictureSide, Qt::KeepAspectRatioByExpanding,
+                                Qt::SmoothTransformation);
+        };
+        image = co_await pictureWorkOffThread(std::move(scale));
+        if (!self)
+            co_return;
+    }
     const QList<int> rows = waiting_.take(url);
     if (image.isNull()) {
         failed_.insert(url);

@@ -185,6 +185,9 @@ public:
     void setPictureFetch(PictureFetch fetch) { fetch_ = std::move(fetch); }
 
     static constexpr int kPictureCacheBytes = 24 * 1024 * 1024;
+    // A larger picture is kept scaled down to this many pixels on its
+    // shorter side, still more than a card shows at 2x.
+    static constexpr int kMaxPictureSide = 640;
 
 private:
     QCoro::Task<> fetch(QString url);

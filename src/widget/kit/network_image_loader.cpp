@@ -12,10 +12,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QPromise>
 #include <QScopeGuard>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QUrl>
 
+#include <QCoro/QCoroFuture>
 #include <QCoro/QCoroTask>
 
 #include <memory>
@@ -172,10 +175,28 @@ QCoro::Task<QImage> NetworkImageLoader::load(QString url, Caching caching)
     if (raw->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() != 200)
         co_return QImage();
     const QByteArray body = raw->read(maxImageBytes + 1);
-    QImage image = body.size() > maxImageBytes ? QImage() : QImage::fromData(body);
+    QImage image;
+    if (body.size() <= maxImageBytes) {
+        // Named, not a temporary of the awaited expression: the compiler
+        // mishandles those across a suspension.
+        std::function<QImage()> decode = [body] { return QImage::fromData(body); };
+        image = co_await pictureWorkOffThread(std::move(decode));
+    }
     if (caching == Caching::Disk && !raw->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool())
         keepFresh(address, !image.isNull());
     co_return image;
+}
+
+QCoro::Task<QImage> pictureWorkOffThread(std::function<QImage()> work)
+{
+    auto promise = std::make_shared<QPromise<QImage>>();
+    QFuture<QImage> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, work = std::move(work)] {
+        promise->addResult(work());
+        promise->finish();
+    });
+    co_return co_await future;
 }
 
 } // namespace trevalo

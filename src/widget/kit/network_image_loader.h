@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
+
 class QNetworkAccessManager;
 class QUrl;
 
@@ -19,6 +21,11 @@ namespace trevalo {
 // kDefaultLifetimeDays. While signed in, requests to the backend's own
 // address (scheme, host and port of backendBaseUrl) carry the session token
 // and may not be redirected elsewhere; no other address ever gets it.
+// Runs picture work (decoding, scaling) on the shared thread pool, so a
+// large picture never holds up the interface; awaited, the result arrives
+// on the thread that awaits it.
+QCoro::Task<QImage> pictureWorkOffThread(std::function<QImage()> work);
+
 class NetworkImageLoader {
 public:
     enum class Caching {
