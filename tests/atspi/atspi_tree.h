@@ -1,0 +1,83 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace trevalo::testing {
+
+// A few AT-SPI state bits (AtspiStateType).
+enum class AtspiState : uint {
+    Editable = 7,
+    Enabled = 8,
+    Focusable = 11,
+    Focused = 12,
+    Modal = 16,
+    Showing = 25,
+    Visible = 30,
+};
+
+// One accessible object of another process, read over the accessibility
+// bus as a screen reader reads it. Calls on an object that is gone give
+// empty answers.
+class AtspiNode {
+public:
+    AtspiNode() = default;
+    AtspiNode(QDBusConnection bus, QString service, QString path)
+        : bus_(std::move(bus)), service_(std::move(service)), path_(std::move(path))
+    {
+    }
+
+    bool isNull() const { return service_.isEmpty(); }
+    const QString &service() const { return service_; }
+    const QString &path() const { return path_; }
+
+    QString roleName() const;
+    QString name() const;
+    QString description() const;
+    QList<AtspiNode> children() const;
+    // Its place in screen coordinates (device pixels, as a magnifier takes it).
+    QRect extents() const;
+    bool has(AtspiState state) const;
+    // The names of its actions, and doing the first one of that name.
+    QStringList actions() const;
+    bool doAction(const QString &actionName);
+    bool setText(const QString &text);
+    QString text() const;
+    bool grabFocus();
+
+    bool operator==(const AtspiNode &other) const
+    {
+        return service_ == other.service_ && path_ == other.path_;
+    }
+
+private:
+    QDBusConnection bus_{QString()};
+    QString service_;
+    QString path_;
+};
+
+// A node met on a walk, with where it sits: "frame 'Trevalo' > filler > text".
+struct AtspiVisit {
+    AtspiNode node;
+    QString role;
+    QString name;
+    QString where;
+};
+
+// Walks the tree below root depth first, into visible objects only (pages
+// stacked below the shown one and closed views are skipped). The visitor
+// returns false to stop the walk.
+void walkVisible(const AtspiNode &root, const std::function<bool(const AtspiVisit &)> &visitor);
+// Every visible node the predicate accepts.
+QList<AtspiVisit> findVisible(const AtspiNode &root, const std::function<bool(const AtspiVisit &)> &accept);
+// The first visible node of this role and name; null when there is none.
+AtspiNode findVisible(const AtspiNode &root, const QString &role, const QString &name);
+// The visible tree as indented lines of role, name and place, for messages.
+QString describe(const AtspiNode &root, int maxLines = 400);
+
+} // namespace trevalo::testing
