@@ -111,6 +111,42 @@ QImage VirtualScreen::grab() const
     return view.copy();
 }
 
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+bool nearColour(QRgb a, QRgb b)
+{
+    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 24;
+}
+
+// Whether the drawn edges of a surface of one colour lie within `slack`
+// device pixels of the reported rectangle: along the middle lines, the
+// surface's colour runs from `slack` inside each edge and stops within
+// `slack` outside it.
+QString edgesMismatch(const QImage &screen, const QRect &reported, QRgb surface, int slack)
+{
+    if (!screen.rect().contains(reported.adjusted(-slack, -slack, slack, slack)))
+        return QStringLiteral("reported %1, off the %2x%3 screen").arg(rectText(reported)).arg(screen.width()).arg(screen.height());
+    const QPoint centre = reported.center();
+    const struct Edge {
+        const char *name;
+        QPoint inside, outside;
+    } edges[] = {
+        {"leading", {reported.left() + slack, centre.y()}, {reported.left() - slack, centre.y()}},
+        {"trailing", {reported.right() - slack, centre.y()}, {reported.right() + slack, centre.y()}},
+        {"top", {centre.x(), reported.top() + slack}, {centre.x(), reported.top() - slack}},
+        {"bottom", {centre.x(), reported.bottom() - slack}, {centre.x(), reported.bottom() + slack}},
+    };
+    QString wrong;
+    for (const Edge &edge : edges) {
+        if (!nearColour(screen.pixel(edge.inside), surface) || nearColour(screen.pixel(edge.outside), surface))
+            wrong += QStringLiteral(" %1").arg(QLatin1String(edge.name));
+    }
+    return wrong.isEmpty() ? QString() : QStringLiteral("reported %1; drawn edges elsewhere:%2").arg(rectText(reported), wrong);
+}
+
 // ---- the accessibility bus ----
 
 QString accessibilityBusAddress(QString *error)

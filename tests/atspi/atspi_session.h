@@ -53,6 +53,15 @@ private:
     QString error_;
 };
 
+// "x,y wxh", for messages.
+QString rectText(const QRect &rect);
+// Colours alike but for rounding.
+bool nearColour(QRgb a, QRgb b);
+// Empty when a surface of one colour is drawn where it is reported: along
+// its middle lines the colour runs from `slack` device pixels inside each
+// edge and stops within `slack` outside it; else what is off.
+QString edgesMismatch(const QImage &screen, const QRect &reported, QRgb surface, int slack);
+
 // The session's accessibility bus (the session bus starts it on demand);
 // an empty address, with the reason, when there is none.
 QString accessibilityBusAddress(QString *error);

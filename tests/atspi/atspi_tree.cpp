@@ -72,11 +72,10 @@ QList<AtspiNode> AtspiNode::children() const
     return found;
 }
 
-QRect AtspiNode::extents() const
+QRect AtspiNode::extents(AtspiCoordinates from) const
 {
-    // 0: screen coordinates.
     const QList<QVariant> reply = call(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Component"),
-                                       QStringLiteral("GetExtents"), {QVariant::fromValue(uint(0))});
+                                       QStringLiteral("GetExtents"), {QVariant::fromValue(uint(from))});
     if (reply.isEmpty())
         return {};
     const QDBusArgument box = reply.first().value<QDBusArgument>();
@@ -169,6 +168,72 @@ bool walkFrom(const AtspiNode &node, const QString &where, int depth,
 }
 
 } // namespace
+
+namespace {
+
+void readBelow(AtspiItem &item, int depth)
+{
+    if (depth > 64)
+        return;
+    for (const AtspiNode &child : item.node.children()) {
+        if (!child.has(AtspiState::Visible))
+            continue;
+        auto read = std::make_unique<AtspiItem>();
+        read->node = child;
+        read->role = child.roleName();
+        read->name = child.name();
+        read->focusable = child.has(AtspiState::Focusable);
+        read->editable = child.has(AtspiState::Editable);
+        read->parent = &item;
+        read->where = item.where.isEmpty() ? step(read->role, read->name)
+                                           : item.where + QStringLiteral(" > ") + step(read->role, read->name);
+        readBelow(*read, depth + 1);
+        item.children.push_back(std::move(read));
+    }
+}
+
+} // namespace
+
+std::unique_ptr<AtspiItem> readTree(const AtspiNode &root)
+{
+    auto item = std::make_unique<AtspiItem>();
+    item->node = root;
+    item->role = root.roleName();
+    item->name = root.name();
+    readBelow(*item, 0);
+    return item;
+}
+
+void AtspiItem::forEach(const std::function<void(const AtspiItem &)> &visit) const
+{
+    visit(*this);
+    for (const auto &child : children)
+        child->forEach(visit);
+}
+
+bool AtspiItem::contains(const std::function<bool(const AtspiItem &)> &accept) const
+{
+    return find(accept) != nullptr;
+}
+
+const AtspiItem *AtspiItem::find(const std::function<bool(const AtspiItem &)> &accept) const
+{
+    if (accept(*this))
+        return this;
+    for (const auto &child : children) {
+        if (const AtspiItem *found = child->find(accept))
+            return found;
+    }
+    return nullptr;
+}
+
+QString AtspiItem::lines(int depth) const
+{
+    QString text = QString(depth * 2, u' ') + step(role, name) + (focusable ? QStringLiteral(" [focusable]\n") : QStringLiteral("\n"));
+    for (const auto &child : children)
+        text += child->lines(depth + 1);
+    return text;
+}
 
 void walkVisible(const AtspiNode &root, const std::function<bool(const AtspiVisit &)> &visitor)
 {

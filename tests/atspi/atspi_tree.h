@@ -7,11 +7,14 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace trevalo::testing {
 
 // A few AT-SPI state bits (AtspiStateType).
 enum class AtspiState : uint {
+    Checked = 4,
     Editable = 7,
     Enabled = 8,
     Focusable = 11,
@@ -20,6 +23,9 @@ enum class AtspiState : uint {
     Showing = 25,
     Visible = 30,
 };
+
+// Where places are counted from (AtspiCoordType).
+enum class AtspiCoordinates : uint { Screen = 0, Window = 1 };
 
 // One accessible object of another process, read over the accessibility
 // bus as a screen reader reads it. Calls on an object that is gone give
@@ -40,8 +46,9 @@ public:
     QString name() const;
     QString description() const;
     QList<AtspiNode> children() const;
-    // Its place in screen coordinates (device pixels, as a magnifier takes it).
-    QRect extents() const;
+    // Its place in device pixels, as a magnifier takes it: on the screen, or
+    // within its top-level window.
+    QRect extents(AtspiCoordinates from = AtspiCoordinates::Screen) const;
     bool has(AtspiState state) const;
     // The names of its actions, and doing the first one of that name.
     QStringList actions() const;
@@ -68,6 +75,26 @@ struct AtspiVisit {
     QString name;
     QString where;
 };
+
+// The visible tree read once: roles, names and states of every node.
+struct AtspiItem {
+    AtspiNode node;
+    QString role;
+    QString name;
+    QString where;
+    bool focusable = false;
+    bool editable = false;
+    const AtspiItem *parent = nullptr;
+    std::vector<std::unique_ptr<AtspiItem>> children;
+
+    // This one and every visible one below it, depth first.
+    void forEach(const std::function<void(const AtspiItem &)> &visit) const;
+    bool contains(const std::function<bool(const AtspiItem &)> &accept) const;
+    const AtspiItem *find(const std::function<bool(const AtspiItem &)> &accept) const;
+    // The lines of describe() for this part of the tree.
+    QString lines(int depth = 0) const;
+};
+std::unique_ptr<AtspiItem> readTree(const AtspiNode &root);
 
 // Walks the tree below root depth first, into visible objects only (pages
 // stacked below the shown one and closed views are skipped). The visitor

@@ -24,42 +24,6 @@ QString deadBackend()
     return QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort());
 }
 
-QString text(const QRect &r)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-bool near(QRgb a, QRgb b)
-{
-    return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b)) <= 24;
-}
-
-// Whether the drawn edges of a surface of one colour lie within `slack`
-// device pixels of the reported rectangle: along the middle lines, the
-// surface's colour runs from `slack` inside each edge and stops within
-// `slack` outside it.
-QString edgesMismatch(const QImage &screen, const QRect &reported, QRgb surface, int slack)
-{
-    if (!screen.rect().contains(reported.adjusted(-slack, -slack, slack, slack)))
-        return QStringLiteral("reported %1, off the %2x%3 screen").arg(text(reported)).arg(screen.width()).arg(screen.height());
-    const QPoint centre = reported.center();
-    const struct Edge {
-        const char *name;
-        QPoint inside, outside;
-    } edges[] = {
-        {"leading", {reported.left() + slack, centre.y()}, {reported.left() - slack, centre.y()}},
-        {"trailing", {reported.right() - slack, centre.y()}, {reported.right() + slack, centre.y()}},
-        {"top", {centre.x(), reported.top() + slack}, {centre.x(), reported.top() - slack}},
-        {"bottom", {centre.x(), reported.bottom() - slack}, {centre.x(), reported.bottom() + slack}},
-    };
-    QString wrong;
-    for (const Edge &edge : edges) {
-        if (!near(screen.pixel(edge.inside), surface) || near(screen.pixel(edge.outside), surface))
-            wrong += QStringLiteral(" %1").arg(QLatin1String(edge.name));
-    }
-    return wrong.isEmpty() ? QString() : QStringLiteral("reported %1; drawn edges elsewhere:%2").arg(text(reported), wrong);
-}
-
 } // namespace
 
 class AtspiDialogPlace : public ::testing::TestWithParam<double> {};
@@ -114,12 +78,17 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
         return mismatch.isEmpty();
     });
     ASSERT_EQ(mismatch, QString());
+    // Within its window, the dialog: the places are the same, counted from
+    // the dialog's corner.
+    EXPECT_EQ(rectText(dialog.extents(AtspiCoordinates::Window)), rectText(QRect(QPoint(0, 0), dialogPlace.size())));
+    EXPECT_EQ(rectText(button.extents(AtspiCoordinates::Window)),
+              rectText(buttonPlace.translated(-dialogPlace.topLeft())));
     EXPECT_TRUE(dialogPlace.contains(buttonPlace))
-        << text(buttonPlace).toStdString() << " not within " << text(dialogPlace).toStdString();
+        << rectText(buttonPlace).toStdString() << " not within " << rectText(dialogPlace).toStdString();
     // Inside the outline: the surface's colour; its outline: not.
     const QRect inner = buttonPlace.adjusted(2 * slack, 2 * slack, -2 * slack, -2 * slack);
-    EXPECT_TRUE(near(shot.pixel(inner.left(), inner.center().y()), surface)) << text(buttonPlace).toStdString();
-    const auto outlined = [&](int x, int y) { return !near(shot.pixel(x, y), surface); };
+    EXPECT_TRUE(nearColour(shot.pixel(inner.left(), inner.center().y()), surface)) << rectText(buttonPlace).toStdString();
+    const auto outlined = [&](int x, int y) { return !nearColour(shot.pixel(x, y), surface); };
     const int middle = buttonPlace.center().y();
     bool leadingOutline = false;
     bool trailingOutline = false;
@@ -127,7 +96,7 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
         leadingOutline = leadingOutline || outlined(buttonPlace.left() + dx, middle);
         trailingOutline = trailingOutline || outlined(buttonPlace.right() + dx, middle);
     }
-    EXPECT_TRUE(leadingOutline && trailingOutline) << "no outline at the edges of " << text(buttonPlace).toStdString();
+    EXPECT_TRUE(leadingOutline && trailingOutline) << "no outline at the edges of " << rectText(buttonPlace).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScaleFactors, AtspiDialogPlace, ::testing::Values(1.0, 1.5, 2.0),
