@@ -19,7 +19,7 @@ namespace trevalo::testing {
 
 ChildProcess::ChildProcess() : process_(std::make_unique<QProcess>())
 {
-    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
     // Gone with the test process, however that ends.
     process_->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
@@ -48,10 +48,16 @@ void ChildProcess::stop()
     }
 }
 
+QByteArray ChildProcess::standardOutput()
+{
+    output_ += process_->readAllStandardOutput();
+    return output_;
+}
+
 QByteArray ChildProcess::output()
 {
-    output_ += process_->readAll();
-    return output_;
+    errors_ += process_->readAllStandardError();
+    return standardOutput() + errors_;
 }
 
 // ---- the X server ----
@@ -73,13 +79,14 @@ bool VirtualScreen::start(int width, int height)
         error_ = QStringLiteral("Xvfb could not be started (is the xvfb package installed?)");
         return false;
     }
-    const bool ready = waitUntil([&] { return server_.output().contains('\n') || !server_.running(); }, 30000);
-    const QByteArray output = server_.output();
+    // Displays in use are reported on the error channel while it looks.
+    const bool ready = waitUntil([&] { return server_.standardOutput().contains('\n') || !server_.running(); }, 30000);
+    const QByteArray output = server_.standardOutput();
     const QByteArray number = output.left(output.indexOf('\n')).trimmed();
     bool isNumber = false;
     number.toInt(&isNumber);
     if (!ready || !isNumber || !server_.running()) {
-        error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromUtf8(output);
+        error_ = QStringLiteral("Xvfb gave no display: ") + QString::fromUtf8(server_.output());
         return false;
     }
     display_ = QStringLiteral(":") + QString::fromLatin1(number);

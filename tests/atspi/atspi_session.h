@@ -27,12 +27,14 @@ public:
     void stop();
     bool running() const { return process_->state() == QProcess::Running; }
     qint64 processId() const { return process_->processId(); }
-    // Everything it printed so far.
+    // What it printed so far: on its output channel, and on both.
+    QByteArray standardOutput();
     QByteArray output();
 
 private:
     std::unique_ptr<QProcess> process_;
     QByteArray output_;
+    QByteArray errors_;
 };
 
 // An X server of its own on a display nobody else uses, its screen readable
