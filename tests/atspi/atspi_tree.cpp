@@ -86,15 +86,30 @@ QRect AtspiNode::extents(AtspiCoordinates from) const
     return QRect(x, y, width, height);
 }
 
-bool AtspiNode::has(AtspiState state) const
+quint64 AtspiNode::states() const
 {
     const QList<QVariant> reply = call(bus_, service_, path_, kAccessible, QStringLiteral("GetState"));
     if (reply.isEmpty())
-        return false;
+        return 0;
     QList<uint> words;
     reply.first().value<QDBusArgument>() >> words;
-    const uint bit = uint(state);
-    return words.size() > int(bit / 32) && (words.at(bit / 32) & (1u << (bit % 32))) != 0;
+    return quint64(words.value(0)) | (quint64(words.value(1)) << 32);
+}
+
+AtspiNode AtspiNode::childAtPoint(const QPoint &point) const
+{
+    const QList<QVariant> reply =
+        call(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Component"), QStringLiteral("GetAccessibleAtPoint"),
+             {point.x(), point.y(), QVariant::fromValue(uint(AtspiCoordinates::Screen))});
+    if (reply.isEmpty())
+        return {};
+    QString service;
+    QDBusObjectPath path;
+    const QDBusArgument reference = reply.first().value<QDBusArgument>();
+    reference.beginStructure();
+    reference >> service >> path;
+    reference.endStructure();
+    return AtspiNode(bus_, service, path.path());
 }
 
 QStringList AtspiNode::actions() const
@@ -176,14 +191,15 @@ void readBelow(AtspiItem &item, int depth)
     if (depth > 64)
         return;
     for (const AtspiNode &child : item.node.children()) {
-        if (!child.has(AtspiState::Visible))
+        const quint64 states = child.states();
+        if (!(states & AtspiNode::bit(AtspiState::Visible)))
             continue;
         auto read = std::make_unique<AtspiItem>();
         read->node = child;
         read->role = child.roleName();
         read->name = child.name();
-        read->focusable = child.has(AtspiState::Focusable);
-        read->editable = child.has(AtspiState::Editable);
+        read->focusable = states & AtspiNode::bit(AtspiState::Focusable);
+        read->editable = states & AtspiNode::bit(AtspiState::Editable);
         read->parent = &item;
         read->where = item.where.isEmpty() ? step(read->role, read->name)
                                            : item.where + QStringLiteral(" > ") + step(read->role, read->name);

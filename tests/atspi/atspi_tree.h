@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QList>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
@@ -49,7 +50,12 @@ public:
     // Its place in device pixels, as a magnifier takes it: on the screen, or
     // within its top-level window.
     QRect extents(AtspiCoordinates from = AtspiCoordinates::Screen) const;
-    bool has(AtspiState state) const;
+    // Its AT-SPI states as one set of bits, and one of them.
+    quint64 states() const;
+    bool has(AtspiState state) const { return states() & bit(state); }
+    static quint64 bit(AtspiState state) { return quint64(1) << uint(state); }
+    // The deepest object under a point, in device pixels on the screen.
+    AtspiNode childAtPoint(const QPoint &point) const;
     // The names of its actions, and doing the first one of that name.
     QStringList actions() const;
     bool doAction(const QString &actionName);

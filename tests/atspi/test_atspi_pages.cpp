@@ -180,15 +180,14 @@ TEST_F(AtspiPages, TodayTitleIsANamedLabelAndItsPicturesAreNamedImages)
     std::unique_ptr<AtspiItem> page;
     const AtspiItem *training = nullptr;
     const AtspiItem *diet = nullptr;
+    ASSERT_TRUE(openPage(s.todayLabel())) << describe(session->frame).toStdString();
     // The demo customer has a training and a diet for today.
     ASSERT_TRUE(waitUntil([&] {
-        page = openPage(s.todayLabel());
-        if (!page)
-            return false;
+        page = readTree(session->frame);
         training = page->find([&](const AtspiItem &item) { return item.name == s.homePageCurrentTrainingLabel(); });
         diet = page->find([&](const AtspiItem &item) { return item.name == s.homePageCurrentDietLabel(); });
         return training && diet;
-    })) << (page ? page->lines() : QStringLiteral("no menu entry")).toStdString();
+    })) << page->lines().toStdString();
 
     const bool titled = page->contains([&](const AtspiItem &item) {
         return item.role == QStringLiteral("label") && item.name == s.todayLabel();
@@ -233,12 +232,11 @@ TEST_F(AtspiPages, WeekStripDaysAreFocusableAndNamedByDayAndDate)
         const QRegularExpression number(QStringLiteral("(^|\\D)0?%1(\\D|$)").arg(day.day()));
         return item.focusable && weekday && name.contains(number);
     };
+    ASSERT_TRUE(openPage(s.activitiesSectionLabelPlural())) << describe(session->frame).toStdString();
     std::unique_ptr<AtspiItem> page;
     QStringList missing;
     const bool found = waitUntil([&] {
-        page = openPage(s.activitiesSectionLabelPlural());
-        if (!page)
-            return false;
+        page = readTree(session->frame);
         // The strip shows the week that holds today: seven days in a row.
         for (int first = -6; first <= 0; ++first) {
             QStringList absent;
@@ -255,12 +253,10 @@ TEST_F(AtspiPages, WeekStripDaysAreFocusableAndNamedByDayAndDate)
         return false;
     });
     QStringList focusable;
-    if (page) {
-        page->forEach([&](const AtspiItem &item) {
-            if (item.focusable)
-                focusable << QStringLiteral("%1 '%2'").arg(item.role, spoken(item.name));
-        });
-    }
+    page->forEach([&](const AtspiItem &item) {
+        if (item.focusable)
+            focusable << QStringLiteral("%1 '%2'").arg(item.role, spoken(item.name));
+    });
     EXPECT_TRUE(found) << "no focusable day named for " << missing.join(QStringLiteral(", ")).toStdString()
                        << "\nFocusable on the page: " << focusable.join(QStringLiteral("; ")).toStdString();
 }

@@ -4,6 +4,7 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QGuiApplication>
 #include <QPointer>
@@ -49,6 +50,27 @@ QRect placeOf(QAccessibleInterface *iface, const QRect &logical, uint coordinate
             return device.translated(-deviceRect(parent->rect(), parent->window()).topLeft());
     }
     return device;
+}
+
+// A point in device pixels, in the coordinates given, as a logical screen point.
+QPoint askedPoint(QAccessibleInterface *iface, const QPoint &device, uint coordinates)
+{
+    QWindow *window = iface->window();
+    QPoint onScreen = device;
+    if (coordinates == kWindowCoordinates && window)
+        onScreen += deviceRect(window->geometry(), window).topLeft();
+    else if (coordinates == kParentCoordinates && iface->parent())
+        onScreen += deviceRect(iface->parent()->rect(), iface->parent()->window()).topLeft();
+    return logicalPoint(onScreen, window);
+}
+
+QString pathOf(QAccessibleInterface *iface)
+{
+    if (!iface)
+        return QStringLiteral("/org/a11y/atspi/null");
+    if (iface->object() == qApp)
+        return kObjectsPath + QStringLiteral("/root");
+    return kObjectsPath + u'/' + QString::number(QAccessible::uniqueId(iface));
 }
 
 void replyWith(const QDBusConnection &connection, const QDBusMessage &message, const QList<QVariant> &values)
@@ -98,6 +120,27 @@ private:
             if (member == QStringLiteral("GetPosition") && arguments.size() == 1) {
                 const QRect place = placeOf(iface, iface->rect(), arguments.at(0).toUInt());
                 replyWith(connection, message, {place.x(), place.y()});
+                return true;
+            }
+            if (member == QStringLiteral("Contains") && arguments.size() == 3) {
+                const QPoint point(arguments.at(0).toInt(), arguments.at(1).toInt());
+                const QRect place = placeOf(iface, iface->rect(), arguments.at(2).toUInt());
+                replyWith(connection, message, {place.contains(point)});
+                return true;
+            }
+            if (member == QStringLiteral("GetAccessibleAtPoint") && arguments.size() == 3) {
+                const QPoint point = askedPoint(iface, {arguments.at(0).toInt(), arguments.at(1).toInt()},
+                                                arguments.at(2).toUInt());
+                // The deepest object there.
+                QAccessibleInterface *found = nullptr;
+                for (QAccessibleInterface *child = iface->childAt(point.x(), point.y()); child;
+                     child = child->childAt(point.x(), point.y()))
+                    found = child;
+                QDBusArgument reference;
+                reference.beginStructure();
+                reference << connection.baseService() << QDBusObjectPath(pathOf(found));
+                reference.endStructure();
+                replyWith(connection, message, {QVariant::fromValue(reference)});
                 return true;
             }
             if (member == QStringLiteral("GetSize") && arguments.isEmpty()) {
@@ -178,6 +221,18 @@ QRect deviceRect(const QRect &logical, const QWindow *window)
     const QPointF topLeft = (QPointF(logical.topLeft()) - origin) * factor + origin;
     const QPointF bottomRight = (QPointF(logical.topLeft() + QPoint(logical.width(), logical.height())) - origin) * factor + origin;
     return QRectF(topLeft, bottomRight).toAlignedRect();
+}
+
+QPoint logicalPoint(const QPoint &device, const QWindow *window)
+{
+    const QScreen *screen = window ? window->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return device;
+    const qreal factor = window ? window->devicePixelRatio() : screen->devicePixelRatio();
+    const QPointF origin = screen->geometry().topLeft();
+    return ((QPointF(device) - origin) / factor + origin).toPoint();
 }
 
 void scaleAccessiblePlaces()
