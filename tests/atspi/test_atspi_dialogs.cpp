@@ -83,6 +83,7 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
     EXPECT_EQ(rectText(dialog.extents(AtspiCoordinates::Window)), rectText(QRect(QPoint(0, 0), dialogPlace.size())));
     EXPECT_EQ(rectText(button.extents(AtspiCoordinates::Window)),
               rectText(buttonPlace.translated(-dialogPlace.topLeft())));
+    EXPECT_TRUE(dialog.has(AtspiState::Modal));
     // Pointing at the button finds it (the mouse review of a screen reader).
     EXPECT_EQ(dialog.childAtPoint(buttonPlace.center()).path(), button.path());
     EXPECT_TRUE(dialogPlace.contains(buttonPlace))

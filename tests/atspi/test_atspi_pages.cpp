@@ -332,6 +332,7 @@ TEST_F(AtspiPages, ADialogOverTheSignedInWindowReportsWhereItIsDrawn)
         return !cancel.isNull() && !confirm.isNull();
     })) << describe(app).toStdString();
 
+    EXPECT_TRUE(dialog.has(AtspiState::Modal));
     const QRect dialogPlace = dialog.extents();
     const int slack = 3;
     QString mismatch;
