@@ -176,6 +176,13 @@ QString accessibilityBusAddress(QString *error)
 
 // ---- the program ----
 
+ProgramUnderTest::~ProgramUnderTest()
+{
+    process_.stop();
+    if (!bus_.name().isEmpty())
+        QDBusConnection::disconnectFromBus(bus_.name());
+}
+
 bool ProgramUnderTest::start(const VirtualScreen &screen, const QString &backendUrl, double scale)
 {
     if (!home_.isValid()) {

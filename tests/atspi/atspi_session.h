@@ -72,6 +72,11 @@ QString accessibilityBusAddress(QString *error);
 // tree on the session's accessibility bus.
 class ProgramUnderTest {
 public:
+    ProgramUnderTest() = default;
+    ~ProgramUnderTest();
+    ProgramUnderTest(const ProgramUnderTest &) = delete;
+    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
+
     // Starts it against the backend with the interface scaled by `scale`.
     bool start(const VirtualScreen &screen, const QString &backendUrl, double scale = 1.0);
     // Its application object once it is on the bus (within the time limit);

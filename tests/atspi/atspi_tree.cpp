@@ -141,6 +141,16 @@ bool AtspiNode::setText(const QString &text)
     return !reply.isEmpty() && reply.first().toBool();
 }
 
+QRect AtspiNode::characterExtents(int offset) const
+{
+    const QList<QVariant> reply =
+        call(bus_, service_, path_, QStringLiteral("org.a11y.atspi.Text"), QStringLiteral("GetCharacterExtents"),
+             {offset, QVariant::fromValue(uint(AtspiCoordinates::Screen))});
+    if (reply.size() < 4)
+        return {};
+    return QRect(reply.at(0).toInt(), reply.at(1).toInt(), reply.at(2).toInt(), reply.at(3).toInt());
+}
+
 QString AtspiNode::text() const
 {
     const QList<QVariant> reply =

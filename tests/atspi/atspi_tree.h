@@ -60,6 +60,8 @@ public:
     QStringList actions() const;
     bool doAction(const QString &actionName);
     bool setText(const QString &text);
+    // Where the character at offset is drawn, in device pixels on the screen.
+    QRect characterExtents(int offset) const;
     QString text() const;
     bool grabFocus();
 

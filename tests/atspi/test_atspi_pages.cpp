@@ -353,6 +353,8 @@ TEST_F(AtspiPages, ADialogOverTheSignedInWindowReportsWhereItIsDrawn)
         << rectText(cancelPlace).toStdString() << " and " << rectText(confirmPlace).toStdString() << " not within "
         << rectText(dialogPlace).toStdString();
     EXPECT_FALSE(cancelPlace.intersects(confirmPlace));
+    EXPECT_EQ(rectText(confirm.extents(AtspiCoordinates::Window)),
+              rectText(confirmPlace.translated(-dialogPlace.topLeft())));
 
     // Leaves the window as it was for the next check.
     EXPECT_TRUE(cancel.doAction(QStringLiteral("Press")));

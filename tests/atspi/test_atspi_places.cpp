@@ -1,15 +1,16 @@
-// Where dialogs are, as a screen reader and a magnifier learn it over AT-SPI
+// Where things are, as a screen reader and a magnifier learn it over AT-SPI
 // from the real program on a real X screen, compared with where the screen
-// shows them.
+// shows them, at the scale factors of common screens.
 #include "atspi/atspi_session.h"
 #include "generated/l10n.h"
+#include "server/server_fixture.h"
 #include "support/wait_until.h"
 
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
 
-namespace test_atspi_dialogs {
+namespace test_atspi_places {
 
 using namespace trevalo;
 using namespace trevalo::testing;
@@ -107,4 +108,46 @@ INSTANTIATE_TEST_SUITE_P(ScaleFactors, AtspiDialogPlace, ::testing::Values(1.0, 
                              return QStringLiteral("x%1").arg(info.param * 10).toStdString();
                          });
 
-} // namespace test_atspi_dialogs
+class AtspiCaretPlace : public ::testing::TestWithParam<double> {};
+
+// A magnifier follows the caret: the characters typed in the sign-in page's
+// user field are placed within the field, one after the other.
+TEST_P(AtspiCaretPlace, CharactersOfATypedFieldLieWithinIt)
+{
+    VirtualScreen screen;
+    ASSERT_TRUE(screen.start(1280, 900)) << screen.error().toStdString();
+    QTemporaryDir data;
+    ServerProcess server(data.filePath(QStringLiteral("data")));
+    ASSERT_TRUE(server.start()) << server.output().toStdString();
+    ProgramUnderTest program;
+    ASSERT_TRUE(program.start(screen, server.baseUrl(), GetParam())) << program.error().toStdString();
+    const AtspiNode frame = program.frame();
+    ASSERT_FALSE(frame.isNull()) << program.error().toStdString();
+    AtspiNode field;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            field = findVisible(frame, QStringLiteral("text"), S::current().textfieldUserOrMailLabel());
+            return !field.isNull();
+        },
+        60000))
+        << describe(frame).toStdString();
+    ASSERT_TRUE(field.setText(QStringLiteral("Trevalo")));
+    const QRect place = field.extents();
+    QRect first, last;
+    ASSERT_TRUE(waitUntil([&] {
+        first = field.characterExtents(0);
+        last = field.characterExtents(6);
+        return first.isValid() && last.isValid();
+    }));
+    EXPECT_TRUE(place.contains(first) && place.contains(last))
+        << "characters at " << rectText(first).toStdString() << " and " << rectText(last).toStdString()
+        << ", the field at " << rectText(place).toStdString();
+    EXPECT_GT(last.left(), first.right());
+}
+
+INSTANTIATE_TEST_SUITE_P(ScaleFactors, AtspiCaretPlace, ::testing::Values(1.0, 2.0),
+                         [](const auto &info) {
+                             return QStringLiteral("x%1").arg(info.param * 10).toStdString();
+                         });
+
+} // namespace test_atspi_places
