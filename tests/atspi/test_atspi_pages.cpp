@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <iostream>
 #include <memory>
 
 namespace test_atspi_pages {
@@ -74,8 +73,9 @@ protected:
             s.unnamedAtSignIn = unnamedFields(*form, texts.buttonSignIn());
             s.fieldsAtSignIn = fieldCount(*form);
         }
-        user.setText(s.server->setting(QStringLiteral("demo/customer_username")));
-        password.setText(s.server->setting(QStringLiteral("demo/customer_password")));
+        if (!user.setText(s.server->setting(QStringLiteral("demo/customer_username"))) ||
+            !password.setText(s.server->setting(QStringLiteral("demo/customer_password"))))
+            return fail(QStringLiteral("the sign-in fields take no text over AT-SPI"));
         if (!signIn.doAction(QStringLiteral("Press")))
             return fail(QStringLiteral("the sign-in button does not press: ") + signIn.actions().join(u','));
         const bool signedIn = waitUntil(

@@ -75,8 +75,10 @@ QWidget *AppDialog::hostFor(QWidget *context)
 AppDialog::AppDialog(QWidget *context, const QString &title)
     : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title), focusReturn_(context)
 {
-    static const bool described = (QAccessible::installFactory(dialogAccessible), true);
-    Q_UNUSED(described);
+    [[maybe_unused]] static const bool described = [] {
+        QAccessible::installFactory(dialogAccessible);
+        return true;
+    }();
     // One opened before the frame's first frame is styled all the same.
     if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
         frame->ensureLookApplied();
