@@ -266,41 +266,52 @@ TEST_F(AtspiPages, EveryFieldOnThePagesReachedHasAName)
     const S &s = S::current();
     QStringList unnamed = session->unnamedAtSignIn;
     int fields = session->fieldsAtSignIn;
+    // Fields met per page, to show how far the walk went.
+    QStringList walked = {QStringLiteral("%1 %2").arg(s.buttonSignIn()).arg(session->fieldsAtSignIn)};
     QStringList unreached;
+    const auto read = [&](const AtspiItem &page, const QString &name) {
+        unnamed << unnamedFields(page, name);
+        fields += fieldCount(page);
+        walked << QStringLiteral("%1 %2").arg(name).arg(fieldCount(page));
+    };
     for (const QString &entry :
          {s.todayLabel(), s.activitiesSectionLabelPlural(), s.trainingsSectionLabel(), s.dietSectionLabelPlural(),
           s.checksSectionLabel(), s.exercisesSectionLabel(), s.foodsSectionLabel(), s.menuBarSectionSocial(),
           s.membersSectionLabel(), s.utilsPageTools()}) {
         const std::unique_ptr<AtspiItem> page = openPage(entry);
-        if (!page) {
+        if (page)
+            read(*page, entry);
+        else
             unreached << entry;
-            continue;
-        }
-        unnamed << unnamedFields(*page, entry);
-        fields += fieldCount(*page);
     }
-    // Each calculator of the tools page has its own fields.
-    const std::unique_ptr<AtspiItem> tools = readTree(session->frame);
+    // Each calculator of the tools page (its tabs are radio buttons) has
+    // fields of its own.
     QStringList calculators;
-    tools->forEach([&](const AtspiItem &item) {
-        if (item.role == QStringLiteral("radio button") && !item.name.isEmpty())
-            calculators << item.name;
+    waitUntil([&] {
+        calculators.clear();
+        readTree(session->frame)->forEach([&](const AtspiItem &item) {
+            if (item.role == QStringLiteral("radio button") && !item.name.isEmpty())
+                calculators << item.name;
+        });
+        return !calculators.isEmpty();
     });
+    if (calculators.isEmpty())
+        unreached << QStringLiteral("the calculators of ") + s.utilsPageTools();
     for (const QString &calculator : calculators) {
         AtspiNode tab = findVisible(session->frame, QStringLiteral("radio button"), calculator);
-        if (tab.isNull() || !(tab.doAction(QStringLiteral("Press")) || tab.doAction(QStringLiteral("Toggle")))) {
+        // Radio buttons toggle.
+        if (tab.isNull() || !tab.doAction(QStringLiteral("Toggle")) ||
+            !waitUntil([&] { return tab.has(AtspiState::Checked); })) {
             unreached << calculator;
             continue;
         }
-        waitUntil([&] { return tab.has(AtspiState::Checked); });
-        const std::unique_ptr<AtspiItem> page = settledTree();
-        unnamed << unnamedFields(*page, calculator);
-        fields += fieldCount(*page);
+        read(*settledTree(), calculator);
     }
     EXPECT_TRUE(unreached.isEmpty()) << "not reached: " << unreached.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(fields, 0) << "the walk met no field at all";
     EXPECT_TRUE(unnamed.isEmpty()) << unnamed.size() << " of " << fields << " fields have no name:\n"
-                                   << unnamed.join(u'\n').toStdString();
+                                   << unnamed.join(u'\n').toStdString()
+                                   << "\nFields per page: " << walked.join(QStringLiteral(", ")).toStdString();
 }
 
 // A dialog opened over the signed-in window (the question before marking
