@@ -127,6 +127,20 @@ std::unique_ptr<AtspiItem> openPage(const QString &entry)
     return settledTree();
 }
 
+// Does the first action of the focusable thing with this name, as a screen
+// reader user activates it; false when there is none.
+bool activate(const QString &name)
+{
+    const QList<AtspiVisit> found = findVisible(session->frame, [&](const AtspiVisit &visit) {
+        return visit.name == name && visit.node.has(AtspiState::Focusable);
+    });
+    if (found.isEmpty())
+        return false;
+    AtspiNode node = found.first().node;
+    const QStringList actions = node.actions();
+    return !actions.isEmpty() && node.doAction(actions.first());
+}
+
 // A name as a screen reader speaks it: without the direction marks that
 // isolate values.
 QString spoken(QString name)
@@ -283,6 +297,21 @@ TEST_F(AtspiPages, EveryFieldOnThePagesReachedHasAName)
             read(*page, entry);
         else
             unreached << entry;
+    }
+    // The settings pages, from the side panel under the user's button.
+    const QString userButton = session->server->setting(QStringLiteral("demo/customer_username"));
+    for (const QString &entry : {s.guidedConfigurationInformationSettingsApp(), s.userSectionAccount(),
+                                 s.guidedConfigurationInformationGoals()}) {
+        const QString before = readTree(session->frame)->lines();
+        if (!activate(userButton) || !waitUntil([&] { return activate(entry); })) {
+            unreached << entry;
+            continue;
+        }
+        waitUntil([&] { return readTree(session->frame)->lines() != before; }, 3000);
+        read(*settledTree(), entry);
+        if (!activate(s.buttonBack()))
+            unreached << QStringLiteral("the way back from ") + entry;
+        waitUntil([&] { return !findVisible(session->frame, QStringLiteral("push button"), s.todayLabel()).isNull(); });
     }
     // Each calculator of the tools page (its tabs are radio buttons) has
     // fields of its own.
