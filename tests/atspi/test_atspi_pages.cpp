@@ -7,6 +7,7 @@
 #include "support/wait_until.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ struct Session {
 
 Session *session = nullptr;
 
-QStringList unnamedFields(const AtspiItem &tree, const QString &page);
+QStringList unnamedFields(const AtspiItem &tree, const QString &page, QSet<QString> *seen = nullptr);
 int fieldCount(const AtspiItem &tree);
 
 } // namespace
@@ -159,19 +160,26 @@ bool isField(const AtspiItem &item)
 }
 
 // The fields without a name, by role and path, with the last named thing
-// read before each (what a screen reader user hears just before it).
-QStringList unnamedFields(const AtspiItem &tree, const QString &page)
+// read before each (what a screen reader user hears just before it); each
+// once, when `seen` keeps those reported before.
+QStringList unnamedFields(const AtspiItem &tree, const QString &page, QSet<QString> *seen)
 {
     QStringList found;
     QString lastNamed;
     tree.forEach([&](const AtspiItem &item) {
         if (isField(item) && spoken(item.name).isEmpty()) {
             const QRect place = item.node.extents();
-            found << QStringLiteral("%1: %2 after '%3' at %4,%5 (%6)")
-                         .arg(page, item.role, lastNamed)
-                         .arg(place.x())
-                         .arg(place.y())
-                         .arg(item.where);
+            const QString field = QStringLiteral("%1 after '%2' at %3,%4 (%5)")
+                                      .arg(item.role, lastNamed)
+                                      .arg(place.x())
+                                      .arg(place.y())
+                                      .arg(item.where);
+            // A sheet over a page shows the page's fields again.
+            const QString key = page.section(QStringLiteral(" > "), 0, 0) + field;
+            if (!seen || !seen->contains(key))
+                found << page + QStringLiteral(": ") + field;
+            if (seen)
+                seen->insert(key);
         }
         if (!spoken(item.name).isEmpty())
             lastNamed = spoken(item.name);
@@ -283,8 +291,9 @@ TEST_F(AtspiPages, EveryFieldOnThePagesReachedHasAName)
     // Fields met per page, to show how far the walk went.
     QStringList walked = {QStringLiteral("%1 %2").arg(s.buttonSignIn()).arg(session->fieldsAtSignIn)};
     QStringList unreached;
+    QSet<QString> reported;
     const auto read = [&](const AtspiItem &page, const QString &name) {
-        unnamed << unnamedFields(page, name);
+        unnamed << unnamedFields(page, name, &reported);
         fields += fieldCount(page);
         walked << QStringLiteral("%1 %2").arg(name).arg(fieldCount(page));
     };
@@ -297,21 +306,6 @@ TEST_F(AtspiPages, EveryFieldOnThePagesReachedHasAName)
             read(*page, entry);
         else
             unreached << entry;
-    }
-    // The settings pages, from the side panel under the user's button.
-    const QString userButton = session->server->setting(QStringLiteral("demo/customer_username"));
-    for (const QString &entry : {s.guidedConfigurationInformationSettingsApp(), s.userSectionAccount(),
-                                 s.guidedConfigurationInformationGoals()}) {
-        const QString before = readTree(session->frame)->lines();
-        if (!activate(userButton) || !waitUntil([&] { return activate(entry); })) {
-            unreached << entry;
-            continue;
-        }
-        waitUntil([&] { return readTree(session->frame)->lines() != before; }, 3000);
-        read(*settledTree(), entry);
-        if (!activate(s.buttonBack()))
-            unreached << QStringLiteral("the way back from ") + entry;
-        waitUntil([&] { return !findVisible(session->frame, QStringLiteral("push button"), s.todayLabel()).isNull(); });
     }
     // Each calculator of the tools page (its tabs are radio buttons) has
     // fields of its own.
@@ -328,13 +322,60 @@ TEST_F(AtspiPages, EveryFieldOnThePagesReachedHasAName)
         unreached << QStringLiteral("the calculators of ") + s.utilsPageTools();
     for (const QString &calculator : calculators) {
         AtspiNode tab = findVisible(session->frame, QStringLiteral("radio button"), calculator);
+        const QString before = readTree(session->frame)->lines();
         // Radio buttons toggle.
         if (tab.isNull() || !tab.doAction(QStringLiteral("Toggle")) ||
             !waitUntil([&] { return tab.has(AtspiState::Checked); })) {
             unreached << calculator;
             continue;
         }
+        waitUntil([&] { return readTree(session->frame)->lines() != before; }, 3000);
         read(*settledTree(), calculator);
+    }
+    // The filter sheets of the exercises and the activities.
+    for (const QString &entry : {s.exercisesSectionLabel(), s.activitiesSectionLabelPlural()}) {
+        const QString sheet = entry + QStringLiteral(" > ") + s.buttonFilter();
+        const auto named = [&](const QString &name) {
+            return findVisible(session->frame, [&](const AtspiVisit &visit) { return visit.name == name; });
+        };
+        if (!openPage(entry)) {
+            unreached << entry;
+            continue;
+        }
+        const int filters = int(named(s.buttonFilter()).size());
+        if (!activate(s.buttonFilter()) ||
+            !waitUntil([&] { return named(s.buttonFilter()).size() > filters; })) {
+            unreached << sheet;
+            continue;
+        }
+        read(*settledTree(), sheet);
+        // Closed by its own Close button, the first after its title.
+        AtspiNode close;
+        bool inSheet = false;
+        walkVisible(session->frame, [&](const AtspiVisit &visit) {
+            inSheet = inSheet || (visit.name == s.buttonFilter() && visit.role != QStringLiteral("push button"));
+            if (inSheet && visit.name == s.buttonClose())
+                close = visit.node;
+            return close.isNull();
+        });
+        if (close.isNull() || !close.doAction(QStringLiteral("Press")) ||
+            !waitUntil([&] { return named(s.buttonFilter()).size() == filters; }))
+            unreached << QStringLiteral("the way back from ") + sheet;
+    }
+    // The settings pages, from the side panel under the user's button.
+    const QString userButton = session->server->setting(QStringLiteral("demo/customer_username"));
+    for (const QString &entry : {s.guidedConfigurationInformationSettingsApp(), s.userSectionAccount(),
+                                 s.guidedConfigurationInformationGoals()}) {
+        const QString before = readTree(session->frame)->lines();
+        if (!activate(userButton) || !waitUntil([&] { return activate(entry); })) {
+            unreached << entry;
+            continue;
+        }
+        waitUntil([&] { return readTree(session->frame)->lines() != before; }, 3000);
+        read(*settledTree(), entry);
+        if (!activate(s.buttonBack()))
+            unreached << QStringLiteral("the way back from ") + entry;
+        waitUntil([&] { return !findVisible(session->frame, QStringLiteral("push button"), s.todayLabel()).isNull(); });
     }
     EXPECT_TRUE(unreached.isEmpty()) << "not reached: " << unreached.join(QStringLiteral(", ")).toStdString();
     EXPECT_GT(fields, 0) << "the walk met no field at all";
