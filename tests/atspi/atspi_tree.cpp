@@ -36,6 +36,12 @@ QVariant property(const QDBusConnection &bus, const QString &service, const QStr
 
 } // namespace
 
+AtspiRole AtspiNode::role() const
+{
+    const QList<QVariant> reply = call(bus_, service_, path_, kAccessible, QStringLiteral("GetRole"));
+    return AtspiRole(reply.isEmpty() ? 0 : reply.first().toUInt());
+}
+
 QString AtspiNode::roleName() const
 {
     const QList<QVariant> reply = call(bus_, service_, path_, kAccessible, QStringLiteral("GetRoleName"));
@@ -206,6 +212,7 @@ void readBelow(AtspiItem &item, int depth)
             continue;
         auto read = std::make_unique<AtspiItem>();
         read->node = child;
+        read->roleId = child.role();
         read->role = child.roleName();
         read->name = child.name();
         read->focusable = states & AtspiNode::bit(AtspiState::Focusable);

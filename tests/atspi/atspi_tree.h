@@ -25,6 +25,13 @@ enum class AtspiState : uint {
     Visible = 30,
 };
 
+// A few AT-SPI roles (AtspiRole), as screen readers tell things apart; the
+// role's name is the toolkit's own word ("graphic" for an image).
+enum class AtspiRole : uint {
+    Image = 27,
+    Label = 29,
+};
+
 // Where places are counted from (AtspiCoordType).
 enum class AtspiCoordinates : uint { Screen = 0, Window = 1 };
 
@@ -43,6 +50,7 @@ public:
     const QString &service() const { return service_; }
     const QString &path() const { return path_; }
 
+    AtspiRole role() const;
     QString roleName() const;
     QString name() const;
     QString description() const;
@@ -87,6 +95,7 @@ struct AtspiVisit {
 // The visible tree read once: roles, names and states of every node.
 struct AtspiItem {
     AtspiNode node;
+    AtspiRole roleId = AtspiRole(0);
     QString role;
     QString name;
     QString where;

@@ -212,7 +212,7 @@ TEST_F(AtspiPages, TodayTitleIsANamedLabelAndItsPicturesAreNamedImages)
     })) << page->lines().toStdString();
 
     const bool titled = page->contains([&](const AtspiItem &item) {
-        return item.role == QStringLiteral("label") && item.name == s.todayLabel();
+        return item.roleId == AtspiRole::Label && item.name == s.todayLabel();
     });
     EXPECT_TRUE(titled) << "no label named '" << s.todayLabel().toStdString() << "' on the Today page";
 
@@ -228,11 +228,13 @@ TEST_F(AtspiPages, TodayTitleIsANamedLabelAndItsPicturesAreNamedImages)
         const AtspiItem *card = cardOf(heading, other);
         int images = 0;
         card->forEach([&](const AtspiItem &item) {
-            if (item.role != QStringLiteral("image"))
+            if (item.roleId != AtspiRole::Image)
                 return;
             ++images;
-            if (spoken(item.name).isEmpty())
-                problems << QStringLiteral("unnamed image at ") + item.where;
+            if (spoken(item.name).isEmpty()) {
+                const QRect place = item.node.extents();
+                problems << QStringLiteral("unnamed image at %1,%2 (%3)").arg(place.x()).arg(place.y()).arg(item.where);
+            }
         });
         if (images == 0)
             problems << QStringLiteral("no image in the card '%1'").arg(heading->name);
