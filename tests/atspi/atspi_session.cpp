@@ -135,7 +135,10 @@ bool nearColour(QRgb a, QRgb b)
 QString edgesMismatch(const QImage &screen, const QRect &reported, QRgb surface, int slack)
 {
     if (!screen.rect().contains(reported.adjusted(-slack, -slack, slack, slack)))
-        return QStringLiteral("reported %1, off the %2x%3 screen").arg(rectText(reported)).arg(screen.width()).arg(screen.height());
+        return QStringLiteral("reported %1, off the %2x%3 screen")
+            .arg(rectText(reported))
+            .arg(screen.width())
+            .arg(screen.height());
     const QPoint centre = reported.center();
     const struct Edge {
         const char *name;
@@ -151,7 +154,9 @@ QString edgesMismatch(const QImage &screen, const QRect &reported, QRgb surface,
         if (!nearColour(screen.pixel(edge.inside), surface) || nearColour(screen.pixel(edge.outside), surface))
             wrong += QStringLiteral(" %1").arg(QLatin1String(edge.name));
     }
-    return wrong.isEmpty() ? QString() : QStringLiteral("reported %1; drawn edges elsewhere:%2").arg(rectText(reported), wrong);
+    if (wrong.isEmpty())
+        return {};
+    return QStringLiteral("reported %1; drawn edges elsewhere:%2").arg(rectText(reported), wrong);
 }
 
 // ---- the accessibility bus ----

@@ -262,7 +262,8 @@ const AtspiItem *AtspiItem::find(const std::function<bool(const AtspiItem &)> &a
 
 QString AtspiItem::lines(int depth) const
 {
-    QString text = QString(depth * 2, u' ') + step(role, name) + (focusable ? QStringLiteral(" [focusable]\n") : QStringLiteral("\n"));
+    QString text = QString(depth * 2, u' ') + step(role, name) +
+                   (focusable ? QStringLiteral(" [focusable]\n") : QStringLiteral("\n"));
     for (const auto &child : children)
         text += child->lines(depth + 1);
     return text;

@@ -81,7 +81,8 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
     ASSERT_EQ(mismatch, QString());
     // Within its window, the dialog: the places are the same, counted from
     // the dialog's corner.
-    EXPECT_EQ(rectText(dialog.extents(AtspiCoordinates::Window)), rectText(QRect(QPoint(0, 0), dialogPlace.size())));
+    EXPECT_EQ(rectText(dialog.extents(AtspiCoordinates::Window)),
+              rectText(QRect(QPoint(0, 0), dialogPlace.size())));
     EXPECT_EQ(rectText(button.extents(AtspiCoordinates::Window)),
               rectText(buttonPlace.translated(-dialogPlace.topLeft())));
     EXPECT_TRUE(dialog.has(AtspiState::Modal));
@@ -91,7 +92,8 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
         << rectText(buttonPlace).toStdString() << " not within " << rectText(dialogPlace).toStdString();
     // Inside the outline: the surface's colour; its outline: not.
     const QRect inner = buttonPlace.adjusted(2 * slack, 2 * slack, -2 * slack, -2 * slack);
-    EXPECT_TRUE(nearColour(shot.pixel(inner.left(), inner.center().y()), surface)) << rectText(buttonPlace).toStdString();
+    EXPECT_TRUE(nearColour(shot.pixel(inner.left(), inner.center().y()), surface))
+        << rectText(buttonPlace).toStdString();
     const auto outlined = [&](int x, int y) { return !nearColour(shot.pixel(x, y), surface); };
     const int middle = buttonPlace.center().y();
     bool leadingOutline = false;
@@ -100,7 +102,8 @@ TEST_P(AtspiDialogPlace, DialogAndButtonReportWhereTheyAreDrawn)
         leadingOutline = leadingOutline || outlined(buttonPlace.left() + dx, middle);
         trailingOutline = trailingOutline || outlined(buttonPlace.right() + dx, middle);
     }
-    EXPECT_TRUE(leadingOutline && trailingOutline) << "no outline at the edges of " << rectText(buttonPlace).toStdString();
+    EXPECT_TRUE(leadingOutline && trailingOutline)
+        << "no outline at the edges of " << rectText(buttonPlace).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(ScaleFactors, AtspiDialogPlace, ::testing::Values(1.0, 1.5, 2.0),

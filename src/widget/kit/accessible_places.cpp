@@ -218,8 +218,9 @@ QRect deviceRect(const QRect &logical, const QWindow *window)
     const qreal factor = window ? window->devicePixelRatio() : screen->devicePixelRatio();
     // A screen's corner is the same in both; the rest scales from it.
     const QPointF origin = screen->geometry().topLeft();
-    const QPointF topLeft = (QPointF(logical.topLeft()) - origin) * factor + origin;
-    const QPointF bottomRight = (QPointF(logical.topLeft() + QPoint(logical.width(), logical.height())) - origin) * factor + origin;
+    const auto scaled = [&](QPoint point) { return (QPointF(point) - origin) * factor + origin; };
+    const QPointF topLeft = scaled(logical.topLeft());
+    const QPointF bottomRight = scaled(logical.topLeft() + QPoint(logical.width(), logical.height()));
     return QRectF(topLeft, bottomRight).toAlignedRect();
 }
 
