@@ -15,6 +15,7 @@
 #include "routes/navigator.h"
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_places.h"
 #include "widget/kit/custom_snack_bar.h"
 #include "widget/kit/editor_kit.h"
 
@@ -41,6 +42,8 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
 
     setObjectName(QStringLiteral("startApp"));
     setWindowTitle(QStringLiteral("Trevalo"));
+    // Screen readers and magnifiers get places in device pixels.
+    scaleAccessiblePlaces();
 
     themeProvider_ = new ThemeProvider(this);
     languageProvider_ = new LanguageProvider(this);

@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/awaited.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -42,6 +43,26 @@ protected:
     }
 };
 
+// A dialog as assistive technology sees it: a dialog, modal while open.
+class DialogAccessible : public QAccessibleWidget {
+public:
+    explicit DialogAccessible(QWidget *dialog) : QAccessibleWidget(dialog, QAccessible::Dialog) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        return state;
+    }
+};
+
+QAccessibleInterface *dialogAccessible(const QString &, QObject *object)
+{
+    if (auto *dialog = qobject_cast<AppDialog *>(object))
+        return new DialogAccessible(dialog);
+    return nullptr;
+}
+
 } // namespace
 
 QWidget *AppDialog::hostFor(QWidget *context)
@@ -54,6 +75,10 @@ QWidget *AppDialog::hostFor(QWidget *context)
 AppDialog::AppDialog(QWidget *context, const QString &title)
     : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title), focusReturn_(context)
 {
+    [[maybe_unused]] static const bool described = [] {
+        QAccessible::installFactory(dialogAccessible);
+        return true;
+    }();
     // One opened before the frame's first frame is styled all the same.
     if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
         frame->ensureLookApplied();
