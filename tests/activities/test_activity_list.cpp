@@ -504,6 +504,29 @@ TEST_F(ActivityListTest, TheDaysAreNamedInTheInterfaceLanguage)
     intl::resetMessagesForTests();
 }
 
+// In a narrow window the pager's week, made as the pager turns, is the
+// stop after the title bar's buttons and takes the same keys.
+TEST_F(ActivityListTest, InANarrowWindowTheShownWeeksDaysFollowTheTitleBarsButtons)
+{
+    navigator.resize(420, 700);
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    ASSERT_TRUE(page->isNarrow());
+    page->weekPager()->setCurrentIndex(ActivityList::kPresentWeekPage + 1);
+    waitLoaded(page);
+    page->findChild<QToolButton *>(QStringLiteral("reloadButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *strip = qobject_cast<ActivityWeekStrip *>(QApplication::focusWidget());
+    ASSERT_NE(strip, nullptr) << "Tab does not reach the days";
+    EXPECT_TRUE(page->weekPager()->isAncestorOf(strip));
+    EXPECT_EQ(strip->days().first(), QDate(2026, 3, 16));
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_Space);
+    EXPECT_EQ(page->selectedDate().date(), QDate(2026, 3, 19));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(strip)->child(3)->state().selected);
+}
+
 TEST_F(ActivityListTest, TheArrowsTheKeysAndADragTurnTheWeekAndReload)
 {
     ActivityList *page = openCalendar(globalCurrentUser);
