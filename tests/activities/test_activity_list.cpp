@@ -12,6 +12,8 @@
 #include "page/activities/activity_popup_menu.h"
 #include "page/activities/activity_timeline.h"
 #include "page/activities/activity_week_strip.h"
+#include "styles/focus_visibility.h"
+#include "support/accessibility_events.h"
 #include "support/activity_samples.h"
 #include "support/post_list_harness.h"
 #include "support/warning_catcher.h"
@@ -21,6 +23,8 @@
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/pager.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
@@ -347,6 +351,180 @@ TEST_F(ActivityFilterTest, TappingADayChangesTheTimelineWithoutARequest)
     EXPECT_EQ(strip->selected(), kToday.addDays(1));
     EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Otro dia"}));
     EXPECT_EQ(server.requests().size(), asked);
+}
+
+// What a screen reader hears of the days: the focus events with the day
+// they name.
+class FocusedDays {
+public:
+    FocusedDays()
+    {
+        current() = this;
+        previous_ = QAccessible::installUpdateHandler(&FocusedDays::record);
+    }
+    ~FocusedDays()
+    {
+        QAccessible::installUpdateHandler(previous_);
+        current() = nullptr;
+    }
+    FocusedDays(const FocusedDays &) = delete;
+    FocusedDays &operator=(const FocusedDays &) = delete;
+
+    // The name of what the last focus event was about.
+    QString last() const { return names_.isEmpty() ? QString() : names_.last(); }
+
+private:
+    static FocusedDays *&current()
+    {
+        static FocusedDays *recorder = nullptr;
+        return recorder;
+    }
+    static void record(QAccessibleEvent *event)
+    {
+        FocusedDays *recorder = current();
+        if (recorder && event->type() == QAccessible::Focus)
+            if (QAccessibleInterface *iface = event->accessibleInterface())
+                recorder->names_.append(iface->text(QAccessible::Name));
+        if (recorder && recorder->previous_)
+            recorder->previous_(event);
+    }
+
+    QAccessible::UpdateHandler previous_ = nullptr;
+    QStringList names_;
+};
+
+// The days are one Tab stop; the arrows walk them along the line of
+// reading, Enter and Space pick one as a tap does; a screen reader reads
+// each day by its date, the focused one and the picked one.
+TEST_F(ActivityFilterTest, TheKeyboardWalksTheDaysAndPicksOneAsAReaderFollows)
+{
+    AccessibilityEvents events;
+    FocusedDays announced;
+    ASSERT_TRUE(AccessibilityEvents::active());
+    installFocusVisibility();
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
+
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        navigator.setLayoutDirection(direction);
+        ActivityList *page = openWeek();
+        ActivityWeekStrip *strip = page->weekRow();
+        ASSERT_TRUE(waitUntil([&] { return strip->isVisible(); }));
+        const std::size_t asked = server.requests().size();
+        const QStringList wednesday = namesOf(page->filteredActivities());
+        page->setFocus();
+
+        // Tab reaches the strip once, then leaves it.
+        for (int i = 0; i < 12 && QApplication::focusWidget() != strip; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), strip) << "Tab never reaches the days";
+
+        QAccessibleInterface *list = QAccessible::queryAccessibleInterface(strip);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->role(), QAccessible::List);
+        ASSERT_EQ(list->childCount(), 7);
+        const auto day = [&](int index) { return list->child(index); };
+        // The week from Monday 9 March; the present day, Wednesday, is picked.
+        const QLocale english(QStringLiteral("en"));
+        for (int i = 0; i < 7; ++i) {
+            QAccessibleInterface *item = day(i);
+            ASSERT_NE(item, nullptr);
+            EXPECT_EQ(item->role(), QAccessible::ListItem);
+            EXPECT_EQ(item->text(QAccessible::Name), english.toString(QDate(2026, 3, 9 + i), QLocale::LongFormat));
+            EXPECT_EQ(item->parent(), list);
+            EXPECT_EQ(list->indexOfChild(item), i);
+            const QRect cell = strip->cellRect(i).toAlignedRect();
+            EXPECT_EQ(item->rect(), QRect(strip->mapToGlobal(cell.topLeft()), cell.size()));
+            EXPECT_EQ(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+        }
+        EXPECT_EQ(day(2)->text(QAccessible::Name), QStringLiteral("Wednesday, March 11, 2026"));
+        const auto expectFocusOn = [&](int focused, int picked) {
+            for (int i = 0; i < 7; ++i) {
+                EXPECT_EQ(day(i)->state().focused, i == focused) << "day " << i;
+                EXPECT_EQ(day(i)->state().selected, i == picked) << "day " << i;
+                EXPECT_TRUE(day(i)->state().selectable);
+            }
+            EXPECT_EQ(list->focusChild(), day(focused));
+            EXPECT_EQ(strip->focusedIndex(), focused);
+            EXPECT_TRUE(waitUntil([&] { return announced.last() == day(focused)->text(QAccessible::Name); }))
+                << "the reader last heard of " << announced.last().toStdString();
+            EXPECT_EQ(page->selectedDate().date(), QDate(2026, 3, 9 + picked));
+        };
+        expectFocusOn(2, 2);
+
+        // Towards the end of the week: Right in left-to-right, Left in right-to-left.
+        const Qt::Key later = direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key earlier = direction == Qt::LeftToRight ? Qt::Key_Left : Qt::Key_Right;
+        QTest::keyClick(strip, later);
+        expectFocusOn(3, 2);
+        EXPECT_EQ(namesOf(page->filteredActivities()), wednesday) << "moving picks nothing";
+        QTest::keyClick(strip, Qt::Key_Return);
+        expectFocusOn(3, 3);
+        EXPECT_EQ(namesOf(page->filteredActivities()), QStringList({"Otro dia"}));
+        EXPECT_EQ(strip->selected(), kToday.addDays(1));
+
+        // The focus mark lies on the focused day.
+        const QImage marked = strip->grab().toImage();
+        QTest::keyClick(strip, Qt::Key_End);
+        expectFocusOn(6, 3);
+        QTest::keyClick(strip, later);
+        expectFocusOn(6, 3);
+        const QImage moved = strip->grab().toImage();
+        const QRect thursday = strip->cellRect(3).toAlignedRect();
+        EXPECT_NE(marked.copy(thursday), moved.copy(thursday)) << "no mark on the focused day";
+
+        QTest::keyClick(strip, Qt::Key_Home);
+        expectFocusOn(0, 3);
+        QTest::keyClick(strip, earlier);
+        expectFocusOn(0, 3);
+        QTest::keyClick(strip, later);
+        QTest::keyClick(strip, later);
+        QTest::keyClick(strip, Qt::Key_Space);
+        expectFocusOn(2, 2);
+        EXPECT_EQ(namesOf(page->filteredActivities()), wednesday);
+        EXPECT_EQ(server.requests().size(), asked) << "a day of the week loads nothing";
+
+        QTest::keyClick(strip, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), strip) << "the days hold Tab";
+        EXPECT_FALSE(day(2)->state().focused);
+        navigator.setLayoutDirection(Qt::LeftToRight);
+    }
+}
+
+// The days are named in the interface language.
+TEST_F(ActivityListTest, TheDaysAreNamedInTheInterfaceLanguage)
+{
+    ActivityList *page = openCalendar(globalCurrentUser);
+    S::load(AppLocale{QStringLiteral("es"), std::nullopt, std::nullopt});
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->weekRow());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->childCount(), 7);
+    EXPECT_EQ(list->child(4)->text(QAccessible::Name), QStringLiteral("viernes, 13 de marzo de 2026"));
+    intl::resetMessagesForTests();
+}
+
+// In a narrow window the pager's week, made as the pager turns, is the
+// stop after the title bar's buttons and takes the same keys.
+TEST_F(ActivityListTest, InANarrowWindowTheShownWeeksDaysFollowTheTitleBarsButtons)
+{
+    navigator.resize(420, 700);
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
+    ActivityList *page = openCalendar(globalCurrentUser);
+    ASSERT_TRUE(page->isNarrow());
+    page->weekPager()->setCurrentIndex(ActivityList::kPresentWeekPage + 1);
+    waitLoaded(page);
+    page->findChild<QToolButton *>(QStringLiteral("reloadButton"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    auto *strip = qobject_cast<ActivityWeekStrip *>(QApplication::focusWidget());
+    ASSERT_NE(strip, nullptr) << "Tab does not reach the days";
+    EXPECT_TRUE(page->weekPager()->isAncestorOf(strip));
+    EXPECT_EQ(strip->days().first(), QDate(2026, 3, 16));
+    QTest::keyClick(strip, Qt::Key_Right);
+    QTest::keyClick(strip, Qt::Key_Space);
+    EXPECT_EQ(page->selectedDate().date(), QDate(2026, 3, 19));
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(strip)->child(3)->state().selected);
 }
 
 TEST_F(ActivityListTest, TheArrowsTheKeysAndADragTurnTheWeekAndReload)

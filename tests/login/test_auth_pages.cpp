@@ -17,7 +17,12 @@
 #include "support/run_task.h"
 #include "ui/frame_support.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QStyle>
@@ -29,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <optional>
 
@@ -382,6 +388,92 @@ TEST_F(AuthPagesTest, EnterWalksFromTheUserFieldToThePasswordAndSignsIn)
     pressReturn(page->passwordField()->edit());
     ASSERT_TRUE(waitUntil([&] { return page->isLocked() && !page->isLoading(); }));
     EXPECT_NE(requestTo(kToken), nullptr);
+}
+
+// The eye beside a password, as a GNOME password entry's: Tab reaches it
+// right after its field, in either direction of reading; Space and Enter
+// show and hide the password; a screen reader hears what a press does.
+TEST_F(AuthPagesTest, TheKeyboardReachesThePasswordEyeAfterItsFieldAndTogglesIt)
+{
+    const auto eyeOf = [](QLineEdit *edit) -> QToolButton * {
+        for (auto *button : edit->findChildren<QToolButton *>())
+            if (button->defaultAction() && button->defaultAction()->objectName() == edit->objectName() + "Eye")
+                return button;
+        return nullptr;
+    };
+    const auto nameOf = [](QWidget *widget) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        return iface ? iface->text(QAccessible::Name) : QStringLiteral("<none>");
+    };
+    struct Case {
+        const char *what;
+        const char *route;
+        Qt::LayoutDirection direction;
+        std::function<QLineEdit *(QWidget *)> field;
+        std::function<QWidget *(QWidget *)> after; // the stop that follows the eye
+    } cases[] = {
+        {"sign-in", "/login", Qt::LeftToRight,
+         [](QWidget *page) { return static_cast<LoginPage *>(page)->passwordField()->edit(); },
+         [](QWidget *page) -> QWidget * { return static_cast<LoginPage *>(page)->keepSessionBox(); }},
+        {"sign-in from the right", "/login", Qt::RightToLeft,
+         [](QWidget *page) { return static_cast<LoginPage *>(page)->passwordField()->edit(); },
+         [](QWidget *page) -> QWidget * { return static_cast<LoginPage *>(page)->keepSessionBox(); }},
+        {"registration", "/register", Qt::LeftToRight,
+         [](QWidget *page) { return static_cast<RegisterPage *>(page)->passwordField()->edit(); },
+         [](QWidget *page) -> QWidget * { return static_cast<RegisterPage *>(page)->confirmField()->edit(); }},
+    };
+    navigator.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&navigator, 20000));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        navigator.setLayoutDirection(c.direction);
+        navigator.pushNamed(QString::fromLatin1(c.route));
+        QWidget *page = navigator.currentPage();
+        ASSERT_TRUE(waitUntil([&] { return page->isVisible(); }));
+        QLineEdit *edit = c.field(page);
+        QToolButton *eye = eyeOf(edit);
+        ASSERT_NE(eye, nullptr);
+        edit->setText(QStringLiteral("secret"));
+        edit->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), eye) << "Tab passes the eye by";
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(eye);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_TRUE(iface->state().focused);
+        EXPECT_EQ(nameOf(eye), QStringLiteral("Show password"));
+        const auto *ring = eye->findChild<QWidget *>(QStringLiteral("focusRing"));
+        ASSERT_NE(ring, nullptr);
+        EXPECT_TRUE(ring->isVisible()) << "no focus mark on the eye";
+
+        const struct {
+            Qt::Key key;
+            QLineEdit::EchoMode mode;
+            const char *name;
+        } presses[] = {{Qt::Key_Space, QLineEdit::Normal, "Hide password"},
+                       {Qt::Key_Return, QLineEdit::Password, "Show password"},
+                       {Qt::Key_Enter, QLineEdit::Normal, "Hide password"},
+                       {Qt::Key_Space, QLineEdit::Password, "Show password"}};
+        for (const auto &press : presses) {
+            QTest::keyClick(QApplication::focusWidget(), press.key);
+            EXPECT_EQ(edit->echoMode(), press.mode) << "after key " << press.key;
+            EXPECT_EQ(nameOf(eye), QString::fromLatin1(press.name));
+            EXPECT_EQ(QApplication::focusWidget(), eye) << "the eye keeps the focus";
+        }
+        EXPECT_EQ(edit->text(), QStringLiteral("secret"));
+        EXPECT_EQ(server.requests().size(), 0u) << "Enter on the eye sends nothing";
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), c.after(page));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), eye);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), edit);
+        navigator.pop();
+        navigator.setLayoutDirection(Qt::LeftToRight);
+    }
 }
 
 TEST_F(AuthPagesTest, TheLinksPushRegistrationAndRecovery)

@@ -20,6 +20,7 @@
 #include "support/pixel_measures.h"
 #include "support/reading_order.h"
 
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPointer>
@@ -375,6 +376,15 @@ TEST_F(ShellTest, TheMenuCountsAndTheAvatarFollowTheUserReloadedAfterAWrite)
                 return chip->avatarUrl() == QStringLiteral("http://127.0.0.1:9/avatar.png");
             });
         })) << "the header's avatar";
+        // A screen reader reads the avatar as the user's picture.
+        for (UserChip *chip : shell->findChildren<UserChip *>()) {
+            QAccessibleInterface *avatar =
+                QAccessible::queryAccessibleInterface(chip->findChild<QWidget *>(QStringLiteral("userChipAvatar")));
+            ASSERT_NE(avatar, nullptr);
+            EXPECT_EQ(avatar->role(), QAccessible::Graphic);
+            EXPECT_EQ(avatar->text(QAccessible::Name), chip->userName());
+            EXPECT_FALSE(chip->userName().isEmpty());
+        }
         untilTopPageGone([&] { navigator.pop(); });
     }
 }

@@ -25,11 +25,16 @@
 #include "widget/kit/page_scaffold.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QScrollArea>
+#include <QTest>
 #include <QPushButton>
 #include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace test_today_page {
 
@@ -833,6 +838,251 @@ TEST_F(TodayPageTest, FoodTilesOfANarrowCardKeepTheirWidthAndDoNotOverlap)
     }
     EXPECT_FALSE(boxes[0]->geometry().intersects(boxes[1]->geometry()));
     EXPECT_GT(row->width(), part(page, "todayFoodStrip")->width()) << "the row scrolls instead";
+}
+
+// ---- screen reader and keyboard ----
+
+// What a screen reader is told of the shown widget.
+QAccessibleInterface *readerView(QObject *object)
+{
+    return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
+}
+
+QString readName(QObject *object)
+{
+    QAccessibleInterface *iface = readerView(object);
+    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<nothing>");
+}
+
+class TodayKeyboardTest : public TodayPageTest {
+protected:
+    void SetUp() override
+    {
+        TodayPageTest::SetUp();
+        globalCurrentUser.userCurrentTrainingDay = QStringLiteral("2");
+        globalCurrentUser.userCurrentDietMeal = QStringLiteral("2");
+        nav.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&nav, 20000));
+    }
+
+    // The Tab stops inside the page, in the order Tab reaches them from
+    // the start of the window, each once.
+    std::vector<QWidget *> tabStops(QWidget *page, bool forward = true)
+    {
+        nav.window()->setFocus(Qt::OtherFocusReason);
+        if (QWidget *focused = QApplication::focusWidget())
+            focused->clearFocus();
+        std::vector<QWidget *> stops;
+        for (int i = 0; i < 60; ++i) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : nav.window();
+            QTest::keyClick(target, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+                            forward ? Qt::NoModifier : Qt::ShiftModifier);
+            QWidget *now = QApplication::focusWidget();
+            if (!now || !page->isAncestorOf(now))
+                continue;
+            if (std::find(stops.begin(), stops.end(), now) != stops.end())
+                break;
+            stops.push_back(now);
+        }
+        return stops;
+    }
+
+    static QStringList namesOf(const std::vector<QWidget *> &widgets)
+    {
+        QStringList names;
+        for (const QWidget *w : widgets)
+            names << w->objectName();
+        return names;
+    }
+};
+
+TEST_F(TodayKeyboardTest, AReaderHearsTheTitleAndEachPictureAndStripByWhatItShows)
+{
+    server.route(kToday, 200, today(threeDays(), dietJson("Definición", {{"Desayuno", {{{1, "150"}}}},
+                                                                      {"Comida", {{{1, "200"}, {2, "30"}}}}})));
+    globalListFoods.push_back(Food::fromJson({{"id", 2}, {"title", "Tomate"}, {"alimento_calorias", "18"}}));
+    nav.pushNamed(QStringLiteral("/home"));
+    auto *page = nav.currentPage()->findChild<TodayPage *>();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return page->dataLoaded() && shown(page); }));
+
+    QAccessibleInterface *title = readerView(nav.currentPage()->findChild<QWidget *>(QStringLiteral("titleBarTitle")));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::StaticText);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Today"));
+
+    const struct {
+        const char *what;
+        QWidget *widget;
+        QAccessible::Role role;
+        QString name;
+    } cases[] = {
+        {"training picture", part(part(page, "todayTrainingCard"), "headingPicture"), QAccessible::Graphic, "Training"},
+        {"diet picture", part(part(page, "todayDietCard"), "headingPicture"), QAccessible::Graphic, "Diet"},
+        {"training strip", part(page, "todayExerciseStrip"), QAccessible::Button, "Fuerza, Day 2: Miércoles"},
+        {"diet strip", part(page, "todayFoodStrip"), QAccessible::Button, "Definición, Meal 2: Comida"},
+        {"card heading", part(part(page, "todayTrainingCard"), "headingLabel"), QAccessible::StaticText,
+         "Current Training"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QAccessibleInterface *iface = readerView(c.widget);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), c.role);
+        EXPECT_EQ(iface->text(QAccessible::Name), c.name);
+        if (c.role == QAccessible::Graphic)
+            EXPECT_NE(iface->imageInterface(), nullptr);
+    }
+
+    // Each picture of a strip is named by its exercise or food; its tile by
+    // that and its amount.
+    const struct {
+        const char *strip;
+        QStringList pictures;
+        QStringList tiles;
+    } strips[] = {{"todayExerciseStrip", {"Press 1"}, {"Press 1, 15"}},
+                  {"todayFoodStrip", {"Arroz", "Tomate"}, {"Arroz, 200 gr", "Tomate, 30 gr"}}};
+    for (const auto &strip : strips) {
+        SCOPED_TRACE(strip.strip);
+        QStringList pictures;
+        QStringList tiles;
+        for (CustomImageWidget *picture : part(page, strip.strip)->findChildren<CustomImageWidget *>()) {
+            QAccessibleInterface *iface = readerView(picture);
+            ASSERT_NE(iface, nullptr);
+            EXPECT_EQ(iface->role(), QAccessible::Graphic);
+            pictures << iface->text(QAccessible::Name);
+            QAccessibleInterface *tile = readerView(picture->parentWidget());
+            EXPECT_EQ(tile->role(), QAccessible::Button);
+            tiles << tile->text(QAccessible::Name);
+        }
+        EXPECT_EQ(pictures, strip.pictures);
+        EXPECT_EQ(tiles, strip.tiles);
+    }
+}
+
+// Tab goes card by card, each strip before the arrows and the button under
+// it, also once a step has made the panels again, and back the same way.
+TEST_F(TodayKeyboardTest, TabFollowsTheLayoutCardByCardStripsBeforeTheirButtons)
+{
+    const QStringList order = {"todayExerciseStrip", "todayDayPrev",  "todayDayMain",  "todayDayNext",
+                               "todayFoodStrip",     "todayMealPrev", "todayMealMain", "todayMealNext"};
+    TodayPage *page = open(today(threeDays(), threeMeals()));
+    for (const int width : {420, 700}) {
+        SCOPED_TRACE(width);
+        nav.resize(width, 900);
+        ASSERT_TRUE(waitUntil([&] { return page->showsTwoColumns() == (width > 600) && shown(page); }));
+        EXPECT_EQ(namesOf(tabStops(page)), order);
+
+        // A step makes the day's and the meal's panels again.
+        click(part(page, "todayDayPrev"));
+        click(part(page, "todayMealPrev"));
+        ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 1 && page->currentMeal() == 1 && shown(page); }));
+        click(part(page, "todayDayNext"));
+        click(part(page, "todayMealNext"));
+        ASSERT_TRUE(waitUntil([&] { return page->currentDay() == 2 && page->currentMeal() == 2 && shown(page); }));
+        const std::vector<QWidget *> stops = tabStops(page);
+        EXPECT_EQ(namesOf(stops), order) << "after a step";
+        // Top to bottom within a card, leading to trailing along a line.
+        for (std::size_t i = 1; i < stops.size(); ++i) {
+            if (stops[i]->objectName().endsWith(QStringLiteral("Strip")))
+                continue;
+            const QRect before(stops[i - 1]->mapTo(page, QPoint()), stops[i - 1]->size());
+            const QRect now(stops[i]->mapTo(page, QPoint()), stops[i]->size());
+            EXPECT_TRUE(before.bottom() < now.top() || (before.right() < now.left() && before.top() < now.bottom()))
+                << stops[i]->objectName().toStdString() << " is not after " << stops[i - 1]->objectName().toStdString();
+        }
+        QStringList backwards = order;
+        std::reverse(backwards.begin(), backwards.end());
+        EXPECT_EQ(namesOf(tabStops(page, false)), backwards);
+    }
+}
+
+// A meal's foods run off the side of a narrow card: the arrows walk them
+// from the strip (one Tab stop), the strip scrolls so the focused food is
+// whole, and a reader hears each; Enter opens the meal, Tab goes on.
+TEST_F(TodayKeyboardTest, TheArrowsWalkTheFoodsOfTheStripAndScrollEachIntoView)
+{
+    const std::vector<std::pair<int, const char *>> four = {{1, "40"}, {1, "150"}, {1, "80"}, {1, "60"}};
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        SCOPED_TRACE(direction == Qt::LeftToRight ? "left to right" : "right to left");
+        nav.setLayoutDirection(direction);
+        nav.resize(360, 900);
+        globalCurrentUser.userCurrentDietMeal = QStringLiteral("1");
+        TodayPage *page = open(today(threeDays(), dietJson("Definición", {{"Desayuno", {four, four}}})));
+        auto *strip = part(page, "todayFoodStrip");
+        ASSERT_NE(strip, nullptr);
+        QList<QWidget *> foods;
+        for (CustomImageWidget *picture : strip->findChildren<CustomImageWidget *>())
+            foods << picture->parentWidget();
+        ASSERT_EQ(foods.size(), 8);
+        auto *row = strip->findChild<QScrollArea *>();
+        ASSERT_NE(row, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return row->widget()->width() > row->viewport()->width(); }))
+            << "the foods fit: nothing to scroll";
+
+        part(page, "todayDayNext")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), strip);
+
+        const Qt::Key onwards = direction == Qt::LeftToRight ? Qt::Key_Right : Qt::Key_Left;
+        const Qt::Key back = direction == Qt::LeftToRight ? Qt::Key_Left : Qt::Key_Right;
+        // Whole along the row, which scrolls only sideways.
+        const auto wholeInView = [&](QWidget *food) {
+            const int left = food->mapTo(row->viewport(), QPoint()).x();
+            return left >= 0 && left + food->width() <= row->viewport()->width();
+        };
+        const auto expectOn = [&](int index) {
+            QWidget *food = foods[index];
+            ASSERT_EQ(QApplication::focusWidget(), food) << "not on food " << index;
+            EXPECT_TRUE(waitUntil([&] { return wholeInView(food); })) << "food " << index << " is cut off";
+            QAccessibleInterface *iface = readerView(food);
+            EXPECT_EQ(iface->role(), QAccessible::Button);
+            EXPECT_TRUE(iface->state().focused);
+            const auto *ring = food->findChild<QWidget *>(QStringLiteral("focusRing"));
+            EXPECT_TRUE(ring && ring->isVisible()) << "no focus mark on food " << index;
+            EXPECT_EQ(iface->text(QAccessible::Name),
+                      QStringLiteral("Arroz, %1 gr").arg(QString::fromLatin1(four[std::size_t(index % 4)].second)));
+        };
+        QTest::keyClick(strip, back);
+        EXPECT_EQ(QApplication::focusWidget(), strip) << "nothing lies before the first food";
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), onwards);
+            expectOn(i);
+        }
+        EXPECT_FALSE(wholeInView(foods[0])) << "the first food scrolled away";
+        QTest::keyClick(QApplication::focusWidget(), onwards);
+        expectOn(7);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        expectOn(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        expectOn(7);
+        QTest::keyClick(QApplication::focusWidget(), back);
+        expectOn(6);
+
+        // Tab and Shift+Tab go on as from the strip.
+        // The meal's arrows are off: a plan of one meal.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), part(page, "todayMealMain"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), strip);
+        QTest::keyClick(strip, onwards);
+        expectOn(0);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), part(page, "todayDayNext"));
+
+        // Enter on a food opens the meal, as a tap on the strip does.
+        strip->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(strip, onwards);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return openSheet() != nullptr; })) << "no meal opens";
+        auto *meals = qobject_cast<DietMealDialog *>(openSheet());
+        ASSERT_NE(meals, nullptr);
+        EXPECT_EQ(meals->currentIndex(), 0);
+        qobject_cast<DraggableSheet *>(openSheet()->parentWidget())->dismiss();
+        EXPECT_TRUE(waitUntil([&] { return openSheet() == nullptr; }));
+        popPage();
+        nav.setLayoutDirection(Qt::LeftToRight);
+    }
 }
 
 } // namespace

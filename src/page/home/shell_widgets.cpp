@@ -4,6 +4,7 @@
 #include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/network_image_loader.h"
 #include "styles/focus_mark.h"
@@ -454,6 +455,10 @@ UserChip::UserChip(QString userName, QString avatarUrl, bool withName, QWidget *
     if (!withName)
         setFixedWidth(50);
     avatar_ = new ChipAvatar(std::move(avatarUrl), this);
+    avatar_->setObjectName(QStringLiteral("userChipAvatar"));
+    // The user's picture, read as such inside the button.
+    avatar_->setAccessibleName(userName_);
+    readAsImage(avatar_);
     placeAvatar();
 }
 

@@ -4,12 +4,18 @@
 #include "generated/l10n.h"
 #include "model/post.h"
 #include "styles/app_icons.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/custom_image_widget.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace trevalo::today {
 
@@ -55,16 +61,19 @@ protected:
 };
 
 // The card's heading: the picture beside three lines.
-QWidget *cardHeading(const QString &asset, const QString &label, const QString &title, const QString &count,
-                     QWidget *parent)
+QWidget *cardHeading(const QString &asset, const QString &pictureName, const QString &label, const QString &title,
+                     const QString &count, QWidget *parent)
 {
     auto *heading = new QWidget(parent);
     auto *row = new QHBoxLayout(heading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
-    row->addWidget(new TintedSvgIcon(asset, QSizeF(kPictureSide, kPictureSide),
-                                     [](const WidgetColors &c) { return c.inverseSurface; }, heading),
-                   0, Qt::AlignVCenter);
+    auto *picture = new TintedSvgIcon(asset, QSizeF(kPictureSide, kPictureSide),
+                                      [](const WidgetColors &c) { return c.inverseSurface; }, heading);
+    picture->setObjectName(QStringLiteral("headingPicture"));
+    picture->setAccessibleName(pictureName);
+    readAsImage(picture);
+    row->addWidget(picture, 0, Qt::AlignVCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);
     lines->addWidget(text(label, {.pixelSize = 16, .bold = true}, heading, "headingLabel"));
@@ -112,7 +121,8 @@ QScrollArea *horizontalRow(QWidget *row, QWidget *parent)
 }
 
 // A catalogue picture over one or two short lines.
-QWidget *pictureTile(const QString &picture, const QStringList &lines, int width, QWidget *parent)
+QWidget *pictureTile(const QString &picture, const QString &pictureName, const QStringList &lines, int width,
+                     QWidget *parent)
 {
     auto *tile = new QWidget(parent);
     tile->setFixedWidth(width);
@@ -120,6 +130,7 @@ QWidget *pictureTile(const QString &picture, const QStringList &lines, int width
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
     QWidget *image = customImageWidget(picture, kPictureRadius, tile);
+    image->setAccessibleName(pictureName);
     image->setFixedSize(kPictureSide, kPictureSide);
     column->addWidget(image, 0, Qt::AlignHCenter);
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -129,6 +140,107 @@ QWidget *pictureTile(const QString &picture, const QStringList &lines, int width
         column->addWidget(line);
     }
     return tile;
+}
+
+namespace {
+
+// Room kept beside an item scrolled into view, for its focus mark.
+constexpr int kItemMargin = 4;
+
+// Moves the focus along the items of a strip; see reachItemsWithArrows.
+class ItemWalk : public QObject {
+public:
+    ItemWalk(QWidget *strip, QScrollArea *row, QList<QWidget *> items)
+        : QObject(strip), strip_(strip), row_(row), items_(std::move(items))
+    {
+        strip->installEventFilter(this);
+        for (QWidget *item : std::as_const(items_))
+            item->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *widget = static_cast<QWidget *>(watched);
+        const qsizetype at = widget == strip_ ? -1 : items_.indexOf(widget);
+        if (event->type() == QEvent::FocusIn && at >= 0) {
+            showWhole(widget);
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress || !widget->hasFocus() || items_.isEmpty())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (at >= 0 && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            // On from the strip, as if the focus had never left it.
+            strip_->setFocus(Qt::OtherFocusReason);
+            QKeyEvent again(key->type(), key->key(), key->modifiers(), key->text());
+            QApplication::sendEvent(strip_, &again);
+            return true;
+        }
+        if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const qsizetype last = items_.size() - 1;
+        const bool rightToLeft = strip_->isRightToLeft();
+        qsizetype to = at;
+        switch (key->key()) {
+        case Qt::Key_Left:
+            to = rightToLeft ? at + 1 : at - 1;
+            break;
+        case Qt::Key_Right:
+            to = rightToLeft ? at - 1 : at + 1;
+            break;
+        case Qt::Key_Home:
+            to = 0;
+            break;
+        case Qt::Key_End:
+            to = last;
+            break;
+        default:
+            return false;
+        }
+        // Back from the first item, or from the strip itself, stays put.
+        if (to >= 0 && to != at)
+            items_.at(std::min(to, last))->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+
+private:
+    // Scrolls the row so the item is whole in view. QScrollArea's own
+    // ensureWidgetVisible() counts from the left in a right-to-left row too.
+    void showWhole(QWidget *item) const
+    {
+        QWidget *content = row_->widget();
+        QScrollBar *bar = row_->horizontalScrollBar();
+        const int view = row_->viewport()->width();
+        const QRect wanted =
+            QRect(item->mapTo(content, QPoint()), item->size()).adjusted(-kItemMargin, 0, kItemMargin, 0);
+        // The content's left edge lies this far left of the view's.
+        int left = -content->x();
+        if (wanted.left() < left)
+            left = wanted.left();
+        else if (wanted.right() >= left + view)
+            left = wanted.right() - view + 1;
+        left = std::clamp(left, 0, std::max(0, content->width() - view));
+        // From the right, the bar counts from the content's right end.
+        bar->setValue(row_->isRightToLeft() ? bar->maximum() - left : left);
+    }
+
+    QWidget *strip_;
+    QScrollArea *row_;
+    QList<QWidget *> items_;
+};
+
+} // namespace
+
+void reachItemsWithArrows(TapFrame *strip, QScrollArea *row, const QList<QWidget *> &items,
+                          std::function<void()> tap)
+{
+    for (QWidget *item : items) {
+        makeKeyboardTappable(item, tap, 6);
+        // Reached with the arrows, not with Tab.
+        item->setFocusPolicy(Qt::ClickFocus);
+    }
+    new ItemWalk(strip, row, items);
 }
 
 // The bold line on its band at the top of a day or meal panel.
@@ -165,14 +277,14 @@ QIcon onButtonIcon(const QString &name)
 }
 
 PlanCard planCard(const QString &cardName, const QString &prefix, const QString &picture, const QString &label,
-                  const QString &title, const QString &count)
+                  const QString &title, const QString &count, const QString &pictureName)
 {
     PlanCard parts{};
     parts.card = newCard(cardName, nullptr);
     parts.column = new QVBoxLayout(parts.card);
     parts.column->setContentsMargins(12, 14, 12, 10);
     parts.column->setSpacing(12);
-    parts.column->addWidget(cardHeading(picture, label, title, count, parts.card));
+    parts.column->addWidget(cardHeading(picture, pictureName, label, title, count, parts.card));
 
     parts.host = new QWidget(parts.card);
     parts.host->setObjectName(prefix + QStringLiteral("Host"));

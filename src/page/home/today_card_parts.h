@@ -196,8 +196,20 @@ private:
 
 // A horizontally scrolling row inside a strip.
 QScrollArea *horizontalRow(QWidget *row, QWidget *parent);
-// A catalogue picture over one or two short lines.
-QWidget *pictureTile(const QString &picture, const QStringList &lines, int width, QWidget *parent);
+// A catalogue picture, read as an image named pictureName, over one or two
+// short lines.
+QWidget *pictureTile(const QString &picture, const QString &pictureName, const QStringList &lines, int width,
+                     QWidget *parent);
+// The items of a strip's scrolling row, reached from the strip with the
+// arrows rather than with Tab, as the items of a GNOME flow box are: the
+// strip stays one Tab stop however many items it holds. Left and Right
+// (mirrored from the right) go to the neighbouring item, Home and End to the
+// first and the last; the focused item is scrolled whole into view and
+// shows the focus mark. Enter or Space on an item does what a tap on the
+// strip does; Tab from an item goes on as from the strip. A screen reader
+// reads each item as a button named by its accessible name.
+void reachItemsWithArrows(TapFrame *strip, QScrollArea *row, const QList<QWidget *> &items,
+                          std::function<void()> tap);
 // The bold line on its band at the top of a day or meal panel.
 QWidget *bandLine(const QString &value, const char *name, QWidget *parent);
 // The creation date and, when it differs, the modification date.
@@ -216,8 +228,9 @@ struct PlanCard {
     QPushButton *main;
 };
 
+// The heading's picture is read as an image named pictureName.
 PlanCard planCard(const QString &cardName, const QString &prefix, const QString &picture, const QString &label,
-                  const QString &title, const QString &count);
+                  const QString &title, const QString &count, const QString &pictureName = {});
 
 } // namespace today
 

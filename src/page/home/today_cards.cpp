@@ -70,6 +70,7 @@ void TodayPage::refresh()
     if (mealHost_ && shownMeal_ != currentMeal_)
         swapPanel(mealHost_, mealPanel_, buildDietContent(), true);
     updateControls();
+    orderTabStops();
     views_->setCurrentWidget(loadedView_);
 }
 
@@ -162,6 +163,32 @@ void TodayPage::swapPanel(QWidget *host, QPointer<QWidget> &panel, QWidget *repl
         new FadeOverlay(std::move(old), host);
 }
 
+void TodayPage::orderTabStops()
+{
+    // A panel made again comes last in the window's chain: Tab goes card by
+    // card, each strip before the arrows and the button under it.
+    QList<QWidget *> stops;
+    const auto add = [&stops](QWidget *widget) {
+        if (widget && widget->focusPolicy() & Qt::TabFocus)
+            stops.append(widget);
+    };
+    const auto addPanel = [&add](QWidget *panel) {
+        if (panel)
+            for (auto *strip : panel->findChildren<TapFrame *>())
+                add(strip);
+    };
+    addPanel(dayPanel_);
+    add(dayPrev_);
+    add(dayMain_);
+    add(dayNext_);
+    addPanel(mealPanel_);
+    add(mealPrev_);
+    add(mealMain_);
+    add(mealNext_);
+    for (qsizetype i = 1; i < stops.size(); ++i)
+        QWidget::setTabOrder(stops.at(i - 1), stops.at(i));
+}
+
 void TodayPage::updateControls()
 {
     if (dayPrev_) {
@@ -218,7 +245,8 @@ QWidget *TodayPage::cardTrainingToday()
     const PlanCard parts = planCard(QStringLiteral("todayTrainingCard"), QStringLiteral("todayDay"),
                                     QStringLiteral(":/assets/fitness/training.svg"), s.homePageCurrentTrainingLabel(),
                                     currentTraining_.postTitle.value_or(QString()),
-                                    isolated(QString::number(days.size())) + u' ' + s.trainingDaysCountLabel());
+                                    isolated(QString::number(days.size())) + u' ' + s.trainingDaysCountLabel(),
+                                    s.trainingSectionLabel());
     dayHost_ = parts.host;
     nameIconButton(parts.prev, &S::buttonPreviousDay);
     nameIconButton(parts.next, &S::buttonNextDay);
@@ -255,13 +283,17 @@ QWidget *TodayPage::buildTrainingContent()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    const QString dayName = day.trainingDayName.value_or(QString());
     column->addWidget(bandLine(s.textfieldTrainingDayLabel() + u' ' + isolated(QString::number(currentDay_)) +
-                                   QStringLiteral(": ") + isolated(day.trainingDayName.value_or(QString())),
+                                   QStringLiteral(": ") + isolated(dayName),
                                "todayDayTitle", panel));
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayExerciseStrip"));
-    strip->setAccessibleName(day.trainingDayName.value_or(QString()));
+    // The training and its day, as the heading and the band show them.
+    strip->setAccessibleName(currentTraining_.postTitle.value_or(QString()) + QStringLiteral(", ") +
+                             s.textfieldTrainingDayLabel() + u' ' + QString::number(currentDay_) +
+                             QStringLiteral(": ") + dayName);
     strip->setFixedHeight(kExerciseStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);
@@ -275,16 +307,23 @@ QWidget *TodayPage::buildTrainingContent()
         auto *tiles = new QHBoxLayout(row);
         tiles->setContentsMargins(8, 4, 8, 4);
         tiles->setSpacing(8);
+        QList<QWidget *> items;
         for (const TrainingExercise &exercise : day.trainingDayExercises) {
             const Exercise &entry = getExerciseById(exercise.trainingExerciseId.value_or(0));
-            const QString reps = isolated(exercise.trainingExerciseReps.value_or(QString()));
-            QWidget *tile = pictureTile(entry.postImageUrlMini(), {reps}, 64, row);
-            tile->setToolTip(entry.postTitle.value_or(QString()));
+            const QString title = entry.postTitle.value_or(QString());
+            const QString reps = exercise.trainingExerciseReps.value_or(QString());
+            QWidget *tile = pictureTile(entry.postImageUrlMini(), title, {isolated(reps)}, 64, row);
+            tile->setToolTip(title);
+            tile->setAccessibleName(title + QStringLiteral(", ") + reps);
             tiles->addWidget(tile);
+            items.append(tile);
         }
         tiles->addStretch(1);
-        stripLayout->addWidget(horizontalRow(row, strip));
-        strip->setOnTap([this] { openTrainingDayViewer(); });
+        QScrollArea *scroll = horizontalRow(row, strip);
+        stripLayout->addWidget(scroll);
+        const auto open = [this] { openTrainingDayViewer(); };
+        strip->setOnTap(open);
+        reachItemsWithArrows(strip, scroll, items, open);
     }
     column->addWidget(strip);
 
@@ -305,6 +344,7 @@ QWidget *TodayPage::cardDietToday()
     mealHost_ = nullptr;
     mealPanel_ = nullptr;
     mealPrev_ = nullptr;
+    mealMain_ = nullptr;
     mealNext_ = nullptr;
     const S &s = S::current();
     if (!hasDiet_)
@@ -318,7 +358,8 @@ QWidget *TodayPage::cardDietToday()
     const PlanCard parts = planCard(QStringLiteral("todayDietCard"), QStringLiteral("todayMeal"),
                                     QStringLiteral(":/assets/fitness/food.svg"), s.homePageCurrentDietLabel(),
                                     currentDiet_.postTitle.value_or(QString()),
-                                    isolated(QString::number(meals.size())) + u' ' + s.dietMealsCountLabel());
+                                    isolated(QString::number(meals.size())) + u' ' + s.dietMealsCountLabel(),
+                                    s.dietSectionLabel());
     mealHost_ = parts.host;
     nameIconButton(parts.prev, &S::buttonPreviousMeal);
     nameIconButton(parts.next, &S::buttonNextMeal);
@@ -330,6 +371,7 @@ QWidget *TodayPage::cardDietToday()
     parts.main->setText(s.buttonMealComplete());
     connect(parts.main, &QPushButton::clicked, this, [this] { startDetached(completeMeal(), "Completing the meal"); });
     mealPrev_ = parts.prev;
+    mealMain_ = parts.main;
     mealNext_ = parts.next;
 
     parts.column->addWidget(datesRow(currentDiet_, parts.card));
@@ -351,15 +393,18 @@ QWidget *TodayPage::buildDietContent()
     auto *column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
+    const QString mealName = meal.mealName.value_or(QString());
     column->addWidget(bandLine(s.dietMealLabel() + u' ' + isolated(QString::number(currentMeal_)) +
-                                   QStringLiteral(": ") + isolated(meal.mealName.value_or(QString())) +
+                                   QStringLiteral(": ") + isolated(mealName) +
                                    QStringLiteral(" (") + isolated(kj + u' ' + s.foodSufixKj()) + QStringLiteral(" / ") +
                                    isolated(kcal + u' ' + s.foodSufixKcal()) + u')',
                                "todayMealTitle", panel));
 
     auto *strip = new TapFrame(TapFrame::Look::Strip, panel);
     strip->setObjectName(QStringLiteral("todayFoodStrip"));
-    strip->setAccessibleName(meal.mealName.value_or(QString()));
+    // The diet and its meal, as the heading and the band show them.
+    strip->setAccessibleName(currentDiet_.postTitle.value_or(QString()) + QStringLiteral(", ") + s.dietMealLabel() +
+                             u' ' + QString::number(currentMeal_) + QStringLiteral(": ") + mealName);
     strip->setFixedHeight(kFoodStripHeight);
     auto *stripLayout = new QVBoxLayout(strip);
     stripLayout->setContentsMargins(1, 1, 1, 1);
@@ -372,6 +417,7 @@ QWidget *TodayPage::buildDietContent()
                                0, Qt::AlignVCenter);
     } else {
         auto *row = new QWidget;
+        QList<QWidget *> items;
         auto *boxes = new QHBoxLayout(row);
         boxes->setContentsMargins(6, 4, 6, 4);
         boxes->setSpacing(8);
@@ -392,9 +438,11 @@ QWidget *TodayPage::buildDietContent()
             for (const DietFood &food : optionFoods) {
                 const QString amount = food.foodAmount.value_or(QString());
                 const Food entry = getFoodByIdCalculated(food.foodId.value_or(0), amount);
-                foods->addWidget(
-                    pictureTile(entry.imageUrlMini(), {entry.title, isolated(amount + u' ' + s.foodSufixGr())}, 72,
-                                box));
+                const QString grams = amount + u' ' + s.foodSufixGr();
+                QWidget *tile = pictureTile(entry.imageUrlMini(), entry.title, {entry.title, isolated(grams)}, 72, box);
+                tile->setAccessibleName(entry.title + QStringLiteral(", ") + grams);
+                foods->addWidget(tile);
+                items.append(tile);
             }
             foods->addStretch(1);
             boxColumn->addLayout(foods, 1);
@@ -405,8 +453,11 @@ QWidget *TodayPage::buildDietContent()
             boxes->addWidget(box);
         }
         boxes->addStretch(1);
-        stripLayout->addWidget(horizontalRow(row, strip));
-        strip->setOnTap([this] { openDietMealViewer(); });
+        QScrollArea *scroll = horizontalRow(row, strip);
+        stripLayout->addWidget(scroll);
+        const auto open = [this] { openDietMealViewer(); };
+        strip->setOnTap(open);
+        reachItemsWithArrows(strip, scroll, items, open);
     }
     column->addWidget(strip);
     return panel;

@@ -74,6 +74,8 @@ TodayPage::TodayPage(QString key, QWidget *parent) : QWidget(parent), key_(std::
     loadedView_->setFrameShape(QFrame::NoFrame);
     loadedView_->setWidgetResizable(true);
     loadedView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes to the cards' controls, which it scrolls into view.
+    loadedView_->setFocusPolicy(Qt::NoFocus);
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);

@@ -75,6 +75,7 @@ private:
     void rebuildCards();
     void placeCards();
     void updateControls();
+    void orderTabStops();
 
     QWidget *cardTrainingToday();
     QWidget *cardDietToday();
@@ -127,6 +128,7 @@ private:
     QPointer<QWidget> mealHost_;
     QPointer<QWidget> mealPanel_;
     QPointer<QWidget> mealPrev_;
+    QPointer<QWidget> mealMain_;
     QPointer<QWidget> mealNext_;
     int shownDay_ = 0;
     qint64 shownDuration_ = -1;

@@ -6,6 +6,7 @@
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "styles/focus_mark.h"
 #include "widget/kit/announce.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/focus_scope.h"
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QApplication>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -252,7 +254,9 @@ bool AuthFrame::focusNextPrevChild(bool next)
         // One line where they overlap in height.
         if (pa.y() + a->height() <= pb.y() || pb.y() + b->height() <= pa.y())
             return pa.y() < pb.y();
-        return rightToLeft ? pa.x() > pb.x() : pa.x() < pb.x();
+        // From the leading edge: a button inside a field's trailing end
+        // follows the field.
+        return rightToLeft ? pa.x() + a->width() > pb.x() + b->width() : pa.x() < pb.x();
     });
     qsizetype at = stops.indexOf(focused);
     if (at < 0) {
@@ -402,6 +406,15 @@ QAction *addEyeButton(QLineEdit *edit)
     eye->setObjectName(edit->objectName() + QStringLiteral("Eye"));
     setObscured(edit, eye, true);
     whenLanguageChanges(edit, [edit, eye] { setObscured(edit, eye, edit->echoMode() == QLineEdit::Password); });
+    // A Tab stop right after the field, pressed with Space, Enter or Return,
+    // with the focus mark over it; a click leaves the focus in the field.
+    for (auto *button : edit->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly)) {
+        if (button->defaultAction() != eye)
+            continue;
+        button->setFocusPolicy(Qt::TabFocus);
+        new FocusRing(button, 6);
+        new EnterPressesButtons(edit);
+    }
     return eye;
 }
 
