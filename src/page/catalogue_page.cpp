@@ -114,6 +114,8 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     place->addWidget(noResults_, 0, 0);
     contentColumn->addLayout(place, 1);
 
+    // A single pick wins over choosing several.
+    model_->setChoosing(setup_.multiSelect && !setup_.singlePick);
     if (setup_.multiSelect) {
         confirm_ = new QPushButton(content);
         confirm_->setObjectName(QStringLiteral("confirmButton"));

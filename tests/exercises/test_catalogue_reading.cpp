@@ -2,8 +2,8 @@
 // catalogues and pages: the titles, names, descriptions and painted values
 // read as labels, the pictures as images named by what they show, the amount
 // slider named with its value in grams, Tab walking a page from Back in the
-// order of the layout, the search fields named and a search without results
-// saying so.
+// order of the layout, the search fields named, a search without results
+// saying so and the cards chosen read as checked.
 
 #include "controller/app_config.h"
 #include "controller/global_variables.h"
@@ -367,8 +367,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct ListCase {
     const char *name;
-    // Fills the catalogue and makes its page.
-    std::function<CatalogueListPage *()> make;
+    // Fills the catalogue and makes its page, choosing several or not.
+    std::function<CatalogueListPage *(bool multi)> make;
     Message section;
     Message searchHint;
     QString shownTitle;
@@ -381,17 +381,17 @@ void PrintTo(const ListCase &c, std::ostream *os)
 
 const ListCase kLists[] = {
     {"exercises",
-     [] {
+     [](bool multi) {
          globalLoadingExercises = false;
          globalListExercises = {wristCurl()};
-         return static_cast<CatalogueListPage *>(new ExerciseListPage(false, false));
+         return static_cast<CatalogueListPage *>(new ExerciseListPage(multi, false));
      },
      &S::exercisesSectionLabel, &S::textfieldExerciseSearchLabel, QStringLiteral("Wrist Curl")},
     {"foods",
-     [] {
+     [](bool multi) {
          globalLoadingFoods = false;
          globalListFoods = {wholeWheatBread()};
-         return static_cast<CatalogueListPage *>(new FoodListPage(false, false));
+         return static_cast<CatalogueListPage *>(new FoodListPage(multi, false));
      },
      &S::foodsSectionLabel, &S::textfieldFoodSearchLabel, QStringLiteral("Whole Wheat Bread")},
 };
@@ -414,7 +414,7 @@ TEST_P(CatalogueListReading, TheSearchIsNamedAndASearchWithoutResultsSaysSo)
     const auto &[c, reading] = GetParam();
     language.use(reading);
     const S &s = S::current();
-    CatalogueListPage *page = c.make();
+    CatalogueListPage *page = c.make(false);
     push(page);
     const QString section = (s.*c.section)();
     auto title = [&] { return withoutIsolationMarks(page->title()); };
@@ -457,7 +457,37 @@ TEST_P(CatalogueListReading, TheSearchIsNamedAndASearchWithoutResultsSaysSo)
     EXPECT_EQ(list->child(0)->role(), QAccessible::ListItem);
     EXPECT_EQ(list->child(0)->text(QAccessible::Name), c.shownTitle);
     EXPECT_EQ(list->text(QAccessible::Description), QString());
+    EXPECT_FALSE(list->child(0)->state().checkable) << "browsing chooses nothing";
 }
+
+class CatalogueChoosing : public CatalogueListReading {};
+
+// Choosing several, each card is read as checked while chosen.
+TEST_P(CatalogueChoosing, ACardIsReadAsCheckedWhileChosen)
+{
+    const auto &[c, reading] = GetParam();
+    language.use(reading);
+    CatalogueListPage *page = c.make(true);
+    push(page);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(page->view());
+    ASSERT_EQ(list->childCount(), 1);
+    auto card = [&] { return list->child(0); };
+    EXPECT_TRUE(card()->state().checkable);
+    EXPECT_FALSE(card()->state().checked);
+    page->view()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(page->view(), Qt::Key_Home);
+    QTest::keyClick(page->view(), Qt::Key_Space);
+    EXPECT_EQ(page->chosenIds().size(), 1);
+    EXPECT_TRUE(card()->state().checked);
+    EXPECT_EQ(card()->text(QAccessible::Name), c.shownTitle);
+    QTest::keyClick(page->view(), Qt::Key_Space);
+    EXPECT_TRUE(page->chosenIds().isEmpty());
+    EXPECT_FALSE(card()->state().checked);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CatalogueChoosing,
+                         ::testing::Combine(::testing::ValuesIn(kLists), ::testing::Values(kReadingLanguages[0])),
+                         [](const auto &info) { return std::string(std::get<0>(info.param).name); });
 
 INSTANTIATE_TEST_SUITE_P(Lists, CatalogueListReading,
                          ::testing::Combine(::testing::ValuesIn(kLists), ::testing::ValuesIn(kReadingLanguages)),
