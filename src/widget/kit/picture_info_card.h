@@ -26,8 +26,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-
-protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -50,7 +48,8 @@ private:
 // panel there shows the title, the detail lines and the description. A
 // corner widget may stand at the top left for each state. The picture is as
 // high as it is wide, at most kMaxPictureHeight, and the card grows when the
-// panel needs more room.
+// panel needs more room. A screen reader reads the picture as an image named
+// by the title.
 class PictureInfoCard : public QWidget {
     Q_OBJECT
 public:
