@@ -1940,6 +1940,11 @@ QString S::messageResetCodeTooManyTries(const QString &arg0) const
     return lookup(QStringLiteral("Too many attempts. Try again from ") + arg0 + QStringLiteral("."), "messageResetCodeTooManyTries", {arg0});
 }
 
+QString S::messageSearchNoResults() const
+{
+    return lookup(QStringLiteral("No results"), "messageSearchNoResults", {});
+}
+
 QString S::messageSelectionEmpty() const
 {
     return lookup(QStringLiteral("You haven't selected anything"), "messageSelectionEmpty", {});
@@ -3834,6 +3839,7 @@ const std::vector<S::Accessor> &S::accessors()
         {"messageResetCodeSpent", 1, [](const S &s, const QStringList &a) { return s.messageResetCodeSpent(a.value(0)); }},
         {"messageResetCodeSpentAskNow", 0, [](const S &s, const QStringList &) { return s.messageResetCodeSpentAskNow(); }},
         {"messageResetCodeTooManyTries", 1, [](const S &s, const QStringList &a) { return s.messageResetCodeTooManyTries(a.value(0)); }},
+        {"messageSearchNoResults", 0, [](const S &s, const QStringList &) { return s.messageSearchNoResults(); }},
         {"messageSelectionEmpty", 0, [](const S &s, const QStringList &) { return s.messageSelectionEmpty(); }},
         {"messageUpdateError", 0, [](const S &s, const QStringList &) { return s.messageUpdateError(); }},
         {"messageUpdateSuccess", 0, [](const S &s, const QStringList &) { return s.messageUpdateSuccess(); }},

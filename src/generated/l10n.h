@@ -417,6 +417,7 @@ public:
     QString messageResetCodeSpent(const QString &arg0) const;
     QString messageResetCodeSpentAskNow() const;
     QString messageResetCodeTooManyTries(const QString &arg0) const;
+    QString messageSearchNoResults() const;
     QString messageSelectionEmpty() const;
     QString messageUpdateError() const;
     QString messageUpdateSuccess() const;

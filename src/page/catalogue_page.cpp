@@ -8,6 +8,7 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "styles/app_icons.h"
+#include "widget/kit/announce.h"
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/elided_label.h"
@@ -16,7 +17,9 @@
 
 #include <QAction>
 #include <QEvent>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -28,10 +31,6 @@
 
 
 namespace trevalo {
-
-namespace {
-
-} // namespace
 
 CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     : PageScaffold(setup.sectionTitle, new QWidget, parent), setup_(std::move(setup))
@@ -66,7 +65,7 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     auto *searchRow = new QHBoxLayout;
     search_ = new QLineEdit(content);
     search_->setObjectName(QStringLiteral("catalogueSearch"));
-    search_->setPlaceholderText(setup_.searchHint ? setup_.searchHint() : QString());
+    updateSearchTexts();
     searchIcon_ = search_->addAction(themedIcon(QStringLiteral("search")), QLineEdit::TrailingPosition);
     clearAction_ = search_->addAction(themedIcon(QStringLiteral("close")), QLineEdit::TrailingPosition);
     clearAction_->setObjectName(QStringLiteral("clearSearch"));
@@ -101,8 +100,22 @@ CatalogueListPage::CatalogueListPage(Setup setup, QWidget *parent)
     view_ = new CatalogueView(model_, this, content);
     view_->setAspectRatios(setup_.gridAspect, setup_.listAspect);
     connect(view_, &CatalogueView::cardTapped, this, &CatalogueListPage::tapRow);
-    contentColumn->addWidget(view_, 1);
+    // In the cards' place while none passes the search and the filters.
+    noResults_ = new QLabel(content);
+    noResults_->setObjectName(QStringLiteral("catalogueNoResults"));
+    noResults_->setTextFormat(Qt::PlainText);
+    noResults_->setAlignment(Qt::AlignCenter);
+    noResults_->setWordWrap(true);
+    noResults_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    noResults_->hide();
+    markAsAlert(noResults_);
+    auto *place = new QGridLayout;
+    place->addWidget(view_, 0, 0);
+    place->addWidget(noResults_, 0, 0);
+    contentColumn->addLayout(place, 1);
 
+    // A single pick wins over choosing several.
+    model_->setChoosing(setup_.multiSelect && !setup_.singlePick);
     if (setup_.multiSelect) {
         confirm_ = new QPushButton(content);
         confirm_->setObjectName(QStringLiteral("confirmButton"));
@@ -175,6 +188,24 @@ void CatalogueListPage::refresh()
 {
     model_->setRows(catalogue_ ? filterAndSort() : std::vector<int>());
     updateTitle();
+    updateNoResults();
+}
+
+void CatalogueListPage::updateNoResults()
+{
+    const bool none = catalogue_ && shownCount() == 0;
+    const QString text = none ? S::current().messageSearchNoResults() : QString();
+    noResults_->setText(text);
+    // The empty list says so where it has the focus.
+    view_->setAccessibleDescription(text);
+    noResults_->setVisible(none);
+}
+
+void CatalogueListPage::updateSearchTexts()
+{
+    const QString hint = setup_.searchHint ? setup_.searchHint() : QString();
+    search_->setPlaceholderText(hint);
+    search_->setAccessibleName(hint);
 }
 
 void CatalogueListPage::updateTitle()
@@ -273,7 +304,8 @@ void CatalogueListPage::changeEvent(QEvent *event)
 {
     PageScaffold::changeEvent(event);
     if (event->type() == QEvent::LanguageChange) {
-        search_->setPlaceholderText(setup_.searchHint ? setup_.searchHint() : QString());
+        updateSearchTexts();
+        updateNoResults();
         filter_->setText(S::current().buttonFilter());
         updateConfirm();
         updateTitle();

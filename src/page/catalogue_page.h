@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -59,6 +60,8 @@ public:
     QLineEdit *searchField() const { return search_; }
     QPushButton *filterButton() const { return filter_; }
     QToolButton *layoutButton() const { return layoutButton_; }
+    // Shown in the cards' place while none is shown.
+    QLabel *noResultsText() const { return noResults_; }
     // Null outside multi-select mode.
     QPushButton *confirmButton() const { return confirm_; }
 
@@ -105,6 +108,8 @@ private:
     void catalogueReplaced();
     void setSearchText(const QString &text);
     void updateSearchIcon();
+    void updateSearchTexts();
+    void updateNoResults();
     void updateConfirm();
     void updateLayoutIcon();
     QString titleText() const;
@@ -125,6 +130,7 @@ private:
     QAction *clearAction_ = nullptr;
     QPushButton *filter_;
     QToolButton *layoutButton_;
+    QLabel *noResults_ = nullptr;
     QPushButton *confirm_ = nullptr;
 };
 

@@ -6,7 +6,9 @@
 #include "generated/l10n.h"
 #include "widget/kit/equipment_grid.h"
 
+#include <QAccessible>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,42 @@ TEST(EquipmentGridWidget, TapsChangeTheChoiceOnlyWhileEditing)
     EXPECT_TRUE(grid.tiles().at(9)->isChosen());
     EXPECT_FALSE(grid.tiles().at(0)->isChosen());
     EXPECT_EQ(changes, 2);
+}
+
+// A screen reader hears each tile as a toggle button, pressed while chosen;
+// the keys toggle it only while editing.
+TEST(EquipmentGridWidget, EachTileIsReadAsPressedWhileChosen)
+{
+    intl::resetMessagesForTests();
+    EquipmentGrid grid(offeredEquipment());
+    grid.resize(800, 200);
+    grid.show();
+    grid.setEditing(false);
+    grid.setSelection({"Mancuernas"});
+    EquipmentTile *dumbbells = grid.tiles().at(4);
+    EquipmentTile *bands = grid.tiles().at(9);
+    QAccessibleInterface *chosen = QAccessible::queryAccessibleInterface(dumbbells);
+    QAccessibleInterface *other = QAccessible::queryAccessibleInterface(bands);
+    EXPECT_EQ(chosen->role(), QAccessible::Button);
+    EXPECT_EQ(chosen->text(QAccessible::Name), S::current().exerciseEquipmentDumbbells());
+    EXPECT_TRUE(chosen->state().checkable);
+    EXPECT_TRUE(chosen->state().checked);
+    EXPECT_FALSE(other->state().checked);
+
+    // Shown, not edited: nothing to press.
+    EXPECT_TRUE(other->state().readOnly);
+    EXPECT_FALSE(other->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    bands->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bands, Qt::Key_Space);
+    EXPECT_FALSE(other->state().checked);
+
+    grid.setEditing(true);
+    EXPECT_FALSE(other->state().readOnly);
+    QTest::keyClick(bands, Qt::Key_Space);
+    EXPECT_TRUE(other->state().checked);
+    other->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_FALSE(other->state().checked);
+    EXPECT_EQ(grid.selection(), QStringList{"Mancuernas"});
 }
 
 TEST(EquipmentPickerWidget, ButtonReadsDeselectAllWhenAllAreChosenAndWorksOnlyWhileEditing)

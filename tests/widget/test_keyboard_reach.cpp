@@ -248,7 +248,7 @@ const std::vector<ReachCase> &reachCases()
          [](ReachTest &t) -> QWidget * {
              auto *player = new YoutubePlayerWidget(QString::fromLatin1(kVideoId), false, t.host);
              t.place(player);
-             return player;
+             return player->button();
          },
          [](ReachTest &t) { return t.opened.size() == 1 && t.opened[0] == videoPageUrl(QString::fromLatin1(kVideoId)); },
          QStringLiteral("Play")},
@@ -256,7 +256,7 @@ const std::vector<ReachCase> &reachCases()
          [](ReachTest &t) -> QWidget * {
              auto *player = new YoutubePlayerWidget(QString::fromLatin1(kVideoId), true, t.host);
              t.place(player);
-             return player;
+             return player->button();
          },
          [](ReachTest &t) { return qobject_cast<YoutubePlayerPage *>(t.navigator->currentPage()) != nullptr; },
          QStringLiteral("Expand")},

@@ -4,19 +4,26 @@
 #include "generated/intl/messages_all.h"
 #include "generated/l10n.h"
 #include "routes/navigator.h"
+#include "support/reading_languages.h"
 #include "support/recording_server.h"
 #include "support/video_link_recorder.h"
 #include "support/warning_catcher.h"
 #include "widget/widget_test_support.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
+#include <tuple>
 #include <vector>
 
 namespace test_video_player_page {
@@ -226,5 +233,82 @@ TEST_F(VideoPageTest, EachPushedPageHasItsOwnPlayerAndBackReturnsToThePageBelow)
     })) << "a closed page's player goes with it";
     EXPECT_TRUE(opened.empty());
 }
+
+namespace {
+
+struct PlayerReadingCase {
+    const char *name;
+    bool expandable;
+    Message button;
+};
+
+void PrintTo(const PlayerReadingCase &c, std::ostream *out) { *out << c.name; }
+
+class PlayerReading : public VideoPageTest,
+                      public ::testing::WithParamInterface<std::tuple<PlayerReadingCase, ReadingLanguage>> {
+protected:
+    LanguageInForce language;
+};
+
+} // namespace
+
+// The player is read as the video, in the interface language; its button,
+// the player's one Tab stop, by what it does: the full page of an expandable
+// player, the browser from the still of the other.
+TEST_P(PlayerReading, ThePlayerIsReadAsTheVideoAndItsButtonByWhatItDoes)
+{
+    const auto &[c, reading] = GetParam();
+    language.use(reading);
+    setWebViewModulePath(QString());
+    server.setDefaultReply({.status = 404, .body = {}, .contentType = "text/plain"});
+    Navigator navigator;
+    navigator.resize(800, 600);
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    auto *before = new QLineEdit(page);
+    column->addWidget(before);
+    auto *player = new YoutubePlayerWidget(QStringLiteral("dQw4w9WgXcQ"), c.expandable, page);
+    column->addWidget(player);
+    navigator.push(page);
+    navigator.show();
+    navigator.activateWindow();
+    QApplication::setActiveWindow(&navigator);
+    ASSERT_TRUE(waitUntil(
+        [&] { return player->isVisible() && player->still() != YoutubePlayerWidget::Still::Loading; }));
+
+    QAccessibleInterface *video = QAccessible::queryAccessibleInterface(player);
+    ASSERT_NE(video, nullptr);
+    EXPECT_EQ(video->role(), QAccessible::Animation);
+    EXPECT_EQ(video->text(QAccessible::Name), S::current().videoSectionLabel());
+    QWidget *button = player->button();
+    ASSERT_NE(button, nullptr);
+    QAccessibleInterface *pressed = QAccessible::queryAccessibleInterface(button);
+    EXPECT_EQ(pressed->parent(), video) << "inside the video";
+    EXPECT_EQ(pressed->role(), QAccessible::Button);
+    EXPECT_EQ(pressed->text(QAccessible::Name), (S::current().*c.button)());
+    EXPECT_TRUE(pressed->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    EXPECT_TRUE(player->rect().contains(button->geometry()));
+
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button);
+    QTest::keyClick(button, Qt::Key_Return);
+    if (c.expandable) {
+        EXPECT_TRUE(waitUntil([&] { return qobject_cast<YoutubePlayerPage *>(navigator.currentPage()) != nullptr; }));
+        EXPECT_TRUE(opened.empty());
+    } else {
+        ASSERT_EQ(opened.size(), 1u);
+        EXPECT_EQ(opened[0], videoPageUrl(QStringLiteral("dQw4w9WgXcQ")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Players, PlayerReading,
+    ::testing::Combine(::testing::Values(PlayerReadingCase{"expandable", true, &S::buttonExpand},
+                                         PlayerReadingCase{"still", false, &S::buttonPlay}),
+                       ::testing::ValuesIn(kReadingLanguages)),
+    [](const auto &info) {
+        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).language;
+    });
 
 } // namespace test_video_player_page

@@ -210,7 +210,7 @@ TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)
     for (const QPointF at : {inSheet->fullScreenButtonRect().center(), QPointF(middle)}) {
         QWidget *cover = inSheet->childAt(at.toPoint());
         ASSERT_NE(cover, nullptr);
-        click(cover, at);
+        click(cover, QPointF(cover->mapFrom(inSheet.data(), at.toPoint())));
         ASSERT_TRUE(waitUntil([&] { return navigator.depth() == 2; }));
         auto *full = qobject_cast<YoutubePlayerPage *>(navigator.currentPage());
         ASSERT_NE(full, nullptr);

@@ -6,6 +6,7 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/flow_layout.h"
@@ -15,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QFile>
+#include <QFocusEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -52,6 +54,9 @@ public:
         setObjectName(badge ? QStringLiteral("levelBadge") : QStringLiteral("levelMarker"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         label_ = mapGlobalExerciseLevel().labelOr(level_, level_);
+        // The square says by its colour what the badge says in words.
+        readAsLabel(this);
+        setAccessibleName(S::current().exerciseLevelLabel() + QStringLiteral(": ") + label_);
     }
 
     const QString &label() const { return label_; }
@@ -306,6 +311,10 @@ ExerciseTile::ExerciseTile(Kind kind, QString key, QString label, bool isPrincip
     : QWidget(parent), kind_(kind), key_(std::move(key)), label_(std::move(label)), principal_(isPrincipal)
 {
     setToolTip(label_);
+    readAsImage(this);
+    setAccessibleName(principal_ && kind_ == Kind::Muscle
+                          ? S::current().exerciseMainMuscleLabel() + QStringLiteral(": ") + label_
+                          : label_);
     const QString path = QStringLiteral(":/") + loadTypeExerciseImage(key_);
     if (kind_ == Kind::Muscle && QFile::exists(path))
         picture_ = QImage(path);
@@ -475,7 +484,15 @@ ExercisePage::ExercisePage(std::vector<Exercise> exercises, int startIndex, QWid
     pager_->setPageSource(int(exercises_.size()), [this](int index) { return makeView(index); }, startIndex);
     whenLanguageChanges(pager_, [this] { pager_->remakePages(); });
     column->addWidget(pager_);
-    setFocusProxy(pager_);
+}
+
+void ExercisePage::focusInEvent(QFocusEvent *event)
+{
+    PageScaffold::focusInEvent(event);
+    // The keys given to the page go on to the pager, where Left and Right
+    // turn the page. A focus proxy would also take Tab's way round onto the
+    // pager, past Back.
+    pager_->setFocus(event->reason());
 }
 
 int ExercisePage::currentIndex() const

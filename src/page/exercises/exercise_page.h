@@ -109,6 +109,9 @@ public:
     bool infoShown() const { return infoShown_; }
     void setInfoShown(bool shown);
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     ExerciseDetailView *makeView(int index);
 

@@ -4,6 +4,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/scroll_wheel.h"
 #include "widget/post/nutrition_widgets.h"
 #include "widget/kit/input_limit.h"
@@ -13,7 +14,11 @@
 #include "widget/kit/picture_info_card.h"
 #include "widget/kit/language_follower.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QBoxLayout>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -21,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace trevalo {
 
@@ -85,10 +91,82 @@ public:
     }
 };
 
+constexpr char kAmountSliderProperty[] = "amountSlider";
+
+QString gramsText(int amount)
+{
+    return QString::number(amount) + QLatin1Char(' ') + S::current().foodSufixGr();
+}
+
+// Read as a slider named by the amount's label, its value as the amount in
+// grams.
+class AmountSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AmountSliderAccessible(QSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return gramsText(slider()->value());
+        return QAccessibleWidget::text(t);
+    }
+
+    QVariant currentValue() const override { return slider()->value(); }
+    void setCurrentValue(const QVariant &value) override { slider()->setValue(value.toInt()); }
+    QVariant maximumValue() const override { return slider()->maximum(); }
+    QVariant minimumValue() const override { return slider()->minimum(); }
+    QVariant minimumStepSize() const override { return slider()->singleStep(); }
+
+private:
+    QSlider *slider() const { return static_cast<QSlider *>(widget()); }
+};
+
+QAccessibleInterface *amountSliderFactory(const QString &, QObject *object)
+{
+    auto *slider = qobject_cast<QSlider *>(object);
+    if (slider && slider->property(kAmountSliderProperty).toBool())
+        return new AmountSliderAccessible(slider);
+    return nullptr;
+}
+
+// The amount slider: Left and Right move it rather than turn the page.
+class AmountSlider : public QSlider {
+public:
+    explicit AmountSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
+    {
+        static std::once_flag installed;
+        std::call_once(installed, [] { QAccessible::installFactory(amountSliderFactory); });
+        setProperty(kAmountSliderProperty, true);
+        setObjectName(QStringLiteral("amountSlider"));
+        setAccessibleName(S::current().foodInformationAmount());
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if ((key->key() == Qt::Key_Left || key->key() == Qt::Key_Right) &&
+                (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+                event->accept();
+                return true;
+            }
+        }
+        return QSlider::event(event);
+    }
+};
+
 QString portionText(int portion)
 {
     return S::current().foodInformationRation() + QLatin1Char('\n') +
-           isolated(QString::number(portion) + QLatin1Char(' ') + S::current().foodSufixGr());
+           isolated(gramsText(portion));
 }
 
 QStringList infoLines(const Food &food)
@@ -141,8 +219,7 @@ FoodDetailView::FoodDetailView(const Food &food, int amount, int portion, bool i
     amountRow->addWidget(portionButton_);
     panelColumn_->addLayout(amountRow);
 
-    slider_ = new QSlider(Qt::Horizontal, panel_);
-    slider_->setObjectName(QStringLiteral("amountSlider"));
+    slider_ = new AmountSlider(panel_);
     slider_->setRange(0, food_amount::kMax);
     slider_->setSingleStep(food_amount::kSliderStep);
     slider_->setPageStep(food_amount::kSliderStep * 5);
@@ -181,6 +258,9 @@ void FoodDetailView::showInputs(int amount, int portion)
 {
     portion_ = portion;
     portionButton_->setText(portionText(portion_));
+    // Read on one line, without the marks that keep the value in order.
+    portionButton_->setAccessibleName(
+        withoutIsolationMarks(portionButton_->text()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     setAmount(amount, false);
 }
 
@@ -259,13 +339,21 @@ FoodPage::FoodPage(std::vector<Food> foods, int initialIndex, QWidget *parent)
     translate(pager_, &Pager::setEmptyText, &S::foodNotFound);
     pager_->setPageSource(int(foods_.size()), [this](int index) { return makeView(index); }, initialIndex);
     column->addWidget(pager_);
-    setFocusProxy(pager_);
     // A drag moves the foods at half the pointer's pace and turns by its flick.
     pager_->setFlickDrag(0.5);
     connect(pager_, &Pager::settled, this, &FoodPage::reloadInputs);
     reloadInputs(pager_->currentIndex());
     // Made again in the new language, with the amount as it was.
     whenLanguageChanges(pager_, [this] { pager_->remakePages(); });
+}
+
+void FoodPage::focusInEvent(QFocusEvent *event)
+{
+    PageScaffold::focusInEvent(event);
+    // The keys given to the page go on to the pager, where Left and Right
+    // turn the page. A focus proxy would also take Tab's way round onto the
+    // pager, past Back.
+    pager_->setFocus(event->reason());
 }
 
 int FoodPage::currentIndex() const

@@ -115,6 +115,9 @@ public:
     // Amount 100 and the serving of the food at index.
     void reloadInputs(int index);
 
+protected:
+    void focusInEvent(QFocusEvent *event) override;
+
 private:
     FoodDetailView *makeView(int index);
 

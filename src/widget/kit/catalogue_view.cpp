@@ -174,6 +174,11 @@ QVariant CatalogueModel::data(const QModelIndex &index, int role) const
     case Qt::AccessibleTextRole:
         // What a screen reader says for the card.
         return entries_->title(entry);
+    case Qt::CheckStateRole:
+        // Whether a screen reader hears the card as chosen.
+        if (!choosing_)
+            return {};
+        return chosen_.contains(entries_->id(entry)) ? Qt::Checked : Qt::Unchecked;
     default:
         return {};
     }
@@ -198,6 +203,23 @@ void CatalogueModel::setRows(std::vector<int> rows)
     endResetModel();
 }
 
+Qt::ItemFlags CatalogueModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (choosing_ && index.isValid())
+        flags |= Qt::ItemIsUserCheckable;
+    return flags;
+}
+
+void CatalogueModel::setChoosing(bool choosing)
+{
+    if (choosing == choosing_)
+        return;
+    choosing_ = choosing;
+    if (!rows_.empty())
+        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {Qt::CheckStateRole});
+}
+
 void CatalogueModel::setChosen(const QList<int> &ids)
 {
     QSet<int> chosen(ids.begin(), ids.end());
@@ -205,7 +227,7 @@ void CatalogueModel::setChosen(const QList<int> &ids)
         return;
     chosen_ = std::move(chosen);
     if (!rows_.empty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {ChosenRole});
+        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1), {ChosenRole, Qt::CheckStateRole});
 }
 
 bool CatalogueModel::isChosen(int row) const

@@ -177,6 +177,9 @@ public:
 
     void setChosen(const QList<int> &ids);
     bool isChosen(int row) const;
+    // While the cards are being chosen, each is read as checked or not.
+    void setChoosing(bool choosing);
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The row's picture; the first call for an address starts its fetch.
     CardPicture picture(int row);
@@ -195,6 +198,7 @@ private:
     std::shared_ptr<const CatalogueEntries> entries_;
     std::vector<int> rows_;
     QSet<int> chosen_;
+    bool choosing_ = false;
     QCache<QString, QImage> pictures_;
     QSet<QString> failed_;
     QHash<QString, QList<int>> waiting_; // address -> rows that asked for it

@@ -10,6 +10,8 @@
 #include "widget/kit/language_follower.h"
 #include "widget/kit/tile_painting.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,12 +19,56 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <mutex>
 
 namespace trevalo {
 
 namespace {
 
 constexpr qreal kPictureHeight = 55;
+
+// A tile is read as a toggle button, pressed while its entry is chosen; it
+// takes presses only while the grid is edited.
+class TileAccessible : public QAccessibleWidget {
+public:
+    explicit TileAccessible(EquipmentTile *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.checkable = true;
+        s.checked = tile()->isChosen();
+        s.readOnly = !tile()->isEditing();
+        return s;
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (tile()->isEditing())
+            names << pressAction() << toggleAction();
+        return names;
+    }
+
+    void doAction(const QString &actionName) override
+    {
+        if ((actionName == pressAction() || actionName == toggleAction()) && tile()->isEditing()) {
+            tile()->click();
+            return;
+        }
+        QAccessibleWidget::doAction(actionName);
+    }
+
+private:
+    EquipmentTile *tile() const { return static_cast<EquipmentTile *>(widget()); }
+};
+
+QAccessibleInterface *tileAccessibleFactory(const QString &, QObject *object)
+{
+    if (auto *tile = qobject_cast<EquipmentTile *>(object))
+        return new TileAccessible(tile);
+    return nullptr;
+}
 
 } // namespace
 
@@ -66,10 +112,19 @@ EquipmentTile::EquipmentTile(EquipmentOption option, QWidget *parent)
         update();
     });
     setCheckable(false);
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(tileAccessibleFactory); });
 }
 
 void EquipmentTile::setChosen(bool chosen, bool editing)
 {
+    if (chosen != chosen_) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        chosen_ = chosen;
+        QAccessible::updateAccessibility(&event);
+    }
     chosen_ = chosen;
     editing_ = editing;
     setCursor(editing ? Qt::PointingHandCursor : Qt::ArrowCursor);

@@ -42,7 +42,8 @@ private:
     QStringList keys_;
 };
 
-// One tile of the grid: the entry's picture over its label.
+// One tile of the grid: the entry's picture over its label. A screen reader
+// reads it as a toggle button, pressed while the entry is chosen.
 class EquipmentTile : public QAbstractButton {
     Q_OBJECT
 public:
@@ -52,6 +53,7 @@ public:
     const QString &label() const { return option_.second; }
     void setChosen(bool chosen, bool editing);
     bool isChosen() const { return chosen_; }
+    bool isEditing() const { return editing_; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

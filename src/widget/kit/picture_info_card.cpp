@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/focus_mark.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
@@ -46,6 +47,23 @@ void CaptionPanel::setTexts(QString title, QStringList lines, QString descriptio
     title_ = std::move(title);
     lines_ = std::move(lines);
     description_ = std::move(description);
+    QStringList texts{title_};
+    texts << lines_;
+    if (!description_.isEmpty())
+        texts << description_;
+    while (spoken_.size() < texts.size()) {
+        auto *label = new QWidget(this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        readAsLabel(label);
+        spoken_.append(label);
+    }
+    while (spoken_.size() > texts.size())
+        delete spoken_.takeLast();
+    for (int i = 0; i < texts.size(); ++i) {
+        spoken_[i]->setAccessibleName(texts[i]);
+        spoken_[i]->setVisible(!texts[i].isEmpty());
+    }
+    placeTexts();
     updateGeometry();
     update();
 }
@@ -58,6 +76,48 @@ QFont CaptionPanel::titleFont() const
     return f;
 }
 
+QFont CaptionPanel::bodyFont() const
+{
+    QFont f = font();
+    f.setPixelSize(14);
+    return f;
+}
+
+QList<QRect> CaptionPanel::textRects() const
+{
+    const int inner = std::max(1, width() - 2 * kPadding);
+    int y = kPadding;
+    QList<QRect> rects;
+    auto next = [&](const QFont &f, const QString &text) {
+        const int h = QFontMetrics(f).boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).height();
+        rects.append(QRect(kPadding, y, inner, h));
+        y += h;
+    };
+    next(titleFont(), title_);
+    for (const QString &line : lines_) {
+        y += kLineGap;
+        next(bodyFont(), line);
+    }
+    if (!description_.isEmpty()) {
+        y += kLineGap * 2;
+        next(bodyFont(), description_);
+    }
+    return rects;
+}
+
+void CaptionPanel::placeTexts()
+{
+    const QList<QRect> rects = textRects();
+    for (int i = 0; i < spoken_.size() && i < rects.size(); ++i)
+        spoken_[i]->setGeometry(rects[i].intersected(rect()));
+}
+
+void CaptionPanel::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTexts();
+}
+
 int CaptionPanel::heightForWidth(int width) const
 {
     const int inner = std::max(1, width - 2 * kPadding);
@@ -65,12 +125,10 @@ int CaptionPanel::heightForWidth(int width) const
         return QFontMetrics(f).boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).height();
     };
     int h = kPadding + measure(titleFont(), title_.isEmpty() ? QStringLiteral(" ") : title_);
-    QFont body = font();
-    body.setPixelSize(14);
     for (const QString &line : lines_)
-        h += kLineGap + measure(body, line);
+        h += kLineGap + measure(bodyFont(), line);
     if (!description_.isEmpty())
-        h += kLineGap * 2 + measure(body, description_);
+        h += kLineGap * 2 + measure(bodyFont(), description_);
     return h + kPadding;
 }
 
@@ -85,29 +143,21 @@ void CaptionPanel::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillPath(roundedRectPath(rect(), 0, 0, PictureInfoCard::kRadius, PictureInfoCard::kRadius), bandColor());
     p.setPen(Qt::white);
-    const int inner = std::max(1, width() - 2 * kPadding);
-    int y = kPadding;
+    const QList<QRect> rects = textRects();
+    int at = 0;
     auto draw = [&](const QFont &f, const QString &text, Qt::Alignment alignment) {
         p.setFont(f);
-        const int h = QFontMetrics(f).boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, text).height();
         // Each text in its own direction, aligned to the layout's leading side.
         QTextOption option(layoutAlignment(layoutDirection(), alignment));
         option.setTextDirection(paragraphDirection(text));
         option.setWrapMode(QTextOption::WordWrap);
-        p.drawText(QRectF(kPadding, y, inner, h), text, option);
-        y += h;
+        p.drawText(QRectF(rects[at++]), text, option);
     };
     draw(titleFont(), title_, Qt::AlignLeft);
-    QFont body = font();
-    body.setPixelSize(14);
-    for (const QString &line : lines_) {
-        y += kLineGap;
-        draw(body, line, Qt::AlignLeft);
-    }
-    if (!description_.isEmpty()) {
-        y += kLineGap * 2;
-        draw(body, description_, Qt::AlignJustify);
-    }
+    for (const QString &line : lines_)
+        draw(bodyFont(), line, Qt::AlignLeft);
+    if (!description_.isEmpty())
+        draw(bodyFont(), description_, Qt::AlignJustify);
 }
 
 PictureInfoCard::PictureInfoCard(const QString &imageSource, QWidget *parent) : QWidget(parent)
@@ -141,6 +191,8 @@ PictureInfoCard::PictureInfoCard(const QString &imageSource, QWidget *parent) : 
 
 void PictureInfoCard::setTexts(QString title, QStringList lines, QString description)
 {
+    // The picture shows what the card is about.
+    picture_->setAccessibleName(title);
     band_->setTexts(title, {}, {});
     panel_->setTexts(std::move(title), std::move(lines), std::move(description));
     updateGeometry();

@@ -9,7 +9,8 @@ class QToolButton;
 namespace trevalo {
 
 // Text on a translucent dark band: a bold title, optional lines under it and
-// an optional justified description, wrapped to the width.
+// an optional justified description, wrapped to the width. A screen reader
+// reads each text as a label of its own.
 class CaptionPanel : public QWidget {
 public:
     explicit CaptionPanel(QWidget *parent = nullptr);
@@ -25,13 +26,21 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QFont titleFont() const;
+    QFont bodyFont() const;
+    // Where each text stands at the panel's width: the title, the lines,
+    // then the description when there is one.
+    QList<QRect> textRects() const;
+    void placeTexts();
 
     QString title_;
     QStringList lines_;
     QString description_;
+    // One label per text, over where it is drawn, for screen readers.
+    QList<QWidget *> spoken_;
 };
 
 // A catalogue picture with an info button at its top right. While the
@@ -39,7 +48,8 @@ private:
 // panel there shows the title, the detail lines and the description. A
 // corner widget may stand at the top left for each state. The picture is as
 // high as it is wide, at most kMaxPictureHeight, and the card grows when the
-// panel needs more room.
+// panel needs more room. A screen reader reads the picture as an image named
+// by the title.
 class PictureInfoCard : public QWidget {
     Q_OBJECT
 public:

@@ -10,6 +10,8 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/editor_widgets.h"
+#include "widget/kit/keyboard_tap.h"
 #include "styles/focus_mark.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/network_image_loader.h"
@@ -23,7 +25,6 @@
 #include <QJsonDocument>
 #include <QPluginLoader>
 #include <QTimer>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -337,6 +338,15 @@ YoutubePlayerWidget::YoutubePlayerWidget(QString videoId, bool expandable, QWidg
     loadingSign_->setObjectName(QStringLiteral("videoLoadingSign"));
     loadingSign_->setAttribute(Qt::WA_TransparentForMouseEvents);
     still_ = Still::Loading;
+    // The keys reach the player through its buttons: the full-screen one of
+    // an expandable player, the still's play button of the other.
+    auto *button = new QWidget(this);
+    button->setObjectName(expandable_ ? QStringLiteral("videoExpandButton") : QStringLiteral("videoPlayButton"));
+    button->setCursor(Qt::PointingHandCursor);
+    // Its clicks go on to the player, which paints it.
+    makeKeyboardTappable(button, [this] { tap(); }, expandable_ ? 8 : 36);
+    nameIconButton(button, expandable_ ? &S::buttonExpand : &S::buttonPlay);
+    button_ = button;
     loadStill(videoStillUrl(videoId_));
     if (WebViewEngine *engine = webViewEngine())
         startWebPlayer(*engine);
@@ -546,17 +556,6 @@ void YoutubePlayerWidget::paintFace(QPainter &p, bool opaque)
         p.drawImage(icon, tintedSvg(QString::fromLatin1(assets::fullscreen), icon.size(), colors.primaryFixed,
                                     devicePixelRatioF()));
     }
-
-    // The keyboard's mark: around the whole box, which opens the full page,
-    // or around the play button.
-    if (hasFocus()) {
-        if (expandable_) {
-            paintFocusMark(p, box, 4);
-        } else if (opaque && playable_ && mode_ == Mode::Still) {
-            const QRectF ring = playButtonRect().adjusted(-3, -3, 3, 3);
-            paintFocusMark(p, ring, ring.width() / 2);
-        }
-    }
 }
 
 QRectF YoutubePlayerWidget::playButtonRect() const
@@ -568,40 +567,17 @@ QRectF YoutubePlayerWidget::playButtonRect() const
     return button;
 }
 
-// While a tap does something, the player is a button to a screen reader,
-// named after what the tap does, with the press action.
+// The player is read as the video it is, named by its accessible name or
+// else as a video; its button is a child of its own.
 class PlayerAccessible : public QAccessibleWidget {
 public:
-    explicit PlayerAccessible(YoutubePlayerWidget *player) : QAccessibleWidget(player, QAccessible::Button) {}
-
-    YoutubePlayerWidget *player() const { return static_cast<YoutubePlayerWidget *>(widget()); }
-
-    QAccessible::Role role() const override
-    {
-        return player()->focusPolicy() == Qt::NoFocus ? QAccessible::Graphic : QAccessible::Button;
-    }
+    explicit PlayerAccessible(YoutubePlayerWidget *player) : QAccessibleWidget(player, QAccessible::Animation) {}
 
     QString text(QAccessible::Text t) const override
     {
-        if (t == QAccessible::Name && player()->focusPolicy() != Qt::NoFocus)
-            return player()->expandable_ ? S::current().buttonExpand() : S::current().buttonPlay();
+        if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+            return S::current().videoSectionLabel();
         return QAccessibleWidget::text(t);
-    }
-
-    QStringList actionNames() const override
-    {
-        if (player()->focusPolicy() == Qt::NoFocus)
-            return QAccessibleWidget::actionNames();
-        return QAccessibleWidget::actionNames() << pressAction();
-    }
-
-    void doAction(const QString &actionName) override
-    {
-        if (actionName == pressAction() && player()->focusPolicy() != Qt::NoFocus) {
-            player()->tap();
-            return;
-        }
-        QAccessibleWidget::doAction(actionName);
     }
 };
 
@@ -623,38 +599,20 @@ void YoutubePlayerWidget::updateKeyboardReach()
         return true;
     }();
     Q_UNUSED(factoryInstalled);
-    const bool reachable = playable_ && (expandable_ || mode_ == Mode::Still);
-    setFocusPolicy(reachable ? Qt::StrongFocus : Qt::NoFocus);
-}
-
-void YoutubePlayerWidget::keyPressEvent(QKeyEvent *event)
-{
-    const int key = event->key();
-    const bool taps = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
-                      (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space);
-    if (!taps || focusPolicy() == Qt::NoFocus) {
-        QWidget::keyPressEvent(event);
+    if (!button_)
         return;
-    }
-    event->accept();
-    if (!event->isAutoRepeat())
-        tap();
+    // Shown while a tap does something.
+    button_->setVisible(expandable_ || mode_ == Mode::Still);
+    placeButton();
 }
 
-void YoutubePlayerWidget::focusInEvent(QFocusEvent *event)
+void YoutubePlayerWidget::placeButton()
 {
-    QWidget::focusInEvent(event);
-    update();
-    if (cover_)
-        cover_->update();
-}
-
-void YoutubePlayerWidget::focusOutEvent(QFocusEvent *event)
-{
-    QWidget::focusOutEvent(event);
-    update();
-    if (cover_)
-        cover_->update();
+    if (!button_)
+        return;
+    const QRectF area = expandable_ ? fullScreenButtonRect() : playButtonRect().adjusted(-3, -3, 3, 3);
+    button_->setGeometry(area.toAlignedRect());
+    button_->raise();
 }
 
 void YoutubePlayerWidget::resizeEvent(QResizeEvent *)
@@ -664,6 +622,7 @@ void YoutubePlayerWidget::resizeEvent(QResizeEvent *)
     if (cover_)
         cover_->setGeometry(rect());
     updateLoadingSign();
+    placeButton();
 }
 
 void YoutubePlayerWidget::hideEvent(QHideEvent *)

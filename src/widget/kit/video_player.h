@@ -92,8 +92,10 @@ void setPlayerReadyTimeout(int ms);
 // Where the web engine cannot run, or the player fails, it falls back to the
 // still with a play button that opens the video's page in the browser, and
 // logs why in one line. A text that is no video id shows the dark frame
-// alone and opens nothing. With the keyboard, Enter or Space does what a tap
-// does: the full page of an expandable player, the browser from the still.
+// alone and opens nothing. With the keyboard, Enter or Space on its button
+// does what a tap does: the full page of an expandable player, the browser
+// from the still. A screen reader reads the player as a video (its
+// accessible name, else "Video") holding that button.
 class PlayerCover;
 
 class YoutubePlayerWidget : public QWidget {
@@ -116,6 +118,10 @@ public:
     // The service's player state (-1 not started, 0 ended, 1 playing,
     // 2 paused, 3 buffering, 5 cued); -1 until it reports one.
     int playerState() const { return playerState_; }
+    // The full-screen button of an expandable player, else the still's play
+    // button: the player's Tab stop, shown while a tap does something. Null
+    // for a text that is no video id.
+    QWidget *button() const { return button_; }
     // The web view holding the player; null in the still form.
     QWidget *webView() const { return view_; }
     // Where the full-screen button stands, in the widget's coordinates
@@ -145,13 +151,9 @@ protected:
     void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     friend class PlayerCover;
-    friend class PlayerAccessible;
 
     QCoro::Task<> loadStill(QUrl address);
     void startWebPlayer(WebViewEngine &engine);
@@ -163,9 +165,9 @@ private:
     void updateLoadingSign();
     void paintFace(QPainter &p, bool opaque);
     QRectF playButtonRect() const;
-    // Taps reach the player from the keyboard while it has something to do
-    // with them.
+    // The button is there while a tap has something to do.
     void updateKeyboardReach();
+    void placeButton();
     void tap();
 
     QString videoId_;
@@ -183,6 +185,7 @@ private:
     QWidget *cover_ = nullptr;
     QTimer *readyTimer_ = nullptr;
     QWidget *loadingSign_ = nullptr;
+    QWidget *button_ = nullptr;
 };
 
 // The player's full page: the title bar reads "Instructions" (with the back
