@@ -103,6 +103,7 @@ void PostListPage::start(PagedListCore *list)
         add_ = floatingActionButton(body(), QStringLiteral("add"), kind_.addButtonName);
         nameIconButton(add_, &S::buttonAdd);
         connect(add_, &QPushButton::clicked, this, [this] { startDetached(addPost(), kind_.adding); });
+        connect(list_, &PagedListCore::pageShown, this, &PostListPage::putAddAfterList);
     }
 
     startDetached(reload(), kind_.loading);
@@ -124,6 +125,28 @@ void PostListPage::listed(QPointer<PostListPage> self, const Query &asked)
 {
     if (asked.first && self && asked.serial == self->firstPageSerial_)
         self->listedSearch_ = asked.search;
+}
+
+void PostListPage::putAddAfterList()
+{
+    if (!add_)
+        return;
+    QWidget *window = list_->window();
+    QWidget *last = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w == list_ || list_->isAncestorOf(w))
+            last = w;
+    }
+    if (!last || last->nextInFocusChain() == add_)
+        return;
+    // Qt orders only widgets that take the focus: the list's last part
+    // stands in the chain for a moment, so the parts made later in a card
+    // (a strip's tiles) still come before the button.
+    const Qt::FocusPolicy policy = last->focusPolicy();
+    if (policy == Qt::NoFocus)
+        last->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(last, add_);
+    last->setFocusPolicy(policy);
 }
 
 qint64 PostListPage::wholeNumber(const Json &pagination, const char *key)
