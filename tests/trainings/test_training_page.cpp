@@ -10,12 +10,14 @@
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
 #include "support/post_editor_harness.h"
+#include "support/tab_walk.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/post/training_info_item.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -417,6 +419,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TutorialCase{"NewWithNone", true, 0, true}, TutorialCase{"NewWithSome", true, 2, false},
                       TutorialCase{"Existing", false, std::nullopt, false}),
     [](const ::testing::TestParamInfo<TutorialCase> &info) { return std::string(info.param.name); });
+
+// ---- the keyboard and the screen reader ----
+
+// The post menu is drawn at the end of the title bar and Tab reaches it
+// there, before the form; the title is read as a label, the exercises'
+// pictures as images of what they show.
+TEST_F(TrainingPageTest, TheMenuComesWithTheTitleBarAndThePicturesAreNamed)
+{
+    TrainingPage *page = open(storedTraining(QStringLiteral("ana"), QStringLiteral("ana")));
+    QStringList objects = objectsOf(tabWalk(page->backButton(), 4));
+    objects.removeAll(QStringLiteral("editorScroll"));
+    EXPECT_EQ(objects.mid(0, 3), QStringList({"editorEdit", "trainingPostMenu", "trainingDayTabs"}));
+
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(page->findChild<QWidget *>("titleBarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::StaticText);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Training"));
+
+    QStringList pictures;
+    for (int entry = 0; page->days()->entryCard(0, entry); ++entry) {
+        auto *picture = page->days()->entryCard(0, entry)->findChild<QWidget *>(QStringLiteral("trainingEntryPicture"));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Graphic);
+        pictures << read->text(QAccessible::Name);
+    }
+    EXPECT_EQ(pictures, QStringList({"Sentadilla", "Bicicleta"}));
+}
 
 // ---- days and entries ----
 
