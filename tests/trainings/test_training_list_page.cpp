@@ -16,6 +16,7 @@
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -354,8 +355,11 @@ TEST_F(TrainingListTest, TabReachesTheAddButtonAfterTheCards)
         stops << at->objectName();
         if (at == page->addButton())
             break;
+        if (qobject_cast<QScrollArea *>(at))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), QStringLiteral("Trainings"));
     }
     ASSERT_FALSE(stops.isEmpty());
+    EXPECT_EQ(stops.mid(0, 2), QStringList({"searchButton", "reloadButton"})) << "the title bar comes first";
     EXPECT_EQ(stops.last(), QStringLiteral("addTrainingButton"));
     EXPECT_EQ(stops.count(QStringLiteral("postCard")), 20) << stops.join(u' ').toStdString();
     EXPECT_EQ(stops.count(QStringLiteral("dayTile0")), 20) << stops.join(u' ').toStdString();

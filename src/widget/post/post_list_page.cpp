@@ -6,9 +6,12 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/language_follower.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -94,10 +97,15 @@ void PostListPage::start(PagedListCore *list)
     search_ = new TitleSearch(this);
     addAction(search_->actions());
     connect(search_, &TitleSearch::applied, this, [this] { startDetached(reload(), kind_.searching); });
-    list_->addReloadAction(this, [self] {
+    QToolButton *reloadButton = list_->addReloadAction(this, [self] {
         if (self)
             startDetached(self->reload(), self->kind_.reloading);
     });
+    // The list scrolls by keyboard after the title bar's actions, read by
+    // what it lists.
+    QScrollArea *scroll = list_->scrollArea();
+    QWidget::setTabOrder(reloadButton, scroll);
+    followLanguage(scroll, [scroll, plural = kind_.plural] { scroll->setAccessibleName(plural()); });
 
     if (kind_.mayAdd(user_)) {
         add_ = floatingActionButton(body(), QStringLiteral("add"), kind_.addButtonName);
