@@ -172,8 +172,9 @@ void NumberedPagesView::refocus(const QString &name)
         return w && w->isVisibleTo(content_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
     };
     QWidget *target = nullptr;
-    for (QWidget *w : content_->findChildren<QWidget *>(name)) {
-        if (!name.isEmpty() && takes(w)) {
+    const QList<QWidget *> named = name.isEmpty() ? QList<QWidget *>() : content_->findChildren<QWidget *>(name);
+    for (QWidget *w : named) {
+        if (takes(w)) {
             target = w;
             break;
         }
