@@ -7,13 +7,16 @@
 #include "page/checks/body_outline.h"
 #include "page/checks/check_fields.h"
 #include "page/checks/check_page.h"
+#include "page/checks/check_photos.h"
 #include "support/post_editor_harness.h"
+#include "support/tab_walk.h"
 #include "support/real_dialogs.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/outlined_field.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -260,6 +263,72 @@ TEST_F(CheckPageTest, OwnCheckShowsEditAndMenuThenEditingShowsHelpCloseConfirm)
     EXPECT_TRUE(page->loadPhotosButton()->isVisibleTo(page));
     EXPECT_TRUE(page->examplesButton()->isVisibleTo(page));
     EXPECT_TRUE(page->titleField()->isEnabled());
+}
+
+// ---- the keyboard and the screen reader ----
+
+struct TabCase {
+    const char *name;
+    bool editing;
+    // The stops after the back button, the form's scroll area left out.
+    QStringList stops;
+};
+
+void PrintTo(const TabCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CheckTabTest : public CheckPageTest, public ::testing::WithParamInterface<TabCase> {};
+
+// Tab goes through the title bar as it is drawn, then into the form; every
+// stop is read by its name, the form's scroll area by the page's.
+TEST_P(CheckTabTest, TabFollowsTheTitleBarThenTheFormAndEveryStopIsNamed)
+{
+    const TabCase &c = GetParam();
+    CheckPage *page = open(storedCheck(QStringLiteral("ana")));
+    if (c.editing)
+        page->editButton()->click();
+    const std::vector<TabStop> walk = tabWalk(page->backButton(), int(c.stops.size()) + 1);
+
+    QStringList objects = objectsOf(walk);
+    const qsizetype scroll = objects.indexOf(QStringLiteral("editorScroll"));
+    if (scroll >= 0) {
+        EXPECT_EQ(scroll, c.stops.indexOf(c.editing ? "checkTitle" : "checkPhotoTile0")) << "it leads into the form";
+        objects.removeAt(scroll);
+    }
+    EXPECT_EQ(objects.mid(0, c.stops.size()), c.stops);
+    for (const TabStop &stop : walk)
+        EXPECT_FALSE(stop.name.isEmpty()) << stop.object.toStdString() << " is read without a name";
+    if (scroll >= 0)
+        EXPECT_EQ(walk[std::size_t(scroll)].name, QStringLiteral("Check"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CheckTabTest,
+    ::testing::Values(TabCase{"Viewing", false, {"editorEdit", "checkPostMenu", "checkPhotoTile0"}},
+                      TabCase{"Editing", true, {"checkHelp", "editorClose", "editorConfirm", "checkTitle"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(CheckPageTest, PhotosAreReadByTheirPlaceInTheList)
+{
+    Check check = storedCheck(QStringLiteral("ana"));
+    check.setCheckPhotos(QStringList{QStringLiteral("http://127.0.0.1:1/a.jpg"), QStringLiteral("http://127.0.0.1:1/b.jpg")});
+    CheckPage *page = open(check);
+    ASSERT_NE(page->photoStrip(), nullptr);
+    EXPECT_EQ(page->photoStrip()->focusPolicy(), Qt::NoFocus) << "the tiles take the keys, not their row";
+    QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(page->photoStrip()->tile(1));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_EQ(tile->text(QAccessible::Name), QStringLiteral("Photos 2/2"));
+
+    DraggableSheet *viewer = page->showImageDialog(check.checkPhotos().at(1));
+    ASSERT_NE(viewer, nullptr);
+    QWidget *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (shown = viewer->findChild<QWidget *>(QStringLiteral("checkPhoto1"))); }));
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(shown);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Photos 2/2"));
 }
 
 // ---- creating, saving, discarding ----

@@ -17,6 +17,7 @@
 #include "widget/post/nutrition_widgets.h"
 #include "widget/post/training_info_item.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -524,6 +525,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, DietTutorialTest,
                          [](const ::testing::TestParamInfo<TutorialCase> &info) {
                              return std::string(info.param.name);
                          });
+
+// ---- the screen reader ----
+
+// The title is read as a label, each food's picture as an image of the food.
+TEST_F(DietPageTest, TheTitleAndTheFoodPicturesAreNamed)
+{
+    DietPage *page = open(threeMeals());
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(page->findChild<QWidget *>("titleBarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::StaticText);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Diet"));
+
+    QWidget *card = page->meals()->foodCard(0, 0, 1);
+    ASSERT_NE(card, nullptr);
+    QAccessibleInterface *picture =
+        QAccessible::queryAccessibleInterface(card->findChild<QWidget *>(QStringLiteral("dietFoodPicture")));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Brócoli"));
+}
 
 // ---- meals, menus and foods ----
 

@@ -16,12 +16,16 @@
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -320,6 +324,45 @@ TEST_F(TrainingListTest, TheAddButtonOpensTheEditorAndReloadsWhenItCloses)
     ASSERT_TRUE(waitUntil([&] { return server.requests().size() > before && idle(page); }));
     EXPECT_EQ(navigator.currentPage(), page);
     EXPECT_EQ(server.requests().at(before).requestLine(), "GET /wp-json/trevalo/v2/trainings/ana?page=1&per_page=10");
+}
+
+// The add button floats over the cards, and Tab reaches it after them: the
+// cards of the first page and those of the page loaded after it, each with
+// its day tile.
+TEST_F(TrainingListTest, TabReachesTheAddButtonAfterTheCards)
+{
+    const Json days{{"training_days", Json::array({Json{{"training_day_name", "Lunes"},
+                                                        {"training_day_exercises", Json::array()}}})}};
+    server.setDefaultReply({200, postsPageReply(1, 10, 20, 1, 2, "Training", days)});
+    navigator.resize(900, 400);
+    navigator.activateWindow();
+    QApplication::setActiveWindow(&navigator);
+    TrainingListPage *page = open(globalCurrentUser);
+    ASSERT_NE(page->addButton(), nullptr);
+    server.setDefaultReply({200, postsPageReply(11, 10, 20, 2, 2, "Training", days)});
+    runTask(page->list()->loadMore());
+    ASSERT_EQ(page->list()->count(), 20);
+    ASSERT_TRUE(waitUntil([&] { return page->findChildren<QWidget *>(QStringLiteral("dayTile0")).size() == 20; }))
+        << "every card made its day tile";
+
+    QStringList stops;
+    page->backButton()->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 100; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *at = QApplication::focusWidget();
+        if (!at || at == page->backButton())
+            break;
+        stops << at->objectName();
+        if (at == page->addButton())
+            break;
+        if (qobject_cast<QScrollArea *>(at))
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), QStringLiteral("Trainings"));
+    }
+    ASSERT_FALSE(stops.isEmpty());
+    EXPECT_EQ(stops.mid(0, 2), QStringList({"searchButton", "reloadButton"})) << "the title bar comes first";
+    EXPECT_EQ(stops.last(), QStringLiteral("addTrainingButton"));
+    EXPECT_EQ(stops.count(QStringLiteral("postCard")), 20) << stops.join(u' ').toStdString();
+    EXPECT_EQ(stops.count(QStringLiteral("dayTile0")), 20) << stops.join(u' ').toStdString();
 }
 
 // A page that goes away while its load runs ignores the answer.

@@ -9,14 +9,19 @@
 #include "page/trainings/training_days.h"
 #include "page/trainings/training_page.h"
 #include "routes/app_routes.h"
+#include "styles/focus_visibility.h"
 #include "support/post_editor_harness.h"
+#include "support/tab_walk.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/post/training_info_item.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
+#include <QPointer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -417,6 +422,96 @@ INSTANTIATE_TEST_SUITE_P(
                       TutorialCase{"NewWithNone", true, 0, true}, TutorialCase{"NewWithSome", true, 2, false},
                       TutorialCase{"Existing", false, std::nullopt, false}),
     [](const ::testing::TestParamInfo<TutorialCase> &info) { return std::string(info.param.name); });
+
+// ---- the keyboard and the screen reader ----
+
+// The post menu is drawn at the end of the title bar and Tab reaches it
+// there, before the form; the title is read as a label, the exercises'
+// pictures as images of what they show.
+TEST_F(TrainingPageTest, TheMenuComesWithTheTitleBarAndThePicturesAreNamed)
+{
+    TrainingPage *page = open(storedTraining(QStringLiteral("ana"), QStringLiteral("ana")));
+    QStringList objects = objectsOf(tabWalk(page->backButton(), 4));
+    objects.removeAll(QStringLiteral("editorScroll"));
+    EXPECT_EQ(objects.mid(0, 3), QStringList({"editorEdit", "trainingPostMenu", "trainingDayTabs"}));
+
+    QAccessibleInterface *title = QAccessible::queryAccessibleInterface(page->findChild<QWidget *>("titleBarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->role(), QAccessible::StaticText);
+    EXPECT_EQ(title->text(QAccessible::Name), QStringLiteral("Training"));
+
+    QStringList pictures;
+    for (int entry = 0; page->days()->entryCard(0, entry); ++entry) {
+        auto *picture = page->days()->entryCard(0, entry)->findChild<QWidget *>(QStringLiteral("trainingEntryPicture"));
+        QAccessibleInterface *read = QAccessible::queryAccessibleInterface(picture);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->role(), QAccessible::Graphic);
+        pictures << read->text(QAccessible::Name);
+    }
+    EXPECT_EQ(pictures, QStringList({"Sentadilla", "Bicicleta"}));
+}
+
+struct RebuildKeysCase {
+    const char *name;
+    int days;
+    int day;             // the day shown when the key is pressed
+    const char *pressed; // the control pressed with the keyboard
+    const char *keeps;   // what has the keys after the days are built anew
+    int shownDay;
+};
+
+void PrintTo(const RebuildKeysCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TrainingRebuildKeysTest : public TrainingPageTest, public ::testing::WithParamInterface<RebuildKeysCase> {};
+
+// A day moved, added or deleted from the keyboard builds the days anew; the
+// keys stay there, on the control of the same name on the day shown, else on
+// the tabs, and its mark shows at once.
+TEST_P(TrainingRebuildKeysTest, TheKeysStayOnTheDaysWithTheirMark)
+{
+    const RebuildKeysCase &c = GetParam();
+    installFocusVisibility();
+    Training training = storedTraining("ana", "ana");
+    for (int i = 1; i < c.days; ++i)
+        training.mutableTrainingDays().push_back(TrainingDay(QStringLiteral("Día %1").arg(i + 1), {}));
+    TrainingPage *page = open(training);
+    nav.activateWindow();
+    QApplication::setActiveWindow(&nav);
+    page->editButton()->click();
+    TrainingDaysView *days = page->days();
+    days->setCurrentPage(c.day);
+    ASSERT_TRUE(waitUntil([&] { return days->tabBar() && days->tabBar()->isVisible(); }));
+    QWidget *pressed = nullptr;
+    for (QWidget *w : days->findChildren<QWidget *>(QLatin1String(c.pressed))) {
+        if (w->isVisibleTo(days))
+            pressed = w;
+    }
+    ASSERT_NE(pressed, nullptr);
+    pressed->setFocus(Qt::TabFocusReason);
+    QPointer<QWidget> old = pressed;
+    QTest::keyClick(pressed, Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return old.isNull(); })) << "the days were built anew";
+
+    EXPECT_EQ(days->currentPage(), c.shownDay);
+    QWidget *keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->objectName(), QString::fromLatin1(c.keeps));
+    EXPECT_TRUE(days->isAncestorOf(keys) && keys->isVisible());
+    EXPECT_TRUE(focusMarkVisible());
+    if (keys == days->tabBar())
+        EXPECT_TRUE(keys->property(kFocusVisible).toBool()) << "the tabs draw their mark";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrainingRebuildKeysTest,
+    ::testing::Values(RebuildKeysCase{"MovedLater", 3, 0, "trainingDayRight", "trainingDayRight", 1},
+                      RebuildKeysCase{"MovedToTheEnd", 2, 0, "trainingDayRight", "trainingDayTabs", 1},
+                      RebuildKeysCase{"Deleted", 2, 1, "trainingDayDelete", "trainingDayDelete", 0},
+                      RebuildKeysCase{"Added", 1, 0, "trainingAddDay", "trainingAddDay", 1}),
+    [](const ::testing::TestParamInfo<RebuildKeysCase> &info) { return std::string(info.param.name); });
 
 // ---- days and entries ----
 

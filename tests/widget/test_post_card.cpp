@@ -22,11 +22,13 @@
 #include "widget/widget_test_support.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace test_post_card {
@@ -246,6 +248,52 @@ INSTANTIATE_TEST_SUITE_P(
                       StripCase{"diet_without_meals_nor_totals", Kind::Diet, 0, nullptr, false},
                       StripCase{"check_photos", Kind::Check, 2, "trevalo::CheckImageContainer", false},
                       StripCase{"check_without_photos", Kind::Check, 0, nullptr, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct TileNameCase {
+    const char *name;
+    std::function<std::shared_ptr<const Post>()> post;
+    QString secondTile; // what a screen reader reads for the second tile
+};
+
+void PrintTo(const TileNameCase &c, std::ostream *os) { *os << c.name; }
+
+class PostCardTileNameTest : public PostCardTest, public ::testing::WithParamInterface<TileNameCase> {};
+
+// A tile of a card's strip is a button read by what it stands for: a day by
+// its training too, since a list holds many.
+TEST_P(PostCardTileNameTest, ATileIsAButtonNamedByWhatItOpens)
+{
+    const TileNameCase &c = GetParam();
+    PostCard *made = card(c.post());
+    auto *strip = made->findChild<LazyTileStrip *>();
+    ASSERT_NE(strip, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return strip->tile(1) != nullptr; }));
+    QAccessibleInterface *tile = QAccessible::queryAccessibleInterface(strip->tile(1));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ(tile->role(), QAccessible::Button);
+    EXPECT_EQ(tile->text(QAccessible::Name), c.secondTile);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tiles, PostCardTileNameTest,
+    ::testing::Values(
+        TileNameCase{"training_day",
+                     [] {
+                         std::vector<TrainingDay> days{TrainingDay(QStringLiteral("Lunes"), {}),
+                                                       TrainingDay(QStringLiteral("Miércoles"), {})};
+                         return std::make_shared<Training>(
+                             Training::Args{.post = {.postTitle = QStringLiteral("Fuerza")}, .trainingDays = days});
+                     },
+                     QStringLiteral("Fuerza\nDay 2\nMiércoles\nExercises: 0")},
+        TileNameCase{"check_photo",
+                     [] {
+                         auto check = std::make_shared<Check>();
+                         check->setCheckPhotos(
+                             QStringList{QStringLiteral("http://127.0.0.1:1/a.jpg"), QStringLiteral("http://127.0.0.1:1/b.jpg")});
+                         return check;
+                     },
+                     QStringLiteral("Photos 2/2")}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(PostCardTest, CheckStripDropsEmptyPhotoTexts)

@@ -3,10 +3,12 @@
 #include "controller/app_config.h"
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/cached_picture.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/language_follower.h"
 #include "widget/kit/pager.h"
 
 #include <QAbstractButton>
@@ -30,10 +32,11 @@ constexpr int kExampleHeight = 190;
 // A tile of the strip: the picture under a button that takes the taps.
 class PhotoTile : public QAbstractButton {
 public:
-    PhotoTile(const QString &photo, QWidget *parent) : QAbstractButton(parent)
+    PhotoTile(const QString &photo, int index, int count, QWidget *parent) : QAbstractButton(parent)
     {
         setFixedSize(CheckPhotoStrip::kTile, CheckPhotoStrip::kTile);
         setCursor(Qt::PointingHandCursor);
+        followLanguage(this, [this, index, count] { setAccessibleName(checkPhotoName(index, count)); });
         QWidget *picture = checkPhotoPicture(photo, true, this);
         picture->setAttribute(Qt::WA_TransparentForMouseEvents);
         picture->setGeometry(rect());
@@ -78,6 +81,7 @@ public:
     TwoLineCaption(QString text, QWidget *parent) : QWidget(parent), text_(std::move(text))
     {
         setAccessibleName(text_);
+        readAsLabel(this);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
@@ -154,6 +158,7 @@ int photoStartIndex(const QStringList &photos, const QString &photo)
 
 FilePicture::FilePicture(const QString &path, Fit fit, QWidget *parent) : QWidget(parent), fit_(fit)
 {
+    readAsImage(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     // An animated image shows its first frame.
     QImageReader reader(path);
@@ -177,6 +182,11 @@ void FilePicture::paintEvent(QPaintEvent *)
     }
 }
 
+QString checkPhotoName(int index, int count)
+{
+    return S::current().checkCardIncludePhotos() + u' ' + QStringLiteral("%1/%2").arg(index + 1).arg(count);
+}
+
 QWidget *checkPhotoPicture(const QString &photo, bool cover, QWidget *parent)
 {
     if (isStoredPhoto(photo))
@@ -189,6 +199,8 @@ CheckPhotoStrip::CheckPhotoStrip(const QStringList &photos, QWidget *parent) : Q
 {
     setObjectName(QStringLiteral("checkPhotoStrip"));
     setFrameShape(QFrame::NoFrame);
+    // The tiles take the focus, and the row scrolls to the one that has it.
+    setFocusPolicy(Qt::NoFocus);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setWidgetResizable(false);
@@ -198,7 +210,7 @@ CheckPhotoStrip::CheckPhotoStrip(const QStringList &photos, QWidget *parent) : Q
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     for (int i = 0; i < photos_.size(); ++i) {
-        auto *tile = new PhotoTile(photos_.at(i), row);
+        auto *tile = new PhotoTile(photos_.at(i), i, int(photos_.size()), row);
         tile->setObjectName(QStringLiteral("checkPhotoTile%1").arg(i));
         const QString photo = photos_.at(i);
         connect(tile, &QAbstractButton::clicked, this, [this, photo] { Q_EMIT photoTapped(photo); });
@@ -234,6 +246,7 @@ CheckPhotoViewer::CheckPhotoViewer(QStringList photos, int index, QWidget *paren
         [shown](int i) -> QWidget * {
             QWidget *picture = checkPhotoPicture(shown.at(i), false);
             picture->setObjectName(QStringLiteral("checkPhoto%1").arg(i));
+            picture->setAccessibleName(checkPhotoName(i, int(shown.size())));
             return picture;
         },
         index);
@@ -284,6 +297,7 @@ DraggableSheet *showExamplePhotosDialog(QWidget *context)
     const S &s = S::current();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("examplePhotosScroll"));
+    scroll->setAccessibleName(s.photoExampleTitle());
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -301,6 +315,8 @@ DraggableSheet *showExamplePhotosDialog(QWidget *context)
 
     auto *strip = new QScrollArea(content);
     strip->setObjectName(QStringLiteral("examplePhotosStrip"));
+    // Nothing in the row takes the keys: the row itself scrolls by keyboard.
+    strip->setAccessibleName(poses->text());
     strip->setFrameShape(QFrame::NoFrame);
     strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *row = new QWidget;
@@ -317,6 +333,7 @@ DraggableSheet *showExamplePhotosDialog(QWidget *context)
         itemColumn->setSpacing(6);
         auto *picture = new CachedPicture(example.url, CachedPicture::Fit::Cover, QStringLiteral("error_outline"));
         picture->setCornerRadius(8);
+        picture->setAccessibleName(example.caption);
         itemColumn->addWidget(new PictureFrame(picture, QSize(kExampleWidth, kExampleHeight), item));
         itemColumn->addWidget(new TwoLineCaption(example.caption, item));
         rowLayout->addWidget(item);

@@ -68,6 +68,9 @@ private:
     Fit fit_;
 };
 
+// "Photos 2/5": what a photo of a check's list is read as.
+QString checkPhotoName(int index, int count);
+
 // The picture of a stored photo (from the network) or a picked file.
 QWidget *checkPhotoPicture(const QString &photo, bool cover, QWidget *parent = nullptr);
 

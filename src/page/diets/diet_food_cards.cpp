@@ -121,6 +121,7 @@ QWidget *DietMealsView::buildFoodInfo(int meal, int menu, int food, QWidget *par
     row->setSpacing(8);
     QWidget *picture = customImageWidget(scaled.imageUrlMini(), kPictureRadius, card);
     picture->setObjectName(QStringLiteral("dietFoodPicture"));
+    picture->setAccessibleName(scaled.title);
     // On a narrow window the picture gives up width first.
     picture->setFixedHeight(kPictureSide);
     picture->setMinimumWidth(kPictureSide / 2);

@@ -248,6 +248,7 @@ QWidget *TrainingDayDialog::buildExerciseRow(const TrainingExercise &entry, QWid
     row->setSpacing(12);
     QWidget *picture = customImageWidget(exercise.postImageUrl.value_or(QString()), kPictureRadius, card);
     picture->setObjectName(QStringLiteral("entryPicture"));
+    picture->setAccessibleName(exercise.postTitle.value_or(QString()));
     picture->setFixedSize(kPictureSide, kPictureSide);
     row->addWidget(picture, 0, Qt::AlignVCenter);
 

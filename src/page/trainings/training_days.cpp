@@ -204,6 +204,8 @@ QWidget *TrainingDaysView::buildEntryCard(int day, int entry, QWidget *parent)
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(8);
     QWidget *picture = customImageWidget(exercise.postImageUrlMini(), kPictureRadius, card);
+    picture->setObjectName(QStringLiteral("trainingEntryPicture"));
+    picture->setAccessibleName(exercise.postTitle.value_or(QString()));
     picture->setFixedSize(kPictureSide, kPictureSide);
     row->addWidget(picture, 0, Qt::AlignVCenter);
 

@@ -194,6 +194,7 @@ QWidget *DietMealDialog::buildFoodCard(const DietFood &entry, QWidget *parent)
     row->setSpacing(12);
     QWidget *picture = customImageWidget(food.imageUrlMini(), kPictureRadius, card);
     picture->setObjectName(QStringLiteral("foodPicture"));
+    picture->setAccessibleName(food.title);
     picture->setFixedSize(kPictureSide, kPictureSide);
     row->addWidget(picture, 0, Qt::AlignVCenter);
 

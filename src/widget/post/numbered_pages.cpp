@@ -5,6 +5,7 @@
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -103,6 +104,15 @@ void NumberedPagesView::changeEvent(QEvent *event)
 
 void NumberedPagesView::rebuild(int show)
 {
+    // The keys stay on the pages built anew: taken off the old widgets
+    // first, so that Qt moves them nowhere else meanwhile.
+    QString focused;
+    bool keys = false;
+    if (QWidget *at = QApplication::focusWidget(); at && content_ && content_->isAncestorOf(at)) {
+        keys = true;
+        focused = at->objectName();
+        at->clearFocus();
+    }
     // The old widgets may be running the slot that asked for this.
     if (content_) {
         content_->hide();
@@ -148,7 +158,31 @@ void NumberedPagesView::rebuild(int show)
 
     content_ = content;
     layout()->addWidget(content);
+    if (keys)
+        refocus(focused);
     Q_EMIT rebuilt();
+}
+
+void NumberedPagesView::refocus(const QString &name)
+{
+    content_->show();
+    // The control of that name on the page shown (or above the pages), else
+    // the tabs.
+    const auto takes = [this](const QWidget *w) {
+        return w && w->isVisibleTo(content_) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus);
+    };
+    QWidget *target = nullptr;
+    const QList<QWidget *> named = name.isEmpty() ? QList<QWidget *>() : content_->findChildren<QWidget *>(name);
+    for (QWidget *w : named) {
+        if (takes(w)) {
+            target = w;
+            break;
+        }
+    }
+    if (!target && takes(tabs_))
+        target = tabs_;
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget *NumberedPagesView::buildPage(int index, QWidget *parent)

@@ -99,6 +99,8 @@ private:
 
     QString partName(const char *part) const;
     QWidget *buildPage(int page, QWidget *parent);
+    // Gives the keys back after a rebuild took them from the old widgets.
+    void refocus(const QString &name);
 
     const NumberedPagesKind kind_;
     bool editing_ = false;

@@ -387,8 +387,26 @@ StripTile *TrainingDayContainer::buildTrainingDayItem(int index)
     };
     auto *tile = new StripTile(dayPictureSource(day), QStringLiteral("back_hand"), texts, StripTile::Texts::Spread, true);
     tile->setObjectName(QStringLiteral("dayTile%1").arg(index));
+    tile->setAccessibleName(tileName(tile));
     connect(tile, &StripTile::tapped, this, [this, index] { showTrainingDayDialog(index); });
     return tile;
+}
+
+void TrainingDayContainer::setTrainingTitle(const QString &title)
+{
+    trainingTitle_ = title;
+    for (int i = 0; i < count(); ++i) {
+        if (auto *made = static_cast<StripTile *>(tile(i)))
+            made->setAccessibleName(tileName(made));
+    }
+}
+
+QString TrainingDayContainer::tileName(const StripTile *tile) const
+{
+    QStringList lines = tile->texts();
+    if (!trainingTitle_.isEmpty())
+        lines.prepend(trainingTitle_);
+    return lines.join(u'\n');
 }
 
 void TrainingDayContainer::showTrainingDayDialog(int index)
@@ -443,6 +461,8 @@ CheckImageContainer::CheckImageContainer(QStringList urls, QWidget *parent)
               auto *tile = new StripTile(web ? url : QString(), QString::fromLatin1(assets::imageNotSupported), {},
                                          StripTile::Texts::Centred, web);
               tile->setObjectName(QStringLiteral("photoTile%1").arg(i));
+              tile->setAccessibleName(S::current().checkCardIncludePhotos() + u' ' +
+                                      QStringLiteral("%1/%2").arg(i + 1).arg(urls_.size()));
               connect(tile, &StripTile::tapped, this, [this, i] { showImageDialog(i); });
               return tile;
           },

@@ -108,6 +108,9 @@ public:
 
     const std::vector<TrainingDay> &days() const { return days_; }
     bool isMine() const { return isMine_; }
+    // The training the days belong to: a screen reader reads it before
+    // each day.
+    void setTrainingTitle(const QString &title);
     StripTile *buildTrainingDayItem(int index);
     // Opens the day viewer at index.
     virtual void showTrainingDayDialog(int index);
@@ -117,8 +120,11 @@ public:
     static QString dayPictureSource(const TrainingDay &day);
 
 private:
+    QString tileName(const StripTile *tile) const;
+
     std::vector<TrainingDay> days_;
     bool isMine_;
+    QString trainingTitle_;
 };
 
 // The meals of a diet as tiles; a tap opens the meal viewer there.

@@ -130,7 +130,7 @@ PostFields newPostFields(const User &author, const User &recipient)
 }
 
 PostEditorPage::PostEditorPage(std::function<QString()> title, QString prefix, QWidget *parent)
-    : EditorPage(std::move(title), parent), prefix_(std::move(prefix))
+    : EditorPage(title, parent), prefix_(std::move(prefix))
 {
     // The saves report through their own messages.
     setMessages(Messages{{}, {}, [] { return S::current().messageGeneralError(); }});
@@ -144,6 +144,27 @@ PostEditorPage::PostEditorPage(std::function<QString()> title, QString prefix, Q
     nameIconButton(help_, &S::tutorialTitle);
     insertActionBefore(help_, closeButton());
     connect(help_, &QToolButton::clicked, this, [this] { showTutorial(); });
+    orderTitleBar();
+    // It scrolls the form by keyboard where no field can take the keys.
+    followLanguage(scrollArea(), [this, title] { scrollArea()->setAccessibleName(title()); });
+}
+
+void PostEditorPage::orderTitleBar()
+{
+    auto *bar = qobject_cast<QBoxLayout *>(closeButton()->parentWidget()->layout());
+    if (!bar)
+        return;
+    QWidget *previous = nullptr;
+    for (int i = 0; i < bar->count(); ++i) {
+        QWidget *action = bar->itemAt(i)->widget();
+        if (!action || !(action->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (previous)
+            QWidget::setTabOrder(previous, action);
+        previous = action;
+    }
+    if (previous)
+        QWidget::setTabOrder(previous, scrollArea());
 }
 
 void PostEditorPage::addPlanFields(QVBoxLayout *column, QWidget *form, Message typeCaption, LabelMap (*types)())
@@ -355,6 +376,7 @@ void PostEditorPage::rebuildMenu()
     menu->setObjectName(partName("PostMenu"));
     addAction(menu);
     menu_ = menu;
+    orderTitleBar();
 }
 
 QCoro::Task<> PostEditorPage::pickRecipient()

@@ -111,6 +111,9 @@ protected:
     void updateDates(EditedDate rule);
     // The menu shows for a stored post in view mode.
     void rebuildMenu();
+    // Tab goes through the title bar's actions in the order they are drawn,
+    // then to the form's scroll area, named after the page.
+    void orderTitleBar();
 
     QWidget *header() const { return header_; }
     QWidget *recipientPicker() const { return recipientPicker_; }

@@ -345,7 +345,9 @@ QWidget *PostCard::buildStrip()
         if (training.trainingDays().empty())
             return nullptr;
         const bool isMine = textOf(training.userRecipientName) == textOf(globalCurrentUser.userUsername);
-        return new TrainingDayContainer(training.trainingDays(), isMine, this);
+        auto *days = new TrainingDayContainer(training.trainingDays(), isMine, this);
+        days->setTrainingTitle(textOf(training.postTitle));
+        return days;
     }
     case PostKind::Diet: {
         const auto &diet = static_cast<const Diet &>(*post_);

@@ -6,9 +6,12 @@
 #include "generated/l10n.h"
 #include "routes/navigator.h"
 #include "widget/kit/editor_widgets.h"
+#include "widget/kit/language_follower.h"
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <string>
@@ -94,15 +97,21 @@ void PostListPage::start(PagedListCore *list)
     search_ = new TitleSearch(this);
     addAction(search_->actions());
     connect(search_, &TitleSearch::applied, this, [this] { startDetached(reload(), kind_.searching); });
-    list_->addReloadAction(this, [self] {
+    QToolButton *reloadButton = list_->addReloadAction(this, [self] {
         if (self)
             startDetached(self->reload(), self->kind_.reloading);
     });
+    // The list scrolls by keyboard after the title bar's actions, read by
+    // what it lists.
+    QScrollArea *scroll = list_->scrollArea();
+    QWidget::setTabOrder(reloadButton, scroll);
+    followLanguage(scroll, [scroll, plural = kind_.plural] { scroll->setAccessibleName(plural()); });
 
     if (kind_.mayAdd(user_)) {
         add_ = floatingActionButton(body(), QStringLiteral("add"), kind_.addButtonName);
         nameIconButton(add_, &S::buttonAdd);
         connect(add_, &QPushButton::clicked, this, [this] { startDetached(addPost(), kind_.adding); });
+        connect(list_, &PagedListCore::pageShown, this, &PostListPage::putAddAfterList);
     }
 
     startDetached(reload(), kind_.loading);
@@ -124,6 +133,28 @@ void PostListPage::listed(QPointer<PostListPage> self, const Query &asked)
 {
     if (asked.first && self && asked.serial == self->firstPageSerial_)
         self->listedSearch_ = asked.search;
+}
+
+void PostListPage::putAddAfterList()
+{
+    if (!add_)
+        return;
+    QWidget *window = list_->window();
+    QWidget *last = nullptr;
+    for (QWidget *w = window->nextInFocusChain(); w && w != window; w = w->nextInFocusChain()) {
+        if (w == list_ || list_->isAncestorOf(w))
+            last = w;
+    }
+    if (!last || last->nextInFocusChain() == add_)
+        return;
+    // Qt orders only widgets that take the focus: the list's last part
+    // stands in the chain for a moment, so the parts made later in a card
+    // (a strip's tiles) still come before the button.
+    const Qt::FocusPolicy policy = last->focusPolicy();
+    if (policy == Qt::NoFocus)
+        last->setFocusPolicy(Qt::TabFocus);
+    QWidget::setTabOrder(last, add_);
+    last->setFocusPolicy(policy);
 }
 
 qint64 PostListPage::wholeNumber(const Json &pagination, const char *key)

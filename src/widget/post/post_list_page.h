@@ -97,6 +97,8 @@ private:
     struct TitleState;
     PostListPage(User user, PostListKind kind, std::shared_ptr<TitleState> title, QWidget *parent);
     static void listed(QPointer<PostListPage> self, const Query &asked);
+    // Tab reaches the add button after the posts it floats over.
+    void putAddAfterList();
     static qint64 wholeNumber(const Json &pagination, const char *key);
 
     User user_;
