@@ -10,12 +10,15 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
+#include "widget/kit/outlined_field.h"
 #include "widget/kit/scaled_picture.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -160,6 +163,31 @@ TEST(NamedComboBox, ReadByItsNameWithTheChoiceAsValue)
     EXPECT_TRUE(box.view()->isVisible());
     EXPECT_TRUE(iface->state().expanded);
     box.hidePopup();
+}
+
+// A decoration beside a text is passed over (a filler without a name), not
+// read as an unnamed image; a field's leading icon is a picture named by the
+// field, not a button that does nothing.
+TEST(PaintedPicture, DecorationsArePassedOverAndAFieldsIconIsNoButton)
+{
+    QLabel icon;
+    QImage pixels(24, 24, QImage::Format_ARGB32);
+    pixels.fill(Qt::black);
+    icon.setPixmap(QPixmap::fromImage(pixels));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&icon)->role(), QAccessible::Graphic);
+    readAsDecoration(&icon);
+    QAccessibleInterface *decoration = QAccessible::queryAccessibleInterface(&icon);
+    EXPECT_EQ(decoration->role(), QAccessible::Client);
+    EXPECT_TRUE(decoration->text(QAccessible::Name).isEmpty());
+
+    OutlinedLineEdit field;
+    field.setLabel(QStringLiteral("Amount (Weight)"));
+    field.setLeadingIcon(QStringLiteral("scale"));
+    const QList<QToolButton *> buttons = field.findChildren<QToolButton *>();
+    ASSERT_EQ(buttons.size(), 1);
+    QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(buttons.front());
+    EXPECT_EQ(picture->role(), QAccessible::Graphic);
+    EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Amount (Weight)"));
 }
 
 } // namespace test_painted_roles

@@ -3,10 +3,11 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/announce.h"
 #include "widget/kit/display_support.h"
-#include "widget/kit/outlined_field.h"
 #include "widget/kit/language_follower.h"
+#include "widget/kit/outlined_field.h"
 
 #include <QAction>
 #include <QFrame>
@@ -43,6 +44,7 @@ QFrame *group(const QString &icon, Message caption, const char *name, QWidget *p
     head->setSpacing(8);
     auto *symbol = new QLabel(frame);
     symbol->setPixmap(themedIcon(icon).pixmap(24, 24));
+    readAsDecoration(symbol);
     head->addWidget(symbol);
     auto *title = roleLabel(QString(), "titleMedium", frame);
     followLanguage(title, [title, caption] { title->setText((S::current().*caption)().toUpper()); });

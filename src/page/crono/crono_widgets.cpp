@@ -7,6 +7,7 @@
 #include "page/exercises/lifted_weights_row.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/custom_image_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
@@ -120,6 +121,7 @@ ExercisePanel::ExercisePanel(QWidget *parent) : QWidget(parent)
         coloredIcon(QStringLiteral("back_hand"), Qt::white).pixmap(kHandSize, kHandSize));
     static_cast<QLabel *>(hand_)->setAlignment(Qt::AlignCenter);
     hand_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    readAsDecoration(hand_);
 
     badge_ = new QFrame(pictureBox_);
     badge_->setObjectName(QStringLiteral("levelBadge"));
@@ -173,6 +175,7 @@ void ExercisePanel::showState(const CronoEngine &engine, qint64 estimate, bool s
         delete picture_;
         auto *picture = new CustomImageWidget(source, kPictureRadius, pictureBox_);
         picture->setObjectName(QStringLiteral("exerciseImage"));
+        picture->setAccessibleName(exercise.postTitle.value_or(QString()));
         // A fetched picture brings its own proportions.
         connect(picture, &CustomImageWidget::fetchFinished, this, &ExercisePanel::placeOverlays);
         picture->lower();
@@ -450,6 +453,7 @@ EntryCard::EntryCard(const TrainingExercise &entry, int index, QWidget *parent) 
     column->setSpacing(4);
     const Exercise exercise = exerciseOf(entry);
     QWidget *picture = customImageWidget(exercise.postImageUrlMini(), kPictureRadius, this);
+    picture->setAccessibleName(exercise.postTitle.value_or(QString()));
     picture->setFixedSize(kMiniHeight, kMiniHeight);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     column->addWidget(picture, 0, Qt::AlignHCenter);

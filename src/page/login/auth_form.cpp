@@ -338,6 +338,7 @@ void AuthFrame::addLogo()
     const int height = image.isNull() ? 0 : image.height() * 200 / image.width();
     auto *logo = new ScaledPicture(image, QSize(200, height), column_);
     logo->setObjectName(QStringLiteral("authLogo"));
+    logo->setAccessibleName(QStringLiteral("TreValo"));
     form_->addWidget(logo);
     form_->addSpacing(16);
 }

@@ -125,6 +125,7 @@ MemberListCard::MemberListCard(User user, std::function<void()> onUpdate, QWidge
     row->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
     row->setSpacing(12);
     avatar_ = customImageWidget(text(this->user().userAvatar), 8, this);
+    avatar_->setAccessibleName(text(this->user().userUsername));
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(avatar_, 0, Qt::AlignVCenter);
 
@@ -203,6 +204,7 @@ MemberGridCard::MemberGridCard(User user, QWidget *parent) : MemberCard(std::mov
 {
     setObjectName(QStringLiteral("memberGridCard"));
     avatar_ = customImageWidget(text(this->user().userAvatar), 100, this);
+    avatar_->setAccessibleName(text(this->user().userUsername));
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
     setToolTip(text(this->user().userUsername));
 }

@@ -317,6 +317,7 @@ DraggableSheet *MembersListPage::openSortSheet()
     headingRow->setSpacing(8);
     auto *icon = new QLabel(heading);
     icon->setPixmap(themedIcon(QStringLiteral("sort")).pixmap(24, 24));
+    readAsDecoration(icon);
     headingRow->addWidget(icon);
     auto *label = new QLabel(s.dropdownOrderByLabel(), heading);
     label->setProperty(style::kRole, "titleMedium");

@@ -8,10 +8,12 @@
 
 #include <QAccessible>
 #include <QAbstractItemView>
+#include <QAction>
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QString>
+#include <QToolButton>
 #include <QWidget>
 
 #include <mutex>
@@ -23,6 +25,7 @@ namespace {
 constexpr char kKindProperty[] = "accessibleKind";
 constexpr int kLabel = 1;
 constexpr int kImage = 2;
+constexpr int kDecoration = 3;
 
 // The text a painting widget shows, for the kinds that keep one.
 QString paintedText(const QWidget *widget)
@@ -83,11 +86,22 @@ private:
     QString name() const
     {
         const QString own = widget()->accessibleName();
-        if (own.isEmpty())
-            if (auto *avatar = qobject_cast<const AvatarWidget *>(widget()))
-                return avatar->title();
+        if (!own.isEmpty())
+            return own;
+        if (auto *avatar = qobject_cast<const AvatarWidget *>(widget()))
+            return avatar->title();
+        // A field's icon: named by its action.
+        if (auto *button = qobject_cast<const QToolButton *>(widget()); button && button->defaultAction())
+            return button->defaultAction()->text();
         return own;
     }
+};
+
+class DecorationInterface : public QAccessibleWidget {
+public:
+    explicit DecorationInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Client) {}
+
+    QString text(QAccessible::Text) const override { return {}; }
 };
 
 // A drop-down box read by its own name, with the chosen text as its value;
@@ -178,6 +192,8 @@ QAccessibleInterface *kindFactory(const QString &, QObject *object)
         return new LabelInterface(widget);
     case kImage:
         return new ImageInterface(widget);
+    case kDecoration:
+        return new DecorationInterface(widget);
     default:
         return nullptr;
     }
@@ -198,7 +214,8 @@ void readAs(QWidget *widget, int kind)
     // An interface made for it before (setting its name makes one) would
     // stay a plain widget's.
     if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        made && !dynamic_cast<LabelInterface *>(made) && !dynamic_cast<ImageInterface *>(made))
+        made && !dynamic_cast<LabelInterface *>(made) && !dynamic_cast<ImageInterface *>(made) &&
+        !dynamic_cast<DecorationInterface *>(made))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
@@ -207,6 +224,8 @@ void readAs(QWidget *widget, int kind)
 void readAsLabel(QWidget *widget) { readAs(widget, kLabel); }
 
 void readAsImage(QWidget *widget) { readAs(widget, kImage); }
+
+void readAsDecoration(QWidget *widget) { readAs(widget, kDecoration); }
 
 void nameComboBox(QComboBox *box, const QString &name)
 {

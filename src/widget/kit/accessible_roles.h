@@ -23,6 +23,10 @@ void readAsImage(QWidget *widget);
 // box by its current text and leaves its own name unread.
 void nameComboBox(QComboBox *box, const QString &name);
 
+// A picture that only decorates the text beside it: read as a filler,
+// which screen readers pass over, not as an unnamed image.
+void readAsDecoration(QWidget *widget);
+
 // The text without the isolation marks that keep values in their order.
 QString withoutIsolationMarks(QString text);
 

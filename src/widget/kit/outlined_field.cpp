@@ -2,6 +2,7 @@
 
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/input_limit.h"
 
 #include <QAction>
@@ -69,6 +70,10 @@ void OutlinedLineEdit::setLeadingIcon(const QString &iconName)
     icon->setObjectName(objectName() + QStringLiteral("Icon"));
     icon->setProperty(kLeadingIcon, true);
     icon->setText(label_);
+    // A picture of what the field holds, not a button.
+    for (QToolButton *button : findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+        if (button->defaultAction() == icon)
+            readAsImage(button);
 }
 
 void OutlinedLineEdit::childEvent(QChildEvent *event)
