@@ -102,7 +102,7 @@ QAccessibleInterface *selectorFactory(const QString &, QObject *object)
 } // namespace
 
 LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidget *parent)
-    : QWidget(parent), enabled_(enabled), holder_(holder)
+    : QWidget(parent), enabled_(false), holder_(holder)
 {
     static std::once_flag installed;
     std::call_once(installed, [] { QAccessible::installFactory(selectorFactory); });
@@ -116,7 +116,6 @@ LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidg
     label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(label_);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    enabled_ = !enabled;
     setChoosable(enabled);
     if (LanguageProvider *h = this->holder())
         connect(h, &LanguageProvider::changed, this, &LanguageSelector::refresh);
