@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QShortcut>
+#include <QTimer>
 
 
 #include <utility>
@@ -33,6 +34,7 @@ Navigator::Navigator(QWidget *parent) : QStackedWidget(parent)
 
 Navigator::~Navigator()
 {
+    stopKeeping();
     // Pages go with the navigator; their waiting callers are not resumed.
     for (Route &route : stack_) {
         if (route.page)
@@ -53,11 +55,17 @@ QWidget *Navigator::build(const QString &name, const QVariant &argument)
 
 QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
 {
+    stopKeeping();
     if (!stack_.empty() && stack_.back().page) {
         QWidget *focus = QApplication::focusWidget();
-        if (focus && stack_.back().page->isAncestorOf(focus)) {
-            stack_.back().focus = focus;
-            stack_.back().focusName = focus->objectName();
+        Route &below = stack_.back();
+        if (focus && below.page->isAncestorOf(focus)) {
+            below.focus = focus;
+            below.focusName = focus->objectName();
+            below.focusItem = focus->accessibleName();
+            below.focusAncestors.clear();
+            for (QWidget *w = focus->parentWidget(); w && w != below.page; w = w->parentWidget())
+                below.focusAncestors.emplace_back(w);
         }
     }
     auto *result = new RouteResult;
@@ -69,10 +77,14 @@ QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
 
 void Navigator::showTop()
 {
+    stopKeeping();
     if (QWidget *top = currentPage()) {
         setCurrentWidget(top);
         // Back on a page, the keys return to what opened the next one (or to
         // the one of its name built in its place).
+        const Route came = stack_.back();
+        stack_.back().focusAncestors.clear();
+        stack_.back().focusItem.clear();
         QPointer<QWidget> opener = std::exchange(stack_.back().focus, nullptr);
         const QString name = std::exchange(stack_.back().focusName, QString());
         auto takesKeys = [top](const QWidget *w) {
@@ -86,12 +98,107 @@ void Navigator::showTop()
                 }
             }
         }
-        if (takesKeys(opener))
+        if (takesKeys(opener)) {
             opener->setFocus(Qt::OtherFocusReason);
-        else
+            keep(top, opener, came);
+        } else {
             top->setFocus();
+        }
     }
     Q_EMIT routeChanged();
+}
+
+void Navigator::keep(QWidget *page, QWidget *widget, const Route &route)
+{
+    kept_ = Kept{page, widget, route.focusName, route.focusItem, route.focusAncestors};
+    // Only a named item can be found again.
+    if (kept_.name.isEmpty() || kept_.item.isEmpty()) {
+        kept_ = Kept();
+        return;
+    }
+    qApp->installEventFilter(this);
+    // The keys let go of meanwhile (a list switching to its spinner and
+    // back) wait on the list.
+    keptFocus_ = connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now || !kept_.page)
+            return;
+        QTimer::singleShot(0, this, [this] {
+            if (kept_.page && currentPage() == kept_.page && !QApplication::focusWidget() &&
+                QApplication::activeWindow() == window())
+                kept_.widget = keepOnList(nullptr);
+        });
+    });
+}
+
+void Navigator::stopKeeping()
+{
+    if (kept_.page)
+        qApp->removeEventFilter(this);
+    disconnect(keptFocus_);
+    kept_ = Kept();
+}
+
+bool Navigator::isKeptItem(const QWidget *widget) const
+{
+    return widget && widget->objectName() == kept_.name && widget->accessibleName() == kept_.item &&
+           kept_.page && kept_.page->isAncestorOf(widget);
+}
+
+QWidget *Navigator::keepOnList(const QWidget *gone)
+{
+    for (const QPointer<QWidget> &w : kept_.ancestors) {
+        if (w && w != gone && !(gone && gone->isAncestorOf(w)) && w->isVisible()) {
+            w->setFocus(Qt::OtherFocusReason);
+            return w;
+        }
+    }
+    if (kept_.page && kept_.page->isVisible()) {
+        kept_.page->setFocus(Qt::OtherFocusReason);
+        return kept_.page;
+    }
+    return nullptr;
+}
+
+bool Navigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!kept_.page || currentPage() != kept_.page) {
+        stopKeeping();
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+        // The user goes on from where the keys are.
+        if (auto *w = qobject_cast<QWidget *>(watched); w && w->window() == window())
+            stopKeeping();
+        break;
+    case QEvent::Hide:
+    case QEvent::Destroy: {
+        // What holds the keys goes (the card, in a reload): they wait on the
+        // list, or further up.
+        if (!watched->isWidgetType())
+            break;
+        auto *w = static_cast<QWidget *>(watched);
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && (focus == w || w->isAncestorOf(focus)) && kept_.page->isAncestorOf(w))
+            kept_.widget = keepOnList(w);
+
+        break;
+    }
+    case QEvent::Show: {
+        // The card of the same item shows again: the keys go back to it.
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (isKeptItem(w) && !w->hasFocus() && !(isKeptItem(kept_.widget) && kept_.widget->isVisible()) &&
+            w->focusPolicy() != Qt::NoFocus) {
+            kept_.widget = w;
+            w->setFocus(Qt::OtherFocusReason);
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
 }
 
 QCoro::Task<QVariant> Navigator::resultOf(QPointer<RouteResult> result)

@@ -81,6 +81,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     // Escape that nothing in the top page took goes back, as Alt+Left does.
     void keyPressEvent(QKeyEvent *event) override;
+    // Keeps the keys on the control they came back to (see Kept).
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Route {
@@ -91,6 +93,21 @@ private:
         // name, for one built again in its place meanwhile.
         QPointer<QWidget> focus;
         QString focusName;
+        // Which item it stood for (a card's accessible name), and what it
+        // sat in, nearest first.
+        QString focusItem;
+        std::vector<QPointer<QWidget>> focusAncestors;
+    };
+
+    // Back on a page, until the user acts: a list that builds its cards
+    // anew (a reload) keeps the keys on the card of the same item, else on
+    // the list.
+    struct Kept {
+        QPointer<QWidget> page;
+        QPointer<QWidget> widget; // holding the keys now
+        QString name;
+        QString item;
+        std::vector<QPointer<QWidget>> ancestors;
     };
 
     QPointer<RouteResult> addRoute(QWidget *page, const QString &name);
@@ -99,12 +116,20 @@ private:
     bool backToLayer();
     QWidget *build(const QString &name, const QVariant &argument);
     void showTop();
+    void keep(QWidget *page, QWidget *widget, const Route &route);
+    void stopKeeping();
+    // What holds the keys went: they go to the nearest of what held it that
+    // still shows, which is returned.
+    QWidget *keepOnList(const QWidget *gone);
+    bool isKeptItem(const QWidget *widget) const;
     void pageDestroyed(QObject *page);
     static QCoro::Task<QVariant> resultOf(QPointer<RouteResult> result);
     static void complete(QPointer<RouteResult> result, const QVariant &value);
 
     RouteTable routes_;
     std::vector<Route> stack_;
+    Kept kept_;
+    QMetaObject::Connection keptFocus_;
 };
 
 } // namespace trevalo

@@ -26,6 +26,7 @@
 #include "ui/finished_replies.h"
 #include "ui/frame_fixture.h"
 #include "widget/kit/draggable_sheet.h"
+#include "widget/kit/page_scaffold.h"
 #include "widget/kit/paged_list.h"
 #include "widget/kit/pager.h"
 #include "widget/kit/user_popup_menu.h"
@@ -33,6 +34,7 @@
 #include "widget/post/tutorial_widget.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QImage>
@@ -53,6 +55,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <set>
 
 namespace test_keyboard_navigation {
@@ -610,6 +613,168 @@ INSTANTIATE_TEST_SUITE_P(
                                    QTest::mouseClick(Navigator::of(w), Qt::BackButton);
                                }}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A list of the app whose cards open a page, with what the backend lists.
+struct ListCase {
+    const char *route;
+    const char *path;
+    QByteArray reply;
+    const char *cardName;
+};
+
+QByteArray postPage(const char *type)
+{
+    Json posts = Json::array();
+    for (int i = 1; i <= 3; ++i)
+        posts.push_back(Json{{"post_id", i}, {"post_title", std::string(type) + " " + std::to_string(i)},
+                             {"post_type", type}, {"training_days", Json::array()}});
+    Json body{{"posts", posts}, {"pagination", {{"total", 3}, {"page", 1}, {"per_page", 10}, {"total_pages", 1}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+QByteArray feedPage()
+{
+    Json posts = Json::array();
+    for (int i = 1; i <= 3; ++i)
+        posts.push_back(Json{{"post_id", i}, {"post_title", "Training " + std::to_string(i)}, {"post_type", "training"},
+                             {"training_days", Json::array()}});
+    return QByteArray::fromStdString(posts.dump());
+}
+
+QByteArray memberPage()
+{
+    Json users = Json::array();
+    for (const char *name : {"bea", "carla", "dani"})
+        users.push_back(completeUser(QString::fromLatin1(name)));
+    Json body{{"users", users},
+              {"pagination", {{"total", 3}, {"per_page", 48}, {"current_page", 1}, {"total_pages", 1}}}};
+    return QByteArray::fromStdString(body.dump());
+}
+
+struct ListBack {
+    ListCase list;
+    BackCase back;
+};
+
+void PrintTo(const ListBack &c, std::ostream *out)
+{
+    *out << c.list.route << " " << c.back.name;
+}
+
+class CardFocusReturn : public KeysTest, public ::testing::WithParamInterface<ListBack> {};
+
+// Back from a page a card opened, the keys are on that card again (or on the
+// card of the same item when a reload built the list anew), and Tab goes on
+// from there.
+TEST_P(CardFocusReturn, TheKeysReturnToTheCardThatOpenedThePage)
+{
+    const ListCase &list = GetParam().list;
+    // As the app follows the input: a press of the keys keeps the focus.
+    installFocusVisibility();
+    server.route(list.path, 200, list.reply);
+    showNavigator(480, 900);
+    navigator.pushNamed(QString::fromLatin1(list.route));
+    QWidget *page = navigator.currentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return listLoaded(page) && page->findChildren<QWidget *>(list.cardName).size() >= 3; }));
+    QWidget *card = page->findChildren<QWidget *>(list.cardName).at(1);
+    const QString item = card->accessibleName();
+    ASSERT_FALSE(item.isEmpty());
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != page; })) << "Enter opened nothing";
+    QWidget *opened = navigator.currentPage();
+    ASSERT_TRUE(waitUntil([&] { return holdsKeys(opened) || focused() == nullptr; }));
+
+    GetParam().back.goBack(focused() ? focused() : opened);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == page; })) << "did not go back";
+    // The list may load again: the keys end on the card of the same item.
+    auto onCard = [&] {
+        QWidget *f = focused();
+        return f && f->objectName() == QLatin1String(list.cardName) && f->accessibleName() == item &&
+               page->isAncestorOf(f) && f->isVisible() && listLoaded(page);
+    };
+    ASSERT_TRUE(waitUntil(onCard)) << "the keys are on " << nameOf(focused());
+    nothingHappensFor(200);
+    ASSERT_TRUE(onCard()) << "the keys moved to " << nameOf(focused());
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(focused());
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->state().focused);
+    EXPECT_EQ(read->text(QAccessible::Name), item);
+
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(page->isAncestorOf(focused())) << "Tab left the list for " << nameOf(focused());
+}
+
+// The item is gone from the list loaded again: the keys wait on the list,
+// and Tab goes on from there.
+TEST_F(KeysTest, BackWhenTheOpenersItemIsGoneTheKeysStayOnTheList)
+{
+    installFocusVisibility();
+    const QByteArray path = "/wp-json/trevalo/v2/trainings/ana";
+    server.route(path, 200, postPage("training"));
+    showNavigator(480, 900);
+    navigator.pushNamed(QStringLiteral("/trainings"));
+    QWidget *page = navigator.currentPage();
+    ASSERT_TRUE(waitUntil([&] { return listLoaded(page) && page->findChildren<QWidget *>("postCard").size() >= 3; }));
+    QWidget *card = page->findChildren<QWidget *>("postCard").at(1);
+    const QString item = card->accessibleName();
+    card->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(card, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() != page; }));
+
+    Json posts = Json::array({Json{{"post_id", 7}, {"post_title", "training 7"}, {"training_days", Json::array()}}});
+    Json body{{"posts", posts}, {"pagination", {{"total", 1}, {"page", 1}, {"per_page", 10}, {"total_pages", 1}}}};
+    server.route(path, 200, QByteArray::fromStdString(body.dump()));
+    QTest::keyClick(focused() ? focused() : navigator.currentPage(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return navigator.currentPage() == page; }));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<QWidget *> cards = page->findChildren<QWidget *>("postCard");
+        return listLoaded(page) && cards.size() == 1 && cards.first()->isVisible();
+    }));
+    nothingHappensFor(100);
+    ASSERT_NE(focused(), nullptr);
+    auto *list = page->findChild<PagedListCore *>();
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list == focused() || list->isAncestorOf(focused())) << "the keys are on " << nameOf(focused());
+    QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_NE(focused(), nullptr);
+    EXPECT_TRUE(page->isAncestorOf(focused())) << "Tab left the page for " << nameOf(focused());
+}
+
+const ListCase kCardLists[] = {
+    {"/trainings", "/wp-json/trevalo/v2/trainings/ana", postPage("training"), "postCard"},
+    {"/diets", "/wp-json/trevalo/v2/diets/ana", postPage("diet"), "postCard"},
+    {"/checks", "/wp-json/trevalo/v2/checks/ana", postPage("check"), "postCard"},
+    {"/social", "/wp-json/trevalo/v2/social", feedPage(), "postCard"},
+    {"/members", "/wp-json/trevalo/v2/getUserList", memberPage(), "memberGridCard"},
+};
+
+const BackCase kBackWays[] = {
+    {"Escape", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Escape); }},
+    {"AltLeft", [](QWidget *w) { QTest::keyClick(w, Qt::Key_Left, Qt::AltModifier); }},
+    {"BackButton",
+     [](QWidget *w) {
+         auto *page = qobject_cast<PageScaffold *>(Navigator::of(w)->currentPage());
+         ASSERT_NE(page, nullptr);
+         page->backButton()->setFocus(Qt::TabFocusReason);
+         QTest::keyClick(page->backButton(), Qt::Key_Space);
+     }},
+};
+
+std::vector<ListBack> cardListCases()
+{
+    std::vector<ListBack> cases;
+    for (const ListCase &list : kCardLists)
+        for (const BackCase &back : kBackWays)
+            cases.push_back({list, back});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, CardFocusReturn, ::testing::ValuesIn(cardListCases()), [](const auto &info) {
+    return std::string(info.param.list.route + 1) + info.param.back.name;
+});
 
 // ---- Containers on the way of Tab ------------------------------------------------------------------------------
 

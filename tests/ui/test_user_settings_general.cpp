@@ -3,6 +3,8 @@
 // put back by a discard, and the catalogues a discard downloads again.
 
 #include "controller/formatting.h"
+#include "controller/global_functions.h"
+#include "controller/global_variables.h"
 #include "controller/post_services.h"
 #include "controller/shared_preferences.h"
 #include "generated/l10n.h"
@@ -15,17 +17,22 @@
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_selector.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 
 #include <QCoro/QCoroTimer>
 
 #include <algorithm>
+#include <functional>
+#include <ostream>
 #include <map>
 
 namespace test_user_settings_general {
@@ -482,6 +489,221 @@ TEST_F(GeneralPageTest, FailedSaveKeepsEditModeAndTheQuestionCanBeAskedAgain)
     answer("confirmChangesNo");
     EXPECT_TRUE(runTask(std::move(leaving)));
     EXPECT_FALSE(theme().isDarkMode());
+}
+
+// ---- What the keys and a screen reader get ------------------------------------------------------------------
+
+QWidget *focused()
+{
+    return QApplication::focusWidget();
+}
+
+std::string nameOf(const QWidget *w)
+{
+    return w ? std::string(w->metaObject()->className()) + " " + w->objectName().toStdString() : "nothing";
+}
+
+QAccessibleInterface *readerOf(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// The nearest group the reader puts the interface in, or null.
+QAccessibleInterface *groupOf(QAccessibleInterface *item)
+{
+    for (QAccessibleInterface *up = item ? item->parent() : nullptr; up; up = up->parent()) {
+        if (up->role() == QAccessible::Grouping)
+            return up;
+    }
+    return nullptr;
+}
+
+// The page's window active with the keys free for it: the start-up's
+// connection error put out of the way.
+void takeKeys(UserSettingsGeneral *page)
+{
+    for (AppDialog *dialog : page->window()->findChildren<AppDialog *>())
+        dialog->hide();
+    page->window()->activateWindow();
+    ASSERT_TRUE(waitUntil([page] { return QApplication::activeWindow() == page->window(); }));
+}
+
+// A group of the form: its heading, and the choices read inside it.
+struct GroupCase {
+    const char *name;
+    std::function<ToggleButtonGroup *(UserSettingsGeneral *)> group;
+    std::function<QString()> heading;
+};
+
+const GroupCase kGroups[] = {
+    {"Theme", [](UserSettingsGeneral *p) { return p->themeGroup(); }, [] { return S::current().theme(); }},
+    {"Units", [](UserSettingsGeneral *p) { return p->unitGroup(); },
+     [] { return S::current().unitSystemMeasureLabel(); }},
+    {"StartDay", [](UserSettingsGeneral *p) { return p->startDayGroup(); },
+     [] { return S::current().startDayOfWeek(); }},
+};
+
+TEST_F(GeneralPageTest, AReaderHearsTheTitleTheHeadingsAndEachFieldByItsLabel)
+{
+    UserSettingsGeneral *page = open();
+    auto *title = page->findChild<ElidedLabel *>(QStringLiteral("titleBarTitle"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(readerOf(title)->role(), QAccessible::StaticText);
+    EXPECT_EQ(readerOf(title)->text(QAccessible::Name), QStringLiteral("General settings"));
+
+    QAccessibleInterface *selector = readerOf(page->languageSelector());
+    EXPECT_EQ(selector->role(), QAccessible::ComboBox);
+    EXPECT_EQ(selector->text(QAccessible::Name), QStringLiteral("Language"));
+    EXPECT_EQ(selector->text(QAccessible::Value), QStringLiteral("English (English)"));
+    EXPECT_EQ(selector->text(QAccessible::Description), QStringLiteral("English (English)"));
+    EXPECT_EQ(selector->childCount(), 0) << "the language is its value, not a second text";
+    QAccessibleInterface *languageGroup = groupOf(selector);
+    ASSERT_NE(languageGroup, nullptr) << "the selector is read outside any group";
+    EXPECT_EQ(languageGroup->text(QAccessible::Name), QStringLiteral("Language"));
+
+    QAccessibleInterface *date = readerOf(page->dateCombo());
+    EXPECT_EQ(date->text(QAccessible::Name), QStringLiteral("Date format"));
+    EXPECT_EQ(readerOf(page->dateHeading())->role(), QAccessible::StaticText);
+
+    for (const GroupCase &c : kGroups) {
+        SCOPED_TRACE(c.name);
+        ToggleButtonGroup *group = c.group(page);
+        auto *heading = group->findChild<ElidedLabel *>(QStringLiteral("toggleGroupTitle"));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(readerOf(heading)->role(), QAccessible::StaticText);
+        EXPECT_EQ(readerOf(heading)->text(QAccessible::Name), c.heading());
+        for (QPushButton *button : group->buttons()) {
+            QAccessibleInterface *radio = readerOf(button);
+            EXPECT_EQ(radio->role(), QAccessible::RadioButton);
+            QAccessibleInterface *inside = groupOf(radio);
+            ASSERT_NE(inside, nullptr) << "a choice is read outside its group";
+            EXPECT_EQ(inside->text(QAccessible::Name), c.heading());
+            EXPECT_EQ(inside->object(), group);
+        }
+    }
+}
+
+// Not editing, the choices show what is chosen but take no keys and are
+// read as unavailable; editing, each group is one Tab stop.
+TEST_F(GeneralPageTest, ChoicesTakeTheKeysOnlyWhileEditing)
+{
+    UserSettingsGeneral *page = open();
+    for (const GroupCase &c : kGroups) {
+        SCOPED_TRACE(c.name);
+        const QList<QPushButton *> buttons = c.group(page)->buttons();
+        const QList<bool> chosen = c.group(page)->selection();
+        EXPECT_EQ(std::count(chosen.begin(), chosen.end(), true), 1) << "the choice shows";
+        for (QPushButton *button : buttons) {
+            EXPECT_EQ(button->focusPolicy(), Qt::NoFocus);
+            const QAccessible::State state = readerOf(button)->state();
+            EXPECT_TRUE(state.disabled);
+            EXPECT_FALSE(state.focusable);
+            EXPECT_EQ(bool(state.checked), button->isChecked());
+        }
+    }
+    EXPECT_TRUE(readerOf(page->languageSelector())->state().disabled);
+
+    page->editButton()->click();
+    for (const GroupCase &c : kGroups) {
+        SCOPED_TRACE(c.name);
+        for (QPushButton *button : c.group(page)->buttons()) {
+            const QAccessible::State state = readerOf(button)->state();
+            EXPECT_FALSE(state.disabled);
+            EXPECT_EQ(bool(state.focusable), true);
+        }
+    }
+    EXPECT_FALSE(readerOf(page->languageSelector())->state().disabled);
+}
+
+TEST_F(GeneralPageTest, TabVisitsTheLanguageFirstThenOneStopPerGroup)
+{
+    UserSettingsGeneral *page = openEditing();
+    QWidget *form = page->findChild<QWidget *>(QStringLiteral("generalForm"));
+    ASSERT_NE(form, nullptr);
+    takeKeys(page);
+    page->setFocus();
+    std::vector<QWidget *> stops;
+    for (int i = 0; i < 20 && stops.size() < 6; ++i) {
+        QTest::keyClick(focused() ? focused() : page, Qt::Key_Tab);
+        if (focused() && form->isAncestorOf(focused()) &&
+            std::find(stops.begin(), stops.end(), focused()) == stops.end())
+            stops.push_back(focused());
+    }
+    const std::vector<QWidget *> expected{page->languageSelector(), page->themeGroup()->buttons().at(0),
+                                          page->unitGroup()->buttons().at(1), page->dateCombo(),
+                                          page->startDayGroup()->buttons().at(1)};
+    ASSERT_EQ(stops.size(), expected.size());
+    for (std::size_t i = 0; i < stops.size(); ++i)
+        EXPECT_EQ(stops[i], expected[i]) << "stop " << i << " is " << nameOf(stops[i]);
+}
+
+// The arrows move along a group's choices and choose, around its ends.
+struct ArrowCase {
+    const char *name;
+    Qt::Key key;
+    Qt::LayoutDirection direction;
+    QString unit; // chosen after the key, from Imperial
+};
+
+void PrintTo(const ArrowCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+class GeneralPageArrowTest : public GeneralPageTest, public ::testing::WithParamInterface<ArrowCase> {};
+
+TEST_P(GeneralPageArrowTest, ArrowsMoveAlongTheChoicesAndChoose)
+{
+    const ArrowCase &c = GetParam();
+    UserSettingsGeneral *page = openEditing();
+    takeKeys(page);
+    page->unitGroup()->setLayoutDirection(c.direction);
+    QPushButton *imperial = page->unitGroup()->buttons().at(1);
+    imperial->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(imperial, c.key);
+    const int chosen = c.unit == QStringLiteral("Metrico") ? 0 : 1;
+    EXPECT_EQ(page->textUnitSystem(), c.unit);
+    EXPECT_EQ(focused(), page->unitGroup()->buttons().at(chosen)) << "the keys are on " << nameOf(focused());
+    EXPECT_TRUE(page->unitGroup()->buttons().at(chosen)->isChecked());
+    EXPECT_EQ(page->unitGroup()->buttons().at(chosen)->focusPolicy(), Qt::StrongFocus) << "Tab comes back to it";
+    EXPECT_EQ(page->unitGroup()->buttons().at(1 - chosen)->focusPolicy() & Qt::TabFocus, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, GeneralPageArrowTest,
+    ::testing::Values(ArrowCase{"LeftGoesBack", Qt::Key_Left, Qt::LeftToRight, QStringLiteral("Metrico")},
+                      ArrowCase{"UpGoesBack", Qt::Key_Up, Qt::LeftToRight, QStringLiteral("Metrico")},
+                      ArrowCase{"DownWrapsToTheFirst", Qt::Key_Down, Qt::LeftToRight, QStringLiteral("Metrico")},
+                      ArrowCase{"RightToLeftLeftGoesOn", Qt::Key_Left, Qt::RightToLeft, QStringLiteral("Metrico")},
+                      ArrowCase{"HomeDoesNothing", Qt::Key_Home, Qt::LeftToRight, QStringLiteral("Imperial")}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Choosing a language with the keys builds the form anew in it; the keys
+// stay on the language selector.
+TEST_F(GeneralPageTest, ALanguageChosenWithTheKeysKeepsThemOnTheSelector)
+{
+    UserSettingsGeneral *page = openEditing();
+    takeKeys(page);
+    QPointer<LanguageSelector> before = page->languageSelector();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Return);
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        return menu && menu->isVisible();
+    }));
+    const int es = int(languageKeys.indexOf(QStringLiteral("es")));
+    ASSERT_GE(es, 0);
+    menu->setActiveAction(menu->actions().at(es));
+    QTest::keyClick(menu, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return language().currentLanguage() == QStringLiteral("es"); }));
+    ASSERT_TRUE(waitUntil([&] { return before.isNull(); })) << "the form was not built anew";
+    // Where the keys are in the window (the catalogue downloads' progress may
+    // hold the active window meanwhile).
+    ASSERT_TRUE(waitUntil([&] { return page->window()->focusWidget() == page->languageSelector(); }))
+        << "the keys are on " << nameOf(page->window()->focusWidget());
+    EXPECT_EQ(readerOf(page->languageSelector())->text(QAccessible::Name), S::current().language());
+    EXPECT_EQ(readerOf(page->languageSelector())->text(QAccessible::Value), getLanguageName(QStringLiteral("es")));
 }
 
 TEST_F(GeneralPageTest, SidePanelEntryPushesThePage)

@@ -14,8 +14,10 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_selector.h"
+#include "widget/kit/radio_role.h"
 #include "widget/kit/scroll_wheel.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
@@ -57,6 +59,32 @@ QWidget *headingRow(const QString &icon, ElidedLabel *text)
     return row;
 }
 
+// Where a widget sits below root: its index among its parent's widgets at
+// each level down.
+QList<int> placeOf(const QWidget *root, const QWidget *widget)
+{
+    QList<int> place;
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
+        const QWidget *parent = w->parentWidget();
+        if (!parent)
+            return {};
+        place.prepend(int(parent->findChildren<QWidget *>(Qt::FindDirectChildrenOnly).indexOf(w)));
+    }
+    return place;
+}
+
+QWidget *widgetAt(QWidget *root, const QList<int> &place)
+{
+    QWidget *w = root;
+    for (int index : place) {
+        const QList<QWidget *> children = w->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+        if (index < 0 || index >= children.size())
+            return nullptr;
+        w = children.at(index);
+    }
+    return w;
+}
+
 QList<bool> selectedAmong(std::initializer_list<QString> keys, const QString &value)
 {
     QList<bool> flags;
@@ -90,6 +118,8 @@ UserSettingsGeneral::UserSettingsGeneral(QWidget *parent)
     setForm(formPlan(), kFormSpaceBelow);
     loadFields();
     applyEditing(false);
+    // The page's title is read as a label of its text.
+    readAsLabel(findChild<ElidedLabel *>(QStringLiteral("titleBarTitle")));
 }
 
 ThemeProvider *UserSettingsGeneral::themeHolder() const
@@ -111,12 +141,20 @@ QWidget *UserSettingsGeneral::formPlan()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(headingRow(QStringLiteral("globe"), new ElidedLabel(s.language())));
-    column->addSpacing(8);
-    languageSlot_ = new QVBoxLayout;
-    languageSlot_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(languageSlot_);
-    language_ = nullptr;
+    // The language heading and the selector, read as a group of that name.
+    auto *languageGroup = new QWidget(form);
+    languageGroup->setObjectName(QStringLiteral("languageGroup"));
+    languageGroup->setAccessibleName(s.language());
+    readAsGroup(languageGroup);
+    auto *languageColumn = new QVBoxLayout(languageGroup);
+    languageColumn->setContentsMargins(0, 0, 0, 0);
+    languageColumn->setSpacing(8);
+    auto *languageHeading = new ElidedLabel(s.language());
+    readAsLabel(languageHeading);
+    languageColumn->addWidget(headingRow(QStringLiteral("globe"), languageHeading));
+    language_ = new LanguageSelector(isEditing(), languageHolder(), languageGroup);
+    languageColumn->addWidget(language_, 0, Qt::AlignLeft);
+    column->addWidget(languageGroup);
     column->addSpacing(16);
 
     themeGroup_ = customToggleButtons(
@@ -147,9 +185,13 @@ QWidget *UserSettingsGeneral::formPlan()
 
     dateHeading_ = new ElidedLabel;
     dateHeading_->setObjectName(QStringLiteral("dateFormatHeading"));
+    readAsLabel(dateHeading_);
     column->addWidget(headingRow(QStringLiteral("calendar"), dateHeading_));
     dateCombo_ = new QComboBox(form);
     dateCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
+    // Named by what it holds, not by the pattern it shows.
+    dateCombo_->setAccessibleName(s.dateFormat());
+    readComboByName(dateCombo_);
     dateCombo_->addItems(dateFormats());
     dateCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     leaveWheelToPage(dateCombo_);
@@ -173,23 +215,25 @@ QWidget *UserSettingsGeneral::formPlan()
         {s.daySunday(), s.dayMonday()}, s.startDayOfWeek(), ToggleButtonGroup::Options{{}, 56, nullptr, false, true});
     startDayGroup_->setObjectName(QStringLiteral("startDayGroup"));
     column->addWidget(startDayGroup_);
+    form_ = form;
     return form;
 }
 
 void UserSettingsGeneral::rebuildForm()
 {
+    // The keys stay on the control in the same place of the new form (the
+    // language selector that chose the language).
+    QList<int> focusPlace;
+    // The window's focus, kept while a menu over it has the keys.
+    if (QWidget *focus = window()->focusWidget(); focus && form_ && form_->isAncestorOf(focus))
+        focusPlace = placeOf(form_, focus);
     setForm(formPlan(), kFormSpaceBelow);
     refreshFields();
     refreshTheme();
     applyEditing(isEditing());
-}
-
-void UserSettingsGeneral::placeLanguageSelector()
-{
-    // The selector is usable or faded from its construction on.
-    delete language_;
-    language_ = new LanguageSelector(isEditing(), languageHolder());
-    languageSlot_->addWidget(language_, 0, Qt::AlignLeft);
+    if (QWidget *again = focusPlace.isEmpty() ? nullptr : widgetAt(form_, focusPlace);
+        again && again->focusPolicy() != Qt::NoFocus)
+        again->setFocus(Qt::OtherFocusReason);
 }
 
 void UserSettingsGeneral::loadFields()
@@ -241,7 +285,7 @@ void UserSettingsGeneral::chooseTheme(bool dark)
 
 void UserSettingsGeneral::applyEditing(bool editing)
 {
-    placeLanguageSelector();
+    language_->setChoosable(editing);
     themeGroup_->setEditing(editing);
     unitGroup_->setEditing(editing);
     dateCombo_->setEnabled(editing);

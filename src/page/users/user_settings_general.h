@@ -48,7 +48,6 @@ protected:
 private:
     QWidget *formPlan();
     void rebuildForm();
-    void placeLanguageSelector();
     void refreshFields();
     void refreshTheme();
     void refreshDateHeading();
@@ -66,7 +65,7 @@ private:
     QPointer<LanguageProvider> languageHolder_;
     bool rebuildQueued_ = false;
 
-    QVBoxLayout *languageSlot_ = nullptr;
+    QPointer<QWidget> form_;
     LanguageSelector *language_ = nullptr;
     ToggleButtonGroup *themeGroup_ = nullptr;
     ToggleButtonGroup *unitGroup_ = nullptr;

@@ -6,6 +6,7 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QResizeEvent>
@@ -53,8 +54,11 @@ private:
 ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSelected,
                                      std::function<void(int)> onPressed, const QStringList &labels,
                                      const QString &title, Options options, QWidget *parent)
-    : QWidget(parent), onPressed_(std::move(onPressed)), height_(options.height)
+    : QWidget(parent), onPressed_(std::move(onPressed)), height_(options.height), exclusive_(options.exclusive)
 {
+    // Read as a group named by its title.
+    setAccessibleName(title);
+    readAsGroup(this);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
@@ -65,6 +69,7 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
     auto *titleLabel = new ElidedLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("toggleGroupTitle"));
     titleLabel->setStyleSheet(QStringLiteral("font-size: 18px; font-weight: bold;"));
+    readAsLabel(titleLabel);
     heading->addWidget(titleLabel, 1);
     if (options.infoButton) {
         options.infoButton->setParent(this);
@@ -80,8 +85,10 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
         auto *button = new QPushButton(row_);
         button->setProperty("toggle", true);
         button->setCheckable(true);
-        if (options.exclusive)
+        if (options.exclusive) {
             readAsRadioButton(button);
+            button->installEventFilter(this);
+        }
         button->setFixedHeight(height_);
         auto *inside = new QVBoxLayout(button);
         inside->setContentsMargins(8, 4, 8, 4);
@@ -109,6 +116,7 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
 
 void ToggleButtonGroup::setTexts(const QStringList &labels, const QString &title)
 {
+    setAccessibleName(title);
     if (auto *heading = findChild<ElidedLabel *>(QStringLiteral("toggleGroupTitle")))
         heading->setText(title);
     for (int i = 0; i < buttons_.size() && i < labels.size(); ++i) {
@@ -127,6 +135,7 @@ void ToggleButtonGroup::setSelection(const QList<bool> &isSelected)
 {
     for (int i = 0; i < buttons_.size(); ++i)
         buttons_.at(i)->setChecked(i < isSelected.size() && isSelected.at(i));
+    updateStops();
 }
 
 QList<bool> ToggleButtonGroup::selection() const
@@ -139,11 +148,66 @@ QList<bool> ToggleButtonGroup::selection() const
 
 void ToggleButtonGroup::setEditing(bool editing)
 {
+    editing_ = editing;
     for (QPushButton *button : buttons_) {
         button->setProperty("editing", editing ? "true" : "false");
         button->style()->unpolish(button);
         button->style()->polish(button);
     }
+    updateStops();
+}
+
+void ToggleButtonGroup::updateStops()
+{
+    if (!exclusive_)
+        return;
+    int stop = int(buttons_.size());
+    for (int i = 0; i < buttons_.size(); ++i) {
+        if (buttons_.at(i)->isChecked()) {
+            stop = i;
+            break;
+        }
+    }
+    if (stop == buttons_.size())
+        stop = 0;
+    for (int i = 0; i < buttons_.size(); ++i) {
+        QPushButton *button = buttons_.at(i);
+        setRadioLocked(button, !editing_);
+        if (editing_)
+            button->setFocusPolicy(i == stop ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+}
+
+int ToggleButtonGroup::arrowTarget(int from, int key) const
+{
+    const int n = int(buttons_.size());
+    int step = 0;
+    if (key == Qt::Key_Down)
+        step = 1;
+    else if (key == Qt::Key_Up)
+        step = -1;
+    else if (key == Qt::Key_Right || key == Qt::Key_Left)
+        // The options run from the leading edge: leftwards in right-to-left.
+        step = ((key == Qt::Key_Right) == (layoutDirection() == Qt::LeftToRight)) ? 1 : -1;
+    return step == 0 ? -1 : (from + step + n) % n;
+}
+
+bool ToggleButtonGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !editing_)
+        return QWidget::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int from = int(buttons_.indexOf(static_cast<QPushButton *>(watched)));
+    if (from < 0 || (key->modifiers() & ~Qt::KeypadModifier))
+        return QWidget::eventFilter(watched, event);
+    const int to = arrowTarget(from, key->key());
+    if (to < 0)
+        return QWidget::eventFilter(watched, event);
+    QPushButton *target = buttons_.at(to);
+    target->setFocus(Qt::TabFocusReason);
+    // Moving along a group of choices chooses, as radio buttons do.
+    target->click();
+    return true;
 }
 
 void ToggleButtonGroup::resizeEvent(QResizeEvent *event)

@@ -27,7 +27,8 @@ public:
         // False greys the group out; presses still reach the callback.
         bool isEditing = true;
         // The options exclude each other: screen readers read them as radio
-        // buttons.
+        // buttons, Tab stops once (on the chosen one) and the arrow keys move
+        // along the options and choose; while not editing they take no focus.
         bool exclusive = false;
     };
 
@@ -44,14 +45,21 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void layoutButtons();
+    // One tab stop for an exclusive group: the chosen option, else the first.
+    void updateStops();
+    // The arrow key's option from `from`, around the ends.
+    int arrowTarget(int from, int key) const;
 
     std::function<void(int)> onPressed_;
     QWidget *row_;
     QList<QPushButton *> buttons_;
     int height_;
+    bool exclusive_;
+    bool editing_ = true;
 };
 
 // A button's content: an icon of the given side over its label, centred.

@@ -13,6 +13,8 @@
 #include "widget/kit/elided_label.h"
 #include "styles/focus_mark.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <mutex>
 
 namespace trevalo {
 
@@ -34,11 +38,74 @@ void setTextStyle(QWidget *label, const QColor &color)
     label->setPalette(palette);
 }
 
+class SelectorInterface : public QAccessibleWidget {
+public:
+    explicit SelectorInterface(LanguageSelector *selector) : QAccessibleWidget(selector, QAccessible::ComboBox) {}
+
+    LanguageSelector *selector() const { return static_cast<LanguageSelector *>(widget()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return widget()->accessibleName().isEmpty() ? S::current().language() : widget()->accessibleName();
+        case QAccessible::Value:
+        case QAccessible::Description:
+            return selector()->shownText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        if (!selector()->isChoosable()) {
+            s.disabled = true;
+            s.readOnly = true;
+            s.focusable = false;
+        }
+        return s;
+    }
+
+    // The name it shows is its value, not a child of its own.
+    int childCount() const override { return 0; }
+    QAccessibleInterface *child(int) const override { return nullptr; }
+    int indexOfChild(const QAccessibleInterface *) const override { return -1; }
+
+    QStringList actionNames() const override
+    {
+        return selector()->isChoosable() ? QStringList{pressAction(), showMenuAction()} : QStringList{};
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (selector()->isChoosable() && (action == pressAction() || action == showMenuAction()))
+            QMetaObject::invokeMethod(
+                selector(), [selector = QPointer<LanguageSelector>(selector())] {
+                    if (selector)
+                        selector->popUp();
+                },
+                Qt::QueuedConnection);
+    }
+};
+
+QAccessibleInterface *selectorFactory(const QString &, QObject *object)
+{
+    if (auto *selector = qobject_cast<LanguageSelector *>(object))
+        return new SelectorInterface(selector);
+    return nullptr;
+}
+
 } // namespace
 
 LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidget *parent)
-    : QWidget(parent), enabled_(enabled), holder_(holder)
+    : QWidget(parent), enabled_(false), holder_(holder)
 {
+    static std::once_flag installed;
+    std::call_once(installed, [] { QAccessible::installFactory(selectorFactory); });
     setObjectName(QStringLiteral("languageSelector"));
     auto *layout = new QHBoxLayout(this);
     // Room for the focus mark around the name.
@@ -49,10 +116,7 @@ LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidg
     label_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     layout->addWidget(label_);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
-    if (enabled_) {
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
-    }
+    setChoosable(enabled);
     if (LanguageProvider *h = this->holder())
         connect(h, &LanguageProvider::changed, this, &LanguageSelector::refresh);
     refresh();
@@ -74,11 +138,39 @@ QString LanguageSelector::shownText() const
     return getLanguageName(currentCode());
 }
 
+void LanguageSelector::setChoosable(bool choosable)
+{
+    if (enabled_ == choosable)
+        return;
+    enabled_ = choosable;
+    if (enabled_) {
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
+    } else {
+        unsetCursor();
+        setFocusPolicy(Qt::NoFocus);
+        if (menu_)
+            menu_->close();
+    }
+    refresh();
+    QAccessible::State changed;
+    changed.disabled = true;
+    changed.focusable = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 void LanguageSelector::refresh()
 {
     setToolTip(S::current().language());
+    const QString before = label_->text();
     label_->setText(shownText());
-    setAccessibleName(shownText());
+    if (before != label_->text()) {
+        QAccessibleEvent named(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&named);
+        QAccessibleEvent described(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&described);
+    }
     const QColor onSurface = WidgetColors::current().onSurface;
     setTextStyle(label_, enabled_ ? onSurface : QColor(onSurface.red(), onSurface.green(), onSurface.blue(), 70));
 }

@@ -14,6 +14,8 @@ class LanguageProvider;
 // the menu of the interface languages, as do Enter, Space and Alt+Down when
 // it has the focus. A choice changes the language of the whole program and
 // downloads both catalogues again; Escape closes the menu without one.
+// Screen readers read it as a combo box named "Language" whose value is the
+// language in use.
 class LanguageSelector : public QWidget {
     Q_OBJECT
 public:
@@ -21,8 +23,13 @@ public:
     explicit LanguageSelector(bool enabled, LanguageProvider *holder = nullptr, QWidget *parent = nullptr);
 
     QString shownText() const;
+    bool isChoosable() const { return enabled_; }
+    // Usable (pressing opens the menu, Tab stops on it) or faded.
+    void setChoosable(bool choosable);
     // The menu of the languages as it is now, built afresh.
     QMenu *buildMenu();
+    // Opens the menu under the selector, on the language in use.
+    void popUp();
     // Acts on a choice from the menu.
     void choose(const QString &code);
     // What a choice does: makes the language current through the holder
@@ -41,10 +48,8 @@ private:
     LanguageProvider *holder() const;
     QString currentCode() const;
     void refresh();
-    // Opens the menu under the selector, on the language in use.
-    void popUp();
 
-    const bool enabled_;
+    bool enabled_;
     QPointer<QMenu> menu_;
     QPointer<LanguageProvider> holder_;
     ElidedLabel *label_;
