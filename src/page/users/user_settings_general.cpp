@@ -14,6 +14,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_selector.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/radio_role.h"
 #include "widget/kit/scroll_wheel.h"
 
@@ -190,8 +191,7 @@ QWidget *UserSettingsGeneral::formPlan()
     dateCombo_ = new QComboBox(form);
     dateCombo_->setObjectName(QStringLiteral("dateFormatCombo"));
     // Named by what it holds, not by the pattern it shows.
-    dateCombo_->setAccessibleName(s.dateFormat());
-    readComboByName(dateCombo_);
+    nameComboBox(dateCombo_, s.dateFormat());
     dateCombo_->addItems(dateFormats());
     dateCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     leaveWheelToPage(dateCombo_);

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QString>
 #include <QToolButton>
@@ -26,6 +27,7 @@ constexpr char kKindProperty[] = "accessibleKind";
 constexpr int kLabel = 1;
 constexpr int kImage = 2;
 constexpr int kDecoration = 3;
+constexpr int kGroup = 4;
 
 // The text a painting widget shows, for the kinds that keep one.
 QString paintedText(const QWidget *widget)
@@ -36,6 +38,8 @@ QString paintedText(const QWidget *widget)
         return text->text();
     if (auto *text = qobject_cast<const SchemeText *>(widget))
         return text->text();
+    if (auto *label = qobject_cast<const QLabel *>(widget))
+        return label->text();
     return {};
 }
 
@@ -129,6 +133,7 @@ public:
     {
         QAccessible::State s = QAccessibleWidget::state();
         s.expandable = true;
+        s.hasPopup = true;
         s.expanded = box()->view()->isVisible();
         s.editable = box()->isEditable();
         return s;
@@ -194,6 +199,8 @@ QAccessibleInterface *kindFactory(const QString &, QObject *object)
         return new ImageInterface(widget);
     case kDecoration:
         return new DecorationInterface(widget);
+    case kGroup:
+        return new QAccessibleWidget(widget, QAccessible::Grouping);
     default:
         return nullptr;
     }
@@ -205,6 +212,20 @@ void installFactory()
     std::call_once(installed, [] { QAccessible::installFactory(kindFactory); });
 }
 
+QAccessible::Role roleOf(int kind)
+{
+    switch (kind) {
+    case kLabel:
+        return QAccessible::StaticText;
+    case kImage:
+        return QAccessible::Graphic;
+    case kGroup:
+        return QAccessible::Grouping;
+    default:
+        return QAccessible::Client;
+    }
+}
+
 void readAs(QWidget *widget, int kind)
 {
     installFactory();
@@ -214,8 +235,7 @@ void readAs(QWidget *widget, int kind)
     // An interface made for it before (setting its name makes one) would
     // stay a plain widget's.
     if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        made && !dynamic_cast<LabelInterface *>(made) && !dynamic_cast<ImageInterface *>(made) &&
-        !dynamic_cast<DecorationInterface *>(made))
+        made && made->role() != roleOf(kind))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
@@ -226,6 +246,8 @@ void readAsLabel(QWidget *widget) { readAs(widget, kLabel); }
 void readAsImage(QWidget *widget) { readAs(widget, kImage); }
 
 void readAsDecoration(QWidget *widget) { readAs(widget, kDecoration); }
+
+void readAsGroup(QWidget *widget) { readAs(widget, kGroup); }
 
 void nameComboBox(QComboBox *box, const QString &name)
 {

@@ -10,8 +10,7 @@ namespace trevalo {
 // picture, which Qt reads as unnamed fillers.
 //
 // A label: the StaticText role, named by its accessible name, else by the
-// text it paints (ElidedLabel, ExpandableText, SchemeText, CaptionPanel's
-// title). Isolation marks are left out of the name.
+// text it shows (ElidedLabel, ExpandableText, SchemeText, QLabel). Isolation marks are left out of the name.
 void readAsLabel(QWidget *widget);
 // A picture: the Graphic role with an image interface, named by its
 // accessible name (what it shows: the exercise, the food, the user); an
@@ -22,6 +21,9 @@ void readAsImage(QWidget *widget);
 // label), with the chosen item as its value. On this platform Qt names a
 // box by its current text and leaves its own name unread.
 void nameComboBox(QComboBox *box, const QString &name);
+
+// A group of controls named by its accessible name (its heading).
+void readAsGroup(QWidget *widget);
 
 // A picture that only decorates the text beside it: read as a filler,
 // which screen readers pass over, not as an unnamed image.

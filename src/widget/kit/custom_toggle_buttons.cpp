@@ -2,6 +2,7 @@
 
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
+#include "widget/kit/accessible_roles.h"
 #include "widget/kit/radio_role.h"
 
 #include <QEvent>

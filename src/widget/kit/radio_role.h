@@ -1,8 +1,6 @@
 #pragma once
 
 class QAbstractButton;
-class QComboBox;
-class QWidget;
 
 namespace trevalo {
 
@@ -16,17 +14,5 @@ void readAsRadioButton(QAbstractButton *button);
 // mode): no focus, and read as unavailable. Unlocking leaves its focus
 // policy to the caller.
 void setRadioLocked(QAbstractButton *button, bool locked);
-
-// Has assistive technology read the widget as a group of controls named by
-// its accessible name.
-void readAsGroup(QWidget *widget);
-
-// Has assistive technology read a drawn text (a heading, a title) as a label
-// named by its text.
-void readAsLabel(QWidget *widget);
-
-// Has assistive technology read a combo box by its accessible name (its
-// label), the entry it shows being its value.
-void readComboByName(QComboBox *combo);
 
 } // namespace trevalo
