@@ -3,6 +3,7 @@
 #include "controller/detached.h"
 #include "controller/signal_waiter.h"
 #include "routes/app_keys.h"
+#include "widget/kit/accessible_roles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -71,6 +72,7 @@ QPointer<RouteResult> Navigator::addRoute(QWidget *page, const QString &name)
     auto *result = new RouteResult;
     stack_.push_back(Route{page, name, result});
     addWidget(page);
+    readAsPage(page);
     connect(page, &QObject::destroyed, this, &Navigator::pageDestroyed);
     return result;
 }

@@ -3,6 +3,7 @@
 // shows, not as unnamed fillers.
 
 #include "controller/formatting.h"
+#include "routes/navigator.h"
 #include "widget/kit/accessible_roles.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/cached_picture.h"
@@ -11,6 +12,7 @@
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
 #include "widget/kit/outlined_field.h"
+#include "widget/kit/page_scaffold.h"
 #include "widget/kit/scaled_picture.h"
 
 #include <QAbstractItemView>
@@ -188,6 +190,26 @@ TEST(PaintedPicture, DecorationsArePassedOverAndAFieldsIconIsNoButton)
     QAccessibleInterface *picture = QAccessible::queryAccessibleInterface(buttons.front());
     EXPECT_EQ(picture->role(), QAccessible::Graphic);
     EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Amount (Weight)"));
+}
+
+// A page that takes the keys as it opens is read by its title, not as an
+// unnamed panel; a page with a name of its own keeps it.
+TEST(PaintedPage, APageIsReadByItsTitle)
+{
+    Navigator navigator;
+    navigator.resize(400, 600);
+    navigator.show();
+    auto *page = new PageScaffold([] { return QStringLiteral("Training"); }, new QWidget);
+    navigator.push(page);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(page);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->role(), QAccessible::Pane);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Training"));
+
+    auto *named = new QWidget;
+    named->setAccessibleName(QStringLiteral("Exercises"));
+    navigator.push(named);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name), QStringLiteral("Exercises"));
 }
 
 } // namespace test_painted_roles

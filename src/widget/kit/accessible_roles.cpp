@@ -28,6 +28,7 @@ constexpr int kLabel = 1;
 constexpr int kImage = 2;
 constexpr int kDecoration = 3;
 constexpr int kGroup = 4;
+constexpr int kPage = 5;
 
 // The text a painting widget shows, for the kinds that keep one.
 QString paintedText(const QWidget *widget)
@@ -98,6 +99,22 @@ private:
         if (auto *button = qobject_cast<const QToolButton *>(widget()); button && button->defaultAction())
             return button->defaultAction()->text();
         return own;
+    }
+};
+
+class PageInterface : public QAccessibleWidget {
+public:
+    explicit PageInterface(QWidget *widget) : QAccessibleWidget(widget, QAccessible::Pane) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return QAccessibleWidget::text(t);
+        if (const QString own = widget()->accessibleName(); !own.isEmpty())
+            return withoutIsolationMarks(own);
+        if (auto *title = widget()->findChild<ElidedLabel *>(QStringLiteral("titleBarTitle")))
+            return withoutIsolationMarks(title->text());
+        return {};
     }
 };
 
@@ -201,6 +218,8 @@ QAccessibleInterface *kindFactory(const QString &, QObject *object)
         return new DecorationInterface(widget);
     case kGroup:
         return new QAccessibleWidget(widget, QAccessible::Grouping);
+    case kPage:
+        return new PageInterface(widget);
     default:
         return nullptr;
     }
@@ -221,6 +240,8 @@ QAccessible::Role roleOf(int kind)
         return QAccessible::Graphic;
     case kGroup:
         return QAccessible::Grouping;
+    case kPage:
+        return QAccessible::Pane;
     default:
         return QAccessible::Client;
     }
@@ -248,6 +269,16 @@ void readAsImage(QWidget *widget) { readAs(widget, kImage); }
 void readAsDecoration(QWidget *widget) { readAs(widget, kDecoration); }
 
 void readAsGroup(QWidget *widget) { readAs(widget, kGroup); }
+
+void readAsPage(QWidget *page)
+{
+    if (!page || page->property(kKindProperty).toInt() == kPage)
+        return;
+    QAccessibleInterface *own = QAccessible::queryAccessibleInterface(page);
+    if (own && own->role() != QAccessible::Client)
+        return;
+    readAs(page, kPage);
+}
 
 void nameComboBox(QComboBox *box, const QString &name)
 {

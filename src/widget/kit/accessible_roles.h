@@ -25,6 +25,11 @@ void nameComboBox(QComboBox *box, const QString &name);
 // A group of controls named by its accessible name (its heading).
 void readAsGroup(QWidget *widget);
 
+// A page of the navigator: read as a panel named by its accessible name,
+// else by the title of its title bar, so a reader tells which page opened
+// when the page takes the keys. A page with a role of its own keeps it.
+void readAsPage(QWidget *page);
+
 // A picture that only decorates the text beside it: read as a filler,
 // which screen readers pass over, not as an unnamed image.
 void readAsDecoration(QWidget *widget);
