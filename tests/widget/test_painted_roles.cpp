@@ -11,6 +11,7 @@
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
+#include "widget/kit/keyboard_tap.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/page_scaffold.h"
 #include "widget/kit/scaled_picture.h"
@@ -210,6 +211,29 @@ TEST(PaintedPage, APageIsReadByItsTitle)
     named->setAccessibleName(QStringLiteral("Exercises"));
     navigator.push(named);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(named)->text(QAccessible::Name), QStringLiteral("Exercises"));
+}
+
+// A picture that opens something is read as the button it is, whether it
+// was made tappable before or after it was read as a picture; the kind stays
+// with the widget given it.
+TEST(PaintedPicture, ATappablePictureIsAButtonWhicheverCameFirst)
+{
+    for (const bool tapFirst : {true, false}) {
+        SCOPED_TRACE(tapFirst ? "tap first" : "picture first");
+        QWidget picture;
+        picture.setAccessibleName(QStringLiteral("Wrist Curl"));
+        if (tapFirst)
+            makeKeyboardTappable(&picture, [] {}, 4);
+        readAsImage(&picture);
+        if (!tapFirst)
+            makeKeyboardTappable(&picture, [] {}, 4);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&picture);
+        ASSERT_NE(iface, nullptr);
+        EXPECT_EQ(iface->role(), QAccessible::Button);
+        EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("Wrist Curl"));
+    }
+    QWidget other;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&other)->role(), QAccessible::Client);
 }
 
 } // namespace test_painted_roles

@@ -2,6 +2,7 @@
 
 #include "controller/formatting.h"
 #include "styles/focus_mark.h"
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/display_support.h"
 
 #include <QAccessible>
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 #include <vector>
 
 namespace trevalo {
@@ -99,7 +99,7 @@ private:
 // The strip as a list of its days.
 class StripInterface : public QAccessibleWidget {
 public:
-    explicit StripInterface(ActivityWeekStrip *strip) : QAccessibleWidget(strip, QAccessible::List) {}
+    explicit StripInterface(QWidget *strip) : QAccessibleWidget(strip, QAccessible::List) {}
 
     ~StripInterface() override
     {
@@ -146,12 +146,7 @@ private:
     mutable std::vector<QAccessible::Id> ids_;
 };
 
-QAccessibleInterface *stripFactory(const QString &, QObject *object)
-{
-    if (auto *strip = qobject_cast<ActivityWeekStrip *>(object))
-        return new StripInterface(strip);
-    return nullptr;
-}
+QAccessibleInterface *makeStripInterface(QWidget *strip) { return new StripInterface(strip); }
 
 // The step a key takes along the days, 0 for a key that is no step.
 int stepOf(int key, bool rightToLeft)
@@ -188,8 +183,7 @@ bool isStripKey(const QKeyEvent *event)
 
 ActivityWeekStrip::ActivityWeekStrip(QWidget *parent) : QWidget(parent)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(stripFactory); });
+    setAccessibleClass(staticMetaObject, makeStripInterface);
     setObjectName(QStringLiteral("activityWeekStrip"));
     setFixedHeight(kHeight);
     setCursor(Qt::PointingHandCursor);

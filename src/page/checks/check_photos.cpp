@@ -80,8 +80,8 @@ class TwoLineCaption : public QWidget {
 public:
     TwoLineCaption(QString text, QWidget *parent) : QWidget(parent), text_(std::move(text))
     {
-        setAccessibleName(text_);
         readAsLabel(this);
+        setAccessibleName(text_);
         setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 

@@ -4,6 +4,7 @@
 #include "controller/global_variables.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/accessible_roles.h"
 #include "widget/kit/scroll_wheel.h"
 #include "widget/post/nutrition_widgets.h"
@@ -26,7 +27,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace trevalo {
 
@@ -91,7 +91,6 @@ public:
     }
 };
 
-constexpr char kAmountSliderProperty[] = "amountSlider";
 
 QString gramsText(int amount)
 {
@@ -102,7 +101,7 @@ QString gramsText(int amount)
 // grams.
 class AmountSliderAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
 public:
-    explicit AmountSliderAccessible(QSlider *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+    explicit AmountSliderAccessible(QWidget *slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
 
     void *interface_cast(QAccessible::InterfaceType t) override
     {
@@ -128,22 +127,14 @@ private:
     QSlider *slider() const { return static_cast<QSlider *>(widget()); }
 };
 
-QAccessibleInterface *amountSliderFactory(const QString &, QObject *object)
-{
-    auto *slider = qobject_cast<QSlider *>(object);
-    if (slider && slider->property(kAmountSliderProperty).toBool())
-        return new AmountSliderAccessible(slider);
-    return nullptr;
-}
+QAccessibleInterface *makeAmountSliderAccessible(QWidget *slider) { return new AmountSliderAccessible(slider); }
 
 // The amount slider: Left and Right move it rather than turn the page.
 class AmountSlider : public QSlider {
 public:
     explicit AmountSlider(QWidget *parent) : QSlider(Qt::Horizontal, parent)
     {
-        static std::once_flag installed;
-        std::call_once(installed, [] { QAccessible::installFactory(amountSliderFactory); });
-        setProperty(kAmountSliderProperty, true);
+        setAccessibleKind(this, makeAmountSliderAccessible, AccessibleRank::Control);
         setObjectName(QStringLiteral("amountSlider"));
         setAccessibleName(S::current().foodInformationAmount());
     }

@@ -457,8 +457,8 @@ UserChip::UserChip(QString userName, QString avatarUrl, bool withName, QWidget *
     avatar_ = new ChipAvatar(std::move(avatarUrl), this);
     avatar_->setObjectName(QStringLiteral("userChipAvatar"));
     // The user's picture, read as such inside the button.
-    avatar_->setAccessibleName(userName_);
     readAsImage(avatar_);
+    avatar_->setAccessibleName(userName_);
     placeAvatar();
 }
 

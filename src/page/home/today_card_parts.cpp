@@ -71,8 +71,8 @@ QWidget *cardHeading(const QString &asset, const QString &pictureName, const QSt
     auto *picture = new TintedSvgIcon(asset, QSizeF(kPictureSide, kPictureSide),
                                       [](const WidgetColors &c) { return c.inverseSurface; }, heading);
     picture->setObjectName(QStringLiteral("headingPicture"));
-    picture->setAccessibleName(pictureName);
     readAsImage(picture);
+    picture->setAccessibleName(pictureName);
     row->addWidget(picture, 0, Qt::AlignVCenter);
     auto *lines = new QVBoxLayout;
     lines->setSpacing(2);

@@ -145,8 +145,8 @@ QWidget *UserSettingsGeneral::formPlan()
     // The language heading and the selector, read as a group of that name.
     auto *languageGroup = new QWidget(form);
     languageGroup->setObjectName(QStringLiteral("languageGroup"));
-    languageGroup->setAccessibleName(s.language());
     readAsGroup(languageGroup);
+    languageGroup->setAccessibleName(s.language());
     auto *languageColumn = new QVBoxLayout(languageGroup);
     languageColumn->setContentsMargins(0, 0, 0, 0);
     languageColumn->setSpacing(8);

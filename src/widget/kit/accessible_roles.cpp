@@ -1,10 +1,10 @@
 #include "widget/kit/accessible_roles.h"
 
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/avatar_widget.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/expandable_text.h"
-#include "widget/kit/keyboard_tap.h"
 
 #include <QAccessible>
 #include <QAbstractItemView>
@@ -17,18 +17,10 @@
 #include <QToolButton>
 #include <QWidget>
 
-#include <mutex>
 
 namespace trevalo {
 
 namespace {
-
-constexpr char kKindProperty[] = "accessibleKind";
-constexpr int kLabel = 1;
-constexpr int kImage = 2;
-constexpr int kDecoration = 3;
-constexpr int kGroup = 4;
-constexpr int kPage = 5;
 
 // The text a painting widget shows, for the kinds that keep one.
 QString paintedText(const QWidget *widget)
@@ -129,7 +121,7 @@ public:
 // its list and, when editable, its field are its children, as in Qt's own.
 class NamedComboInterface : public QAccessibleWidget {
 public:
-    explicit NamedComboInterface(QComboBox *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    explicit NamedComboInterface(QWidget *box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
 
     QComboBox *box() const { return static_cast<QComboBox *>(widget()); }
 
@@ -198,98 +190,44 @@ public:
     }
 };
 
-constexpr char kNamedComboProperty[] = "accessibleNamedCombo";
+QAccessibleInterface *makeLabel(QWidget *widget) { return new LabelInterface(widget); }
+QAccessibleInterface *makeImage(QWidget *widget) { return new ImageInterface(widget); }
+QAccessibleInterface *makeDecoration(QWidget *widget) { return new DecorationInterface(widget); }
+QAccessibleInterface *makeGroup(QWidget *widget) { return new QAccessibleWidget(widget, QAccessible::Grouping); }
+QAccessibleInterface *makePage(QWidget *widget) { return new PageInterface(widget); }
+QAccessibleInterface *makeNamedCombo(QWidget *widget) { return new NamedComboInterface(widget); }
 
-QAccessibleInterface *kindFactory(const QString &, QObject *object)
+void readAs(QWidget *widget, AccessibleMaker make)
 {
-    // Asked for the object's own class first, then for each base class.
-    // A picture that opens something is read as the button it is.
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget || isKeyboardTappable(widget))
-        return nullptr;
-    if (auto *box = qobject_cast<QComboBox *>(widget); box && box->property(kNamedComboProperty).toBool())
-        return new NamedComboInterface(box);
-    switch (widget->property(kKindProperty).toInt()) {
-    case kLabel:
-        return new LabelInterface(widget);
-    case kImage:
-        return new ImageInterface(widget);
-    case kDecoration:
-        return new DecorationInterface(widget);
-    case kGroup:
-        return new QAccessibleWidget(widget, QAccessible::Grouping);
-    case kPage:
-        return new PageInterface(widget);
-    default:
-        return nullptr;
-    }
-}
-
-void installFactory()
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(kindFactory); });
-}
-
-QAccessible::Role roleOf(int kind)
-{
-    switch (kind) {
-    case kLabel:
-        return QAccessible::StaticText;
-    case kImage:
-        return QAccessible::Graphic;
-    case kGroup:
-        return QAccessible::Grouping;
-    case kPage:
-        return QAccessible::Pane;
-    default:
-        return QAccessible::Client;
-    }
-}
-
-void readAs(QWidget *widget, int kind)
-{
-    installFactory();
-    if (!widget || widget->property(kKindProperty).toInt() == kind)
-        return;
-    widget->setProperty(kKindProperty, kind);
-    // An interface made for it before (setting its name makes one) would
-    // stay a plain widget's.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        made && made->role() != roleOf(kind))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
+    setAccessibleKind(widget, make, AccessibleRank::Presentation);
 }
 
 } // namespace
 
-void readAsLabel(QWidget *widget) { readAs(widget, kLabel); }
+void readAsLabel(QWidget *widget) { readAs(widget, makeLabel); }
 
-void readAsImage(QWidget *widget) { readAs(widget, kImage); }
+void readAsImage(QWidget *widget) { readAs(widget, makeImage); }
 
-void readAsDecoration(QWidget *widget) { readAs(widget, kDecoration); }
+void readAsDecoration(QWidget *widget) { readAs(widget, makeDecoration); }
 
-void readAsGroup(QWidget *widget) { readAs(widget, kGroup); }
+void readAsGroup(QWidget *widget) { readAs(widget, makeGroup); }
 
 void readAsPage(QWidget *page)
 {
-    if (!page || page->property(kKindProperty).toInt() == kPage)
+    if (!page || hasAccessibleKind(page, makePage))
         return;
     QAccessibleInterface *own = QAccessible::queryAccessibleInterface(page);
     if (own && own->role() != QAccessible::Client)
         return;
-    readAs(page, kPage);
+    readAs(page, makePage);
 }
 
 void nameComboBox(QComboBox *box, const QString &name)
 {
-    installFactory();
     if (!box)
         return;
-    box->setProperty(kNamedComboProperty, true);
+    setAccessibleKind(box, makeNamedCombo, AccessibleRank::Control);
     box->setAccessibleName(name);
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(box);
-        made && !dynamic_cast<NamedComboInterface *>(made))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
 }
 
 QString withoutIsolationMarks(QString text)

@@ -1,22 +1,20 @@
 #include "widget/kit/announce.h"
 
+#include "widget/kit/accessible_kinds.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEvent>
 #include <QLabel>
 
-#include <mutex>
-
 namespace trevalo {
 
 namespace {
 
-constexpr char kAlertProperty[] = "accessibleAlert";
-
 // A label read as an alert, its text as its name.
 class AlertLabelInterface : public QAccessibleWidget {
 public:
-    explicit AlertLabelInterface(QLabel *label) : QAccessibleWidget(label, QAccessible::AlertMessage) {}
+    explicit AlertLabelInterface(QWidget *label) : QAccessibleWidget(label, QAccessible::AlertMessage) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -43,33 +41,16 @@ private:
     QLabel *label_;
 };
 
-QAccessibleInterface *alertFactory(const QString &className, QObject *object)
-{
-    // Asked for the object's own class first, so the label's own interface
-    // is replaced whatever class of label it is.
-    Q_UNUSED(className);
-    auto *label = qobject_cast<QLabel *>(object);
-    if (label && label->property(kAlertProperty).toBool())
-        return new AlertLabelInterface(label);
-    return nullptr;
-}
+QAccessibleInterface *makeAlertLabel(QWidget *label) { return new AlertLabelInterface(label); }
 
 } // namespace
 
 void markAsAlert(QLabel *label)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(alertFactory); });
-    if (!label || label->property(kAlertProperty).toBool())
+    if (!label || hasAccessibleKind(label, makeAlertLabel))
         return;
-    label->setProperty(kAlertProperty, true);
+    setAccessibleKind(label, makeAlertLabel, AccessibleRank::Control);
     new AlertAnnouncer(label);
-    // With a reader attached, the label may have been described already.
-    if (QAccessible::isActive()) {
-        if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(label);
-            known && known->role() != QAccessible::AlertMessage)
-            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
-    }
 }
 
 void announceAlert(QWidget *alert)

@@ -5,6 +5,7 @@
 #include "routes/navigator.h"
 #include "start_app.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/awaited.h"
 
 #include <QAccessibleWidget>
@@ -56,12 +57,7 @@ public:
     }
 };
 
-QAccessibleInterface *dialogAccessible(const QString &, QObject *object)
-{
-    if (auto *dialog = qobject_cast<AppDialog *>(object))
-        return new DialogAccessible(dialog);
-    return nullptr;
-}
+QAccessibleInterface *makeDialogAccessible(QWidget *dialog) { return new DialogAccessible(dialog); }
 
 } // namespace
 
@@ -75,10 +71,7 @@ QWidget *AppDialog::hostFor(QWidget *context)
 AppDialog::AppDialog(QWidget *context, const QString &title)
     : QDialog(hostFor(context), Qt::Dialog | Qt::FramelessWindowHint), title_(title), focusReturn_(context)
 {
-    [[maybe_unused]] static const bool described = [] {
-        QAccessible::installFactory(dialogAccessible);
-        return true;
-    }();
+    setAccessibleClass(staticMetaObject, makeDialogAccessible);
     // One opened before the frame's first frame is styled all the same.
     if (auto *frame = qobject_cast<StartApp *>(parentWidget()))
         frame->ensureLookApplied();

@@ -58,8 +58,8 @@ ToggleButtonGroup::ToggleButtonGroup(const QIcon &icon, const QList<bool> &isSel
     : QWidget(parent), onPressed_(std::move(onPressed)), height_(options.height), exclusive_(options.exclusive)
 {
     // Read as a group named by its title.
-    setAccessibleName(title);
     readAsGroup(this);
+    setAccessibleName(title);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);

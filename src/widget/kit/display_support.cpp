@@ -368,8 +368,8 @@ SchemeText::SchemeText(QString text, Style style, QWidget *parent)
 {
     if (!style_.color)
         style_.color = [](const WidgetColors &c) { return c.onSurface; };
-    setAccessibleName(text_);
     readAsLabel(this);
+    setAccessibleName(text_);
     // Wrapped text takes the height its width needs.
     QSizePolicy policy(QSizePolicy::Preferred, style_.wrap ? QSizePolicy::Preferred : QSizePolicy::Fixed);
     policy.setHeightForWidth(style_.wrap);

@@ -5,6 +5,7 @@
 #include "generated/l10n.h"
 #include "styles/app_icons.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "widget/kit/language_follower.h"
@@ -19,7 +20,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <mutex>
 
 namespace trevalo {
 
@@ -31,7 +31,7 @@ constexpr qreal kPictureHeight = 55;
 // takes presses only while the grid is edited.
 class TileAccessible : public QAccessibleWidget {
 public:
-    explicit TileAccessible(EquipmentTile *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
+    explicit TileAccessible(QWidget *tile) : QAccessibleWidget(tile, QAccessible::Button) {}
 
     QAccessible::State state() const override
     {
@@ -63,12 +63,7 @@ private:
     EquipmentTile *tile() const { return static_cast<EquipmentTile *>(widget()); }
 };
 
-QAccessibleInterface *tileAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *tile = qobject_cast<EquipmentTile *>(object))
-        return new TileAccessible(tile);
-    return nullptr;
-}
+QAccessibleInterface *makeTileAccessible(QWidget *tile) { return new TileAccessible(tile); }
 
 } // namespace
 
@@ -112,8 +107,7 @@ EquipmentTile::EquipmentTile(EquipmentOption option, QWidget *parent)
         update();
     });
     setCheckable(false);
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(tileAccessibleFactory); });
+    setAccessibleClass(staticMetaObject, makeTileAccessible);
 }
 
 void EquipmentTile::setChosen(bool chosen, bool editing)

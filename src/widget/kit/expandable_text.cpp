@@ -95,8 +95,8 @@ private:
 ExpandableText::ExpandableText(QString text, QWidget *parent) : QWidget(parent), text_(std::move(text))
 {
     setObjectName(QStringLiteral("expandableText"));
-    setAccessibleName(text_);
     readAsLabel(this);
+    setAccessibleName(text_);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);

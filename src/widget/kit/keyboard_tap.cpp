@@ -1,6 +1,7 @@
 #include "widget/kit/keyboard_tap.h"
 
 #include "styles/focus_mark.h"
+#include "widget/kit/accessible_kinds.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -80,12 +81,7 @@ public:
     }
 };
 
-QAccessibleInterface *tapAccessibleFactory(const QString &, QObject *object)
-{
-    if (object && object->isWidgetType() && tapOf(object))
-        return new TapAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
+QAccessibleInterface *makeTapAccessible(QWidget *widget) { return new TapAccessible(widget); }
 
 } // namespace
 
@@ -100,20 +96,10 @@ bool isKeyboardTappable(const QObject *widget) { return tapOf(const_cast<QObject
 
 void makeKeyboardTappable(QWidget *widget, std::function<void()> tap, qreal radius)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(tapAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    setAccessibleKind(widget, makeTapAccessible, AccessibleRank::Control);
     widget->setFocusPolicy(Qt::StrongFocus);
     new KeyboardTap(widget, std::move(tap));
     new FocusRing(widget, radius);
-    // An interface made for it before (setting its name makes one) would
-    // stay a plain widget's.
-    if (QAccessibleInterface *made = QAccessible::queryAccessibleInterface(widget);
-        made && !dynamic_cast<TapAccessible *>(made)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(made));
-    }
 }
 
 } // namespace trevalo

@@ -9,6 +9,7 @@
 #include "providers/language_provider.h"
 #include "styles/app_fonts.h"
 #include "styles/app_theme.h"
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/elided_label.h"
 #include "styles/focus_mark.h"
@@ -23,7 +24,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <mutex>
 
 namespace trevalo {
 
@@ -40,7 +40,7 @@ void setTextStyle(QWidget *label, const QColor &color)
 
 class SelectorInterface : public QAccessibleWidget {
 public:
-    explicit SelectorInterface(LanguageSelector *selector) : QAccessibleWidget(selector, QAccessible::ComboBox) {}
+    explicit SelectorInterface(QWidget *selector) : QAccessibleWidget(selector, QAccessible::ComboBox) {}
 
     LanguageSelector *selector() const { return static_cast<LanguageSelector *>(widget()); }
 
@@ -92,20 +92,14 @@ public:
     }
 };
 
-QAccessibleInterface *selectorFactory(const QString &, QObject *object)
-{
-    if (auto *selector = qobject_cast<LanguageSelector *>(object))
-        return new SelectorInterface(selector);
-    return nullptr;
-}
+QAccessibleInterface *makeSelectorInterface(QWidget *selector) { return new SelectorInterface(selector); }
 
 } // namespace
 
 LanguageSelector::LanguageSelector(bool enabled, LanguageProvider *holder, QWidget *parent)
     : QWidget(parent), enabled_(false), holder_(holder)
 {
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(selectorFactory); });
+    setAccessibleClass(staticMetaObject, makeSelectorInterface);
     setObjectName(QStringLiteral("languageSelector"));
     auto *layout = new QHBoxLayout(this);
     // Room for the focus mark around the name.

@@ -1,18 +1,16 @@
 #include "widget/kit/radio_role.h"
 
+#include "widget/kit/accessible_kinds.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QVariant>
 
-#include <mutex>
-
 namespace trevalo {
 
 namespace {
 
-constexpr char kRoleProperty[] = "accessibleReadAs";
-constexpr char kRadio[] = "radio";
 constexpr char kLockedProperty[] = "accessibleLocked";
 
 bool isLocked(const QWidget *button)
@@ -22,7 +20,7 @@ bool isLocked(const QWidget *button)
 
 class RadioButtonInterface : public QAccessibleWidget {
 public:
-    explicit RadioButtonInterface(QAbstractButton *button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
+    explicit RadioButtonInterface(QWidget *button) : QAccessibleWidget(button, QAccessible::RadioButton) {}
 
     QAbstractButton *button() const { return static_cast<QAbstractButton *>(widget()); }
 
@@ -64,40 +62,13 @@ public:
     }
 };
 
-QAccessibleInterface *roleFactory(const QString &, QObject *object)
-{
-    // Asked for the object's own class first.
-    auto *widget = qobject_cast<QWidget *>(object);
-    if (!widget)
-        return nullptr;
-    const QByteArray role = widget->property(kRoleProperty).toByteArray();
-    if (role.isEmpty())
-        return nullptr;
-    if (role == kRadio)
-        if (auto *button = qobject_cast<QAbstractButton *>(widget))
-            return new RadioButtonInterface(button);
-    return nullptr;
-}
-
-void readAs(QWidget *widget, const char *role)
-{
-    static std::once_flag installed;
-    std::call_once(installed, [] { QAccessible::installFactory(roleFactory); });
-    if (!widget || widget->property(kRoleProperty).toByteArray() == role)
-        return;
-    widget->setProperty(kRoleProperty, QByteArray(role));
-    // The widget may have been described already (a name set before, a
-    // reader attached).
-    if (QAccessibleInterface *known = QAccessible::queryAccessibleInterface(widget);
-        known && !dynamic_cast<RadioButtonInterface *>(known))
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(known));
-}
+QAccessibleInterface *makeRadioButton(QWidget *button) { return new RadioButtonInterface(button); }
 
 } // namespace
 
 void readAsRadioButton(QAbstractButton *button)
 {
-    readAs(button, kRadio);
+    setAccessibleKind(button, makeRadioButton, AccessibleRank::Control);
 }
 
 void setRadioLocked(QAbstractButton *button, bool locked)

@@ -1,5 +1,6 @@
 #include "widget/kit/video_player.h"
 
+#include "widget/kit/accessible_kinds.h"
 #include "widget/kit/circular_progress.h"
 
 #include "controller/app_config.h"
@@ -571,7 +572,7 @@ QRectF YoutubePlayerWidget::playButtonRect() const
 // else as a video; its button is a child of its own.
 class PlayerAccessible : public QAccessibleWidget {
 public:
-    explicit PlayerAccessible(YoutubePlayerWidget *player) : QAccessibleWidget(player, QAccessible::Animation) {}
+    explicit PlayerAccessible(QWidget *player) : QAccessibleWidget(player, QAccessible::Animation) {}
 
     QString text(QAccessible::Text t) const override
     {
@@ -583,22 +584,13 @@ public:
 
 namespace {
 
-QAccessibleInterface *playerAccessibleFactory(const QString &, QObject *object)
-{
-    if (auto *player = qobject_cast<YoutubePlayerWidget *>(object))
-        return new PlayerAccessible(player);
-    return nullptr;
-}
+QAccessibleInterface *makePlayerAccessible(QWidget *player) { return new PlayerAccessible(player); }
 
 } // namespace
 
 void YoutubePlayerWidget::updateKeyboardReach()
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(playerAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled);
+    setAccessibleClass(staticMetaObject, makePlayerAccessible);
     if (!button_)
         return;
     // Shown while a tap does something.
