@@ -72,8 +72,10 @@ protected:
 
     void TearDown() override
     {
-        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
-            dialog->close();
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (auto *dialog = qobject_cast<QDialog *>(window); dialog && dialog->isVisible())
+                dialog->close();
+        }
         while (navigator.depth() > 0 && navigator.currentPage())
             delete navigator.currentPage();
         // What the pages left queued (deletions, ended tasks) is done now.

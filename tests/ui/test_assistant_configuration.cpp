@@ -9,6 +9,7 @@
 #include "page/users/assistant_configuration.h"
 #include "styles/app_theme.h"
 #include "page/users/profile_fields.h"
+#include "support/click_beside.h"
 #include "support/real_dialogs.h"
 #include "support/recording_server.h"
 #include "ui/settings_page_fixture.h"
@@ -278,7 +279,7 @@ TEST_P(AssistantExitTest, SkipAsksAndActsOnTheAnswer)
     if (row.button)
         question->findChild<QPushButton *>(QLatin1String(row.button))->click();
     else
-        question->reject();
+        clickBeside(question);
     if (row.closes) {
         ASSERT_TRUE(waitUntil([&] { return nav.currentPage() != guard.data(); }));
     } else {

@@ -1,5 +1,7 @@
 #include "ui/frame_fixture.h"
 
+#include "support/click_beside.h"
+
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "page/users/faq_page.h"
@@ -113,7 +115,7 @@ TEST_F(SharedWidgetTest, ALongSnackMessageWrapsLeftOfTheCloseButtonAsPlainText)
     EXPECT_GE(close->geometry().right(), notice->width() - 16) << "the close button stays at the right";
 }
 
-TEST_F(SharedWidgetTest, TheProgressDialogRefusesEscapeAndClosingAndGoesWithItsGuard)
+TEST_F(SharedWidgetTest, TheProgressDialogRefusesEscapeClosingAndClicksBesideAndGoesWithItsGuard)
 {
     quietFrame();
     QPointer<AppDialog> dialog;
@@ -121,7 +123,7 @@ TEST_F(SharedWidgetTest, TheProgressDialogRefusesEscapeAndClosingAndGoesWithItsG
         LoadingDialogGuard guard = loadingDialog(frame->navigator());
         dialog = guard.dialog();
         ASSERT_TRUE(dialog && dialog->isVisible());
-        EXPECT_TRUE(dialog->isModal());
+        clickBeside(dialog);
         pressEscape(dialog);
         dialog->close();
         nothingHappensFor(100);

@@ -3,6 +3,7 @@
 #include "controller/app_config.h"
 #include "controller/post_services.h"
 #include "support/api_fixture.h"
+#include "support/click_beside.h"
 #include "support/run_task.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/widget_test_support.h"
@@ -126,7 +127,7 @@ protected:
             auto *dialog = host.findChild<AppDialog *>(QStringLiteral("assignCoachDialog"));
             ASSERT_NE(dialog, nullptr);
             if (buttonName.isEmpty())
-                dialog->reject();
+                clickBeside(dialog);
             else
                 dialog->findChild<QPushButton *>(buttonName)->click();
         });

@@ -7,6 +7,7 @@
 #include "styles/app_theme.h"
 #include "widget/kit/accessible_kinds.h"
 #include "widget/kit/awaited.h"
+#include "widget/kit/modal_barrier.h"
 
 #include <QAccessibleWidget>
 #include <QCloseEvent>
@@ -21,29 +22,6 @@ namespace trevalo {
 
 namespace {
 
-// Dims the window under a modal dialog and follows its size.
-class Barrier : public QWidget {
-public:
-    explicit Barrier(QWidget *window) : QWidget(window)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_StyledBackground);
-        setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 138);"));
-        setGeometry(window->rect());
-        window->installEventFilter(this);
-        show();
-        raise();
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            setGeometry(parentWidget()->rect());
-        return false;
-    }
-};
-
 // A dialog as assistive technology sees it: a dialog, modal while open.
 class DialogAccessible : public QAccessibleWidget {
 public:
@@ -52,7 +30,8 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
-        state.modal = widget()->isModal();
+        const auto *dialog = static_cast<const AppDialog *>(widget());
+        state.modal = dialog->isModal() || dialog->blocksItsWindow();
         return state;
     }
 };
@@ -244,6 +223,26 @@ bool AppDialog::event(QEvent *event)
     return handled;
 }
 
+bool AppDialog::blocksItsWindow() const
+{
+    return barrier_ && barrier_->isVisible();
+}
+
+void AppDialog::open()
+{
+    // Modal through its barrier, which sees the clicks beside it; one
+    // without a window to cover is modal as any dialog.
+    if (!parentWidget()) {
+        QDialog::open();
+        return;
+    }
+    setResult(0);
+    show();
+    // The keys go to it, as the toolkit gives them to a modal one.
+    raise();
+    activateWindow();
+}
+
 void AppDialog::reject()
 {
     if (dismissible_)
@@ -279,15 +278,21 @@ void AppDialog::showEvent(QShowEvent *event)
             first->setFocus(Qt::OtherFocusReason);
     }
     fitWidth();
-    if (QWidget *host = parentWidget(); host && !barrier_)
-        barrier_ = new Barrier(host);
+    if (QWidget *host = parentWidget(); host && !barrier_) {
+        barrier_ = new ModalBarrier(host, this, [this] {
+            if (closesOnOutsideClick_)
+                reject();
+        });
+    }
     QDialog::showEvent(event);
 }
 
 void AppDialog::hideEvent(QHideEvent *event)
 {
-    if (barrier_)
+    if (barrier_) {
+        barrier_->release();
         barrier_->deleteLater();
+    }
     QDialog::hideEvent(event);
     focusReturn_.restore();
 }

@@ -14,6 +14,8 @@ class QVBoxLayout;
 
 namespace trevalo {
 
+class ModalBarrier;
+
 // A modal dialog in the program's style: a surface with an optional title
 // (20, bold), content, and actions below, over a dimmed window. Its parent
 // is the frame's window, so it outlives the page that opened it. Show it
@@ -52,13 +54,21 @@ public:
     // its own buttons close it.
     void setDismissible(bool dismissible) { dismissible_ = dismissible; }
     bool isDismissible() const { return dismissible_; }
+    // False: a click on the dimmed window beside it leaves it open, even
+    // when Escape closes it.
+    void setClosesOnOutsideClick(bool closes) { closesOnOutsideClick_ = closes; }
     // Space between the dialog's edge and its content (24 by default).
     void setPadding(int padding);
     // Keeps the dialog within this width and 16 from the window's edges.
     void setMaximumDialogWidth(int width);
 
     QString title() const { return title_; }
+    // Shows it over its dimmed window, which takes no input meanwhile; a
+    // click there closes it as Escape does.
+    void open() override;
     void reject() override;
+    // Open over its dimmed window, whose input it keeps.
+    bool blocksItsWindow() const;
 
     // The window that dialogs opened from this widget belong to: the frame's
     // window when there is one.
@@ -80,8 +90,9 @@ private:
     QVBoxLayout *column_;
     QVBoxLayout *actions_;
     bool dismissible_ = true;
+    bool closesOnOutsideClick_ = true;
     int maximumWidth_ = 560;
-    QPointer<QWidget> barrier_;
+    QPointer<ModalBarrier> barrier_;
     QPointer<QPushButton> defaultButton_;
     FocusReturn focusReturn_;
 };

@@ -188,6 +188,7 @@ QCoro::Task<ConfirmAnswer> EditorPage::confirmChangesDialog()
     const S &s = S::current();
     auto *dialog = new AppDialog(this, s.dialogWarningTitle());
     dialog->setObjectName(QStringLiteral("confirmChangesDialog"));
+    dialog->setClosesOnOutsideClick(false);
     dialog->addMessage(s.dialogConfirmSave());
     const QList<QPushButton *> buttons =
         dialog->addButtonRow({{s.actionNo(), "outlined", kNo}, {s.actionYes(), nullptr, kSavedOk}});
