@@ -902,6 +902,48 @@ TEST_P(FindKey, CtrlFTakesTheKeysToTheSearchWithItsTextSelected)
     EXPECT_TRUE(search->text().endsWith(QStringLiteral("press"))) << "what was typed stays";
 }
 
+struct CaretCase {
+    const char *route;
+    bool keptAtEnd; // else the caret stays where the user typed
+};
+
+class SearchCaret : public KeysTest, public ::testing::WithParamInterface<CaretCase> {};
+
+TEST_P(SearchCaret, EachChangeOfTheSearchPutsTheCaretWhereTheListSays)
+{
+    const CaretCase row = GetParam();
+    showNavigator(480);
+    navigator.pushNamed(QString::fromLatin1(row.route));
+    QWidget *page = navigator.currentPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
+    page->setFocus();
+    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+    auto *search = qobject_cast<QLineEdit *>(focused());
+    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
+    typeInto(search, QStringLiteral("press"));
+
+    // A letter typed after the first one, then the first one deleted.
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_Right);
+    QTest::keyClick(search, Qt::Key_X);
+    EXPECT_EQ(search->text(), QStringLiteral("pxress"));
+    EXPECT_EQ(search->cursorPosition(), row.keptAtEnd ? 6 : 2);
+    QTest::keyClick(search, Qt::Key_Home);
+    QTest::keyClick(search, Qt::Key_Delete);
+    EXPECT_EQ(search->text(), QStringLiteral("xress"));
+    EXPECT_EQ(search->cursorPosition(), row.keptAtEnd ? 5 : 0);
+    // Moving the caret alone changes nothing.
+    QTest::keyClick(search, Qt::Key_Left);
+    EXPECT_EQ(search->cursorPosition(), row.keptAtEnd ? 4 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, SearchCaret,
+                         ::testing::Values(CaretCase{"/trainings", true}, CaretCase{"/diets", true},
+                                           CaretCase{"/checks", false}, CaretCase{"/members", true},
+                                           CaretCase{"/social", true}),
+                         [](const auto &info) { return std::string(info.param.route + 1); });
+
 TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
 {
     showNavigator(480);

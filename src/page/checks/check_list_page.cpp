@@ -22,6 +22,7 @@ PostListKind checkKind()
         .reloading = "Reloading checks",
         .adding = "Adding a check",
         .gone = "the check list is gone",
+        .searchCaretAtEnd = false,
     };
 }
 

@@ -431,6 +431,10 @@ TitleSearch::TitleSearch(PageScaffold *page) : QObject(page), page_(page)
     });
     connect(clear, &QAction::triggered, field_, &QLineEdit::clear);
     connect(field_, &QLineEdit::returnPressed, this, &TitleSearch::apply);
+    connect(field_, &QLineEdit::textChanged, this, [this](const QString &text) {
+        if (caretKeptAtEnd_)
+            field_->setCursorPosition(int(text.size()));
+    });
     connect(search_, &QToolButton::clicked, this, &TitleSearch::start);
     connect(apply_, &QToolButton::clicked, this, &TitleSearch::apply);
     connect(close_, &QToolButton::clicked, this, &TitleSearch::stop);

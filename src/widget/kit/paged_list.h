@@ -226,6 +226,9 @@ public:
     QToolButton *applyButton() const { return apply_; }
     QToolButton *closeButton() const { return close_; }
     bool isSearching() const { return searching_; }
+    // Each change of the text puts the caret at its end (the default), or
+    // leaves it where the user typed.
+    void setCaretKeptAtEnd(bool kept) { caretKeptAtEnd_ = kept; }
 
     void start();
     void apply();
@@ -245,6 +248,7 @@ private:
     QToolButton *apply_;
     QToolButton *close_;
     bool searching_ = false;
+    bool caretKeptAtEnd_ = true;
     QString applied_;
 };
 

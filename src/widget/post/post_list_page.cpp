@@ -95,6 +95,7 @@ void PostListPage::start(PagedListCore *list)
 
     QPointer<PostListPage> self(this);
     search_ = new TitleSearch(this);
+    search_->setCaretKeptAtEnd(kind_.searchCaretAtEnd);
     addAction(search_->actions());
     connect(search_, &TitleSearch::applied, this, [this] { startDetached(reload(), kind_.searching); });
     QToolButton *reloadButton = list_->addReloadAction(this, [self] {

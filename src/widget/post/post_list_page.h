@@ -37,6 +37,7 @@ struct PostListKind {
     const char *adding;
     const char *gone; // the error of a fetch after the page is gone
     int emptyTextPx = 16; // the size of the text shown when there is no post
+    bool searchCaretAtEnd = true; // each change of the search puts the caret at its end
 };
 
 // Whether `signedIn` may write a post for `listed`: as the same user, or as
