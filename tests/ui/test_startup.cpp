@@ -128,7 +128,7 @@ protected:
         EXPECT_EQ(route(), QStringLiteral("/")) << "the splash stays beneath the dialog";
 
         // Neither Escape nor a close request ends it; its one button does,
-        // and the program ends with a failure code.
+        // and the program ends with exit code 0.
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
         QApplication::sendEvent(dialog, &escape);
         dialog->close();
@@ -141,7 +141,7 @@ protected:
         EXPECT_EQ(buttons.first()->text(), S::current().buttonClose());
         buttons.first()->click();
         ASSERT_TRUE(waitUntil([&] { return !fakes.process->exitCodes.empty(); }));
-        EXPECT_EQ(fakes.process->exitCodes, std::vector<int>{SplashScreen::kFailedStartExitCode});
+        EXPECT_EQ(fakes.process->exitCodes, std::vector<int>{0});
     }
 };
 
@@ -178,7 +178,7 @@ void PrintTo(const FailureCase &c, std::ostream *os) { *os << c.name; }
 
 class StartupFailure : public StartupTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(StartupFailure, ShowsItsDialogAndEndsTheProgramWithAFailureCode)
+TEST_P(StartupFailure, ShowsItsDialogWhoseButtonEndsTheProgramWithCodeZero)
 {
     const FailureCase &c = GetParam();
     c.arrange(fakes, server);

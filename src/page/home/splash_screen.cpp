@@ -75,7 +75,7 @@ int compareNumbers(const QString &a, const QString &b)
 QCoro::Task<void> endProgramWhenClosed(QPointer<AppDialog> dialog)
 {
     co_await dialogClosed(dialog.data());
-    platform().process->exit(SplashScreen::kFailedStartExitCode);
+    platform().process->exit(0);
 }
 
 // Fraction of the way through [from, to] at t, eased in and out.

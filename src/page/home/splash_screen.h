@@ -29,13 +29,12 @@ public:
 // backend's status (catalogue downloads where the cache is out of date, an
 // outdated program or a closed server ends the start), the change log after
 // an update, and the stored session, ending on "/menu" or "/login". A failed
-// start shows a dialog whose only button ends the program with exit code 1.
+// start shows a dialog whose only button ends the program with exit code 0.
 class SplashScreen : public QWidget, public PopGuard {
     Q_OBJECT
     Q_PROPERTY(QString statusText READ statusText NOTIFY statusTextChanged)
 public:
     static constexpr int kAnimationMs = 3000;
-    static constexpr int kFailedStartExitCode = 1;
     static constexpr int kStartWithoutFrameMs = 250;
 
     explicit SplashScreen(QWidget *parent = nullptr);
