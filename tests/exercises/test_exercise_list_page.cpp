@@ -204,7 +204,7 @@ TEST_F(ExerciseListPageTest, TheClearButtonEmptiesTheSearchAndTurnsBackIntoTheSe
 TEST_F(ExerciseListPageTest, GridColumnsFollowTheWindowAndCellsKeepTheirShape)
 {
     ExerciseListPage *page = open(false, false);
-    for (const auto &[width, columns] : {std::pair{759, 4}, std::pair{760, 8}, std::pair{1200, 8}, std::pair{420, 4}}) {
+    for (const auto &[width, columns] : {std::pair{759, 4}, std::pair{760, 8}, std::pair{1200, 8}, std::pair{420, 4}, std::pair{320, 4}}) {
         navigator->resize(width, 700);
         EXPECT_TRUE(waitUntil([&] { return page->view()->columns() == columns; }));
         EXPECT_EQ(page->view()->columns(), columns) << width;

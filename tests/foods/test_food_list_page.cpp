@@ -163,22 +163,14 @@ struct ColumnCase {
     int columns;
 };
 
-struct GridColumnCase {
-    int window;
-    int available; // the grid's own width
-    int columns;
-};
-
-class GridColumnsTest : public ::testing::TestWithParam<GridColumnCase> {};
-TEST_P(GridColumnsTest, FollowTheWindowWidthAndFitTheirCells)
+class GridColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
+TEST_P(GridColumnsTest, FollowTheWindowWidthAlone)
 {
-    EXPECT_EQ(catalogue::gridColumns(GetParam().window, GetParam().available), GetParam().columns);
+    EXPECT_EQ(catalogue::gridColumns(GetParam().width), GetParam().columns);
 }
 INSTANTIATE_TEST_SUITE_P(Table, GridColumnsTest,
-                         ::testing::Values(GridColumnCase{759, 751, 4}, GridColumnCase{760, 752, 8},
-                                           GridColumnCase{1920, 1700, 8}, GridColumnCase{420, 392, 4},
-                                           GridColumnCase{360, 332, 3}, GridColumnCase{300, 272, 2},
-                                           GridColumnCase{300, 179, 1}, GridColumnCase{300, 0, 1}));
+                         ::testing::Values(ColumnCase{759, 4}, ColumnCase{760, 8}, ColumnCase{1920, 8},
+                                           ColumnCase{420, 4}, ColumnCase{300, 4}));
 
 class ListColumnsTest : public ::testing::TestWithParam<ColumnCase> {};
 TEST_P(ListColumnsTest, FitWhole300PixelColumnsAndNeverNone)
@@ -275,9 +267,10 @@ void expectRowsOf(CatalogueView *view, int columns)
 TEST_F(FoodListPageTest, EveryRowHoldsItsColumns)
 {
     FoodListPage *page = open(false, false);
-    for (const int width : {420, 759}) {
+    // Below 760, the least width of the window too.
+    for (const int width : {StartApp::kMinimumSize.width(), 420, 759}) {
         navigator->resize(width, 700);
-        ASSERT_TRUE(waitUntil([&] { return page->view()->columns() == 4; }));
+        ASSERT_TRUE(waitUntil([&] { return navigator->width() == width && page->view()->columns() == 4; }));
         expectRowsOf(page->view(), 4);
     }
     page->layoutButton()->click();
@@ -291,18 +284,6 @@ TEST_F(FoodListPageTest, EveryRowHoldsItsColumns)
         }));
         expectRowsOf(page->view(), page->view()->columns());
     }
-}
-
-TEST_F(FoodListPageTest, AtTheWindowsLeastWidthTheCardsKeepRoomForTheirNames)
-{
-    FoodListPage *page = open(false, false);
-    navigator->resize(StartApp::kMinimumSize);
-    CatalogueView *view = page->view();
-    EXPECT_TRUE(waitUntil([&] { return view->columns() < 4; }));
-    EXPECT_LT(view->columns(), 4);
-    const QRectF card = CatalogueView::cardRect(view->visualRect(view->model()->index(0, 0)));
-    EXPECT_GE(card.width(), 120) << view->columns() << " columns";
-    expectRowsOf(view, view->columns());
 }
 
 TEST_F(FoodListPageTest, TheListDecidesOnItsOwnWidth)

@@ -24,11 +24,9 @@ namespace trevalo {
 
 namespace catalogue {
 
-int gridColumns(int windowWidth, int availableWidth)
+int gridColumns(int windowWidth)
 {
-    if (windowWidth >= kWideWindow)
-        return 8;
-    return std::clamp(availableWidth / kMinGridCell, 1, 4);
+    return windowWidth >= kWideWindow ? 8 : 4;
 }
 
 int listColumns(int availableWidth)
@@ -663,7 +661,7 @@ QRectF CatalogueView::cardRect(const QRectF &cell)
 void CatalogueView::relayoutCells()
 {
     const int available = viewport()->width();
-    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width(), available)
+    columns_ = layout_ == Layout::Grid ? catalogue::gridColumns(window()->width())
                                        : catalogue::listColumns(available);
     // A row must be narrower than the viewport, or the view wraps one cell
     // early.

@@ -24,15 +24,12 @@ class QPainter;
 namespace trevalo {
 
 namespace catalogue {
-// The grid shows 8 columns from this window width on; in narrower windows
-// as many as fit cells of at least kMinGridCell pixels across the grid's own
-// width, at most 4 and never fewer than one.
+// The grid shows 8 columns from this window width on, 4 in narrower ones.
 inline constexpr int kWideWindow = 760;
-inline constexpr int kMinGridCell = 96;
 // The list fits one column per this many pixels of its own width.
 inline constexpr int kListColumnWidth = 300;
 
-int gridColumns(int windowWidth, int availableWidth);
+int gridColumns(int windowWidth);
 // Never fewer than one.
 int listColumns(int availableWidth);
 } // namespace catalogue
