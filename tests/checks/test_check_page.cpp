@@ -226,8 +226,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, CheckInvalidTest,
     ::testing::Values(InvalidCase{"EmptyTitle", "", "80", "Enter the check title", ""},
                       InvalidCase{"EmptyWeight", "Mayo", "", "", "Enter your body weight"},
-                      InvalidCase{"LoneCommaIsNoWeight", "Mayo", ",", "", "Enter your body weight"},
-                      InvalidCase{"LonePointIsNoWeight", "Mayo", ".", "", "Enter your body weight"},
                       InvalidCase{"Both", "", "", "Enter the check title", "Enter your body weight"}),
     [](const ::testing::TestParamInfo<InvalidCase> &info) { return std::string(info.param.name); });
 
@@ -355,6 +353,21 @@ TEST_F(CheckPageTest, ANewCheckIsTheUsersAndStaysReadOnlyAfterSaving)
     EXPECT_FALSE(shown(page->editButton()));
     EXPECT_EQ(page->postMenu(), nullptr);
     EXPECT_FALSE(page->titleField()->isEnabled());
+}
+
+TEST_F(CheckPageTest, AWeightOfASeparatorAlonePassesAndIsStoredEmpty)
+{
+    for (const QString weight : {QStringLiteral(","), QStringLiteral(".")}) {
+        SCOPED_TRACE(weight.toStdString());
+        const int created = server.count(kCreate);
+        CheckPage *page = open(std::nullopt);
+        typeInto(page->titleField(), QStringLiteral("Mayo"));
+        typeInto(page->weightField(), weight);
+        page->confirmButton()->click();
+        ASSERT_TRUE(waitUntil([&] { return server.count(kCreate) == created + 1; }));
+        EXPECT_FALSE(shown(page->weightError()));
+        EXPECT_EQ(formField(lastBody(), QStringLiteral("check_weight")), QString());
+    }
 }
 
 TEST_F(CheckPageTest, ARefusedSaveThenNoLeavesTheGivenCheckAndRestoresItsValues)

@@ -119,7 +119,7 @@ QWidget *CheckPage::buildForm()
     weightError_ = fieldErrorLabel(QStringLiteral("checkWeightError"), form);
     column->addWidget(weightError_);
     connect(weight_, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (weightError_->isVisible() && isNumberText(text))
+        if (weightError_->isVisible() && !text.isEmpty())
             setFieldError(weight_, weightError_, QString());
     });
     column->addSpacing(16);
@@ -305,8 +305,8 @@ bool CheckPage::validateForm()
 {
     const S &s = S::current();
     const bool titleOk = validateTitle(s.textfieldCheckTitleError());
-    // A lone "," or "." is no weight.
-    const bool weightOk = isNumberText(weight_->text());
+    // Only an empty weight fails; one that reads as no number is stored empty.
+    const bool weightOk = !weight_->text().isEmpty();
     setFieldError(weight_, weightError_, weightOk ? QString() : s.textfieldUserWeightEmpty());
     return titleOk && weightOk;
 }
