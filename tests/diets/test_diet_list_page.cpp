@@ -13,10 +13,12 @@
 #include "model/json.h"
 #include "routes/navigator.h"
 #include "support/post_list_harness.h"
+#include "support/pull_gestures.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
+#include "widget/kit/pull_to_refresh.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +26,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -165,6 +169,50 @@ TYPED_TEST(PostListTest, LoadsSendTheFieldsSearch)
     this->waitIdle(page);
     EXPECT_EQ(this->server.last().requestLine(), this->request("?page=1&per_page=10"));
     EXPECT_FALSE(page->search()->isSearching());
+}
+
+// Pulled down past its top, by a drag or by the wheel, the list loads its
+// first page again; a short pull, or one while the list is scrolled, does not.
+TYPED_TEST(PostListTest, APullPastTheTopReloads)
+{
+    this->server.setDefaultReply({200, postsReply(1, 10, 20, 1, 2)});
+    this->navigator.resize(900, 400);
+    auto *page = this->openList();
+    QWidget *cards = page->list()->scrollArea()->viewport();
+    auto *indicator = page->list()->template findChild<PullToRefresh *>();
+    ASSERT_NE(indicator, nullptr);
+    const QPoint top(cards->width() / 2, 20);
+    const auto firstPages = [&] {
+        const auto &requests = this->server.requests();
+        return std::count_if(requests.begin(), requests.end(), [&](const auto &r) {
+            return r.requestLine() == this->request("?page=1&per_page=10");
+        });
+    };
+    const auto reloaded = [&](long expected) {
+        EXPECT_TRUE(waitUntil([&] { return firstPages() == expected && !indicator->isRefreshing(); }));
+        this->waitSettled(page);
+    };
+    const int depth = this->navigator.depth();
+    long loads = firstPages();
+
+    dragDown(cards, top, PullToRefresh::kTrigger / 2);
+    nothingHappensFor(100);
+    EXPECT_EQ(firstPages(), loads) << "a short drag reloads";
+    EXPECT_FALSE(indicator->isVisible());
+
+    dragDown(cards, top, PullToRefresh::kTrigger + 20);
+    reloaded(++loads);
+    EXPECT_EQ(this->navigator.depth(), depth) << "the card under the drag opened";
+    wheelUp(cards, top, 2);
+    reloaded(++loads);
+
+    QScrollBar *bar = page->list()->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 300);
+    bar->setValue(60);
+    dragDown(cards, top, PullToRefresh::kTrigger + 20);
+    wheelUp(cards, top, 3);
+    nothingHappensFor(200);
+    EXPECT_EQ(firstPages(), loads) << "a pull inside a scrolled list reloads";
 }
 
 // A failed page 1 keeps the cards and the paging they came with: the next

@@ -11,10 +11,12 @@
 #include "routes/navigator.h"
 #include "styles/app_theme.h"
 #include "support/post_list_harness.h"
+#include "support/pull_gestures.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "support/warning_catcher.h"
 #include "ui/frame_support.h"
+#include "widget/kit/pull_to_refresh.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -133,6 +135,18 @@ TEST_F(TrainingListTest, TypingInTheSearchFieldDoesNotLoad)
     page->search()->field()->setText(QStringLiteral("  "));
     runTask(page->reload());
     EXPECT_EQ(server.last().requestLine(), "GET /wp-json/trevalo/v2/trainings/ana?page=1&per_page=10");
+}
+
+// A drag down from the top of the list loads its first page again.
+TEST_F(TrainingListTest, ADragDownFromTheTopReloads)
+{
+    TrainingListPage *page = open(named("ana"));
+    QWidget *cards = page->list()->scrollArea()->viewport();
+    const std::size_t before = server.requests().size();
+    dragDown(cards, QPoint(cards->width() / 2, 20), PullToRefresh::kTrigger + 20);
+    ASSERT_TRUE(waitUntil([&] { return server.requests().size() == before + 1; }));
+    EXPECT_EQ(server.last().requestLine(), "GET /wp-json/trevalo/v2/trainings/ana?page=1&per_page=10");
+    waitSettled(page);
 }
 
 // The next page is loaded with the search of the page 1 it follows, even

@@ -17,7 +17,9 @@
 #include "ui/frame_fixture.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/page_scaffold.h"
+#include "widget/kit/pull_to_refresh.h"
 #include "support/pixel_measures.h"
+#include "support/pull_gestures.h"
 #include "support/reading_order.h"
 
 #include <QAccessible>
@@ -338,6 +340,32 @@ TEST_F(ShellTest, AReloadAsksForWhatIsMissingAndKeepsTheUserWithoutAnAnswer)
     EXPECT_EQ(currentUserName(), QStringLiteral("ana")) << "the signed-in user's record stays";
     EXPECT_EQ(globalCurrentUser.userTrainingsCount, 9);
     globalListExercises.clear();
+}
+
+// Pulled down from its top, the shell reloads in either layout: the narrow
+// one, which has no reload button, as the wide one.
+TEST_F(ShellTest, ADragDownFromTheTopReloadsInBothLayouts)
+{
+    fillCatalogues(2, 2);
+    server.route(userPath("ana"), 200, QByteArray::fromStdString(completeUser(QStringLiteral("ana")).dump()));
+    for (const int width : {700, 1000}) {
+        SCOPED_TRACE(width);
+        MenuBarPage *shell = openShell(width);
+        QWidget *where = isWideShell(width) ? shell->sidebar() : static_cast<QWidget *>(shell->grid());
+        ASSERT_NE(where, nullptr);
+        auto *indicator = shell->findChild<PullToRefresh *>();
+        ASSERT_NE(indicator, nullptr);
+        server.clear();
+        const QPointer<QWidget> page = navigator.currentPage();
+        dragDown(where, QPoint(where->width() / 2, 40), PullToRefresh::kTrigger + 20);
+        ASSERT_TRUE(waitUntil([&] { return server.count(userPath("ana")) == 1; }));
+        EXPECT_TRUE(indicator->isVisible());
+        EXPECT_TRUE(waitUntil([&] { return !shell->isRefreshing() && !indicator->isVisible(); }));
+        EXPECT_EQ(server.count(kUnread), 1);
+        EXPECT_EQ(navigator.currentPage(), page.data()) << "the entry under the drag opened";
+    }
+    globalListExercises.clear();
+    globalListFoods.clear();
 }
 
 // A write reloads the signed-in user: the menu's counts and the header's

@@ -17,6 +17,7 @@
 #include "routes/app_routes.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/focus_scope.h"
+#include "widget/kit/pull_to_refresh.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -83,13 +84,15 @@ MenuBarPage::MenuBarPage(QWidget *parent) : QWidget(parent), root_(new QVBoxLayo
     root_->setContentsMargins(0, 0, 0, 0);
     root_->setSpacing(0);
 
-    // The stand-in for pulling the page down: F5 reloads in both layouts.
-    auto *reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
-    reloadKey->setContext(Qt::WindowShortcut);
-    connect(reloadKey, &QShortcut::activated, this, [this] {
+    // Pulling either layout down reloads, and so does F5.
+    const auto reload = [this] {
         if (isVisible() && !isRefreshing_)
             startDetached(refreshData(), "Reloading");
-    });
+    };
+    auto *reloadKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    reloadKey->setContext(Qt::WindowShortcut);
+    connect(reloadKey, &QShortcut::activated, this, reload);
+    new PullToRefresh(this, reload, [this] { return isRefreshing_; });
 
     startDetached(fetchNotifications(), "Unread notifications");
     // The menu's catalogue counts follow a finished download.

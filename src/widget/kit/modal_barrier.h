@@ -18,6 +18,7 @@ namespace trevalo {
 // it calls outsideTap. Whatever else reaches those windows gives the
 // activation back to the dialog.
 class ModalBarrier : public QWidget {
+    Q_OBJECT
 public:
     ModalBarrier(QWidget *host, QDialog *dialog, std::function<void()> outsideTap);
     ~ModalBarrier() override;

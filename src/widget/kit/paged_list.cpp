@@ -7,6 +7,7 @@
 #include "widget/kit/circular_progress.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/page_scaffold.h"
+#include "widget/kit/pull_to_refresh.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -404,6 +405,7 @@ QToolButton *PagedListCore::addReloadAction(PageScaffold *page, std::function<vo
     f5->setObjectName(QStringLiteral("reloadShortcut"));
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, reload);
+    new PullToRefresh(this, reload, [self = QPointer<PagedListCore>(this)] { return self && self->isLoading(); });
     return button;
 }
 
