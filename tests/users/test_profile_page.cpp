@@ -7,13 +7,16 @@
 #include "controller/formatting.h"
 #include "controller/global_variables.h"
 #include "routes/navigator.h"
+#include "support/pull_gestures.h"
 #include "support/recording_server.h"
 #include "support/run_task.h"
 #include "ui/finished_replies.h"
 #include "ui/frame_support.h"
+#include "widget/kit/pull_to_refresh.h"
 #include "widget/kit/user_spinner_menu.h"
 
 #include <QDate>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -206,6 +209,20 @@ TEST_F(ProfileLoads, RequestWithNoAnswerEndsInTheErrorView)
     EXPECT_TRUE(waitUntil([&] { return !page->isLoading(); }));
     EXPECT_TRUE(page->hasError());
     EXPECT_EQ(page->title(), QStringLiteral("ana"));
+}
+
+// The loaded profile pulled down past its top loads the record again.
+TEST_F(ProfileLoads, ADragDownOnTheProfileReloadsIt)
+{
+    server.setDefaultReply({200, userReply("ana", "about me")});
+    auto *page = new UserProfilePage(QStringLiteral("ana"));
+    navigator.push(page);
+    ASSERT_TRUE(waitUntil([&] { return !page->isLoading() && page->user(); }));
+    auto *content = page->findChild<QScrollArea *>(QStringLiteral("profileContent"));
+    ASSERT_TRUE(content && content->isVisible());
+    const std::size_t before = server.requests().size();
+    dragDown(content->viewport(), QPoint(20, 20), PullToRefresh::kTrigger + 20);
+    EXPECT_TRUE(waitUntil([&] { return server.requests().size() == before + 1 && !page->isLoading(); }));
 }
 
 // The circular menu is built after the load, inside a column that has no

@@ -15,6 +15,7 @@
 #include "widget/kit/expandable_text.h"
 #include "widget/kit/focus_scope.h"
 #include "widget/kit/language_follower.h"
+#include "widget/kit/pull_to_refresh.h"
 #include "widget/kit/user_popup_menu.h"
 #include "widget/kit/user_spinner_menu.h"
 
@@ -201,6 +202,9 @@ UserProfilePage::UserProfilePage(std::shared_ptr<QString> title, QString usernam
     f5->setObjectName(QStringLiteral("reloadShortcut"));
     f5->setContext(Qt::WidgetWithChildrenShortcut);
     connect(f5, &QShortcut::activated, this, [this] { startDetached(loadUserData(), "Loading a profile"); });
+    // Only the loaded profile can be pulled down to reload.
+    new PullToRefresh(
+        contentView_, [this] { startDetached(loadUserData(), "Loading a profile"); }, [this] { return isLoading_; });
 
     // In another language the profile is built again from the record it has.
     followLanguage(this, [this, built = false]() mutable {
