@@ -7,6 +7,7 @@
 #include "controller/detached.h"
 #include "widget/kit/loading_dialog.h"
 
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -110,6 +111,37 @@ TEST_F(OutsideClickTest, AfterTheDialogTheWindowTakesClicksAgain)
     ASSERT_TRUE(waitUntil([&] { return !openDialog(QStringLiteral("noPermissionDialog")); }));
     QTest::mouseClick(frame->windowHandle(), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_EQ(pressed.count(), 1);
+}
+
+// A dialog over another: a click on the one beneath is a click beside the
+// top one, which alone closes; the next click beside closes the other.
+TEST_F(OutsideClickTest, AClickOnADialogBeneathClosesOnlyTheOneOverIt)
+{
+    makeQuietFrame();
+    QWidget *page = navigator().currentPage();
+    QPointer<AppDialog> beneath = dialogNoPermisions(page, QStringLiteral("First."));
+    QPointer<AppDialog> over = dialogNoPermisions(page, QStringLiteral("Second."));
+    ASSERT_TRUE(waitUntil([&] { return beneath->isVisible() && over->isVisible(); }));
+    QWindow *first = beneath->windowHandle();
+    QTest::mouseClick(first, Qt::LeftButton, {}, QPoint(first->width() / 2, first->height() - 10));
+    ASSERT_TRUE(waitUntil([&] { return over.isNull() || !over->isVisible(); }));
+    nothingHappensFor(100);
+    EXPECT_TRUE(beneath && beneath->isVisible()) << "the click went through to the dialog beneath";
+    clickBeside(beneath);
+    EXPECT_TRUE(waitUntil([&] { return beneath.isNull() || !beneath->isVisible(); }));
+}
+
+// The window beneath gives the activation back to the dialog over it.
+TEST_F(OutsideClickTest, TheWindowBeneathHandsTheActivationBack)
+{
+    makeQuietFrame();
+    auto *dialog = dialogNoPermisions(navigator().currentPage(), QStringLiteral("Not yours."));
+    ASSERT_TRUE(waitUntil([&] { return dialog->isActiveWindow(); }));
+    frame->activateWindow();
+    nothingHappensFor(100);
+    EXPECT_TRUE(dialog->isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->window() : nullptr, dialog)
+        << "the keys stay in the dialog";
 }
 
 } // namespace
