@@ -88,8 +88,9 @@ public:
     // Starts a reload without waiting for it.
     void startReload();
 
-    // The reload button at the end of the page's title bar, and F5 on the
-    // page; both run `reload` (by default startReload).
+    // The reload button at the end of the page's title bar, F5 on the page
+    // and a pull of the list past its top; all run `reload` (by default
+    // startReload).
     QToolButton *addReloadAction(PageScaffold *page, std::function<void()> reload = {});
 
 Q_SIGNALS:

@@ -55,10 +55,17 @@ bool dragsItself(const QWidget *widget)
 // filters (a dialog's barrier) and the widgets.
 class PullDispatcher : public QObject {
 public:
+    // One for the application, made with the first area.
     static PullDispatcher &instance()
     {
-        static auto *dispatcher = new PullDispatcher;
-        return *dispatcher;
+        if (!current())
+            current() = new PullDispatcher;
+        return *current();
+    }
+    static QPointer<PullDispatcher> &current()
+    {
+        static QPointer<PullDispatcher> dispatcher;
+        return dispatcher;
     }
 
     void add(PullToRefresh *puller) { pullers_ << puller; }
@@ -68,7 +75,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    PullDispatcher()
+    PullDispatcher() : QObject(qApp)
     {
         qApp->installEventFilter(this);
         wheelStale_.setSingleShot(true);
@@ -262,7 +269,8 @@ PullToRefresh::PullToRefresh(QWidget *area, std::function<void()> action, std::f
 
 PullToRefresh::~PullToRefresh()
 {
-    PullDispatcher::instance().remove(this);
+    if (PullDispatcher *dispatcher = PullDispatcher::current())
+        dispatcher->remove(this);
 }
 
 void PullToRefresh::pullTo(qreal distance)
