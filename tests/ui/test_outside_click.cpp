@@ -7,6 +7,7 @@
 #include "controller/detached.h"
 #include "widget/kit/loading_dialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -70,6 +71,9 @@ TEST_P(OutsideClickTest, AClickOnTheDimmedWindowClosesOnlyTheDialogsThatAllowIt)
     AppDialog *dialog = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (dialog = openDialog(QLatin1String(row.dialog))) != nullptr; }));
     QPointer<AppDialog> guard(dialog);
+    QAccessibleInterface *read = QAccessible::queryAccessibleInterface(dialog);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->state().modal) << "a screen reader hears it is modal";
 
     // Keys sent to the window beneath do not reach it either.
     QTest::keyClick(windowBeside(dialog), Qt::Key_Space);
