@@ -144,6 +144,27 @@ protected:
         return shell;
     }
 
+    // The list at the route, loaded, with the keys taken to its search by
+    // Ctrl+F and "press" typed there; null (a failure recorded) otherwise.
+    QLineEdit *typeInListSearch(const char *route)
+    {
+        navigator.pushNamed(QString::fromLatin1(route));
+        QWidget *page = navigator.currentPage();
+        if (!page || !waitUntil([page] { return listLoaded(page); })) {
+            ADD_FAILURE() << route << " never loaded";
+            return nullptr;
+        }
+        page->setFocus();
+        QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
+        auto *search = qobject_cast<QLineEdit *>(focused());
+        if (!search) {
+            ADD_FAILURE() << "the keys are on " << nameOf(focused());
+            return nullptr;
+        }
+        typeInto(search, QStringLiteral("press"));
+        return search;
+    }
+
     Navigator navigator;
 };
 
@@ -881,17 +902,11 @@ TEST_P(FindKey, CtrlFTakesTheKeysToTheSearchWithItsTextSelected)
 {
     fillCatalogues();
     showNavigator(480);
-    navigator.pushNamed(QString::fromLatin1(GetParam()));
+    QLineEdit *search = typeInListSearch(GetParam());
+    ASSERT_NE(search, nullptr);
     QWidget *page = navigator.currentPage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
-    page->setFocus();
-    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
-    auto *search = qobject_cast<QLineEdit *>(focused());
-    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
     EXPECT_TRUE(search->isVisible());
     EXPECT_TRUE(page->isAncestorOf(search));
-    typeInto(search, QStringLiteral("press"));
     ASSERT_TRUE(search->text().endsWith(QStringLiteral("press")));
 
     page->setFocus();
@@ -913,15 +928,8 @@ TEST_P(SearchCaret, EachChangeOfTheSearchPutsTheCaretWhereTheListSays)
 {
     const CaretCase row = GetParam();
     showNavigator(480);
-    navigator.pushNamed(QString::fromLatin1(row.route));
-    QWidget *page = navigator.currentPage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
-    page->setFocus();
-    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
-    auto *search = qobject_cast<QLineEdit *>(focused());
-    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
-    typeInto(search, QStringLiteral("press"));
+    QLineEdit *search = typeInListSearch(row.route);
+    ASSERT_NE(search, nullptr);
 
     // A letter typed after the first one, then the first one deleted.
     QTest::keyClick(search, Qt::Key_Home);
@@ -948,15 +956,9 @@ TEST_F(KeysTest, EscapeInAnOpenTitleSearchClosesItBeforeGoingBack)
 {
     showNavigator(480);
     navigator.push(new QWidget);
-    navigator.pushNamed(QStringLiteral("/trainings"));
+    QLineEdit *search = typeInListSearch("/trainings");
+    ASSERT_NE(search, nullptr);
     QWidget *page = navigator.currentPage();
-    ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitUntil([page] { return listLoaded(page); }));
-    page->setFocus();
-    QTest::keyClick(focused(), Qt::Key_F, Qt::ControlModifier);
-    auto *search = qobject_cast<QLineEdit *>(focused());
-    ASSERT_NE(search, nullptr) << "the keys are on " << nameOf(focused());
-    typeInto(search, QStringLiteral("press"));
 
     QTest::keyClick(search, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return !search->isVisible(); })) << "Escape left the search open";
