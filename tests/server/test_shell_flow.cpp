@@ -7,7 +7,9 @@
 #include "routes/app_routes.h"
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
+#include "support/pull_gestures.h"
 #include "ui/frame_support.h"
+#include "widget/kit/pull_to_refresh.h"
 
 namespace test_shell_flow {
 
@@ -108,6 +110,22 @@ TEST_F(ShellFlowTest, AReloadBringsTheCataloguesAndTheUsersCounts)
     EXPECT_EQ(shell->menuOptions().at(6).subtitle, QString::number(globalListExercises.size()));
     EXPECT_EQ(shell->menuOptions().at(3).subtitle, QString::number(globalCurrentUser.userTrainingsCount.value_or(0)));
     EXPECT_EQ(currentUserName(), user(QStringLiteral("customer")));
+}
+
+// The narrow shell has no reload button: pulled down from its top, it
+// brings the catalogues and the counts as the button does.
+TEST_F(ShellFlowTest, APullOnTheNarrowShellBringsTheCatalogues)
+{
+    signInAs(QStringLiteral("customer"));
+    MenuBarPage *shell = openShell(420);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(shell->grid(), nullptr);
+    EXPECT_EQ(shell->menuOptions().at(6).subtitle, QStringLiteral("0"));
+    QWidget *grid = shell->grid();
+    dragDown(grid, QPoint(grid->width() / 2, 40), PullToRefresh::kTrigger + 20);
+    ASSERT_TRUE(waitUntil([&] { return !globalListExercises.empty() && !shell->isRefreshing(); }));
+    EXPECT_GT(globalListFoods.size(), 0u);
+    EXPECT_EQ(shell->menuOptions().at(6).subtitle, QString::number(globalListExercises.size()));
 }
 
 } // namespace test_shell_flow

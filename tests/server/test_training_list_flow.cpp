@@ -7,7 +7,9 @@
 #include "routes/navigator.h"
 #include "server/server_fixture.h"
 #include "support/post_list_flow_harness.h"
+#include "support/pull_gestures.h"
 #include "ui/frame_support.h"
+#include "widget/kit/pull_to_refresh.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -107,6 +109,21 @@ TEST_F(TrainingListFlowTest, ASearchPagesThroughItsOwnResultsAndClosingItListsAl
     ASSERT_TRUE(waitUntil([&] { return idle(page); }));
     EXPECT_EQ(page->title(), QStringLiteral("Trainings (") + isolated(QStringLiteral("25")) + u')');
     EXPECT_EQ(page->list()->count(), 10);
+}
+
+// A training added elsewhere shows once the list is pulled down from its top.
+TEST_F(TrainingListFlowTest, APullDownFromTheTopBringsWhatWasAddedMeanwhile)
+{
+    TrainingListPage *page = openList(400);
+    ASSERT_TRUE(waitUntil([&] { return pagesShown >= 1 && idle(page); }));
+    ASSERT_TRUE(runTask(client().wpCreateTraining(Training({.post = {.postTitle = QStringLiteral("Zeta added")}}))));
+
+    QWidget *cards = page->list()->scrollArea()->viewport();
+    dragDown(cards, QPoint(cards->width() / 2, 20), PullToRefresh::kTrigger + 20);
+    ASSERT_TRUE(waitUntil([&] {
+        return idle(page) && page->title() == QStringLiteral("Trainings (") + isolated(QStringLiteral("26")) + u')';
+    })) << page->title().toStdString();
+    EXPECT_TRUE(titlesOf(page).contains(QStringLiteral("Zeta added")));
 }
 
 // Two searches confirmed before the first answers: the list ends with the
