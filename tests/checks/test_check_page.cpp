@@ -298,8 +298,9 @@ TEST_P(CheckTabTest, TabFollowsTheTitleBarThenTheFormAndEveryStopIsNamed)
     EXPECT_EQ(objects.mid(0, c.stops.size()), c.stops);
     for (const TabStop &stop : walk)
         EXPECT_FALSE(stop.name.isEmpty()) << stop.object.toStdString() << " is read without a name";
-    if (scroll >= 0)
+    if (scroll >= 0) {
         EXPECT_EQ(walk[std::size_t(scroll)].name, QStringLiteral("Check"));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -357,7 +358,7 @@ TEST_F(CheckPageTest, ANewCheckIsTheUsersAndStaysReadOnlyAfterSaving)
 
 TEST_F(CheckPageTest, AWeightOfASeparatorAlonePassesAndIsStoredEmpty)
 {
-    for (const QString weight : {QStringLiteral(","), QStringLiteral(".")}) {
+    for (const QString &weight : {QStringLiteral(","), QStringLiteral(".")}) {
         SCOPED_TRACE(weight.toStdString());
         const int created = server.count(kCreate);
         CheckPage *page = open(std::nullopt);

@@ -309,8 +309,9 @@ public:
         navigator.pushNamed(QStringLiteral("/menu"));
         auto *shell = qobject_cast<MenuBarPage *>(navigator.currentPage());
         EXPECT_NE(shell, nullptr);
-        if (shell)
+        if (shell) {
             EXPECT_TRUE(waitUntil([shell] { return shell->isVisible(); }));
+        }
         return shell;
     }
 
@@ -358,8 +359,9 @@ public:
     {
         if (auto *edit = page->findChild<QToolButton *>(QStringLiteral("editorEdit"))) {
             edit->click();
-            if (auto *editor = dynamic_cast<EditorPage *>(page))
+            if (auto *editor = dynamic_cast<EditorPage *>(page)) {
                 EXPECT_TRUE(waitUntil([editor] { return editor->isEditing(); }));
+            }
         }
     }
 

@@ -193,8 +193,9 @@ protected:
     {
         QPointer<QWidget> top = nav.currentPage();
         nav.pop();
-        if (nav.currentPage() != top)
+        if (nav.currentPage() != top) {
             EXPECT_TRUE(waitUntil([&] { return top.isNull(); })) << "the popped page stays";
+        }
     }
 
     template <typename W = QWidget>
@@ -848,12 +849,6 @@ QAccessibleInterface *readerView(QObject *object)
     return object ? QAccessible::queryAccessibleInterface(object) : nullptr;
 }
 
-QString readName(QObject *object)
-{
-    QAccessibleInterface *iface = readerView(object);
-    return iface ? iface->text(QAccessible::Name) : QStringLiteral("<nothing>");
-}
-
 class TodayKeyboardTest : public TodayPageTest {
 protected:
     void SetUp() override
@@ -930,8 +925,9 @@ TEST_F(TodayKeyboardTest, AReaderHearsTheTitleAndEachPictureAndStripByWhatItShow
         ASSERT_NE(iface, nullptr);
         EXPECT_EQ(iface->role(), c.role);
         EXPECT_EQ(iface->text(QAccessible::Name), c.name);
-        if (c.role == QAccessible::Graphic)
+        if (c.role == QAccessible::Graphic) {
             EXPECT_NE(iface->imageInterface(), nullptr);
+        }
     }
 
     // Each picture of a strip is named by its exercise or food; its tile by

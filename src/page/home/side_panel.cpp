@@ -81,7 +81,6 @@ SidePanel::SidePanel(QWidget *shell)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    const S &s = S::current();
     auto *header = new ColoredBar([] { return currentTheme().scheme.primary; }, panel_);
     header->setObjectName(QStringLiteral("sidePanelHeader"));
     header->setProperty(kPrimaryBar, true);
