@@ -30,8 +30,6 @@ namespace {
 constexpr qreal kRowOffset = 9;
 constexpr qreal kBoxRadius = 8;
 constexpr qreal kBoxMargin = 1;
-constexpr qreal kWideWindow = 600;
-constexpr qreal kWideExtra = 250;
 constexpr qreal kTextPadding = 6;
 constexpr qreal kTextInset = 2;
 constexpr qreal kWheelLine = 20;
@@ -83,8 +81,7 @@ std::vector<TimelineRow> timelineRows(int intervalMinutes, qreal scale)
     return rows;
 }
 
-TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal windowWidth,
-                             qreal maxAvailable)
+TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal available)
 {
     struct Span {
         int index;
@@ -112,9 +109,7 @@ TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal sca
         layout.columns = std::max(layout.columns, count);
     }
 
-    qreal available = windowWidth - kTimelineLabelWidth - (windowWidth > kWideWindow ? kWideExtra : 0);
-    available = std::max<qreal>(0, std::min(available, maxAvailable));
-    const qreal width = available / layout.columns;
+    const qreal width = std::max<qreal>(0, available) / layout.columns;
 
     std::vector<int> columns(spans.size(), 0);
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -189,10 +184,9 @@ public:
 
     TimelineLayout currentLayout() const
     {
-        const QWidget *top = window();
-        const qreal windowWidth = top ? top->width() : width();
-        TimelineLayout layout =
-            timelineBoxes(owner_->activities_, owner_->scale_, windowWidth, width() - kTimelineLabelWidth);
+        // The boxes take the whole width beside the labels, however wide the
+        // side menu beside the page is.
+        TimelineLayout layout = timelineBoxes(owner_->activities_, owner_->scale_, width() - kTimelineLabelWidth);
         // The hour scale and the columns start at the leading side.
         if (isRightToLeft()) {
             for (TimelineBox &box : layout.boxes)

@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -47,13 +46,10 @@ struct TimelineLayout {
     std::vector<TimelineBox> boxes; // list order; unreadable or empty spans left out
 };
 
-// The boxes of one day. windowWidth decides the available width (minus the
-// labels' column, minus 250 more above 600); maxAvailable caps it, so boxes
-// never run past the day's own width. Boxes whose intervals overlap take
-// different columns: each takes the lowest one that no earlier overlapping
-// box took.
-TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal windowWidth,
-                             qreal maxAvailable = std::numeric_limits<qreal>::infinity());
+// The boxes of one day, sharing the available width (the day's width beside
+// the hour labels). Boxes whose intervals overlap take different columns:
+// each takes the lowest one that no earlier overlapping box took.
+TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal available);
 
 // The lines a box shows: the name, the sign-ups of the places ("3/10"), the
 // hours ("18:00 - 19:00") and the responsible; values set apart for display.
