@@ -196,6 +196,48 @@ TEST(TimelineRandomDays, OverlappingActivitiesNeverOverlapOnScreen)
     }
 }
 
+// ---- the hour labels ----
+
+// The hour labels read as the interface language writes a time of day, and
+// in its order: the digits as typed, a day-period mark on its own side of
+// them (after them in Arabic, so at their left; before them in Korean). The
+// boxes keep the activity's times as stored.
+TEST(TimelineHourLabels, ReadInTheLanguagesOwnFormatAndOrder)
+{
+    struct Case {
+        const char *language;
+        const char *sixPm;
+        const char *digits;
+        int mark; // where the day-period mark stands: -1 left of the digits, 1 right, 0 none
+    };
+    const Case cases[] = {
+        {"en", "6:00 PM", "6:00", 1},          {"de", "18:00", "18:00", 0}, {"ja", "18:00", "18:00", 0},
+        {"fr", "18:00", "18:00", 0},           {"ru", "18:00", "18:00", 0}, {"hi", "6:00 PM", "6:00", 1},
+        {"zh", "18:00", "18:00", 0},           {"ar", "6:00 \u0645", "6:00", -1},
+        {"ko", "\uC624\uD6C4 6:00", "6:00", -1},
+    };
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        intl::setDefaultLocaleName(QString::fromLatin1(c.language));
+        const QString label = timelineHourLabel(18);
+        EXPECT_EQ(label, QString::fromUtf8(c.sixPm));
+        const QString digits = QString::fromLatin1(c.digits);
+        const Qt::LayoutDirection direction = QLocale(QString::fromLatin1(c.language)).textDirection();
+        EXPECT_TRUE(readsAsTyped(label, digits, direction, font));
+        if (c.mark != 0) {
+            const auto middles = glyphMiddles(label, direction, font);
+            const qsizetype at = label.indexOf(digits);
+            const qsizetype markAt = at == 0 ? label.size() - 1 : 0;
+            ASSERT_TRUE(middles[markAt] && middles[at]);
+            EXPECT_EQ(*middles[markAt] < *middles[at] ? -1 : 1, c.mark);
+        }
+        EXPECT_EQ(withoutIsolates(timelineBoxTexts(at("18:00", "19:00")).times), QStringLiteral("18:00 - 19:00"));
+    }
+    intl::resetMessagesForTests();
+}
+
 // ---- the widget ----
 
 class ActivityTimelineTest : public ::testing::Test {

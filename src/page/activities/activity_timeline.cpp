@@ -58,6 +58,12 @@ std::optional<int> timelineMinutes(const QString &time)
     return hour * 60 + minute;
 }
 
+QString timelineHourLabel(int hour)
+{
+    const QLocale locale = interfaceLocale();
+    return locale.toString(QTime(hour, 0), locale.timeFormat(QLocale::ShortFormat));
+}
+
 qreal timelineDayHeight(qreal scale)
 {
     return scale * 1500 + 50;
@@ -305,14 +311,12 @@ void TimelineDay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const QLocale locale = interfaceLocale();
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     // Labels fit the column: a long time format gets a smaller font.
     QFont labelFont = paintedFont(font(), 12, false);
     qreal widest = 0;
     const QFontMetricsF fullMetrics(labelFont);
     for (int hour = 0; hour < 24; ++hour)
-        widest = std::max(widest, fullMetrics.horizontalAdvance(locale.toString(QTime(hour, 0), timeFormat)));
+        widest = std::max(widest, fullMetrics.horizontalAdvance(timelineHourLabel(hour)));
     const qreal room = kTimelineLabelWidth - 4;
     if (widest > room)
         labelFont.setPixelSize(std::max(8, int(12 * room / widest)));
@@ -333,8 +337,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
         p.drawLine(QPointF(divider, row.top), QPointF(divider, row.top + height));
         if (fullHour) {
             p.setPen(line);
-            p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter,
-                       locale.toString(QTime(row.hour, 0), timeFormat));
+            p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter, timelineHourLabel(row.hour));
         }
         p.setPen(QPen(line, fullHour ? 1.0 : 0.5));
         p.drawLine(QPointF(gridFrom, middle), QPointF(gridTo, middle));

@@ -23,6 +23,10 @@ inline constexpr qreal kTimelineHourHeight = 62.5;
 // The width of the hour labels' column.
 inline constexpr qreal kTimelineLabelWidth = 50;
 
+// The label of a full hour: the time of day in the interface language's own
+// format ("6:00 PM", "18:00", "6:00 م").
+QString timelineHourLabel(int hour);
+
 // The height of the whole day: 1500 * scale + 50.
 qreal timelineDayHeight(qreal scale);
 
