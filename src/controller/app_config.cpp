@@ -1,5 +1,6 @@
 #include "controller/app_config.h"
 
+#include <QCoreApplication>
 #include <QSettings>
 #include <QStandardPaths>
 
@@ -18,8 +19,9 @@ QString withoutTrailingSlash(QString url)
 
 QString appConfigPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/TreValo/trevalo.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + u'/' +
+           QCoreApplication::organizationName() + u'/' + QCoreApplication::applicationName().toLower() +
+           QStringLiteral(".conf");
 }
 
 AppConfig readAppConfig()

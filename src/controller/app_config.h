@@ -42,7 +42,9 @@ struct AppConfig {
     QStringList checkExamplePhotos;
 };
 
-// Where the settings file is: <configuration folder>/TreValo/trevalo.conf.
+// Where the settings file is: <configuration folder>/<organisation>/<application
+// in lower case>.conf, for the program <configuration folder>/TreValo/trevalo.conf.
+// The program keeps its preferences in the same file.
 QString appConfigPath();
 // Reads the settings file afresh; a missing file or key gives the default.
 AppConfig readAppConfig();

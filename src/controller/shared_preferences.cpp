@@ -1,5 +1,6 @@
 #include "controller/shared_preferences.h"
 
+#include "controller/app_config.h"
 #include "controller/global_variables.h"
 #include "controller/signal_waiter.h"
 #include "model/json.h"
@@ -23,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace trevalo {
 
 namespace {
@@ -40,11 +43,25 @@ const QString kToken = QStringLiteral("token");
 const QString kWindowGeometry = QStringLiteral("windowGeometry");
 
 // One settings object for the whole run, so every write is seen by every
-// later read.
+// later read. The preferences share the program's settings file; what an
+// earlier version kept in a file of their own comes over first.
 QSettings &settings()
 {
-    static QSettings instance;
+    static const bool carried = carryOverPreferences(QSettings().fileName(), appConfigPath());
+    Q_UNUSED(carried);
+    static QSettings instance(appConfigPath(), QSettings::IniFormat);
     return instance;
+}
+
+// Whether both paths name one file (as two spellings do in a folder that
+// ignores case).
+bool sameFile(const QString &a, const QString &b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0 &&
+           ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
 }
 
 template <typename T>
@@ -293,6 +310,31 @@ QCoro::Task<void> UserPreferences::setVolumeApp(bool isOn)
 {
     writeSetting(kVolume, isOn);
     co_return;
+}
+
+bool carryOverPreferences(const QString &from, const QString &to)
+{
+    if (from == to || !QFileInfo::exists(from) || sameFile(from, to))
+        return false;
+    const QSettings old(from, QSettings::IniFormat);
+    if (old.status() != QSettings::NoError) {
+        qCWarning(lcPreferences) << "The preferences in" << from << "cannot be read; they stay there";
+        return false;
+    }
+    QSettings kept(to, QSettings::IniFormat);
+    for (const QString &key : old.allKeys()) {
+        if (!kept.contains(key))
+            kept.setValue(key, old.value(key));
+    }
+    kept.sync();
+    if (kept.status() != QSettings::NoError) {
+        qCWarning(lcPreferences) << "The preferences in" << from << "could not be written to" << to;
+        return false;
+    }
+    // Gone only once everything it held is kept, so it comes over once.
+    if (!QFile::remove(from))
+        qCWarning(lcPreferences) << "Cannot remove" << from << "after carrying its preferences over";
+    return true;
 }
 
 QByteArray storedWindowGeometry()

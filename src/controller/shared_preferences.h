@@ -11,11 +11,11 @@
 
 namespace trevalo {
 
-// The values kept between runs. Small values live in the program's
-// QSettings; the two catalogue caches are files under the application data
-// folder, written atomically; the session token lives only in the
-// platform's credential store (never in plain text) and is simply not kept
-// when no credential store is available or it does not answer.
+// The values kept between runs. Small values live in the program's settings
+// file (appConfigPath); the two catalogue caches are files under the
+// application data folder, written atomically; the session token lives only
+// in the platform's credential store (never in plain text) and is simply not
+// kept when no credential store is available or it does not answer.
 //
 // Make a fresh instance for each use; every operation is asynchronous and
 // runs on the user-interface thread.
@@ -56,6 +56,13 @@ public:
     QCoro::Task<void> removeExerciseList();
     QCoro::Task<void> removeFoodList();
 };
+
+// Carries the preferences an earlier version kept in a file of their own
+// (from) into the program's settings file (to): each key the settings file
+// lacks, with its value as stored; a key it has keeps its value. The old file
+// is removed once all is written; an unreadable one stays as it is, and
+// nothing happens when both paths name the same file. True when carried.
+bool carryOverPreferences(const QString &from, const QString &to);
 
 // The main window's size and place as QWidget::saveGeometry gives them, in
 // the same settings. Read before the window shows and written as it goes, so

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -67,11 +68,10 @@ struct BoxCase {
     const char *name;
     std::vector<Actividad> activities;
     qreal scale;
-    qreal windowWidth;
+    qreal available; // the width beside the hour labels
     int columns;
     // Per drawn box: index, column, top, height (width is available / columns).
     std::vector<std::tuple<int, int, qreal, qreal>> boxes;
-    qreal available;
 };
 
 void PrintTo(const BoxCase &c, std::ostream *out)
@@ -84,7 +84,7 @@ class TimelineGeometry : public ::testing::TestWithParam<BoxCase> {};
 TEST_P(TimelineGeometry, PlacesEachBoxByItsTimesAndColumn)
 {
     const BoxCase &c = GetParam();
-    const TimelineLayout layout = timelineBoxes(c.activities, c.scale, c.windowWidth);
+    const TimelineLayout layout = timelineBoxes(c.activities, c.scale, c.available);
     EXPECT_EQ(layout.columns, c.columns);
     ASSERT_EQ(layout.boxes.size(), c.boxes.size());
     const qreal width = c.available / c.columns;
@@ -103,48 +103,42 @@ TEST_P(TimelineGeometry, PlacesEachBoxByItsTimesAndColumn)
 INSTANTIATE_TEST_SUITE_P(
     Boxes, TimelineGeometry,
     ::testing::Values(
-        BoxCase{"QuarterPastEightAtThirtyMinutes", {at("08:15", "09:45")}, 2, 500, 1, {{0, 0, 1040.25, 187.5}}, 450},
-        BoxCase{"WideWindowLeavesRoomForTheSidebar", {at("08:00", "09:00")}, 1, 1000, 1, {{0, 0, 509, 62.5}}, 700},
-        BoxCase{"ExactlySixHundredIsNarrow", {at("00:00", "00:30")}, 4, 600, 1, {{0, 0, 9, 125}}, 550},
+        BoxCase{"QuarterPastEightAtThirtyMinutes", {at("08:15", "09:45")}, 2, 450, 1, {{0, 0, 1040.25, 187.5}}},
+        BoxCase{"MidnightAtFifteenMinutes", {at("00:00", "00:30")}, 4, 1160, 1, {{0, 0, 9, 125}}},
         BoxCase{"ThreeAtTenSideBySide",
                 {at("10:00", "11:00"), at("10:00", "11:00"), at("10:00", "11:00")},
                 1,
-                500,
+                450,
                 3,
-                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}},
-                450},
+                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}}},
         // The 10:30 box overlaps all three: a fourth column, not over the first box.
         BoxCase{"AFourthFromHalfPastTakesTheFreeColumn",
                 {at("10:00", "11:00"), at("10:00", "11:00"), at("10:00", "11:00"), at("10:30", "11:30")},
                 1,
-                500,
+                450,
                 4,
-                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}, {3, 3, 665.25, 62.5}},
-                450},
+                {{0, 0, 634, 62.5}, {1, 1, 634, 62.5}, {2, 2, 634, 62.5}, {3, 3, 665.25, 62.5}}},
         // A later box whose overlaps ended takes the lowest column again.
         BoxCase{"ALowerColumnFreedByAnEarlierEnd",
                 {at("09:00", "10:00"), at("09:30", "11:00"), at("10:00", "10:45")},
                 1,
-                500,
+                450,
                 3,
-                {{0, 0, 571.5, 62.5}, {1, 1, 602.75, 93.75}, {2, 0, 634, 46.875}},
-                450},
+                {{0, 0, 571.5, 62.5}, {1, 1, 602.75, 93.75}, {2, 0, 634, 46.875}}},
         BoxCase{"TouchingBoxesTakeTheFullWidth",
                 {at("09:00", "10:00"), at("10:00", "11:00")},
                 1,
-                500,
+                450,
                 1,
-                {{0, 0, 571.5, 62.5}, {1, 0, 634, 62.5}},
-                450},
+                {{0, 0, 571.5, 62.5}, {1, 0, 634, 62.5}}},
         BoxCase{"UnreadableOrReversedTimesDrawNothing",
                 {at("9h", "10:00"), at("10:00", "09:00"), at("11:00", "11:00"), at("", ""), at("25:00", "26:00"),
                  at("12:00", "12:xx"), at("12:00", "13:00"), at("12:30", "12:61"), at("-1:00", "01:00")},
                 1,
-                500,
+                450,
                 1,
-                {{6, 0, 759, 62.5}},
-                450},
-        BoxCase{"EmptyDay", {}, 1, 500, 1, {}, 450}),
+                {{6, 0, 759, 62.5}}},
+        BoxCase{"EmptyDay", {}, 1, 450, 1, {}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(TimelineRows, OneRowPerStepWithLabelsOnFullHours)
@@ -182,8 +176,8 @@ TEST(TimelineRandomDays, OverlappingActivitiesNeverOverlapOnScreen)
             day.push_back(at(qPrintable(clock(start)), qPrintable(clock(end))));
         }
         const qreal scale = std::array<qreal, 3>{1, 2, 4}[std::size_t(dayIndex % 3)];
-        const qreal windowWidth = dayIndex % 2 ? 420 : 1200;
-        const TimelineLayout layout = timelineBoxes(day, scale, windowWidth);
+        const qreal available = dayIndex % 2 ? 370 : 1150;
+        const TimelineLayout layout = timelineBoxes(day, scale, available);
         ASSERT_EQ(layout.boxes.size(), day.size());
         for (const TimelineBox &box : layout.boxes) {
             EXPECT_LT(box.column, layout.columns) << "day " << dayIndex;
@@ -200,6 +194,48 @@ TEST(TimelineRandomDays, OverlappingActivitiesNeverOverlapOnScreen)
             }
         }
     }
+}
+
+// ---- the hour labels ----
+
+// The hour labels read as the interface language writes a time of day, and
+// in its order: the digits as typed, a day-period mark on its own side of
+// them (after them in Arabic, so at their left; before them in Korean). The
+// boxes keep the activity's times as stored.
+TEST(TimelineHourLabels, ReadInTheLanguagesOwnFormatAndOrder)
+{
+    struct Case {
+        const char *language;
+        const char *sixPm;
+        const char *digits;
+        int mark; // where the day-period mark stands: -1 left of the digits, 1 right, 0 none
+    };
+    const Case cases[] = {
+        {"en", "6:00 PM", "6:00", 1},          {"de", "18:00", "18:00", 0}, {"ja", "18:00", "18:00", 0},
+        {"fr", "18:00", "18:00", 0},           {"ru", "18:00", "18:00", 0}, {"hi", "6:00 PM", "6:00", 1},
+        {"zh", "18:00", "18:00", 0},           {"ar", "6:00 \u0645", "6:00", -1},
+        {"ko", "\uC624\uD6C4 6:00", "6:00", -1},
+    };
+    QFont font = QApplication::font();
+    font.setPixelSize(12);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.language);
+        intl::setDefaultLocaleName(QString::fromLatin1(c.language));
+        const QString label = timelineHourLabel(18);
+        EXPECT_EQ(label, QString::fromUtf8(c.sixPm));
+        const QString digits = QString::fromLatin1(c.digits);
+        const Qt::LayoutDirection direction = QLocale(QString::fromLatin1(c.language)).textDirection();
+        EXPECT_TRUE(readsAsTyped(label, digits, direction, font));
+        if (c.mark != 0) {
+            const auto middles = glyphMiddles(label, direction, font);
+            const qsizetype at = label.indexOf(digits);
+            const qsizetype markAt = at == 0 ? label.size() - 1 : 0;
+            ASSERT_TRUE(middles[markAt] && middles[at]);
+            EXPECT_EQ(*middles[markAt] < *middles[at] ? -1 : 1, c.mark);
+        }
+        EXPECT_EQ(withoutIsolates(timelineBoxTexts(at("18:00", "19:00")).times), QStringLiteral("18:00 - 19:00"));
+    }
+    intl::resetMessagesForTests();
 }
 
 // ---- the widget ----
@@ -237,6 +273,60 @@ TEST_F(ActivityTimelineTest, BoxesStayInsideTheDay)
         EXPECT_LE(box.rect.right(), day->width() + 1e-9);
 }
 
+// The boxes use the whole width beside the hour labels, whatever stands
+// beside the page (the side menu expanded or collapsed, or none), in either
+// direction. They once left the expanded menu's width empty beside a
+// collapsed one.
+TEST_F(ActivityTimelineTest, BoxesTakeTheWholeWidthBesideTheLabels)
+{
+    struct Case {
+        int window;
+        int menu; // the width of what stands beside the page
+        Qt::LayoutDirection direction;
+    };
+    for (const Case &c : {Case{1280, 70, Qt::LeftToRight}, Case{1280, 70, Qt::RightToLeft},
+                          Case{1280, 250, Qt::LeftToRight}, Case{1280, 250, Qt::RightToLeft},
+                          Case{420, 0, Qt::LeftToRight}, Case{420, 0, Qt::RightToLeft}}) {
+        SCOPED_TRACE(::testing::Message() << c.window << " wide, menu " << c.menu
+                                          << (c.direction == Qt::RightToLeft ? ", right to left" : ""));
+        QWidget window;
+        window.setLayoutDirection(c.direction);
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        auto *menu = new QWidget(&window);
+        menu->setFixedWidth(c.menu);
+        menu->setVisible(c.menu > 0);
+        row->addWidget(menu);
+        auto *timeline = new ActivityTimeline({at("10:00", "11:00"), at("10:30", "12:00"), at("13:00", "14:00")},
+                                              false, {}, 1, 60, &window);
+        row->addWidget(timeline, 1);
+        window.resize(c.window, 1700);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QWidget *day = timeline->day();
+        ASSERT_EQ(day->width(), c.window - c.menu);
+        const TimelineLayout layout = timeline->layout();
+        ASSERT_EQ(layout.boxes.size(), 3u);
+        const qreal beside = day->width() - kTimelineLabelWidth;
+        // Two columns (10:00 and 10:30 overlap), sharing the width beside
+        // the labels: the first starts at the labels, the second ends at the
+        // day's far edge.
+        ASSERT_EQ(layout.columns, 2);
+        for (const TimelineBox &box : layout.boxes)
+            EXPECT_DOUBLE_EQ(box.rect.width(), beside / 2) << box.index;
+        const QRectF first = layout.boxes[0].rect;
+        const QRectF second = layout.boxes[1].rect;
+        if (c.direction == Qt::RightToLeft) {
+            EXPECT_DOUBLE_EQ(first.right(), beside);
+            EXPECT_DOUBLE_EQ(second.left(), 0);
+        } else {
+            EXPECT_DOUBLE_EQ(first.left(), kTimelineLabelWidth);
+            EXPECT_DOUBLE_EQ(second.right(), day->width());
+        }
+    }
+}
+
 // ---- drawn over the grid ----
 
 class TimelineThemeTest : public ActivityTimelineTest, public ::testing::WithParamInterface<bool> {
@@ -252,11 +342,12 @@ int colourDistance(QRgb a, QRgb b)
 TEST_P(TimelineThemeTest, HourLinesDoNotRunThroughABox)
 {
     applyTheme(GetParam() ? darkTheme() : lightTheme());
-    // A wide window: the grid runs on right of the box.
-    ActivityTimeline timeline({at("10:00", "12:00", "Yoga")}, false, {}, 1, 60);
+    // An early activity takes the second column, which is free again at
+    // 11:00: there the grid runs on right of the box.
+    ActivityTimeline timeline({at("10:00", "12:00", "Yoga"), at("08:00", "10:30", "Pilates")}, false, {}, 1, 60);
     timeline.resize(900, 1700);
     timeline.show();
-    ASSERT_EQ(timeline.layout().boxes.size(), 1u);
+    ASSERT_EQ(timeline.layout().boxes.size(), 2u);
     const QRectF box = timeline.layout().boxes.front().rect;
     ASSERT_LT(box.right() + 50, timeline.day()->width());
     const QImage day = timeline.day()->grab().toImage().convertToFormat(QImage::Format_RGB32);

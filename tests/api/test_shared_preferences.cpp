@@ -1,3 +1,4 @@
+#include "controller/app_config.h"
 #include "controller/global_variables.h"
 #include "controller/shared_preferences.h"
 #include "support/run_task.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSettings>
 #include <QStandardPaths>
@@ -90,7 +92,7 @@ protected:
 
     void SetUp() override
     {
-        QSettings settings;
+        QSettings settings(appConfigPath(), QSettings::IniFormat);
         settings.clear();
         settings.sync();
         QDir(dataFolder()).removeRecursively();
@@ -132,12 +134,105 @@ TEST_F(Preferences, SmallValuesAreNoneUntilWrittenThenReadBack)
     runTask(prefs.setThemeApp(false));
     EXPECT_EQ(runTask(later.getThemeApp()), false);
 
-    // They are in the program's settings file, under the configuration folder.
-    const QString file = QSettings().fileName();
+    // They are in the program's one settings file, under the configuration folder.
+    const QString file = appConfigPath();
     EXPECT_TRUE(file.startsWith(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))) << file.toStdString();
     const QByteArray text = readAll(file);
     EXPECT_TRUE(text.contains("language=pt")) << text.toStdString();
     EXPECT_TRUE(text.contains("previousVersion=1.4.2")) << text.toStdString();
+}
+
+// An installation kept its preferences in a file of their own beside the
+// settings file ("TreValo.conf" beside "trevalo.conf"). They come over into
+// the settings file once, each value as stored, and the old file goes; a value
+// the settings file has stays.
+TEST(PreferencesCarriedOver, IntoTheOneSettingsFileOnce)
+{
+    // A window's place as QWidget::saveGeometry writes it: any bytes.
+    QByteArray geometry("\x01\xd9\xd0\xcb\x00\x03\x00\x00\x00\x00\x01\x2c", 12);
+    const QStringList crono{"300", "0", "10", "60", "90", "180", "60"};
+    struct Value {
+        const char *key;
+        QVariant value;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Value> old;     // the preferences' own file; none: absent
+        std::vector<Value> current; // the settings file; none: absent
+        std::vector<Value> after;   // the settings file afterwards
+        bool carried;
+    };
+    const Value url{"backendBaseUrl", QStringLiteral("https://coach.example.org")};
+    const Value place{"windowGeometry", geometry};
+    const Value german{"language", QStringLiteral("de")};
+    const Value dark{"theme", true};
+    const Value version{"previousVersion", QStringLiteral("1.0.0")};
+    const Value timer{"crono", crono};
+    const Case cases[] = {
+        {"both files", {place, german, dark, version, timer}, {url}, {url, place, german, dark, version, timer}, true},
+        {"the old file alone", {place, german}, {}, {place, german}, true},
+        {"a key in both", {german, place}, {url, {"language", QStringLiteral("fr")}},
+         {url, place, {"language", QStringLiteral("fr")}}, true},
+        {"no old file", {}, {url, german}, {url, german}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString from = folder.filePath(QStringLiteral("TreValo/TreValo.conf"));
+        const QString to = folder.filePath(QStringLiteral("TreValo/trevalo.conf"));
+        const auto write = [](const QString &path, const std::vector<Value> &values) {
+            if (values.empty())
+                return;
+            QSettings file(path, QSettings::IniFormat);
+            for (const Value &v : values)
+                file.setValue(QLatin1String(v.key), v.value);
+            file.sync();
+            ASSERT_EQ(file.status(), QSettings::NoError);
+        };
+        write(from, c.old);
+        write(to, c.current);
+
+        EXPECT_EQ(carryOverPreferences(from, to), c.carried);
+        EXPECT_FALSE(QFileInfo::exists(from)) << "the old file stays";
+        {
+            const QSettings kept(to, QSettings::IniFormat);
+            EXPECT_EQ(kept.allKeys().size(), qsizetype(c.after.size())) << kept.allKeys().join(u' ').toStdString();
+            for (const Value &v : c.after) {
+                SCOPED_TRACE(v.key);
+                const QVariant read = kept.value(QLatin1String(v.key));
+                if (v.value.typeId() == QMetaType::QByteArray)
+                    EXPECT_EQ(read.toByteArray(), v.value.toByteArray());
+                else if (v.value.typeId() == QMetaType::QStringList)
+                    EXPECT_EQ(read.toStringList(), v.value.toStringList());
+                else
+                    EXPECT_EQ(read.toString(), v.value.toString());
+            }
+        }
+        // Once: a second start has nothing to carry and changes nothing.
+        const QByteArray text = readAll(to);
+        EXPECT_FALSE(carryOverPreferences(from, to));
+        EXPECT_EQ(readAll(to), text);
+    }
+}
+
+// One file under two names (as in a folder that ignores case): nothing moves
+// and nothing is removed.
+TEST(PreferencesCarriedOver, NotFromTheSettingsFileItself)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString to = folder.filePath(QStringLiteral("trevalo.conf"));
+    const QString from = folder.filePath(QStringLiteral("TreValo.conf"));
+    {
+        QSettings file(to, QSettings::IniFormat);
+        file.setValue(QStringLiteral("language"), QStringLiteral("ja"));
+    }
+    ASSERT_TRUE(QFile::link(to, from));
+    EXPECT_FALSE(carryOverPreferences(from, to));
+    EXPECT_FALSE(carryOverPreferences(to, to));
+    EXPECT_TRUE(QFileInfo::exists(to));
+    EXPECT_EQ(QSettings(to, QSettings::IniFormat).value(QStringLiteral("language")).toString(), QStringLiteral("ja"));
 }
 
 TEST_F(Preferences, CronoListsOfAnyLengthComeBackWhole)
@@ -174,7 +269,7 @@ TEST_F(Preferences, CataloguesWrittenAndReadBackAreEqualAndInOrder)
     // The caches are files in the data folder, not settings.
     EXPECT_FALSE(cacheFile("exerciseList").isEmpty());
     EXPECT_FALSE(cacheFile("foodList").isEmpty());
-    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+    EXPECT_TRUE(QSettings(appConfigPath(), QSettings::IniFormat).allKeys().isEmpty());
 
     // Writing again replaces the cache as a whole.
     globalListFoods = {foods[1]};

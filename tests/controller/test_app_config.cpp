@@ -1,5 +1,6 @@
 #include "controller/app_config.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -42,6 +43,11 @@ protected:
             saved_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
         testMode_ = QStandardPaths::isTestModeEnabled();
         QStandardPaths::setTestModeEnabled(false);
+        // The program's names (a test process has its own).
+        organization_ = QCoreApplication::organizationName();
+        application_ = QCoreApplication::applicationName();
+        QCoreApplication::setOrganizationName(QStringLiteral("TreValo"));
+        QCoreApplication::setApplicationName(QStringLiteral("TreValo"));
         qputenv("HOME", QFile::encodeName(root_.filePath(QStringLiteral("home"))));
         if (GetParam().configHomeSet)
             qputenv("XDG_CONFIG_HOME", QFile::encodeName(root_.filePath(QStringLiteral("config"))));
@@ -58,6 +64,8 @@ protected:
                 qunsetenv(var.name);
         }
         QStandardPaths::setTestModeEnabled(testMode_);
+        QCoreApplication::setOrganizationName(organization_);
+        QCoreApplication::setApplicationName(application_);
     }
 
     void writeFile(const QString &relative, const QByteArray &text)
@@ -79,6 +87,8 @@ private:
     };
     std::vector<Saved> saved_;
     bool testMode_ = false;
+    QString organization_;
+    QString application_;
 };
 
 TEST_P(AppConfigFile, ReadsTheFileOnlyOneFolderBelowTheConfigurationFolder)

@@ -76,7 +76,7 @@ FakePlatform::~FakePlatform()
 
 void clearStoredState()
 {
-    QSettings settings;
+    QSettings settings(appConfigPath(), QSettings::IniFormat);
     settings.clear();
     settings.sync();
     UserPreferences preferences;

@@ -139,6 +139,73 @@ TEST_P(PickerTest, TheYearFieldHoldsItsDigitsWholeWhileEdited)
     cancelWithEscape(picker);
 }
 
+namespace {
+
+QCoro::Task<void> dateOf(QCoro::Task<std::optional<QDate>> picking, std::optional<QDate> *answer, bool *done)
+{
+    *answer = co_await std::move(picking);
+    *done = true;
+}
+
+} // namespace
+
+// Enter answers the day the calendar marks: after a year typed into its year
+// field, or a turned page, that is the same day of the month shown, within
+// the range. Enter in the year field once cancelled the picker (the focus
+// went on to the Cancel button), and OK answered the day it had opened on.
+TEST_P(PickerTest, EnterAnswersTheDayTheCalendarMarks)
+{
+    struct Case {
+        const char *name;
+        QDate initial;
+        const char *year; // typed into the year field, or none
+        bool nextMonth;   // the next-month arrow pressed
+        QDate answered;
+    };
+    const QDate first(1900, 1, 1);
+    const QDate last(2012, 1, 1);
+    const Case cases[] = {
+        {"a year typed", QDate(2001, 5, 20), "1995", false, QDate(1995, 5, 20)},
+        {"the last year", QDate(2001, 5, 20), "2012", false, last},
+        {"a leap day in a plain year", QDate(2000, 2, 29), "1999", false, QDate(1999, 2, 28)},
+        {"the next month", QDate(2001, 1, 31), nullptr, true, QDate(2001, 2, 28)},
+        {"the next month, then a year", QDate(2001, 1, 31), "1990", true, QDate(1990, 2, 28)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<QDate> answer;
+        bool done = false;
+        startDetached(dateOf(choosers().date->chooseDate(&host_, c.initial, first, last, Qt::Monday), &answer, &done),
+                      "picking a date");
+        QPointer<AppDialog> picker = waitForAppDialog(host_, "datePickerDialog");
+        ASSERT_NE(picker, nullptr);
+        QApplication::setActiveWindow(picker);
+        auto *calendar = picker->findChild<QCalendarWidget *>(QStringLiteral("datePickerCalendar"));
+        ASSERT_NE(calendar, nullptr);
+        if (c.nextMonth) {
+            auto *next = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_nextmonth"));
+            ASSERT_NE(next, nullptr);
+            QTest::mouseClick(next, Qt::LeftButton);
+        }
+        if (c.year) {
+            auto *yearButton = calendar->findChild<QToolButton *>(QStringLiteral("qt_calendar_yearbutton"));
+            auto *yearEdit = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit"));
+            ASSERT_NE(yearButton, nullptr);
+            ASSERT_NE(yearEdit, nullptr);
+            QTest::mouseClick(yearButton, Qt::LeftButton);
+            ASSERT_TRUE(waitUntil([&] { return yearEdit->isVisible(); }));
+            ASSERT_TRUE(yearEdit->isAncestorOf(QApplication::focusWidget()) || QApplication::focusWidget() == yearEdit);
+            QWidget *field = QApplication::focusWidget();
+            QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(field, QString::fromLatin1(c.year));
+        }
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return done; }));
+        EXPECT_EQ(answer, std::optional<QDate>(c.answered));
+    }
+}
+
 TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
 {
     startDetached(choosers().time->chooseTime(&host_, QTime(18, 30)), "picking a time");

@@ -30,8 +30,6 @@ namespace {
 constexpr qreal kRowOffset = 9;
 constexpr qreal kBoxRadius = 8;
 constexpr qreal kBoxMargin = 1;
-constexpr qreal kWideWindow = 600;
-constexpr qreal kWideExtra = 250;
 constexpr qreal kTextPadding = 6;
 constexpr qreal kTextInset = 2;
 constexpr qreal kWheelLine = 20;
@@ -60,6 +58,12 @@ std::optional<int> timelineMinutes(const QString &time)
     return hour * 60 + minute;
 }
 
+QString timelineHourLabel(int hour)
+{
+    const QLocale locale = interfaceLocale();
+    return locale.toString(QTime(hour, 0), locale.timeFormat(QLocale::ShortFormat));
+}
+
 qreal timelineDayHeight(qreal scale)
 {
     return scale * 1500 + 50;
@@ -83,8 +87,7 @@ std::vector<TimelineRow> timelineRows(int intervalMinutes, qreal scale)
     return rows;
 }
 
-TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal windowWidth,
-                             qreal maxAvailable)
+TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal available)
 {
     struct Span {
         int index;
@@ -112,9 +115,7 @@ TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal sca
         layout.columns = std::max(layout.columns, count);
     }
 
-    qreal available = windowWidth - kTimelineLabelWidth - (windowWidth > kWideWindow ? kWideExtra : 0);
-    available = std::max<qreal>(0, std::min(available, maxAvailable));
-    const qreal width = available / layout.columns;
+    const qreal width = std::max<qreal>(0, available) / layout.columns;
 
     std::vector<int> columns(spans.size(), 0);
     for (std::size_t i = 0; i < spans.size(); ++i) {
@@ -189,10 +190,9 @@ public:
 
     TimelineLayout currentLayout() const
     {
-        const QWidget *top = window();
-        const qreal windowWidth = top ? top->width() : width();
-        TimelineLayout layout =
-            timelineBoxes(owner_->activities_, owner_->scale_, windowWidth, width() - kTimelineLabelWidth);
+        // The boxes take the whole width beside the labels, however wide the
+        // side menu beside the page is.
+        TimelineLayout layout = timelineBoxes(owner_->activities_, owner_->scale_, width() - kTimelineLabelWidth);
         // The hour scale and the columns start at the leading side.
         if (isRightToLeft()) {
             for (TimelineBox &box : layout.boxes)
@@ -311,14 +311,12 @@ void TimelineDay::paintEvent(QPaintEvent *)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
 
-    const QLocale locale = interfaceLocale();
-    const QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
     // Labels fit the column: a long time format gets a smaller font.
     QFont labelFont = paintedFont(font(), 12, false);
     qreal widest = 0;
     const QFontMetricsF fullMetrics(labelFont);
     for (int hour = 0; hour < 24; ++hour)
-        widest = std::max(widest, fullMetrics.horizontalAdvance(locale.toString(QTime(hour, 0), timeFormat)));
+        widest = std::max(widest, fullMetrics.horizontalAdvance(timelineHourLabel(hour)));
     const qreal room = kTimelineLabelWidth - 4;
     if (widest > room)
         labelFont.setPixelSize(std::max(8, int(12 * room / widest)));
@@ -339,8 +337,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
         p.drawLine(QPointF(divider, row.top), QPointF(divider, row.top + height));
         if (fullHour) {
             p.setPen(line);
-            p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter,
-                       locale.toString(QTime(row.hour, 0), timeFormat));
+            p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter, timelineHourLabel(row.hour));
         }
         p.setPen(QPen(line, fullHour ? 1.0 : 0.5));
         p.drawLine(QPointF(gridFrom, middle), QPointF(gridTo, middle));

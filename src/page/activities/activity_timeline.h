@@ -6,7 +6,6 @@
 #include <QWidget>
 
 #include <functional>
-#include <limits>
 #include <optional>
 #include <vector>
 
@@ -23,6 +22,10 @@ std::optional<int> timelineMinutes(const QString &time);
 inline constexpr qreal kTimelineHourHeight = 62.5;
 // The width of the hour labels' column.
 inline constexpr qreal kTimelineLabelWidth = 50;
+
+// The label of a full hour: the time of day in the interface language's own
+// format ("6:00 PM", "18:00", "6:00 م").
+QString timelineHourLabel(int hour);
 
 // The height of the whole day: 1500 * scale + 50.
 qreal timelineDayHeight(qreal scale);
@@ -47,13 +50,10 @@ struct TimelineLayout {
     std::vector<TimelineBox> boxes; // list order; unreadable or empty spans left out
 };
 
-// The boxes of one day. windowWidth decides the available width (minus the
-// labels' column, minus 250 more above 600); maxAvailable caps it, so boxes
-// never run past the day's own width. Boxes whose intervals overlap take
-// different columns: each takes the lowest one that no earlier overlapping
-// box took.
-TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal windowWidth,
-                             qreal maxAvailable = std::numeric_limits<qreal>::infinity());
+// The boxes of one day, sharing the available width (the day's width beside
+// the hour labels). Boxes whose intervals overlap take different columns:
+// each takes the lowest one that no earlier overlapping box took.
+TimelineLayout timelineBoxes(const std::vector<Actividad> &activities, qreal scale, qreal available);
 
 // The lines a box shows: the name, the sign-ups of the places ("3/10"), the
 // hours ("18:00 - 19:00") and the responsible; values set apart for display.

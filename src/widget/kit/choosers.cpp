@@ -15,16 +15,19 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -179,6 +182,35 @@ public:
     }
 };
 
+// Enter in the calendar's year field ends the year's editing (the field does
+// so as it loses the focus, and the page turns to that year), then answers
+// as Enter anywhere in the dialog does. Left to the field, Enter hid it, the
+// focus went on to the Cancel button and the key pressed that.
+class YearFieldEnter : public QObject {
+public:
+    YearFieldEnter(QWidget *field, AppDialog *dialog) : QObject(field), dialog_(dialog)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        static_cast<QWidget *>(watched)->clearFocus();
+        if (dialog_ && dialog_->defaultButton())
+            dialog_->defaultButton()->click();
+        return true;
+    }
+
+private:
+    QPointer<AppDialog> dialog_;
+};
+
 class CalendarDateChooser : public DateChooser {
 public:
     QCoro::Task<std::optional<QDate>> chooseDate(QWidget *context, QDate initial, QDate first, QDate last,
@@ -202,9 +234,22 @@ public:
             calendar->setDateTextFormat(first.addDays(-day), outOfRange);
             calendar->setDateTextFormat(last.addDays(day), outOfRange);
         }
+        // Turning the page (the arrows, the month menu, a year typed in)
+        // marks the same day of the new month, within the range: that day
+        // becomes the picked one, so OK and Enter answer what is marked.
+        QObject::connect(calendar, &QCalendarWidget::currentPageChanged, calendar, [calendar](int year, int month) {
+            const QDate picked = calendar->selectedDate();
+            if (!picked.isValid())
+                return;
+            const int day = std::min(picked.day(), QDate(year, month, 1).daysInMonth());
+            calendar->setSelectedDate(
+                std::clamp(QDate(year, month, day), calendar->minimumDate(), calendar->maximumDate()));
+        });
         dialog->addContent(calendar);
         dialog->addButtonRow({{s.buttonCancel(), "outlined", QDialog::Rejected}, {s.buttonOk(), nullptr, QDialog::Accepted}});
         QObject::connect(calendar, &QCalendarWidget::activated, dialog, [dialog] { dialog->done(QDialog::Accepted); });
+        if (auto *year = calendar->findChild<QSpinBox *>(QStringLiteral("qt_calendar_yearedit")))
+            new YearFieldEnter(year, dialog);
         QPointer<QCalendarWidget> picked(calendar);
         dialog->open();
         const int result = co_await dialogClosed(dialog, context);
