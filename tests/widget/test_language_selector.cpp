@@ -164,9 +164,10 @@ class LanguageNameFontsTest : public LanguageSelectorTest, public ::testing::Wit
 
 // After a switch to any language the names of the menu keep one weight and
 // one font for their letters: a Japanese, Korean or Chinese name is not
-// drawn in its Han font's heavier Latin, Cyrillic or Devanagari; its Han,
-// kana and Hangul come from a Han font; and Qt is never asked to shape a
-// script with a font that has none of it (it warns of that).
+// drawn in its Han font's heavier Latin, Cyrillic or Devanagari; the Han,
+// kana and Hangul of a language's own name take that language's variant,
+// those of the interface's words the interface's; and Qt is never asked to
+// shape a script with a font that has none of it (it warns of that).
 TEST_P(LanguageNameFontsTest, EveryNameKeepsTheWeightAndLettersOfTheOthers)
 {
     const FontsCase &c = GetParam();
@@ -207,8 +208,12 @@ TEST_P(LanguageNameFontsTest, EveryNameKeepsTheWeightAndLettersOfTheOthers)
                     letters = family;
                 EXPECT_EQ(family, letters) << "letter U+" << std::hex << quint32(ch);
             } else if (isHanKanaOrHangul(ch) && !complex) {
-                EXPECT_TRUE(family.startsWith(QStringLiteral("Noto Sans CJK")))
-                    << "character U+" << std::hex << quint32(ch) << " in " << family.toStdString();
+                QStringList variant = languageFontFamilies(code);
+                if (variant.isEmpty())
+                    variant = languageFontFamilies(ui);
+                if (!variant.isEmpty()) {
+                    EXPECT_EQ(family, variant.first()) << "character U+" << std::hex << quint32(ch);
+                }
             }
         }
     }

@@ -151,6 +151,18 @@ QFont languageNameFont(const QString &name, const QString &code, const QString &
         return base;
     QFont font = base;
     font.setFamilies(families);
+    // Qt keys its font cache by the first family alone, so fonts that differ
+    // only in a later one share their fallbacks, and the first Han font
+    // loaded would serve every name. An outline preference (these fonts are
+    // all outlines, so it changes nothing drawn) keeps each variant apart.
+    static const QStringList variants = {languageFontFamilies(QStringLiteral("ja")).value(0),
+                                         languageFontFamilies(QStringLiteral("ko")).value(0),
+                                         languageFontFamilies(QStringLiteral("zh")).value(0)};
+    static const QFont::StyleStrategy apart[] = {QFont::PreferOutline, QFont::ForceOutline,
+                                                 QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline)};
+    const qsizetype which = variants.indexOf(variant.first());
+    if (which >= 0)
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | apart[which]));
     return font;
 }
 
