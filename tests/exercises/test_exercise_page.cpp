@@ -380,6 +380,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TileBreakCase{"word_then_long_word", QString::fromUtf8("Schräge Bauchmuskeln"),
                                     {QString::fromUtf8("Schräge"), QString::fromUtf8("Bauchmusk-"),
                                      QString::fromUtf8("eln")}},
+                      TileBreakCase{"a_few_letters_go_over_together", QStringLiteral("Abdominaux"),
+                                    {QStringLiteral("Abdomin-"), QStringLiteral("aux")}},
                       TileBreakCase{"no_hyphen_after_a_hyphen", QStringLiteral("Herz-Kreislauf"),
                                     {QStringLiteral("Herz-"), QStringLiteral("Kreislauf")}},
                       TileBreakCase{"han_breaks_between_characters", QString::fromUtf8("腹斜筋と腹直筋と広背筋"),

@@ -82,14 +82,21 @@ QStringList wrappedTileLabel(const QString &text, const QFont &font, qreal width
         layout.endLayout();
         QString head = rest.left(length);
         if (tooWide) {
-            // The longest run of whole characters that fits with its hyphen;
-            // at least one character, so that the text moves on.
-            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, rest);
+            // The longest run of whole characters that fits with its hyphen
+            // and leaves a few characters of the word for the next line; at
+            // least one character, so that the text moves on.
             const int wordEnd = int(head.trimmed().size());
-            int cut = int(characters.toNextBoundary());
-            QString piece = rest.left(cut);
+            QList<int> boundaries;
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, rest);
             for (int at = int(characters.toNextBoundary()); at > 0 && at < wordEnd;
-                 at = int(characters.toNextBoundary())) {
+                 at = int(characters.toNextBoundary()))
+                boundaries.append(at);
+            constexpr int kKeptOver = 3;
+            const qsizetype last = std::max<qsizetype>(0, boundaries.size() - kKeptOver + 1);
+            int cut = boundaries.isEmpty() ? wordEnd : boundaries.first();
+            QString piece = rest.left(cut);
+            for (qsizetype i = 1; i < last; ++i) {
+                const int at = boundaries[i];
                 QString candidate = rest.left(at);
                 if (takesHyphen(rest.at(at - 1), rest.at(at)))
                     candidate.append(u'-');
@@ -98,6 +105,9 @@ QStringList wrappedTileLabel(const QString &text, const QFont &font, qreal width
                 cut = at;
                 piece = candidate;
             }
+            if (cut == boundaries.value(0) && takesHyphen(rest.at(cut - 1), rest.at(cut)) &&
+                metrics.horizontalAdvance(piece + u'-') <= width)
+                piece.append(u'-');
             length = cut;
             head = piece;
         }
