@@ -285,6 +285,112 @@ INSTANTIATE_TEST_SUITE_P(
                                   QStringList{QString::fromUtf8("Bíceps"), QStringLiteral("Antebrazo")}, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
+// The labels under the pictures in the languages whose words run long: a
+// label wraps onto further lines where it has words, breaks a word too long
+// for the 70-pixel box (with a hyphen in the scripts that write one), and
+// only a label too long for its lines is cut; the tile and its row are high
+// enough for every line.
+struct TileLabelCase {
+    const char *name;
+    const char *language;
+    int width;
+};
+
+class TileLabelTest : public ExercisePageTest, public ::testing::WithParamInterface<TileLabelCase> {};
+
+TEST_P(TileLabelTest, LabelsWrapWithinTheirBoxAndAreWholeInEveryLanguage)
+{
+    S::load(AppLocale{QString::fromLatin1(GetParam().language), std::nullopt, std::nullopt});
+    Exercise e = exercise(1, QStringLiteral("X"), QStringLiteral("Estiramiento"));
+    e.mainMuscle = QStringLiteral("Hombro");
+    QStringList equipment = mapGlobalExerciseEquipment().keys();
+    e.setEquipment(equipment);
+    e.setAffectedMuscles(QStringList{}); // every muscle
+    open({e}, 0, QSize(GetParam().width, 800));
+    waitShown(page.get());
+
+    QList<ExerciseTile *> tiles;
+    for (const char *name : {"typeTile", "mainMuscleTile", "equipmentTile", "muscleTile"})
+        tiles += page->view(0)->findChildren<ExerciseTile *>(QLatin1String(name));
+    ASSERT_GT(tiles.size(), 20);
+    QFont font = tiles[0]->font();
+    font.setPixelSize(12);
+    const QFontMetricsF metrics(font);
+    for (const ExerciseTile *tile : tiles) {
+        const QString label = tile->label();
+        const QStringList lines = tile->labelLines();
+        SCOPED_TRACE(label.toStdString() + " -> " + lines.join(u'|').toStdString());
+        ASSERT_FALSE(lines.isEmpty());
+        // Read back along the label: each line is the next piece of it, or
+        // that piece and the hyphen of a broken word.
+        qsizetype at = 0;
+        for (int i = 0; i < lines.size(); ++i) {
+            EXPECT_LE(metrics.horizontalAdvance(lines[i]), 70.0) << i;
+            while (at < label.size() && label.at(at) == u' ')
+                ++at;
+            const QStringView rest = QStringView(label).mid(at);
+            if (rest.startsWith(lines[i]))
+                at += lines[i].size();
+            else if (lines[i].endsWith(u'-') && rest.startsWith(lines[i].chopped(1)))
+                at += lines[i].size() - 1;
+            else
+                ADD_FAILURE() << "line " << i << " is not the label's next piece";
+        }
+        EXPECT_EQ(at, label.size()) << "the whole label, nothing cut";
+        EXPECT_GE(tile->height(), 84 + int(lines.size() * metrics.lineSpacing()));
+    }
+    // The muscle row shows its tiles whole.
+    auto *row = page->view(0)->findChild<QScrollArea *>(QStringLiteral("musclesRow"));
+    ASSERT_NE(row, nullptr);
+    for (const ExerciseTile *tile : page->view(0)->findChildren<ExerciseTile *>(QStringLiteral("muscleTile")))
+        EXPECT_LE(tile->height(), row->viewport()->height()) << tile->label().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TileLabelTest,
+                         ::testing::Values(TileLabelCase{"ru_wide", "ru", 1280}, TileLabelCase{"ru_narrow", "ru", 420},
+                                           TileLabelCase{"de_wide", "de", 1280}, TileLabelCase{"de_narrow", "de", 420},
+                                           TileLabelCase{"fr_wide", "fr", 1280}, TileLabelCase{"uk_wide", "uk", 1280},
+                                           TileLabelCase{"hi_wide", "hi", 1280}, TileLabelCase{"ar_wide", "ar", 1280},
+                                           TileLabelCase{"ja_narrow", "ja", 420}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+struct TileBreakCase {
+    const char *name;
+    QString label;
+    QStringList lines;
+};
+
+class TileBreakTest : public ::testing::TestWithParam<TileBreakCase> {};
+
+TEST_P(TileBreakTest, ALabelBreaksAtWordsThenInsideAWordAndIsCutOnlyPastItsLines)
+{
+    ExerciseTile tile(ExerciseTile::Kind::Equipment, QStringLiteral("key"), GetParam().label);
+    QFont font;
+    font.setFamily(QStringLiteral("Noto Sans"));
+    tile.setFont(font);
+    EXPECT_EQ(tile.labelLines(), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, TileBreakTest,
+    ::testing::Values(TileBreakCase{"short", "Bizeps", {"Bizeps"}},
+                      TileBreakCase{"two_words", QString::fromUtf8("Unterer Rücken"), {"Unterer", QString::fromUtf8("Rücken")}},
+                      TileBreakCase{"long_cyrillic_word", QString::fromUtf8("Дельтовидные"),
+                                    {QString::fromUtf8("Дельтовид-"), QString::fromUtf8("ные")}},
+                      TileBreakCase{"word_then_long_word", QString::fromUtf8("Schräge Bauchmuskeln"),
+                                    {QString::fromUtf8("Schräge"), QString::fromUtf8("Bauchmusk-"),
+                                     QString::fromUtf8("eln")}},
+                      TileBreakCase{"a_few_letters_go_over_together", QStringLiteral("Abdominaux"),
+                                    {QStringLiteral("Abdomin-"), QStringLiteral("aux")}},
+                      TileBreakCase{"no_hyphen_after_a_hyphen", QStringLiteral("Herz-Kreislauf"),
+                                    {QStringLiteral("Herz-"), QStringLiteral("Kreislauf")}},
+                      TileBreakCase{"han_breaks_between_characters", QString::fromUtf8("腹斜筋と腹直筋と広背筋"),
+                                    {QString::fromUtf8("腹斜筋と腹"), QString::fromUtf8("直筋と広背"), QString::fromUtf8("筋")}},
+                      TileBreakCase{"cut_past_three_lines", QStringLiteral("Musculus extensor carpi radialis longus"),
+                                    {QStringLiteral("Musculus"), QStringLiteral("extensor"),
+                                     QString::fromUtf8("carpi radia…")}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 struct LevelCase {
     const char *name;
     QString level;

@@ -7,6 +7,10 @@
 #include "widget/kit/elided_label.h"
 
 #include <QApplication>
+#include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -110,45 +114,123 @@ TEST_F(LanguageSelectorTest, MenuListsTheLanguagesAndMarksTheCurrentOne)
     EXPECT_EQ(entries(after.get()).second, QStringList{"de"});
 }
 
-// In a Chinese, Japanese or Korean interface each language's name is drawn
-// in its own fonts: Hindi is never asked of a Han font (Qt warns of missing
-// shaping for it), Japanese takes its own variant.
-TEST_F(LanguageSelectorTest, EachNameTakesItsOwnLanguagesFonts)
+namespace {
+
+bool isHanKanaOrHangul(char32_t c)
 {
-    for (const char *ui : {"ja", "zh", "ko"}) {
-        SCOPED_TRACE(ui);
-        changeElsewhere(QString::fromLatin1(ui));
-        applyLanguageFonts(QString::fromLatin1(ui));
-        LanguageSelector selector(true, holder.get());
-        std::unique_ptr<QMenu> menu(selector.buildMenu());
-        QStringList warnings;
-        static QStringList *sink = nullptr;
-        sink = &warnings;
-        const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
-                                                                   const QString &message) {
-            if (message.contains(QStringLiteral("OpenType support missing")))
-                sink->append(message);
-        });
-        menu->popup(QPoint(0, 0));
-        QCoreApplication::processEvents();
-        menu->grab();
-        qInstallMessageHandler(before);
-        menu->hide();
-        EXPECT_EQ(warnings, QStringList());
-        for (QAction *action : menu->actions()) {
-            const QString code = action->data().toString();
-            const QStringList families = action->font().families();
-            const QStringList own = languageFontFamilies(code);
-            EXPECT_EQ(families.mid(0, own.size()), own) << code.toStdString();
-            for (const QString &family : families) {
-                if (own.isEmpty()) {
-                    EXPECT_FALSE(family.startsWith(QStringLiteral("Noto Sans CJK"))) << code.toStdString();
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana ||
+           script == QChar::Script_Hangul;
+}
+
+// The family that draws each character of the text in the font, as the
+// menu lays it out; spaces left out.
+std::vector<std::pair<char32_t, QString>> drawnFamilies(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    std::vector<std::pair<char32_t, QString>> drawn;
+    for (int i = 0; i < text.size(); ++i) {
+        const char32_t c = text.at(i).isHighSurrogate() && i + 1 < text.size()
+                               ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1))
+                               : text.at(i).unicode();
+        const int units = c > 0xFFFF ? 2 : 1;
+        if (!QChar::isSpace(c)) {
+            const QList<QGlyphRun> runs = layout.glyphRuns(i, units);
+            drawn.emplace_back(c, runs.isEmpty() ? QString() : runs.first().rawFont().familyName());
+        }
+        i += units - 1;
+    }
+    return drawn;
+}
+
+struct FontsCase {
+    const char *name;
+    const char *before; // the language switched from
+    const char *ui;
+};
+
+std::ostream &operator<<(std::ostream &out, const FontsCase &c)
+{
+    return out << c.name;
+}
+
+class LanguageNameFontsTest : public LanguageSelectorTest, public ::testing::WithParamInterface<FontsCase> {
+};
+
+} // namespace
+
+// After a switch to any language the names of the menu keep one weight and
+// one font for their letters: a Japanese, Korean or Chinese name is not
+// drawn in its Han font's heavier Latin, Cyrillic or Devanagari; the Han,
+// kana and Hangul of a language's own name take that language's variant,
+// those of the interface's words the interface's; and Qt is never asked to
+// shape a script with a font that has none of it (it warns of that).
+TEST_P(LanguageNameFontsTest, EveryNameKeepsTheWeightAndLettersOfTheOthers)
+{
+    const FontsCase &c = GetParam();
+    const QString ui = QString::fromLatin1(c.ui);
+    for (const QString &code : {QString::fromLatin1(c.before), ui}) {
+        changeElsewhere(code);
+        applyLanguageFonts(code);
+    }
+    LanguageSelector selector(true, holder.get());
+    std::unique_ptr<QMenu> menu(selector.buildMenu());
+    static QStringList *sink = nullptr;
+    QStringList warnings;
+    sink = &warnings;
+    const QtMessageHandler before = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &,
+                                                               const QString &message) {
+        if (message.contains(QStringLiteral("OpenType support missing")))
+            sink->append(message);
+    });
+    menu->popup(QPoint(0, 0));
+    QCoreApplication::processEvents();
+    menu->grab();
+
+    QString letters; // the family of the menu's Latin and Cyrillic letters
+    for (QAction *action : menu->actions()) {
+        const QString code = action->data().toString();
+        const QString text = action->text();
+        SCOPED_TRACE(code.toStdString() + ": " + text.toStdString() + " in " +
+                     action->font().families().join(u',').toStdString());
+        EXPECT_EQ(QFontInfo(action->font()).weight(), QFontInfo(menu->font()).weight());
+        EXPECT_EQ(action->font().bold(), false);
+        bool complex = false; // a script no Han font draws
+        for (const QChar ch : text)
+            complex = complex || ch.script() == QChar::Script_Devanagari || ch.script() == QChar::Script_Arabic;
+        for (const auto &[ch, family] : drawnFamilies(text, action->font())) {
+            const QChar::Script script = QChar::script(ch);
+            if (script == QChar::Script_Latin || script == QChar::Script_Cyrillic) {
+                if (letters.isEmpty())
+                    letters = family;
+                EXPECT_EQ(family, letters) << "letter U+" << std::hex << quint32(ch);
+            } else if (isHanKanaOrHangul(ch) && !complex) {
+                QStringList variant = languageFontFamilies(code);
+                if (variant.isEmpty())
+                    variant = languageFontFamilies(ui);
+                if (!variant.isEmpty()) {
+                    EXPECT_EQ(family, variant.first()) << "character U+" << std::hex << quint32(ch);
                 }
             }
         }
     }
+    qInstallMessageHandler(before);
+    menu->hide();
+    EXPECT_EQ(warnings, QStringList());
+    EXPECT_FALSE(letters.startsWith(QStringLiteral("Noto Sans CJK"))) << letters.toStdString();
     applyLanguageFonts(QStringLiteral("en"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Switches, LanguageNameFontsTest,
+                         ::testing::Values(FontsCase{"ja_to_hi", "ja", "hi"}, FontsCase{"fr_to_ru", "fr", "ru"},
+                                           FontsCase{"zh_to_de", "zh", "de"}, FontsCase{"hi_to_fr", "hi", "fr"},
+                                           FontsCase{"de_to_ar", "de", "ar"}, FontsCase{"en_to_uk", "en", "uk"},
+                                           FontsCase{"de_to_ja", "de", "ja"}, FontsCase{"ja_to_ko", "ja", "ko"},
+                                           FontsCase{"ko_to_zh", "ko", "zh"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // On a screen too low for all nineteen languages the menu stays on the
 // screen, shows that it scrolls (an arrow at its foot, not covered by an

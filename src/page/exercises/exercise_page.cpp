@@ -21,8 +21,11 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace trevalo {
 
@@ -31,10 +34,87 @@ namespace {
 constexpr int kTileGap = 8;
 constexpr int kLabelWidth = 70;
 constexpr int kLabelHeight = 20;
+constexpr int kLabelLines = 3;
 
 QString orEmpty(const std::optional<QString> &text)
 {
     return text.value_or(QString());
+}
+
+// Whether a word broken between these two letters marks the break with a
+// hyphen, as the scripts that write one do.
+bool takesHyphen(QChar before, QChar after)
+{
+    if (!before.isLetter() || !after.isLetter())
+        return false;
+    switch (before.script()) {
+    case QChar::Script_Latin:
+    case QChar::Script_Cyrillic:
+    case QChar::Script_Greek:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The text in lines of the width, broken where the language breaks lines;
+// a word wider than a line is broken inside, and the last line allowed is
+// cut with an ellipsis when the rest does not fit.
+QStringList wrappedTileLabel(const QString &text, const QFont &font, qreal width, int maxLines)
+{
+    const QFontMetricsF metrics(font);
+    QStringList lines;
+    QString rest = text.simplified();
+    while (!rest.isEmpty()) {
+        if (int(lines.size()) == maxLines - 1) {
+            lines.append(metrics.elidedText(rest, Qt::ElideRight, width));
+            break;
+        }
+        QTextLayout layout(rest, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QTextLine first = layout.createLine();
+        first.setLineWidth(width);
+        int length = first.textLength();
+        const bool tooWide = first.naturalTextWidth() > width;
+        layout.endLayout();
+        QString head = rest.left(length);
+        if (tooWide) {
+            // The longest run of whole characters that fits with its hyphen
+            // and leaves a few characters of the word for the next line; at
+            // least one character, so that the text moves on.
+            const int wordEnd = int(head.trimmed().size());
+            QList<int> boundaries;
+            QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, rest);
+            for (int at = int(characters.toNextBoundary()); at > 0 && at < wordEnd;
+                 at = int(characters.toNextBoundary()))
+                boundaries.append(at);
+            constexpr int kKeptOver = 3;
+            const qsizetype last = std::max<qsizetype>(0, boundaries.size() - kKeptOver + 1);
+            int cut = boundaries.isEmpty() ? wordEnd : boundaries.first();
+            QString piece = rest.left(cut);
+            for (qsizetype i = 1; i < last; ++i) {
+                const int at = boundaries[i];
+                QString candidate = rest.left(at);
+                if (takesHyphen(rest.at(at - 1), rest.at(at)))
+                    candidate.append(u'-');
+                if (metrics.horizontalAdvance(candidate) > width)
+                    break;
+                cut = at;
+                piece = candidate;
+            }
+            if (cut == boundaries.value(0) && takesHyphen(rest.at(cut - 1), rest.at(cut)) &&
+                metrics.horizontalAdvance(piece + u'-') <= width)
+                piece.append(u'-');
+            length = cut;
+            head = piece;
+        }
+        lines.append(head.trimmed());
+        rest = rest.mid(length).trimmed();
+    }
+    return lines;
 }
 
 QLabel *heading(const QString &text, QWidget *parent)
@@ -254,8 +334,8 @@ QWidget *musclesRow(const Exercise &exercise, QWidget *parent)
     for (const QString &key : involvedMuscleKeys(exercise)) {
         auto *tile = new ExerciseTile(ExerciseTile::Kind::Muscle, key, labels.labelOr(key, key), false, strip);
         tile->setObjectName(QStringLiteral("muscleTile"));
-        tileHeight = tile->sizeHint().height();
-        row->addWidget(tile);
+        tileHeight = std::max(tileHeight, tile->sizeHint().height());
+        row->addWidget(tile, 0, Qt::AlignTop);
     }
     row->addStretch(1);
     scroll->setWidget(strip);
@@ -322,7 +402,20 @@ ExerciseTile::ExerciseTile(Kind kind, QString key, QString label, bool isPrincip
 
 QSize ExerciseTile::sizeHint() const
 {
-    return {kPicture, kPicture + 4 + kLabelHeight};
+    const qreal lines = QFontMetricsF(labelFont()).lineSpacing() * labelLines().size();
+    return {kPicture, kPicture + 4 + std::max(kLabelHeight, int(std::ceil(lines)))};
+}
+
+QFont ExerciseTile::labelFont() const
+{
+    QFont f = font();
+    f.setPixelSize(12);
+    return f;
+}
+
+QStringList ExerciseTile::labelLines() const
+{
+    return wrappedTileLabel(label_, labelFont(), kLabelWidth, kLabelLines);
 }
 
 QFont ExerciseTile::captionFont() const
@@ -389,13 +482,18 @@ void ExerciseTile::paintEvent(QPaintEvent *)
         p.restore();
     }
 
-    QFont f = font();
-    f.setPixelSize(12);
+    const QFont f = labelFont();
     p.setFont(f);
     p.setPen(scheme.onSurface);
-    const QRectF labelBox((kPicture - kLabelWidth) / 2.0, kPicture + 4, kLabelWidth, kLabelHeight);
-    p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignVCenter,
-               QFontMetrics(f).elidedText(label_, Qt::ElideRight, kLabelWidth));
+    const QStringList lines = labelLines();
+    const qreal lineHeight = QFontMetricsF(f).lineSpacing();
+    const qreal used = lineHeight * lines.size();
+    qreal y = kPicture + 4 + std::max<qreal>(0, (kLabelHeight - used) / 2);
+    for (const QString &line : lines) {
+        drawShownLine(p, QRectF((kPicture - kLabelWidth) / 2.0, y, kLabelWidth, lineHeight),
+                      Qt::AlignHCenter | Qt::AlignVCenter, line, layoutDirection());
+        y += lineHeight;
+    }
 }
 
 // ---- ExerciseDetailView ----

@@ -45,12 +45,16 @@ public:
     QSize minimumSizeHint() const override { return sizeHint(); }
     // The lines of the main-muscle caption over the picture; none without it.
     QStringList captionLines() const;
+    // The label as drawn under the picture: wrapped to the label's width, a
+    // word too long for it broken, the last line cut with an ellipsis.
+    QStringList labelLines() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     QFont captionFont() const;
+    QFont labelFont() const;
 
     Kind kind_;
     QString key_;

@@ -15,6 +15,8 @@
 #include "styles/focus_mark.h"
 
 #include <QAccessible>
+#include <QFontInfo>
+#include <QRawFont>
 #include <QAccessibleWidget>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -23,6 +25,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
+#include <vector>
 
 
 namespace trevalo {
@@ -93,6 +98,73 @@ public:
 };
 
 QAccessibleInterface *makeSelectorInterface(QWidget *selector) { return new SelectorInterface(selector); }
+
+bool isHanKanaOrHangul(char32_t c)
+{
+    switch (QChar::script(c)) {
+    case QChar::Script_Han:
+    case QChar::Script_Hiragana:
+    case QChar::Script_Katakana:
+    case QChar::Script_Hangul:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether each character of the text is in one of the fonts.
+bool coveredBy(const QString &text, const std::vector<QRawFont> &fonts)
+{
+    for (const char32_t c : text.toUcs4()) {
+        if (QChar::isSpace(c))
+            continue;
+        if (std::none_of(fonts.begin(), fonts.end(), [c](const QRawFont &f) { return f.supportsCharacter(c); }))
+            return false;
+    }
+    return true;
+}
+
+// The font of one language's name in the menu.
+QFont languageNameFont(const QString &name, const QString &code, const QString &interfaceCode, const QFont &base)
+{
+    const QList<uint> characters = name.toUcs4();
+    if (std::none_of(characters.begin(), characters.end(), [](uint c) { return isHanKanaOrHangul(c); }))
+        return base;
+    // The Han characters in the variant of the language they name (its own
+    // name) or else of the interface; everything else in the font of the
+    // other entries, so no entry looks heavier than the rest. Named fonts
+    // only where they hold the whole name: Qt warns of every named font
+    // that cannot shape a script such as Devanagari.
+    QStringList variant = languageFontFamilies(code);
+    if (variant.isEmpty())
+        variant = languageFontFamilies(interfaceCode);
+    if (variant.isEmpty())
+        return base;
+    const QStringList families = QStringList{QFontInfo(base).family()} + variant;
+    std::vector<QRawFont> fonts;
+    for (const QString &family : families) {
+        QFont f = base;
+        f.setFamilies({family});
+        fonts.push_back(QRawFont::fromFont(f));
+    }
+    if (!coveredBy(name, fonts))
+        return base;
+    QFont font = base;
+    font.setFamilies(families);
+    // Qt keys its font cache by the first family alone, so fonts that differ
+    // only in a later one share their fallbacks, and the first Han font
+    // loaded would serve every name. An outline preference (these fonts are
+    // all outlines, so it changes nothing drawn) keeps each variant apart.
+    static const QStringList variants = {languageFontFamilies(QStringLiteral("ja")).value(0),
+                                         languageFontFamilies(QStringLiteral("ko")).value(0),
+                                         languageFontFamilies(QStringLiteral("zh")).value(0)};
+    static const QFont::StyleStrategy apart[] = {QFont::PreferOutline, QFont::ForceOutline,
+                                                 QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline)};
+    const qsizetype which = variants.indexOf(variant.first());
+    if (which >= 0)
+        font.setStyleStrategy(QFont::StyleStrategy(font.styleStrategy() | apart[which]));
+    return font;
+}
 
 } // namespace
 
@@ -202,16 +274,14 @@ QMenu *LanguageSelector::buildMenu()
     QStringList baseFamilies = QGuiApplication::font().families();
     for (const QString &family : languageFontFamilies(current))
         baseFamilies.removeAll(family);
+    QFont base = menu->font();
+    base.setFamilies(baseFamilies);
     for (const QString &code : languageKeys) {
         QAction *action = menu->addAction(getLanguageName(code));
         action->setData(code);
         action->setCheckable(true);
         action->setChecked(code == current);
-        // Each name in its own language's fonts, not in those of the
-        // interface: a Han font asked to draw Devanagari draws it badly.
-        QFont nameFont = menu->font();
-        nameFont.setFamilies(languageFontFamilies(code) + baseFamilies);
-        action->setFont(nameFont);
+        action->setFont(languageNameFont(action->text(), code, current, base));
     }
     connect(menu, &QMenu::triggered, this, [this](QAction *action) { choose(action->data().toString()); });
     return menu;
