@@ -338,7 +338,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
         p.setPen(QPen(line, 1));
         p.drawLine(QPointF(divider, row.top), QPointF(divider, row.top + height));
         if (fullHour) {
-            p.setPen(line);
+            p.setPen(currentTheme().mutedText);
             p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter,
                        locale.toString(QTime(row.hour, 0), timeFormat));
         }
