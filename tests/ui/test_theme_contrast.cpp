@@ -281,6 +281,36 @@ TEST_P(ThemeContrastTest, EveryColourPairMeetsItsLeastContrast)
     }
 }
 
+// The colours made to read keep the scheme's hue, and are the scheme's own
+// colour where that already reads.
+TEST_P(ThemeContrastTest, ColoursMadeToReadKeepTheSchemesHue)
+{
+    const AppTheme &t = theme();
+    struct Made {
+        const char *name;
+        QColor made;
+        QColor from;
+        bool keptInLight;
+        bool keptInDark;
+    };
+    const Made made[] = {
+        {"error text", t.errorText, t.scheme.error, true, false},
+        {"secondary text", t.secondaryText, t.scheme.secondary, false, true},
+        {"tertiary text", t.tertiaryText, t.scheme.tertiary, true, false},
+        {"muted text", t.mutedText, t.scheme.outlineVariant, false, true},
+        {"secondary on primary", t.secondaryOnPrimary, t.scheme.secondary, false, false},
+        {"secondary fill", t.secondaryFill, t.scheme.secondary, false, false},
+        {"selected fill", t.selectedFill, t.scheme.secondary, true, false},
+    };
+    for (const Made &m : made) {
+        if (m.from.hslHue() >= 0)
+            EXPECT_NEAR(m.made.hslHue(), m.from.hslHue(), 2) << m.name;
+        EXPECT_NEAR(m.made.hslSaturationF(), m.from.hslSaturationF(), 0.02) << m.name;
+        if (GetParam().dark ? m.keptInDark : m.keptInLight)
+            EXPECT_EQ(m.made.rgba(), m.from.rgba()) << m.name;
+    }
+}
+
 TEST_P(ThemeContrastTest, TheCalculatorsErrorTextReads)
 {
     globalCurrentUser.userUnitSystem = QStringLiteral("Metrico");
