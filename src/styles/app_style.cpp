@@ -2,6 +2,7 @@
 
 #include "controller/formatting.h"
 #include "styles/app_theme.h"
+#include "styles/contrast.h"
 #include "styles/focus_visibility.h"
 #include "styles/focus_mark.h"
 
@@ -13,8 +14,6 @@
 #include <QPushButton>
 #include <QStyleOption>
 #include <QToolButton>
-
-#include <cmath>
 
 namespace trevalo {
 
@@ -40,27 +39,10 @@ void AppStyle::drawItemText(QPainter *painter, const QRect &rect, int flags, con
 
 namespace {
 
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 // A colour seen over the surface.
 QColor overSurface(const QColor &color)
 {
-    const QColor under = currentTheme().scheme.surface;
-    const double a = color.alphaF();
-    return QColor::fromRgbF(float(color.redF() * a + under.redF() * (1 - a)),
-                            float(color.greenF() * a + under.greenF() * (1 - a)),
-                            float(color.blueF() * a + under.blueF() * (1 - a)));
+    return seenOver(color, currentTheme().scheme.surface);
 }
 
 // A ring 2 inside the button's edge. On a transparent button it takes the
@@ -91,7 +73,7 @@ void drawItemMark(const QStyleOption *option, QPainter *painter, const QWidget *
         if (option->state & QStyle::State_Selected) {
             const QColor fill = overSurface(focus->backgroundColor);
             const QColor text = option->palette.color(QPalette::HighlightedText);
-            if (contrast(text, fill) > contrast(color, fill))
+            if (contrastRatio(text, fill) > contrastRatio(color, fill))
                 color = text;
         }
     }

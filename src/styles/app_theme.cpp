@@ -1,6 +1,7 @@
 #include "styles/app_theme.h"
 
 #include "styles/app_style.h"
+#include "styles/contrast.h"
 #include "styles/focus_visibility.h"
 
 #include <QApplication>
@@ -47,8 +48,13 @@ ColorScheme baseScheme()
     return s;
 }
 
-QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disabled, const QColor &readOnly)
+QPalette paletteFor(const AppTheme &theme)
 {
+    const ColorScheme &s = theme.scheme;
+    const QColor &hint = theme.hintColor;
+    const QColor &disabled = theme.disabledColor;
+    const QColor &readOnly = theme.readOnlyTextColor;
+    const QColor visited = readableOn(s.onPrimary, {s.surface}, kTextContrast);
     QPalette p;
     for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         const bool off = group == QPalette::Disabled;
@@ -64,8 +70,8 @@ QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disa
         p.setColor(group, QPalette::BrightText, s.onError);
         p.setColor(group, QPalette::Highlight, s.tertiary);
         p.setColor(group, QPalette::HighlightedText, s.primaryFixed);
-        p.setColor(group, QPalette::Link, s.tertiary);
-        p.setColor(group, QPalette::LinkVisited, s.onPrimary);
+        p.setColor(group, QPalette::Link, theme.tertiaryText);
+        p.setColor(group, QPalette::LinkVisited, visited);
         p.setColor(group, QPalette::ToolTipBase, tooltipColors(s).first);
         p.setColor(group, QPalette::ToolTipText, tooltipColors(s).second);
         p.setColor(group, QPalette::Light, hint);
@@ -77,9 +83,9 @@ QPalette paletteFor(const ColorScheme &s, const QColor &hint, const QColor &disa
     return p;
 }
 
-QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &focus, const QColor &disabled,
-                      const QColor &readOnly, const QColor &focusMarkColor)
+QString styleSheetFor(const AppTheme &theme)
 {
+    const ColorScheme &s = theme.scheme;
     // %1.. placeholders stay readable by naming the colours once here.
     const QString onSurface = css(s.onSurface);
     const QString surface = css(s.surface);
@@ -87,12 +93,12 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     const QString tertiary = css(s.tertiary);
     const QString onPrimary = css(s.onPrimary);
     const QString primaryFixed = css(s.primaryFixed);
-    const QString hover = css(hint);
-    const QString focused = css(focus);
-    const QString off = css(disabled);
-    const QString readOnlyText = css(readOnly);
+    const QString hover = css(theme.hintColor);
+    const QString focused = css(theme.focusColor);
+    const QString off = css(theme.disabledColor);
+    const QString readOnlyText = css(theme.readOnlyTextColor);
     const QString fieldFill = css(withOpacity(s.tertiary, 0.2));
-    const QString mark = css(focusMarkColor);
+    const QString mark = css(theme.focusMarkColor);
     // Keyboard focus on the kinds that mark it only after keyboard use
     // (styles/focus_visibility.h). Push buttons and list entries get their
     // ring from the style (AppStyle), text fields their border at any focus.
@@ -111,11 +117,11 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QWidget", QStringLiteral("color: %1; font-size: 14px;").arg(onSurface));
     rule("QWidget:disabled", QStringLiteral("color: %1;").arg(readOnlyText));
     rule("*[role=\"titleLarge\"], *[role=\"dialogTitle\"]", "font-size: 20px; font-weight: bold;");
-    rule("QLabel[role=\"error\"]", QStringLiteral("color: %1;").arg(css(s.error)));
+    rule("QLabel[role=\"error\"]", QStringLiteral("color: %1;").arg(css(theme.errorText)));
     rule("*[role=\"titleMedium\"]", "font-size: 16px; font-weight: bold;");
     rule("*[role=\"bodyLarge\"], *[role=\"dialogContent\"]", "font-size: 16px;");
     rule("QDialog", QStringLiteral("background: %1;").arg(surface));
-    rule("QLabel#pagedListEmpty, QLabel#pagedListEnd", QStringLiteral("color: %1;").arg(css(s.outlineVariant)));
+    rule("QLabel#pagedListEmpty, QLabel#pagedListEnd", QStringLiteral("color: %1;").arg(css(theme.mutedText)));
     rule("QDialog[framed=\"true\"]", QStringLiteral("border: 1px solid %1;").arg(css(s.outlineVariant)));
 
     // Title bar.
@@ -156,7 +162,7 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QPushButton[toggle=\"true\"]", QStringLiteral("background: transparent; color: %1; border: 2px solid %1; "
                                                         "border-radius: 12px; padding: 4px 8px; font-size: 14px;")
                                              .arg(onSurface));
-    rule("QPushButton[toggle=\"true\"]:checked", QStringLiteral("background: %1;").arg(secondary));
+    rule("QPushButton[toggle=\"true\"]:checked", QStringLiteral("background: %1;").arg(css(theme.selectedFill)));
     rule("QPushButton[toggle=\"true\"]:hover", QStringLiteral("border-color: %1;").arg(tertiary));
     rule("QPushButton[toggle=\"true\"][editing=\"false\"]", QStringLiteral("border-color: %1;").arg(focused));
     rule("QPushButton[toggle=\"true\"][editing=\"false\"]:checked", QStringLiteral("background: %1;").arg(focused));
@@ -249,7 +255,8 @@ QString styleSheetFor(const ColorScheme &s, const QColor &hint, const QColor &fo
     rule("QTabBar::tab", QStringLiteral("background: transparent; color: %1; padding: 8px 14px 10px 14px; "
                                         "border: 2px solid transparent;")
                              .arg(onSurface));
-    rule("QTabBar::tab:selected", QStringLiteral("color: %1; border-bottom-color: %1;").arg(secondary));
+    rule("QTabBar::tab:selected",
+         QStringLiteral("color: %1; border-bottom-color: %2;").arg(css(theme.secondaryText), secondary));
     rule(QStringLiteral("QTabBar[focusVisible=\"true\"]::tab:focus"), QStringLiteral("border-color: %1;").arg(mark));
     rule("QProgressBar", QStringLiteral("background: %1; border: none; border-radius: 2px; max-height: 4px; color: transparent;")
                              .arg(fieldFill));
@@ -360,9 +367,21 @@ AppTheme themeFromColorScheme(const ColorScheme &scheme)
     // the surface, the title bar, the fields' fill and border and the
     // secondary fills (checked toggles, slider handles) in both schemes.
     theme.focusMarkColor = s.dark ? s.onSurface : s.primary;
-    theme.palette = paletteFor(s, theme.hintColor, theme.disabledColor, theme.readOnlyTextColor);
-    theme.styleSheet = styleSheetFor(s, theme.hintColor, theme.focusColor, theme.disabledColor, theme.readOnlyTextColor,
-                                     theme.focusMarkColor);
+    const QColor card = seenOver(withOpacity(s.secondary, 0.05), s.surface);
+    const QColor field = seenOver(withOpacity(tertiary, 0.2), s.surface);
+    theme.errorText = readableOn(s.error, {s.surface, card, field}, kTextContrast);
+    // Also on the light tint a text button of its colour takes under the pointer.
+    theme.secondaryText = readableOn(s.secondary, {s.surface, card, seenOver(withOpacity(s.secondary, 0.1), s.surface)},
+                                     kTextContrast);
+    theme.tertiaryText = readableOn(tertiary, {s.surface, card}, kTextContrast);
+    theme.mutedText = readableOn(s.outlineVariant, {s.surface, card}, kTextContrast);
+    // The selected menu entry lies on a tint of itself.
+    theme.secondaryOnPrimary =
+        readableOn(s.secondary, {s.primary, seenOver(withOpacity(s.secondary, 0.1), s.primary)}, kTextContrast);
+    theme.secondaryFill = readableOn(s.secondary, {s.primaryFixed}, kTextContrast);
+    theme.selectedFill = readableOn(s.secondary, {s.onSurface}, kTextContrast);
+    theme.palette = paletteFor(theme);
+    theme.styleSheet = styleSheetFor(theme);
     return theme;
 }
 

@@ -49,6 +49,19 @@ struct AppTheme {
     // The keyboard focus mark: at least 3:1 against the surface in both
     // schemes.
     QColor focusMarkColor;
+    // Scheme colours drawn as text or icons, at the lightness that reads
+    // (4.5:1) on what they are drawn on: the scheme's own colour where it
+    // already does.
+    QColor errorText;          // error: messages on the surface, cards and fields
+    QColor secondaryText;      // secondary: selected tabs, links in text, arrows on the surface and cards
+    QColor tertiaryText;       // tertiary: links on the surface and cards
+    QColor mutedText;          // outline variant: dates, list ends on the surface and cards
+    QColor secondaryOnPrimary; // secondary against primary: the selected menu entry, the chosen day under primary text
+    // The secondary colour as a fill under text: under primary fixed (filled
+    // secondary buttons, chosen tiles) and under on surface (checked
+    // toggles, the chosen day).
+    QColor secondaryFill;
+    QColor selectedFill;
 };
 
 AppTheme themeFromColorScheme(const ColorScheme &scheme);

@@ -575,8 +575,8 @@ TEST_F(TodayPageTest, ArrowsTakeTheirColoursFromTheThemeWhenPainted)
         QWidget *prev = part(page, "todayDayPrev");
         QWidget *next = part(page, "todayDayNext");
         EXPECT_TRUE(hasColor(prev, theme.scheme.outlineVariant)) << "disabled";
-        EXPECT_FALSE(hasColor(prev, theme.scheme.secondary));
-        EXPECT_TRUE(hasColor(next, theme.scheme.secondary)) << "enabled";
+        EXPECT_FALSE(hasColor(prev, theme.secondaryText));
+        EXPECT_TRUE(hasColor(next, theme.secondaryText)) << "enabled";
     }
 }
 

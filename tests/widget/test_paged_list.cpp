@@ -294,7 +294,7 @@ TEST_P(PagedListNotes, AreInTheOutlineVariantColourAtTheirSize)
     auto *note = l.findChild<QLabel *>(QLatin1String(c.empty ? "pagedListEmpty" : "pagedListEnd"));
     ASSERT_NE(note, nullptr);
     ASSERT_TRUE(waitUntil([&] { return note->isVisible(); }));
-    EXPECT_EQ(note->palette().color(note->foregroundRole()).name(), theme.scheme.outlineVariant.name());
+    EXPECT_EQ(note->palette().color(note->foregroundRole()).name(), theme.mutedText.name());
     EXPECT_EQ(QFontInfo(note->font()).pixelSize(), c.pixels);
 }
 

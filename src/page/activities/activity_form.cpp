@@ -5,6 +5,7 @@
 #include "controller/formatting.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "styles/contrast.h"
 #include "widget/kit/choosers.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/editor_widgets.h"
@@ -362,7 +363,7 @@ void ActivityForm::load(const Actividad &record)
     if (!record.fechaCreacion.isEmpty()) {
         auto *created = new SchemeText(isolated(formatDate(record.fechaCreacion)),
                                        {.pixelSize = 12,
-                                        .color = [](const WidgetColors &) { return currentTheme().scheme.outlineVariant; }},
+                                        .color = [](const WidgetColors &) { return currentTheme().mutedText; }},
                                        createdHost_);
         created->setObjectName(QStringLiteral("activityCreated"));
         createdHost_->layout()->addWidget(created);
@@ -389,11 +390,13 @@ void ActivityForm::updateStateLook()
     activeButton_->setChecked(active_);
     inactiveButton_->setChecked(!active_);
     static_cast<StateDot *>(dot_)->setActive(active_);
-    const QString color = (active_ ? activeColor() : inactiveColor()).name();
-    const QString sheet = QStringLiteral("QPushButton { background: transparent; color: %1; border: 2px solid %1; "
+    const QColor state = active_ ? activeColor() : inactiveColor();
+    // The unchecked one's text lies on the surface: at a lightness that reads there.
+    const QString text = readableOn(state, {currentTheme().scheme.surface}, kTextContrast).name();
+    const QString sheet = QStringLiteral("QPushButton { background: transparent; color: %2; border: 2px solid %1; "
                                          "border-radius: 8px; padding: 4px 8px; }"
                                          "QPushButton:checked { background: %1; color: white; }")
-                              .arg(color);
+                              .arg(state.name(), text);
     toggles_->setStyleSheet(sheet);
 }
 

@@ -294,7 +294,7 @@ void ActivityInfoDialog::rebuild()
                                 .alignment = Qt::AlignHCenter,
                                 .wrap = true,
                                 .color = [success](const WidgetColors &) {
-                                    return success ? kSuccessGreen : currentTheme().scheme.error;
+                                    return success ? successText() : currentTheme().errorText;
                                 }},
                                "statusMessage", content));
     }
@@ -356,7 +356,7 @@ void ActivityInfoDialog::rebuild()
             auto *remove = new QToolButton(row);
             remove->setObjectName(QStringLiteral("removeSignUp"));
             remove->setAutoRaise(true);
-            remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().scheme.error; }));
+            remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().errorText; }));
             remove->setIconSize(QSize(24, 24));
             remove->setToolTip(s.dialogRecordDeleteTitle(s.inscriptionInscription()));
             remove->setAccessibleName(remove->toolTip());

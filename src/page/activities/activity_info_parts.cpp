@@ -1,6 +1,7 @@
 #include "page/activities/activity_info_parts.h"
 
 #include "styles/app_theme.h"
+#include "styles/contrast.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/draggable_sheet.h"
 
@@ -12,6 +13,11 @@
 #include <cmath>
 
 namespace trevalo::activity_sheet {
+
+QColor successText()
+{
+    return readableOn(kSuccessGreen, {currentTheme().scheme.surface}, kTextContrast);
+}
 
 ActivityHeaderCard::ActivityHeaderCard(QWidget *parent) : QWidget(parent)
 {

@@ -39,6 +39,8 @@ namespace activity_sheet {
 inline const QColor kSuccessGreen(0x2E, 0x7D, 0x32);
 inline const QColor kActiveGreen(0x4C, 0xAF, 0x50);
 inline const QColor kInactiveRed(0xE5, 0x39, 0x35);
+// The success green as text on the sheet's surface in the theme in force.
+QColor successText();
 
 // The card at the top of the detail sheet: a gradient from the secondary
 // colour (top left) to the primary colour (bottom right), radius 16. A tap

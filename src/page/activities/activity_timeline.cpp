@@ -336,7 +336,7 @@ void TimelineDay::paintEvent(QPaintEvent *)
         p.setPen(QPen(line, 1));
         p.drawLine(QPointF(divider, row.top), QPointF(divider, row.top + height));
         if (fullHour) {
-            p.setPen(line);
+            p.setPen(currentTheme().mutedText);
             p.drawText(QRectF(labelLeft, row.top, room, height), Qt::AlignCenter, timelineHourLabel(row.hour));
         }
         p.setPen(QPen(line, fullHour ? 1.0 : 0.5));

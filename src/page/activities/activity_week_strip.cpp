@@ -1,6 +1,7 @@
 #include "page/activities/activity_week_strip.h"
 
 #include "controller/formatting.h"
+#include "styles/app_theme.h"
 #include "styles/focus_mark.h"
 #include "widget/kit/accessible_kinds.h"
 #include "widget/kit/display_support.h"
@@ -345,7 +346,8 @@ void ActivityWeekStrip::paintEvent(QPaintEvent *)
         const bool isFocused = i == focusedIndex_ && showsFocusMark(this);
         if (isSelected) {
             p.setPen(Qt::NoPen);
-            p.setBrush(c.secondary);
+            // Light enough for the day's text in the primary colour.
+            p.setBrush(currentTheme().secondaryOnPrimary);
             p.drawRoundedRect(cell, kCellRadius, kCellRadius);
         }
         p.setPen(isSelected ? c.primary : c.onSurface);

@@ -133,8 +133,9 @@ void FilterTile::paintEvent(QPaintEvent *)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
 
-    const QColor fill = selected_ ? scheme.secondary : (scheme.shadow.isValid() ? scheme.shadow : QColor(Qt::black));
-    const QColor border = selected_ ? scheme.secondary : colorWithOpacity(scheme.inverseSurface, 0.5);
+    const QColor fill = selected_ ? currentTheme().secondaryFill
+                                  : (scheme.shadow.isValid() ? scheme.shadow : QColor(Qt::black));
+    const QColor border = selected_ ? fill : colorWithOpacity(scheme.inverseSurface, 0.5);
     const QRectF inner = tilepaint::paintCard(p, rect(), selected_, fill, border);
 
     QFont font = this->font();

@@ -205,7 +205,7 @@ QCoro::Task<> LiftedWeightsRankingSheet::load()
         error->setObjectName(QStringLiteral("rankingError"));
         auto *layout = new QVBoxLayout(error);
         layout->setSpacing(12);
-        layout->addWidget(new IconView(themedIcon(QStringLiteral("error_outline"), [] { return currentTheme().scheme.error; }),
+        layout->addWidget(new IconView(themedIcon(QStringLiteral("error_outline"), [] { return currentTheme().errorText; }),
                                        48, error),
                           0, Qt::AlignHCenter);
         auto *text = new QLabel(s.textLifterWeightRankingError(), error);

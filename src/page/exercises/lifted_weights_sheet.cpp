@@ -256,7 +256,7 @@ void LiftedWeightsSheet::rebuildList()
         } else {
             auto *remove = new QToolButton(card);
             remove->setObjectName(QStringLiteral("liftedWeightsDelete%1").arg(index));
-            remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().scheme.error; }));
+            remove->setIcon(themedIcon(QStringLiteral("delete"), [] { return currentTheme().errorText; }));
             remove->setIconSize(QSize(24, 24));
             remove->setAutoRaise(true);
             nameIconButton(remove, &S::textDeleteLiftedWeightLabel);

@@ -15,7 +15,7 @@ namespace {
 SectionText *errorText(QWidget *parent, const char *name)
 {
     auto *error = new SectionText({.pixelSize = 12, .wrap = true,
-                                   .color = [](const WidgetColors &) { return currentTheme().scheme.error; }},
+                                   .color = [](const WidgetColors &) { return currentTheme().errorText; }},
                                   parent);
     error->setObjectName(QLatin1String(name));
     error->setContentsMargins(16, 0, 16, 0);

@@ -96,7 +96,7 @@ protected:
         if (showsFocusMark(this))
             paintFocusMark(p, box, 8);
         const bool selected = isChecked();
-        const QColor color = selected ? scheme.secondary : colorWithOpacity(scheme.onSurface, 0.75);
+        const QColor color = selected ? currentTheme().secondaryText : colorWithOpacity(scheme.onSurface, 0.75);
         QRectF icon(0, 0, kIconSide, kIconSide);
         icon.moveCenter(QPointF(width() / 2.0, 10 + kIconSide / 2));
         p.drawImage(icon, tintedSvg(QStringLiteral(":/assets/icons/%1.svg").arg(icon_), icon.size(), color,
@@ -106,7 +106,7 @@ protected:
         font.setBold(selected);
         font.setPixelSize(labelPixels(font, text(), width() - 2.0 * kLabelMargin));
         p.setFont(font);
-        p.setPen(selected ? scheme.secondary : scheme.onSurface);
+        p.setPen(selected ? currentTheme().secondaryText : scheme.onSurface);
         const qreal lineHeight = QFontMetricsF(font).height();
         qreal y = icon.bottom() + 4;
         const qreal textWidth = width() - 2.0 * kLabelMargin;

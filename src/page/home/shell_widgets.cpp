@@ -124,7 +124,7 @@ QSize MenuEntryButton::sizeHint() const
 void MenuEntryButton::paintEvent(QPaintEvent *)
 {
     const ColorScheme &scheme = currentTheme().scheme;
-    const QColor color = selected_ ? scheme.secondary : scheme.primaryFixed;
+    const QColor color = selected_ ? currentTheme().secondaryOnPrimary : scheme.primaryFixed;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(6, 2, -6, -2);

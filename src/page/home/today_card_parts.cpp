@@ -26,7 +26,7 @@ constexpr qreal kSheetMaxWidth = 640;
 
 QColor errorColor(const WidgetColors &)
 {
-    return currentTheme().scheme.error;
+    return currentTheme().errorText;
 }
 
 QColor mutedText(const WidgetColors &c)

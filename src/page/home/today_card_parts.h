@@ -142,7 +142,7 @@ protected:
             p.setBrush(colorWithOpacity(scheme.secondary, isDown() ? 0.3 : 0.15));
             p.drawEllipse(QRectF(rect()).adjusted(2, 2, -2, -2));
         }
-        const QColor color = isEnabled() ? scheme.secondary : scheme.outlineVariant;
+        const QColor color = isEnabled() ? currentTheme().secondaryText : scheme.outlineVariant;
         const QRectF box(QPointF(0, 0), QSizeF(28, 28));
         QRectF icon = box;
         icon.moveCenter(QRectF(rect()).center());

@@ -193,7 +193,10 @@ QWidget *TrainingDayDialog::buildDayPage(int index)
     nameRow->setSpacing(8);
     nameRow->addWidget(line(day.trainingDayName.value_or(QString()), "trainingDayName", page, "titleMedium"), 1);
     if (!entries.empty()) {
-        auto *train = new QPushButton(themedIcon(QStringLiteral("play")), s.buttonTraningNow(), page);
+        // On the raised button's fill: in the colour of its text.
+        auto *train = new QPushButton(
+            themedIcon(QStringLiteral("play"), [] { return currentTheme().scheme.primaryFixed; }), s.buttonTraningNow(),
+            page);
         train->setObjectName(QStringLiteral("trainingDayTrainNow"));
         train->setCursor(Qt::PointingHandCursor);
         connect(train, &QPushButton::clicked, this, [this, index] { startDetached(trainNow(index), "Train now"); });

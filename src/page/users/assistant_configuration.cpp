@@ -270,7 +270,7 @@ void AssistantConfiguration::refreshStepper()
     right_->setText(last ? s.buttonEnd() : s.buttonNext());
     const ColorScheme &scheme = currentTheme().scheme;
     right_->setStyleSheet(last ? QStringLiteral("QPushButton { background: %1; color: %2; }")
-                                     .arg(scheme.secondary.name(), scheme.primaryFixed.name())
+                                     .arg(currentTheme().secondaryFill.name(), scheme.primaryFixed.name())
                                : QString());
     left_->style()->unpolish(left_);
     left_->style()->polish(left_);

@@ -125,7 +125,7 @@ NotificationCard::NotificationCard(NotificationRef item, std::function<void(qint
     message->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(message);
     SchemeText::Style dateStyle;
-    dateStyle.color = [](const WidgetColors &) { return currentTheme().scheme.outlineVariant; };
+    dateStyle.color = [](const WidgetColors &) { return currentTheme().mutedText; };
     auto *date = new SchemeText(isolated(formatDate(item_->date, true)), dateStyle, details_);
     date->setObjectName(QStringLiteral("notificationDate"));
     column->addWidget(date);

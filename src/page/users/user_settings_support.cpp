@@ -59,7 +59,7 @@ protected:
         } else {
             const QString icon = QStringLiteral(":/assets/icons/error_outline.svg");
             const qreal side = std::min<qreal>(48, height());
-            const QImage error = tintedSvg(icon, {side, side}, currentTheme().scheme.error, devicePixelRatioF());
+            const QImage error = tintedSvg(icon, {side, side}, currentTheme().errorText, devicePixelRatioF());
             if (!error.isNull())
                 p.drawImage(containRect({side, side}, rect()), error);
         }

@@ -228,6 +228,11 @@ public:
         // Days out of the range show as disabled controls do, fainter than
         // read-only text: a page shows six weeks at most, so the days a page
         // can hold beyond each end.
+        // Weekends as the other days, not in the calendar's own red.
+        QTextCharFormat weekday;
+        weekday.setForeground(currentTheme().scheme.onSurface);
+        calendar->setWeekdayTextFormat(Qt::Saturday, weekday);
+        calendar->setWeekdayTextFormat(Qt::Sunday, weekday);
         QTextCharFormat outOfRange;
         outOfRange.setForeground(currentTheme().disabledColor);
         for (int day = 1; day <= 42; ++day) {

@@ -137,7 +137,7 @@ void SecondaryButton::applyColors()
 {
     const ColorScheme &scheme = currentTheme().scheme;
     const QString sheet = QStringLiteral("QPushButton { background: %1; color: %2; }")
-                              .arg(scheme.secondary.name(), scheme.primaryFixed.name());
+                              .arg(currentTheme().secondaryFill.name(), scheme.primaryFixed.name());
     if (styleSheet() != sheet)
         setStyleSheet(sheet);
 }

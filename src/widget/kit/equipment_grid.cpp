@@ -135,7 +135,7 @@ void EquipmentTile::paintEvent(QPaintEvent *)
     QColor fill;
     QColor border;
     if (chosen_) {
-        fill = editing_ ? scheme.secondary : theme.focusColor;
+        fill = editing_ ? theme.secondaryFill : theme.focusColor;
         border = fill;
     } else {
         fill = scheme.shadow.isValid() ? scheme.shadow : QColor(Qt::black);

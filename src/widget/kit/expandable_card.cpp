@@ -86,7 +86,7 @@ void ExpandableCard::setExpanded(bool expanded)
         return;
     expanded_ = expanded;
     body_->setVisible(expanded);
-    const std::function<QColor()> colour = [] { return currentTheme().scheme.secondary; };
+    const std::function<QColor()> colour = [] { return currentTheme().secondaryText; };
     arrow_->setIcon(themedIcon(expanded ? QStringLiteral("expand_less") : QStringLiteral("expand_more"), colour));
     nameIconButton(arrow_, expanded ? &S::buttonCollapse : &S::buttonExpand);
 }

@@ -1,6 +1,7 @@
 #include "widget/kit/expandable_text.h"
 
 #include "generated/l10n.h"
+#include "styles/app_theme.h"
 #include "styles/focus_mark.h"
 #include "widget/kit/accessible_roles.h"
 #include "widget/kit/display_support.h"
@@ -79,7 +80,7 @@ protected:
             p.setBrush(colorWithOpacity(colors.secondary, isDown() ? 0.2 : 0.1));
             p.drawRoundedRect(QRectF(rect()), 8, 8);
         }
-        p.setPen(colors.secondary);
+        p.setPen(currentTheme().secondaryText);
         p.drawText(rect(), Qt::AlignCenter | Qt::TextSingleLine, text());
         if (showsFocusMark(this))
             paintFocusMark(p, QRectF(rect()), 8);

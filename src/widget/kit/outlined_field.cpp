@@ -246,7 +246,7 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
     const bool error = property("error").toBool();
     if (!labelFloats()) {
         // Resting: the label stands where the text will go.
-        painter.setPen(error ? scheme.error : restingColor());
+        painter.setPen(error ? currentTheme().errorText : restingColor());
         painter.setFont(font());
         QRect area(text.left() + 2, kLabelRoom, width() - text.left() - 8, height() - kLabelRoom);
         if (isRightToLeft()) {
@@ -266,9 +266,9 @@ void OutlinedLineEdit::paintEvent(QPaintEvent *event)
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? scheme.secondary : restingColor();
+    QColor color = hasFocus() ? currentTheme().secondaryText : restingColor();
     if (error)
-        color = scheme.error;
+        color = currentTheme().errorText;
     if (borderless_) {
         const QFont small = floatingFont(font());
         painter.setFont(small);
@@ -585,16 +585,16 @@ void OutlinedTextEdit::paintDecorations()
         return;
     const bool error = property("error").toBool();
     if (!labelFloats()) {
-        painter.setPen(error ? scheme.error : restingColor());
+        painter.setPen(error ? currentTheme().errorText : restingColor());
         painter.setFont(font());
         const QRect area(inner.left() + 2, inner.top() + 2, inner.width() - 4, fontMetrics().lineSpacing());
         painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft,
                          fontMetrics().elidedText(label_, Qt::ElideRight, area.width()));
         return;
     }
-    QColor color = hasFocus() ? scheme.secondary : restingColor();
+    QColor color = hasFocus() ? currentTheme().secondaryText : restingColor();
     if (error)
-        color = scheme.error;
+        color = currentTheme().errorText;
     paintLabelOnBorder(painter, *this, label_, color, kLabelRoom);
 }
 

@@ -3,6 +3,7 @@
 #include "controller/app_config.h"
 #include "controller/link_opener.h"
 #include "generated/l10n.h"
+#include "styles/contrast.h"
 #include "widget/kit/display_support.h"
 #include "widget/kit/flow_layout.h"
 
@@ -93,6 +94,14 @@ std::vector<SocialLink> socialAccountLinks()
     };
 }
 
+QColor socialTileInk(const QColor &accent, double ratio)
+{
+    const QColor surface = WidgetColors::current().surface;
+    const QColor tile = seenOver(colorWithOpacity(accent, 0.1), surface);
+    auto tinted = [&](int alpha) { return seenOver(QColor(accent.red(), accent.green(), accent.blue(), alpha), tile); };
+    return readableOn(accent, {tile, tinted(20), tinted(30)}, ratio);
+}
+
 void openSocialLink(const SocialLink &link)
 {
     openLinkOrSay(link.link, link.error);
@@ -147,7 +156,8 @@ void SocialTile::paintEvent(QPaintEvent *)
     const QString text = metrics.elidedText(link_.label, Qt::ElideRight, box.width() * 2 - 16);
     const QRectF textBox = metrics.boundingRect(box.adjusted(4, 0, -4, 0), Qt::AlignHCenter | Qt::TextWordWrap, text);
     const qreal textHeight = std::min(textBox.height(), metrics.lineSpacing() * 2);
-    const QImage icon = tintedSvg(link_.iconAsset, svgSizeForHeight(link_.iconAsset, 40), accent, devicePixelRatioF());
+    const QImage icon = tintedSvg(link_.iconAsset, svgSizeForHeight(link_.iconAsset, 40),
+                                  socialTileInk(accent, kIconContrast), devicePixelRatioF());
     const qreal iconHeight = icon.isNull() ? 0 : 40;
     const qreal gap = icon.isNull() ? 0 : 8;
     qreal y = box.center().y() - (iconHeight + gap + textHeight) / 2;
@@ -157,7 +167,7 @@ void SocialTile::paintEvent(QPaintEvent *)
         y += iconHeight + gap;
     }
     p.setFont(font);
-    p.setPen(accent);
+    p.setPen(socialTileInk(accent, kTextContrast));
     p.drawText(QRectF(box.left() + 4, y, box.width() - 8, textHeight), Qt::AlignHCenter | Qt::TextWordWrap, text);
 }
 

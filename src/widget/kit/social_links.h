@@ -24,6 +24,11 @@ struct SocialLink {
 std::vector<SocialLink> supportContactLinks();
 std::vector<SocialLink> socialAccountLinks();
 
+// The accent as a tile's label (text) or icon draws it: at the lightness that
+// reads on the tile's tinted fill over the surface in force, at rest, hovered
+// and pressed; the accent itself where it already does.
+QColor socialTileInk(const QColor &accent, double ratio);
+
 // Opens the tile's link when the platform can, else shows its error text.
 void openSocialLink(const SocialLink &link);
 

@@ -7,6 +7,7 @@
 #include "controller/post_services.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
+#include "styles/contrast.h"
 #include "widget/kit/app_dialog.h"
 #include "widget/kit/awaited.h"
 #include "widget/kit/display_support.h"
@@ -92,6 +93,18 @@ std::vector<UserMenuItem> userMenuItems(const User &viewer, const User &viewed)
     return items;
 }
 
+QColor memberCardIconColor()
+{
+    // A member card is tinted with the secondary colour, or with the
+    // tertiary one while a request waits.
+    const ColorScheme &s = currentTheme().scheme;
+    const QColor tertiary = s.tertiary.isValid() ? s.tertiary : s.secondary;
+    return readableOn(s.secondary,
+                      {seenOver(colorWithOpacity(s.secondary, 0.05), s.surface),
+                       seenOver(colorWithOpacity(tertiary, 0.5), s.surface)},
+                      kIconContrast);
+}
+
 UserPopupMenu::UserPopupMenu(User user, bool fromProfilePage, std::function<void()> onUpdate, QWidget *parent)
     : QWidget(parent), user_(std::move(user)), fromProfilePage_(fromProfilePage), onUpdate_(std::move(onUpdate))
 {
@@ -107,7 +120,7 @@ UserPopupMenu::UserPopupMenu(User user, bool fromProfilePage, std::function<void
     button_->setAutoRaise(true);
     button_->setPopupMode(QToolButton::InstantPopup);
     button_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
-    const QColor iconColor = fromProfilePage_ ? WidgetColors::current().onSurface : WidgetColors::current().secondary;
+    const QColor iconColor = fromProfilePage_ ? WidgetColors::current().onSurface : memberCardIconColor();
     button_->setProperty("iconColor", iconColor);
     QPixmap dots(24, 24);
     dots.fill(Qt::transparent);

@@ -31,6 +31,10 @@ struct UserMenuItem {
 // The items the viewer may use on the viewed user, in menu order; empty when none.
 std::vector<UserMenuItem> userMenuItems(const User &viewer, const User &viewed);
 
+// The colour of the menu's button on a member card: the secondary colour at
+// a lightness that reads on the card in both of its tints.
+QColor memberCardIconColor();
+
 // The popup menu through which the signed-in user manages the
 // trainer/customer relation with another user. Empty when no action applies.
 class UserPopupMenu : public QWidget {

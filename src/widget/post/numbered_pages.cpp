@@ -1,6 +1,7 @@
 #include "widget/post/numbered_pages.h"
 
 #include "styles/app_icons.h"
+#include "styles/app_theme.h"
 #include "widget/kit/editor_widgets.h"
 #include "widget/kit/outlined_field.h"
 #include "widget/kit/scroll_wheel.h"
@@ -132,7 +133,9 @@ void NumberedPagesView::rebuild(int show)
     QVBoxLayout *column = bareColumn(content);
 
     if (editing_) {
-        add_ = new QPushButton(themedIcon(QStringLiteral("add")), (S::current().*kind_.addText)(), content);
+        // On the raised button's fill: in the colour of its text.
+        add_ = new QPushButton(themedIcon(QStringLiteral("add"), [] { return currentTheme().scheme.primaryFixed; }),
+                               (S::current().*kind_.addText)(), content);
         add_->setObjectName(kind_.post + QLatin1String("Add") + kind_.unit);
         if (kind_.addHandCursor)
             add_->setCursor(Qt::PointingHandCursor);

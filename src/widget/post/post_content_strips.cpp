@@ -33,9 +33,10 @@ QColor blockColor()
     return QColor(0, 0, 0, 222);
 }
 
+// Dark enough that white text reads at 4.5:1 even over a white picture.
 QColor layerColor()
 {
-    return QColor(0, 0, 0, 128);
+    return QColor(0, 0, 0, 150);
 }
 
 QColor onDark()
