@@ -25,6 +25,7 @@
 #include <QTimeEdit>
 #include <QTreeView>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -92,13 +93,17 @@ void fitFileDialog(QFileDialog *dialog)
             mimes.mimeTypeForFile(QStringLiteral("a.") + QLatin1String(suffix), QMimeDatabase::MatchExtension);
         typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(type.comment())));
     }
-    // Room for the cell's margins and the sort arrow.
+    // Room for the cell's margins and the sort arrow; the header's own
+    // title fits too.
     const int room = 32;
     QHeaderView *header = tree->header();
-    header->resizeSection(kSizeColumn, std::max(header->sectionSize(kSizeColumn), sizeWidth + room));
-    header->resizeSection(kTypeColumn, std::max(header->sectionSize(kTypeColumn), typeWidth + room));
-    header->resizeSection(kDateColumn,
-                          std::max(header->sectionSize(kDateColumn), metrics.horizontalAdvance(date) + room));
+    const auto widen = [header](int column, int contents) {
+        header->resizeSection(column,
+                              std::max({header->sectionSize(column), contents, header->sectionSizeHint(column)}));
+    };
+    widen(kSizeColumn, sizeWidth + room);
+    widen(kTypeColumn, typeWidth + room);
+    widen(kDateColumn, metrics.horizontalAdvance(date) + room);
     // The dialog grows (within the screen) until its list holds every column.
     const int missing = tree->header()->length() - tree->viewport()->width();
     if (missing <= 0)
