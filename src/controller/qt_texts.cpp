@@ -21,16 +21,18 @@ struct OwnQtText {
 
 // Every text Qt's own file dialog shows: its labels, buttons, tool tips,
 // menus, messages, the list's columns and the types of its entries, and the
-// menu of its name field. "&" marks the key pressed with Alt.
+// menu of its name field. "&" marks the key pressed with Alt; in Hindi a
+// Latin letter after the text, as a mark inside a Devanagari word would
+// split its letters apart.
 constexpr OwnQtText kOwnTexts[] = {
     {"QFileDialog", "Open", {"खोलें", "Deschide", "Öppna"}},
-    {"QFileDialog", "&Open", {"&खोलें", "&Deschide", "&Öppna"}},
-    {"QFileDialog", "&Choose", {"&चुनें", "&Alege", "&Välj"}},
-    {"QFileDialog", "&Save", {"&सहेजें", "&Salvează", "&Spara"}},
+    {"QFileDialog", "&Open", {"खोलें (&O)", "&Deschide", "&Öppna"}},
+    {"QFileDialog", "&Choose", {"चुनें (&C)", "&Alege", "&Välj"}},
+    {"QFileDialog", "&Save", {"सहेजें (&S)", "&Salvează", "&Spara"}},
     {"QFileDialog", "Save As", {"इस रूप में सहेजें", "Salvează ca", "Spara som"}},
     {"QFileDialog", "Find Directory", {"फ़ोल्डर चुनें", "Alege dosarul", "Välj mapp"}},
     {"QFileDialog", "Look in:", {"इसमें देखें:", "Caută în:", "Leta i:"}},
-    {"QFileDialog", "File &name:", {"फ़ाइल का &नाम:", "&Nume fișier:", "Fil&namn:"}},
+    {"QFileDialog", "File &name:", {"फ़ाइल का नाम (&N):", "&Nume fișier:", "Fil&namn:"}},
     {"QFileDialog", "Directory:", {"फ़ोल्डर:", "Dosar:", "Mapp:"}},
     {"QFileDialog", "Files of type:", {"फ़ाइल का प्रकार:", "Fișiere de tipul:", "Filer av typen:"}},
     {"QFileDialog", "Back", {"पीछे", "Înapoi", "Bakåt"}},
@@ -57,11 +59,11 @@ constexpr OwnQtText kOwnTexts[] = {
     {"QFileDialog", "All Files (*)", {"सभी फ़ाइलें (*)", "Toate fișierele (*)", "Alla filer (*)"}},
     {"QFileDialog", "All files (*)", {"सभी फ़ाइलें (*)", "Toate fișierele (*)", "Alla filer (*)"}},
     {"QFileDialog", "Show &hidden files",
-     {"&छिपी फ़ाइलें दिखाएं", "Afișează fișierele &ascunse", "Visa &dolda filer"}},
-    {"QFileDialog", "&Rename", {"&नाम बदलें", "&Redenumește", "&Byt namn"}},
-    {"QFileDialog", "&Delete", {"&मिटाएं", "Ș&terge", "&Radera"}},
+     {"छिपी फ़ाइलें दिखाएं (&H)", "Afișează fișierele &ascunse", "Visa &dolda filer"}},
+    {"QFileDialog", "&Rename", {"नाम बदलें (&R)", "&Redenumește", "&Byt namn"}},
+    {"QFileDialog", "&Delete", {"मिटाएं (&D)", "Ș&terge", "&Radera"}},
     {"QFileDialog", "Delete", {"मिटाएं", "Șterge", "Radera"}},
-    {"QFileDialog", "&New Folder", {"&नया फ़ोल्डर", "Dosar &nou", "&Ny mapp"}},
+    {"QFileDialog", "&New Folder", {"नया फ़ोल्डर (&N)", "Dosar &nou", "&Ny mapp"}},
     {"QFileDialog", "New Folder", {"नया फ़ोल्डर", "Dosar nou", "Ny mapp"}},
     {"QFileDialog", "Remove", {"हटाएं", "Elimină", "Ta bort"}},
     {"QFileDialog", "Are you sure you want to delete '%1'?",
@@ -99,18 +101,25 @@ constexpr OwnQtText kOwnTexts[] = {
     {"QAbstractFileIconProvider", "Shortcut", {"शॉर्टकट", "Scurtătură", "Genväg"}},
     {"QAbstractFileIconProvider", "Unknown", {"अज्ञात", "Necunoscut", "Okänd"}},
 
+    // The types of the pictures listed, where the system names them in
+    // English only; keyed by their media type.
+    {"QMimeType", "image/png", {"PNG छवि", "", ""}},
+    {"QMimeType", "image/jpeg", {"JPEG छवि", "", ""}},
+    {"QMimeType", "image/gif", {"GIF छवि", "", ""}},
+    {"QMimeType", "image/webp", {"WebP छवि", "Imagine WebP", ""}},
+
     {"QPlatformTheme", "OK", {"ठीक है", "OK", "OK"}},
     {"QPlatformTheme", "Cancel", {"रद्द करें", "Anulează", "Avbryt"}},
-    {"QPlatformTheme", "&Yes", {"&हाँ", "&Da", "&Ja"}},
-    {"QPlatformTheme", "&No", {"&नहीं", "&Nu", "&Nej"}},
-    {"QGnomeTheme", "&OK", {"&ठीक है", "&OK", "&OK"}},
-    {"QGnomeTheme", "&Cancel", {"&रद्द करें", "&Anulează", "&Avbryt"}},
+    {"QPlatformTheme", "&Yes", {"हाँ (&Y)", "&Da", "&Ja"}},
+    {"QPlatformTheme", "&No", {"नहीं (&N)", "&Nu", "&Nej"}},
+    {"QGnomeTheme", "&OK", {"ठीक है (&O)", "&OK", "&OK"}},
+    {"QGnomeTheme", "&Cancel", {"रद्द करें (&C)", "&Anulează", "&Avbryt"}},
 
-    {"QLineEdit", "&Undo", {"&पूर्ववत करें", "&Anulează", "&Ångra"}},
-    {"QLineEdit", "&Redo", {"&फिर से करें", "&Refă", "&Gör om"}},
-    {"QLineEdit", "Cu&t", {"&काटें", "&Decupează", "Klipp &ut"}},
-    {"QLineEdit", "&Copy", {"&कॉपी करें", "&Copiază", "&Kopiera"}},
-    {"QLineEdit", "&Paste", {"&चिपकाएं", "&Lipește", "Klistra &in"}},
+    {"QLineEdit", "&Undo", {"पूर्ववत करें (&U)", "&Anulează", "&Ångra"}},
+    {"QLineEdit", "&Redo", {"फिर से करें (&R)", "&Refă", "&Gör om"}},
+    {"QLineEdit", "Cu&t", {"काटें (&T)", "&Decupează", "Klipp &ut"}},
+    {"QLineEdit", "&Copy", {"कॉपी करें (&C)", "&Copiază", "&Kopiera"}},
+    {"QLineEdit", "&Paste", {"चिपकाएं (&P)", "&Lipește", "Klistra &in"}},
     {"QLineEdit", "Delete", {"मिटाएं", "Șterge", "Ta bort"}},
     {"QLineEdit", "Select All", {"सभी चुनें", "Selectează tot", "Markera alla"}},
 };
@@ -141,7 +150,7 @@ QString QtTextsTranslator::translate(const char *context, const char *sourceText
             return QString();
         for (const OwnQtText &text : kOwnTexts)
             if (std::strcmp(text.context, context) == 0 && std::strcmp(text.source, sourceText) == 0)
-                return QString::fromUtf8(text.translations[ownColumn_]);
+                return *text.translations[ownColumn_] ? QString::fromUtf8(text.translations[ownColumn_]) : QString();
         return QString();
     }
     QString text = QTranslator::translate(context, sourceText, disambiguation, n);

@@ -500,6 +500,8 @@ struct TextsCase {
     const char *dateColumn;
     const char *backTip;
     const char *renameItem;
+    // As the list names a picture's type.
+    const char *pngType;
     // Where the language's word is the English one.
     const char *sameAsEnglish;
 };
@@ -610,6 +612,12 @@ TEST_P(FileDialogTexts, EveryTextInTheInterfaceLanguage)
     expect("column3", c.dateColumn);
     expect("backButton.tip", c.backTip);
     expect("menu.qt_rename_action", c.renameItem);
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex picture = tree->model()->index(0, 2, tree->rootIndex());
+    EXPECT_EQ(delegate->shownText(picture), isolated(QString::fromUtf8(c.pngType)));
 
     // Nothing else is left in English: the same dialog once Qt's texts are
     // taken away shows its English texts, each one different.
@@ -635,21 +643,22 @@ INSTANTIATE_TEST_SUITE_P(
     Languages, FileDialogTexts,
     ::testing::Values(
         TextsCase{"en", "Open", "Look in:", "File &name:", "Files of type:", "&Open", "Cancel", "Date Modified",
-                  "Back", "&Rename", ""},
-        TextsCase{"hi", "खोलें", "इसमें देखें:", "फ़ाइल का &नाम:", "फ़ाइल का प्रकार:", "&खोलें", "रद्द करें",
-                  "बदलने की तिथि", "पीछे", "&नाम बदलें", ""},
+                  "Back", "&Rename", "PNG image", ""},
+        TextsCase{"hi", "खोलें", "इसमें देखें:", "फ़ाइल का नाम (&N):", "फ़ाइल का प्रकार:", "खोलें (&O)", "रद्द करें",
+                  "बदलने की तिथि", "पीछे", "नाम बदलें (&R)", "PNG छवि", ""},
         TextsCase{"ro", "Deschide", "Caută în:", "&Nume fișier:", "Fișiere de tipul:", "&Deschide", "Anulează",
-                  "Data modificării", "Înapoi", "&Redenumește", ""},
+                  "Data modificării", "Înapoi", "&Redenumește", "Imagine PNG", ""},
         TextsCase{"sv", "Öppna", "Leta i:", "Fil&namn:", "Filer av typen:", "&Öppna", "Avbryt", "Ändringsdatum",
-                  "Bakåt", "&Byt namn", ""},
+                  "Bakåt", "&Byt namn", "PNG-bild", ""},
         TextsCase{"de", "Öffnen", "Suchen in:", "Datei&name:", "Dateien des Typs:", "&Öffnen", "Abbrechen",
-                  "Änderungsdatum", "Zurück", "&Umbenennen", "column0"},
+                  "Änderungsdatum", "Zurück", "&Umbenennen", "PNG-Bild", "column0"},
         TextsCase{"ar", "\u0627\u0641\u062a\u062d", "\u0627\u0639\u062b\u0631 \u0641\u064a:",
                   "\u0627&\u0633\u0645 \u0627\u0644\u0645\u0644\u0641\u0651:",
                   "\u0627\u0644\u0645\u0644\u0641\u0651\u0627\u062a \u0645\u0646 \u0627\u0644\u0646\u0651\u0648\u0639:",
                   "\u0627&\u0641\u062a\u062d", "\u0623\u0644\u063a\u0650",
                   "\u062a\u0627\u0631\u064a\u062e \u0627\u0644\u062a\u0651\u0639\u062f\u064a\u0644", "\u0627\u0631\u062c\u0639",
-                  "\u0623&\u0639\u062f \u0627\u0644\u062a\u0651\u0633\u0645\u064a\u0629", ""}),
+                  "\u0623&\u0639\u062f \u0627\u0644\u062a\u0651\u0633\u0645\u064a\u0629",
+                  "\u0635\u0648\u0631\u0629 PNG", ""}),
     [](const ::testing::TestParamInfo<TextsCase> &info) { return std::string(info.param.language); });
 
 // In every language the dialog opens wide enough for its columns, each

@@ -46,6 +46,15 @@ QString imageFilter()
     return QStringLiteral("%1 \u2066(%2)").arg(S::current().fileDialogImages(), patterns.join(u' '));
 }
 
+// The program's own name for a file type, where the system has none in the
+// interface language; empty elsewhere.
+QString ownFileTypeName(const QMimeType &type)
+{
+    const QByteArray key = type.name().toLatin1();
+    const QString own = QCoreApplication::translate("QMimeType", key.constData());
+    return own != type.name() ? own : QString();
+}
+
 // The columns of the dialog's detailed list.
 constexpr int kSizeColumn = 1;
 constexpr int kTypeColumn = 2;
@@ -91,7 +100,8 @@ void fitFileDialog(QFileDialog *dialog)
     for (const char *suffix : {"png", "jpg", "gif", "webp"}) {
         const QMimeType type =
             mimes.mimeTypeForFile(QStringLiteral("a.") + QLatin1String(suffix), QMimeDatabase::MatchExtension);
-        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(type.comment())));
+        const QString own = ownFileTypeName(type);
+        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(own.isEmpty() ? type.comment() : own)));
     }
     // Room for the cell's margins and the sort arrow; the header's own
     // title fits too.
@@ -145,6 +155,12 @@ QString FileListDelegate::shownText(const QModelIndex &index) const
             return isolated(QLocale().toString(files->lastModified(index), QLocale::ShortFormat));
         if (index.column() == kSizeColumn && !files->isDir(index))
             return isolated(QLocale().formattedDataSize(files->size(index)));
+        if (index.column() == kTypeColumn && !files->isDir(index)) {
+            const QMimeType type =
+                QMimeDatabase().mimeTypeForFile(files->fileInfo(index), QMimeDatabase::MatchExtension);
+            if (const QString own = ownFileTypeName(type); !own.isEmpty())
+                return isolated(own);
+        }
     }
     return isolated(index.data(Qt::DisplayRole).toString());
 }
