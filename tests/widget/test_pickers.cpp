@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
+#include <QListView>
 #include <QMap>
 #include <QTimer>
 #include <QMenu>
@@ -662,8 +663,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<TextsCase> &info) { return std::string(info.param.language); });
 
 // In every language the dialog opens wide enough for its columns, each
-// column holds its title and what it shows, and the buttons hold their
-// texts.
+// column holds its title and what it shows, and the side bar and the
+// buttons hold their texts.
 class FileDialogWidths : public InterfaceLanguageTest<QString> {};
 
 TEST_P(FileDialogWidths, ColumnsAndButtonsHoldTheirTexts)
@@ -703,6 +704,17 @@ TEST_P(FileDialogWidths, ColumnsAndButtonsHoldTheirTexts)
     EXPECT_TRUE(waitUntil([&] {
         return header->length() <= tree->viewport()->width() || dialog->frameGeometry().width() >= screenWidth;
     })) << header->length() << " in " << tree->viewport()->width() << ", the dialog " << dialog->width();
+
+    // The side bar's places read whole.
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_GT(sidebar->model()->rowCount(), 0);
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex place = sidebar->model()->index(row, 0);
+        SCOPED_TRACE(place.data().toString().toStdString());
+        EXPECT_LE(sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width(),
+                  sidebar->viewport()->width());
+    }
 
     auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     ASSERT_NE(buttons, nullptr);

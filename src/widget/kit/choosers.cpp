@@ -16,11 +16,13 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -85,6 +87,18 @@ void fitFileDialog(QFileDialog *dialog)
     if (auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))) {
         for (QAbstractButton *button : buttons->buttons())
             button->setIcon(QIcon());
+    }
+    // The side bar holds its places' names whole.
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    if (splitter && sidebar && splitter->count() == 2) {
+        const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth();
+        QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] < wanted) {
+            const int total = sizes[0] + sizes[1];
+            sizes = {wanted, std::max(0, total - wanted)};
+            splitter->setSizes(sizes);
+        }
     }
     const QFontMetrics metrics(tree->font());
     // A size and a date with every field at its widest, and the names of
