@@ -124,6 +124,46 @@ constexpr OwnQtText kOwnTexts[] = {
     {"QLineEdit", "Select All", {"सभी चुनें", "Selectează tot", "Markera alla"}},
 };
 
+// Underlining a letter inside an Arabic or Devanagari word splits the word
+// where the underline starts and ends. Such a text marks the Alt key after
+// itself instead, with the letter the English text marks.
+QString withJoinedLetters(const QString &text, const char *sourceText)
+{
+    const auto splits = [](QChar c) {
+        return c.script() == QChar::Script_Arabic || c.script() == QChar::Script_Devanagari;
+    };
+    QString out;
+    bool moved = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size() && text[i + 1] == u'&') {
+            out += QStringLiteral("&&");
+            ++i;
+        } else if (text[i] == u'&' && i + 1 < text.size() && splits(text[i + 1])) {
+            moved = true;
+        } else {
+            out += text[i];
+        }
+    }
+    if (!moved)
+        return text;
+    // The key the English text marks, if any.
+    const QString source = QString::fromUtf8(sourceText);
+    for (qsizetype i = 0; i + 1 < source.size(); ++i) {
+        if (source[i] == u'&' && source[i + 1] == u'&') {
+            ++i;
+        } else if (source[i] == u'&' && source[i + 1].isLetterOrNumber()) {
+            const bool colon = out.endsWith(u':');
+            if (colon)
+                out.chop(1);
+            out += QStringLiteral(" (&") + source[i + 1].toUpper() + u')';
+            if (colon)
+                out += u':';
+            break;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 bool QtTextsTranslator::loadFor(const QLocale &locale)
@@ -160,6 +200,8 @@ QString QtTextsTranslator::translate(const char *context, const char *sourceText
         if (text.isEmpty())
             text = QTranslator::translate("QFileDialog", sourceText, nullptr, n);
     }
+    if (text.contains(u'&'))
+        text = withJoinedLetters(text, sourceText);
     return text;
 }
 

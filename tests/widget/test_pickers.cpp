@@ -613,6 +613,15 @@ TEST_P(FileDialogTexts, EveryTextInTheInterfaceLanguage)
     expect("column3", c.dateColumn);
     expect("backButton.tip", c.backTip);
     expect("menu.qt_rename_action", c.renameItem);
+    // The letter marked for the Alt key stands apart from the words whose
+    // letters join, or the underline splits them.
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        for (qsizetype at = it.value().indexOf(u'&'); at >= 0 && at + 1 < it.value().size();
+             at = it.value().indexOf(u'&', at + 2)) {
+            const QChar marked = it.value().at(at + 1);
+            EXPECT_TRUE(marked.script() != QChar::Script_Arabic && marked.script() != QChar::Script_Devanagari)
+                << it.key().toStdString();
+        }
     auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_NE(tree, nullptr);
     const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
@@ -654,11 +663,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextsCase{"de", "Öffnen", "Suchen in:", "Datei&name:", "Dateien des Typs:", "&Öffnen", "Abbrechen",
                   "Änderungsdatum", "Zurück", "&Umbenennen", "PNG-Bild", "column0"},
         TextsCase{"ar", "\u0627\u0641\u062a\u062d", "\u0627\u0639\u062b\u0631 \u0641\u064a:",
-                  "\u0627&\u0633\u0645 \u0627\u0644\u0645\u0644\u0641\u0651:",
+                  "\u0627\u0633\u0645 \u0627\u0644\u0645\u0644\u0641\u0651 (&N):",
                   "\u0627\u0644\u0645\u0644\u0641\u0651\u0627\u062a \u0645\u0646 \u0627\u0644\u0646\u0651\u0648\u0639:",
-                  "\u0627&\u0641\u062a\u062d", "\u0623\u0644\u063a\u0650",
+                  "\u0627\u0641\u062a\u062d (&O)", "\u0623\u0644\u063a\u0650",
                   "\u062a\u0627\u0631\u064a\u062e \u0627\u0644\u062a\u0651\u0639\u062f\u064a\u0644", "\u0627\u0631\u062c\u0639",
-                  "\u0623&\u0639\u062f \u0627\u0644\u062a\u0651\u0633\u0645\u064a\u0629",
+                  "\u0623\u0639\u062f \u0627\u0644\u062a\u0651\u0633\u0645\u064a\u0629 (&R)",
                   "\u0635\u0648\u0631\u0629 PNG", ""}),
     [](const ::testing::TestParamInfo<TextsCase> &info) { return std::string(info.param.language); });
 
