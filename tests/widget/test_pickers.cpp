@@ -346,7 +346,8 @@ TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
 INSTANTIATE_TEST_SUITE_P(Languages, ImageFilterTest,
                          ::testing::Values(FilterCase{"en", "Images"}, FilterCase{"de", "Bilder"},
                                            FilterCase{"ar", "\u0627\u0644\u0635\u0648\u0631"},
-                                           FilterCase{"ja", "\u753b\u50cf"}),
+                                           FilterCase{"ja", "\u753b\u50cf"}, FilterCase{"hi", "छवियाँ"},
+                                           FilterCase{"sv", "Bilder"}),
                          [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.language); });
 
 // Qt's file dialog in the interface language: the type of a folder named
