@@ -5,6 +5,7 @@
 // interface language.
 #include "controller/detached.h"
 #include "controller/formatting.h"
+#include "controller/global_variables.h"
 #include "controller/qt_texts.h"
 #include "generated/l10n.h"
 #include "styles/app_theme.h"
@@ -25,6 +26,11 @@
 #include <QHeaderView>
 #include <QTreeView>
 #include <QLineEdit>
+#include <QListView>
+#include <QMap>
+#include <QTimer>
+#include <QMenu>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
@@ -407,7 +413,8 @@ TEST_P(ImageFilterTest, NamesTheFilterAndListsOnlyAcceptedPictures)
 INSTANTIATE_TEST_SUITE_P(Languages, ImageFilterTest,
                          ::testing::Values(FilterCase{"en", "Images"}, FilterCase{"de", "Bilder"},
                                            FilterCase{"ar", "\u0627\u0644\u0635\u0648\u0631"},
-                                           FilterCase{"ja", "\u753b\u50cf"}),
+                                           FilterCase{"ja", "\u753b\u50cf"}, FilterCase{"hi", "छवियाँ"},
+                                           FilterCase{"sv", "Bilder"}),
                          [](const ::testing::TestParamInfo<FilterCase> &info) { return std::string(info.param.language); });
 
 // Qt's file dialog in the interface language: the type of a folder named
@@ -423,17 +430,30 @@ void PrintTo(const DialogCase &c, std::ostream *os)
     *os << c.language;
 }
 
-class FileDialogLanguage : public ::testing::TestWithParam<DialogCase> {
+// The case's interface language set as the program sets it, with Qt's own
+// texts installed as the program installs them.
+template <typename Case>
+QString languageCode(const Case &c)
+{
+    return QString::fromLatin1(c.language);
+}
+
+inline QString languageCode(const QString &code)
+{
+    return code;
+}
+
+template <typename Case>
+class InterfaceLanguageTest : public ::testing::TestWithParam<Case> {
 protected:
     void SetUp() override
     {
-        const QString code = QString::fromLatin1(GetParam().language);
+        const QString code = languageCode(this->GetParam());
         S::load(AppLocale{code, std::nullopt, std::nullopt});
         const QLocale locale = localeForLanguage(code);
         QLocale::setDefault(locale);
         QGuiApplication::setLayoutDirection(locale.textDirection());
         applyTheme(lightTheme());
-        // As the program installs Qt's own texts.
         if (translator_.loadFor(locale))
             QCoreApplication::installTranslator(&translator_);
     }
@@ -449,6 +469,8 @@ protected:
     ThemeRestorer restorer_;
     QtTextsTranslator translator_;
 };
+
+class FileDialogLanguage : public InterfaceLanguageTest<DialogCase> {};
 
 TEST_P(FileDialogLanguage, ShowsTypesDatesAndButtonsInTheInterfaceLanguage)
 {
@@ -530,6 +552,261 @@ INSTANTIATE_TEST_SUITE_P(Languages, FileDialogLanguage,
                                            DialogCase{"ar", "\u0645\u062c\u0644\u0651\u062f"},
                                            DialogCase{"es", "Carpeta"}),
                          [](const ::testing::TestParamInfo<DialogCase> &info) { return std::string(info.param.language); });
+
+// Every text of Qt's file dialog in the interface language, also where Qt
+// ships no translation: labels, buttons, tool tips, names read aloud, the
+// list's columns and its context menu. Qt's own files still serve the
+// languages they cover.
+struct TextsCase {
+    const char *language;
+    const char *title;
+    const char *lookIn;
+    const char *fileName;
+    const char *fileType;
+    const char *open;
+    // Without the Alt key's mark, which only some desktops add.
+    const char *cancel;
+    const char *dateColumn;
+    const char *backTip;
+    const char *renameItem;
+    // As the list names a picture's type.
+    const char *pngType;
+    // Where the language's word is the English one.
+    const char *sameAsEnglish;
+};
+
+void PrintTo(const TextsCase &c, std::ostream *os)
+{
+    *os << c.language;
+}
+
+class FileDialogTexts : public InterfaceLanguageTest<TextsCase> {
+protected:
+    // What the dialog shows, by where it shows it.
+    static QMap<QString, QString> shownTexts(QFileDialog *dialog)
+    {
+        QMap<QString, QString> texts;
+        texts.insert(QStringLiteral("title"), dialog->windowTitle());
+        auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        for (QWidget *widget : dialog->findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(dialog))
+                continue;
+            QString where = widget->objectName();
+            if (auto *button = qobject_cast<QAbstractButton *>(widget); button && buttons && buttons->isAncestorOf(button))
+                where = buttons->buttonRole(button) == QDialogButtonBox::AcceptRole ? QStringLiteral("accept")
+                                                                                     : QStringLiteral("reject");
+            if (where.isEmpty())
+                continue;
+            const auto add = [&](const char *what, const QString &text) {
+                if (!text.isEmpty())
+                    texts.insert(where + u'.' + QLatin1String(what), text);
+            };
+            if (auto *label = qobject_cast<QLabel *>(widget))
+                add("text", label->text());
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                add("text", button->text());
+            add("tip", widget->toolTip());
+            add("name", widget->accessibleName());
+            add("description", widget->accessibleDescription());
+        }
+        auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        for (int column = 0; tree && column < tree->header()->count(); ++column)
+            texts.insert(QStringLiteral("column%1").arg(column),
+                         tree->model()->headerData(column, Qt::Horizontal).toString());
+        return texts;
+    }
+
+    // The entries of the menu a right click on the list's first entry opens.
+    static QMap<QString, QString> contextMenuTexts(QFileDialog *dialog)
+    {
+        QMap<QString, QString> texts;
+        QAbstractItemView *view = nullptr;
+        for (auto *candidate : dialog->findChildren<QAbstractItemView *>())
+            if (candidate->isVisible() && (candidate->objectName() == QLatin1String("listView") ||
+                                           candidate->objectName() == QLatin1String("treeView")))
+                view = candidate;
+        if (!view || !waitUntil([&] { return view->model()->rowCount(view->rootIndex()) > 0; }))
+            return texts;
+        // Read and closed once it shows, whether it runs its own loop or not.
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (const QAction *action : menu->actions())
+                if (!action->isSeparator() && action->isVisible())
+                    texts.insert(QStringLiteral("menu.") + action->objectName(), action->text());
+            poll.stop();
+            QTest::keyClick(menu, Qt::Key_Escape);
+        });
+        poll.start();
+        // Through the window, as a click arrives from the screen.
+        const QPoint spot = view->visualRect(view->model()->index(0, 0, view->rootIndex())).center();
+        QTest::mouseClick(dialog->windowHandle(), Qt::RightButton, {}, view->viewport()->mapTo(dialog, spot));
+        waitUntil([&] { return !poll.isActive(); });
+        return texts;
+    }
+};
+
+TEST_P(FileDialogTexts, EveryTextInTheInterfaceLanguage)
+{
+    const TextsCase &c = GetParam();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_FALSE(savePicture(QDir(dir.path()), QStringLiteral("a.png"), Qt::red).isEmpty());
+    QWidget host;
+    host.resize(420, 700);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
+    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(dir.path());
+    QApplication::setActiveWindow(dialog);
+
+    QMap<QString, QString> shown = shownTexts(dialog);
+    const QMap<QString, QString> menu = contextMenuTexts(dialog);
+    ASSERT_FALSE(menu.isEmpty()) << "no context menu";
+    shown.insert(menu);
+    const auto expect = [&](const char *where, const char *text) {
+        EXPECT_EQ(shown.value(QLatin1String(where)), QString::fromUtf8(text)) << where;
+    };
+    expect("title", c.title);
+    expect("lookInLabel.text", c.lookIn);
+    expect("fileNameLabel.text", c.fileName);
+    expect("fileTypeLabel.text", c.fileType);
+    expect("accept.text", c.open);
+    EXPECT_EQ(shown.value(QStringLiteral("reject.text")).remove(u'&'), QString::fromUtf8(c.cancel));
+    expect("column3", c.dateColumn);
+    expect("backButton.tip", c.backTip);
+    expect("menu.qt_rename_action", c.renameItem);
+    // The letter marked for the Alt key stands apart from the words whose
+    // letters join, or the underline splits them.
+    for (auto it = shown.cbegin(); it != shown.cend(); ++it)
+        for (qsizetype at = it.value().indexOf(u'&'); at >= 0 && at + 1 < it.value().size();
+             at = it.value().indexOf(u'&', at + 2)) {
+            const QChar marked = it.value().at(at + 1);
+            EXPECT_TRUE(marked.script() != QChar::Script_Arabic && marked.script() != QChar::Script_Devanagari)
+                << it.key().toStdString();
+        }
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const QModelIndex picture = tree->model()->index(0, 2, tree->rootIndex());
+    EXPECT_EQ(delegate->shownText(picture), isolated(QString::fromUtf8(c.pngType)));
+
+    // Nothing else is left in English: the same dialog once Qt's texts are
+    // taken away shows its English texts, each one different.
+    if (QLatin1String(c.language) != QLatin1String("en")) {
+        const QStringList same = QString::fromLatin1(c.sameAsEnglish).split(u' ', Qt::SkipEmptyParts);
+        QCoreApplication::removeTranslator(&translator_);
+        ASSERT_TRUE(waitUntil([&] { return dialog->windowTitle() == QLatin1String("Open"); }));
+        QMap<QString, QString> english = shownTexts(dialog);
+        english.insert(contextMenuTexts(dialog));
+        EXPECT_GE(english.size(), 20);
+        for (auto it = english.cbegin(); it != english.cend(); ++it) {
+            if (it.key() == QLatin1String("fileTypeCombo.text") || same.contains(it.key()))
+                continue;
+            EXPECT_TRUE(shown.contains(it.key())) << it.key().toStdString();
+            EXPECT_NE(shown.value(it.key()), it.value()) << it.key().toStdString() << " stays in English";
+        }
+    }
+    cancelWithEscape(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Languages, FileDialogTexts,
+    ::testing::Values(
+        TextsCase{"en", "Open", "Look in:", "File &name:", "Files of type:", "&Open", "Cancel", "Date Modified",
+                  "Back", "&Rename", "PNG image", ""},
+        TextsCase{"hi", "खोलें", "इसमें देखें:", "फ़ाइल का नाम (&N):", "फ़ाइल का प्रकार:", "खोलें (&O)", "रद्द करें",
+                  "बदलने की तिथि", "पीछे", "नाम बदलें (&R)", "PNG छवि", ""},
+        TextsCase{"ro", "Deschide", "Caută în:", "&Nume fișier:", "Fișiere de tipul:", "&Deschide", "Anulează",
+                  "Data modificării", "Înapoi", "&Redenumește", "Imagine PNG", ""},
+        TextsCase{"sv", "Öppna", "Leta i:", "Fil&namn:", "Filer av typen:", "&Öppna", "Avbryt", "Ändringsdatum",
+                  "Bakåt", "&Byt namn", "PNG-bild", ""},
+        TextsCase{"de", "Öffnen", "Suchen in:", "Datei&name:", "Dateien des Typs:", "&Öffnen", "Abbrechen",
+                  "Änderungsdatum", "Zurück", "&Umbenennen", "PNG-Bild", "column0"},
+        TextsCase{"ar", "\u0627\u0641\u062a\u062d", "\u0627\u0639\u062b\u0631 \u0641\u064a:",
+                  "\u0627\u0633\u0645 \u0627\u0644\u0645\u0644\u0641\u0651 (&N):",
+                  "\u0627\u0644\u0645\u0644\u0641\u0651\u0627\u062a \u0645\u0646 \u0627\u0644\u0646\u0651\u0648\u0639:",
+                  "\u0627\u0641\u062a\u062d (&O)", "\u0623\u0644\u063a\u0650",
+                  "\u062a\u0627\u0631\u064a\u062e \u0627\u0644\u062a\u0651\u0639\u062f\u064a\u0644", "\u0627\u0631\u062c\u0639",
+                  "\u0623\u0639\u062f \u0627\u0644\u062a\u0651\u0633\u0645\u064a\u0629 (&R)",
+                  "\u0635\u0648\u0631\u0629 PNG", ""}),
+    [](const ::testing::TestParamInfo<TextsCase> &info) { return std::string(info.param.language); });
+
+// In every language the dialog opens wide enough for its columns, each
+// column holds its title and what it shows, and the side bar and the
+// buttons hold their texts.
+class FileDialogWidths : public InterfaceLanguageTest<QString> {};
+
+TEST_P(FileDialogWidths, ColumnsAndButtonsHoldTheirTexts)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Album")));
+    ASSERT_FALSE(savePicture(QDir(dir.path()), QStringLiteral("a.png"), Qt::red).isEmpty());
+    QWidget host;
+    host.resize(1280, 800);
+    host.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
+    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
+    QPointer<QFileDialog> dialog = waitForFileDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(dir.path());
+    auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+    ASSERT_NE(tree, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
+
+    QHeaderView *header = tree->header();
+    const auto *delegate = dynamic_cast<const FileListDelegate *>(tree->itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    for (int column = 1; column < header->count(); ++column) {
+        const QString title = tree->model()->headerData(column, Qt::Horizontal).toString();
+        SCOPED_TRACE(title.toStdString());
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(title) + 16, header->sectionSize(column))
+            << "the title is cut";
+        for (int row = 0; row < 2; ++row) {
+            const QModelIndex cell = tree->model()->index(row, column, tree->rootIndex());
+            EXPECT_LE(tree->fontMetrics().horizontalAdvance(delegate->shownText(cell)) + 8, header->sectionSize(column))
+                << delegate->shownText(cell).toStdString() << " is cut";
+        }
+    }
+    // Short of the screen's width.
+    const int screenWidth = dialog->screen()->availableGeometry().width();
+    EXPECT_TRUE(waitUntil([&] {
+        return header->length() <= tree->viewport()->width() || dialog->frameGeometry().width() >= screenWidth;
+    })) << header->length() << " in " << tree->viewport()->width() << ", the dialog " << dialog->width();
+
+    // The side bar's places read whole.
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_GT(sidebar->model()->rowCount(), 0);
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QModelIndex place = sidebar->model()->index(row, 0);
+        SCOPED_TRACE(place.data().toString().toStdString());
+        EXPECT_LE(sidebar->visualRect(place).left() + sidebar->sizeHintForIndex(place).width(),
+                  sidebar->viewport()->width());
+    }
+
+    auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    ASSERT_NE(buttons, nullptr);
+    for (QAbstractButton *button : buttons->buttons()) {
+        const QString text = QString(button->text()).remove(u'&');
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text) + 16, button->width());
+        EXPECT_LE(button->fontMetrics().height(), button->height());
+    }
+    cancelWithEscape(dialog);
+    EXPECT_TRUE(waitUntil([&] { return dialog.isNull() || !dialog->isVisible(); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, FileDialogWidths, ::testing::ValuesIn(languageKeys),
+                         [](const ::testing::TestParamInfo<QString> &info) { return info.param.toStdString(); });
 
 INSTANTIATE_TEST_SUITE_P(Themes, PickerTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Dark" : "Light"; });

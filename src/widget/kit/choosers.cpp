@@ -17,12 +17,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QLocale>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTextCharFormat>
 #include <QTimeEdit>
 #include <QTreeView>
@@ -46,6 +48,15 @@ QString imageFilter()
     for (const char *suffix : {"png", "jpg", "jpeg", "gif", "webp"})
         patterns.append(QStringLiteral("*.") + QLatin1String(suffix));
     return QStringLiteral("%1 \u2066(%2)").arg(S::current().fileDialogImages(), patterns.join(u' '));
+}
+
+// The program's own name for a file type, where the system has none in the
+// interface language; empty elsewhere.
+QString ownFileTypeName(const QMimeType &type)
+{
+    const QByteArray key = type.name().toLatin1();
+    const QString own = QCoreApplication::translate("QMimeType", key.constData());
+    return own != type.name() ? own : QString();
 }
 
 // The columns of the dialog's detailed list.
@@ -79,6 +90,18 @@ void fitFileDialog(QFileDialog *dialog)
         for (QAbstractButton *button : buttons->buttons())
             button->setIcon(QIcon());
     }
+    // The side bar holds its places' names whole.
+    auto *splitter = dialog->findChild<QSplitter *>(QStringLiteral("splitter"));
+    auto *sidebar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+    if (splitter && sidebar && splitter->count() == 2) {
+        const int wanted = sidebar->sizeHintForColumn(0) + 2 * sidebar->frameWidth();
+        QList<int> sizes = splitter->sizes();
+        if (sizes.size() == 2 && sizes[0] < wanted) {
+            const int total = sizes[0] + sizes[1];
+            sizes = {wanted, std::max(0, total - wanted)};
+            splitter->setSizes(sizes);
+        }
+    }
     const QFontMetrics metrics(tree->font());
     // A size and a date with every field at its widest, and the names of
     // the types listed.
@@ -93,15 +116,20 @@ void fitFileDialog(QFileDialog *dialog)
     for (const char *suffix : {"png", "jpg", "gif", "webp"}) {
         const QMimeType type =
             mimes.mimeTypeForFile(QStringLiteral("a.") + QLatin1String(suffix), QMimeDatabase::MatchExtension);
-        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(type.comment())));
+        const QString own = ownFileTypeName(type);
+        typeWidth = std::max(typeWidth, metrics.horizontalAdvance(isolated(own.isEmpty() ? type.comment() : own)));
     }
-    // Room for the cell's margins and the sort arrow.
+    // Room for the cell's margins and the sort arrow; the header's own
+    // title fits too.
     const int room = 32;
     QHeaderView *header = tree->header();
-    header->resizeSection(kSizeColumn, std::max(header->sectionSize(kSizeColumn), sizeWidth + room));
-    header->resizeSection(kTypeColumn, std::max(header->sectionSize(kTypeColumn), typeWidth + room));
-    header->resizeSection(kDateColumn,
-                          std::max(header->sectionSize(kDateColumn), metrics.horizontalAdvance(date) + room));
+    const auto widen = [header](int column, int contents) {
+        header->resizeSection(column,
+                              std::max({header->sectionSize(column), contents, header->sectionSizeHint(column)}));
+    };
+    widen(kSizeColumn, sizeWidth + room);
+    widen(kTypeColumn, typeWidth + room);
+    widen(kDateColumn, metrics.horizontalAdvance(date) + room);
     // The dialog grows (within the screen) until its list holds every column.
     const int missing = tree->header()->length() - tree->viewport()->width();
     if (missing <= 0)
@@ -143,6 +171,12 @@ QString FileListDelegate::shownText(const QModelIndex &index) const
             return isolated(QLocale().toString(files->lastModified(index), QLocale::ShortFormat));
         if (index.column() == kSizeColumn && !files->isDir(index))
             return isolated(QLocale().formattedDataSize(files->size(index)));
+        if (index.column() == kTypeColumn && !files->isDir(index)) {
+            const QMimeType type =
+                QMimeDatabase().mimeTypeForFile(files->fileInfo(index), QMimeDatabase::MatchExtension);
+            if (const QString own = ownFileTypeName(type); !own.isEmpty())
+                return isolated(own);
+        }
     }
     return isolated(index.data(Qt::DisplayRole).toString());
 }

@@ -27,7 +27,8 @@ public:
 };
 
 // How the image file dialog's file list shows its entries: sizes and dates
-// in the interface language's format, and every text whole in either direction.
+// in the interface language's format, picture types named in it, and every
+// text whole in either direction.
 // What the model holds, and what the dialog copies into its name field,
 // stays bare.
 class FileListDelegate : public QStyledItemDelegate {
