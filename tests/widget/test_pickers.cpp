@@ -147,7 +147,9 @@ TEST_P(PickerTest, TheYearFieldHoldsItsDigitsWholeWhileEdited)
 
 namespace {
 
-QCoro::Task<void> dateOf(QCoro::Task<std::optional<QDate>> picking, std::optional<QDate> *answer, bool *done)
+// Keeps what a picker answers, and that it has.
+template <typename T>
+QCoro::Task<void> answerOf(QCoro::Task<std::optional<T>> picking, std::optional<T> *answer, bool *done)
 {
     *answer = co_await std::move(picking);
     *done = true;
@@ -181,7 +183,7 @@ TEST_P(PickerTest, EnterAnswersTheDayTheCalendarMarks)
         SCOPED_TRACE(c.name);
         std::optional<QDate> answer;
         bool done = false;
-        startDetached(dateOf(choosers().date->chooseDate(&host_, c.initial, first, last, Qt::Monday), &answer, &done),
+        startDetached(answerOf(choosers().date->chooseDate(&host_, c.initial, first, last, Qt::Monday), &answer, &done),
                       "picking a date");
         QPointer<AppDialog> picker = waitForAppDialog(host_, "datePickerDialog");
         ASSERT_NE(picker, nullptr);
@@ -243,16 +245,6 @@ TEST_P(PickerTest, TheTimeFieldsStepButtonsShowTheirArrows)
     EXPECT_NE(edit->time(), QTime(18, 30));
     cancelWithEscape(picker);
 }
-
-namespace {
-
-QCoro::Task<void> answerOf(QCoro::Task<std::optional<QTime>> picking, std::optional<QTime> *answer, bool *done)
-{
-    *answer = co_await std::move(picking);
-    *done = true;
-}
-
-} // namespace
 
 // The time shows, takes and answers hours then minutes in every language: in
 // a right-to-left layout the field's sections were once turned round, so
