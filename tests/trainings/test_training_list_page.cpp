@@ -369,8 +369,9 @@ TEST_F(TrainingListTest, TabReachesTheAddButtonAfterTheCards)
         stops << at->objectName();
         if (at == page->addButton())
             break;
-        if (qobject_cast<QScrollArea *>(at))
+        if (qobject_cast<QScrollArea *>(at)) {
             EXPECT_EQ(QAccessible::queryAccessibleInterface(at)->text(QAccessible::Name), QStringLiteral("Trainings"));
+        }
     }
     ASSERT_FALSE(stops.isEmpty());
     EXPECT_EQ(stops.mid(0, 2), QStringList({"searchButton", "reloadButton"})) << "the title bar comes first";

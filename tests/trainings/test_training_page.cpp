@@ -501,8 +501,9 @@ TEST_P(TrainingRebuildKeysTest, TheKeysStayOnTheDaysWithTheirMark)
     EXPECT_EQ(keys->objectName(), QString::fromLatin1(c.keeps));
     EXPECT_TRUE(days->isAncestorOf(keys) && keys->isVisible());
     EXPECT_TRUE(focusMarkVisible());
-    if (keys == days->tabBar())
+    if (keys == days->tabBar()) {
         EXPECT_TRUE(keys->property(kFocusVisible).toBool()) << "the tabs draw their mark";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,8 +94,9 @@ protected:
     {
         QPointer<QWidget> top = navigator.currentPage();
         action();
-        if (navigator.currentPage() != top)
+        if (navigator.currentPage() != top) {
             EXPECT_TRUE(waitUntil([&] { return top.isNull(); })) << "the page stays";
+        }
     }
 
     AppDialog *dialogNamed(const QString &name) const
@@ -185,8 +186,9 @@ TEST(ShellMenu, BadgeTextsAndGridAndPanelSizes)
         EXPECT_EQ(badgeText(count), isolated(typed)) << count;
         // The bell paints it in the layout's direction: "9+" once showed as "+9".
         for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
-            if (!typed.isEmpty())
+            if (!typed.isEmpty()) {
                 EXPECT_TRUE(readsAsTyped(badgeText(count), typed, direction, QFont())) << count << " " << direction;
+            }
         }
     }
 
@@ -251,8 +253,9 @@ TEST_F(ShellTest, TheSidebarsFormsCrossFade)
         EXPECT_TRUE(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
         EXPECT_GT(fade->opacity(), 0.5);
         QApplication::processEvents();
-        if (fade)
+        if (fade) {
             EXPECT_EQ(fade->height(), shell->collapseButton()->y()) << "the toggle stays out of it";
+        }
         ASSERT_TRUE(waitUntil([&] { return fade.isNull(); }));
         EXPECT_GE(clock.elapsed(), 120) << "faded too fast";
         EXPECT_TRUE(waitUntil([&] { return shell->sidebar()->width() == (collapsing ? 70 : 250); }));

@@ -303,11 +303,13 @@ TEST_P(ThemeContrastTest, ColoursMadeToReadKeepTheSchemesHue)
         {"selected fill", t.selectedFill, t.scheme.secondary, true, false},
     };
     for (const Made &m : made) {
-        if (m.from.hslHue() >= 0)
+        if (m.from.hslHue() >= 0) {
             EXPECT_NEAR(m.made.hslHue(), m.from.hslHue(), 2) << m.name;
+        }
         EXPECT_NEAR(m.made.hslSaturationF(), m.from.hslSaturationF(), 0.02) << m.name;
-        if (GetParam().dark ? m.keptInDark : m.keptInLight)
+        if (GetParam().dark ? m.keptInDark : m.keptInLight) {
             EXPECT_EQ(m.made.rgba(), m.from.rgba()) << m.name;
+        }
     }
 }
 

@@ -423,8 +423,10 @@ TEST_P(GeneralPageSupersedeTest, OnlyTheDownloadForTheLanguageInForceFillsTheCat
     }
     page->languageSelector()->choose(QStringLiteral("es"));
     ASSERT_TRUE(waitUntil([&] { return server.count(kExercises) == 1 && server.count(kFoods) == 1; }));
-    if (!c.replyLast) // the replies are in, their translations still run
+    // The replies are in, their translations still run.
+    if (!c.replyLast) {
         ASSERT_TRUE(waitUntil([&] { return translations->started == 2; }));
+    }
     server.route(kExercises, 200, exercises("Nuevo"));
     server.route(kFoods, 200, foods("Nuevo"));
 

@@ -565,7 +565,6 @@ bool OutlinedTextEdit::event(QEvent *event)
 
 void OutlinedTextEdit::paintDecorations()
 {
-    const ColorScheme &scheme = currentTheme().scheme;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintOutline(painter, *this, outlineGap(*this, label_, labelFloats(), kLabelRoom), kLabelRoom);
