@@ -464,6 +464,26 @@ protected:
 
 class FileDialogLanguage : public InterfaceLanguageTest<DialogCase> {};
 
+// Shows the window at that size and opens the picture dialog from it on the
+// folder; null (a failure recorded) when either never shows.
+QFileDialog *openPictureDialog(QWidget &host, QSize size, const QString &folder)
+{
+    host.resize(size);
+    host.show();
+    if (!QTest::qWaitForWindowExposed(&host, 20000)) {
+        ADD_FAILURE() << "the window never showed";
+        return nullptr;
+    }
+    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
+    QFileDialog *dialog = waitForFileDialog();
+    if (!dialog) {
+        ADD_FAILURE() << "the file dialog never opened";
+        return nullptr;
+    }
+    dialog->setDirectory(folder);
+    return dialog;
+}
+
 TEST_P(FileDialogLanguage, ShowsTypesDatesAndButtonsInTheInterfaceLanguage)
 {
     QTemporaryDir dir;
@@ -478,13 +498,8 @@ TEST_P(FileDialogLanguage, ShowsTypesDatesAndButtonsInTheInterfaceLanguage)
     }
 
     QWidget host;
-    host.resize(420, 700);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
-    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
-    QPointer<QFileDialog> dialog = waitForFileDialog();
+    QPointer<QFileDialog> dialog = openPictureDialog(host, QSize(420, 700), dir.path());
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(dir.path());
     auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_NE(tree, nullptr);
     const QAbstractItemModel *model = tree->model();
@@ -648,13 +663,8 @@ TEST_P(FileDialogTexts, EveryTextInTheInterfaceLanguage)
     ASSERT_TRUE(dir.isValid());
     ASSERT_FALSE(savePicture(QDir(dir.path()), QStringLiteral("a.png"), Qt::red).isEmpty());
     QWidget host;
-    host.resize(420, 700);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
-    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
-    QPointer<QFileDialog> dialog = waitForFileDialog();
+    QPointer<QFileDialog> dialog = openPictureDialog(host, QSize(420, 700), dir.path());
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(dir.path());
     QApplication::setActiveWindow(dialog);
 
     QMap<QString, QString> shown = shownTexts(dialog);
@@ -743,13 +753,8 @@ TEST_P(FileDialogWidths, ColumnsAndButtonsHoldTheirTexts)
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Album")));
     ASSERT_FALSE(savePicture(QDir(dir.path()), QStringLiteral("a.png"), Qt::red).isEmpty());
     QWidget host;
-    host.resize(1280, 800);
-    host.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&host, 20000));
-    startDetached(choosers().imageFile->chooseImage(&host), "picking a picture");
-    QPointer<QFileDialog> dialog = waitForFileDialog();
+    QPointer<QFileDialog> dialog = openPictureDialog(host, QSize(1280, 800), dir.path());
     ASSERT_NE(dialog, nullptr);
-    dialog->setDirectory(dir.path());
     auto *tree = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
     ASSERT_NE(tree, nullptr);
     ASSERT_TRUE(waitUntil([&] { return tree->model()->rowCount(tree->rootIndex()) == 2; }));
