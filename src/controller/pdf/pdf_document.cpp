@@ -45,10 +45,6 @@ struct Block {
     StackStyle stack;
     BlockPtr child;
     BoxStyle boxStyle;
-
-    // Text layouts by width, since a block is often laid out at the same width again.
-    mutable std::mutex cacheMutex;
-    mutable std::map<double, std::shared_ptr<const tl::Lines>> lineCache;
 };
 
 namespace {
@@ -86,15 +82,7 @@ struct Node {
 
 std::shared_ptr<const tl::Lines> textLines(const Block &b, double maxWidth)
 {
-    std::lock_guard lock(b.cacheMutex);
-    if (auto it = b.lineCache.find(maxWidth); it != b.lineCache.end())
-        return it->second;
-    auto lines = std::make_shared<tl::Lines>(tl::layout(*b.shaped, b.textStyle.size, maxWidth,
-                                                        b.textStyle.justify, b.textStyle.singleLine));
-    if (b.lineCache.size() > 8)
-        b.lineCache.clear();
-    b.lineCache.emplace(maxWidth, lines);
-    return lines;
+    return tl::laidOut(*b.shaped, b.textStyle.size, maxWidth, b.textStyle.justify, b.textStyle.singleLine);
 }
 
 // Width a row can count on for a child before laying it out.
@@ -1211,8 +1199,16 @@ private:
     {
         if (bytes.isEmpty())
             return nullptr;
-        if (auto it = m_images.constFind(bytes); it != m_images.constEnd())
+        // The same picture comes back on every page and in every row that shows it, mostly as the very
+        // same bytes: those are found without reading them again.
+        const std::pair<const char *, qsizetype> same{bytes.constData(), bytes.size()};
+        if (auto it = m_sameImages.find(same); it != m_sameImages.end())
+            return it->second;
+        if (auto it = m_images.constFind(bytes); it != m_images.constEnd()) {
+            m_sameImages.emplace(same, *it);
+            m_kept.push_back(bytes);   // its address stays taken while it is a key
             return *it;
+        }
         HPDF_Image img = nullptr;
         const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.constData());
         const auto size = HPDF_UINT(bytes.size());
@@ -1238,6 +1234,7 @@ private:
             }
         }
         m_images.insert(bytes, img);
+        m_sameImages.emplace(same, img);
         return img;
     }
 
@@ -1280,6 +1277,8 @@ private:
     std::map<int, EmbeddedFace> m_faces;          // by face
     bool m_markedContent = false;
     QHash<QByteArray, HPDF_Image> m_images;
+    std::map<std::pair<const char *, qsizetype>, HPDF_Image> m_sameImages;   // by address, of bytes kept alive
+    std::vector<QByteArray> m_kept;
 };
 
 } // namespace
