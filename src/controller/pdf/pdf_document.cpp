@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QImage>
 
 #include <hpdf.h>
@@ -1200,15 +1199,18 @@ private:
         if (bytes.isEmpty())
             return nullptr;
         // The same picture comes back on every page and in every row that shows it, mostly as the very
-        // same bytes: those are found without reading them again.
-        const std::pair<const char *, qsizetype> same{bytes.constData(), bytes.size()};
-        if (auto it = m_sameImages.find(same); it != m_sameImages.end())
-            return it->second;
-        if (auto it = m_images.constFind(bytes); it != m_images.constEnd()) {
-            m_sameImages.emplace(same, *it);
-            m_kept.push_back(bytes);   // its address stays taken while it is a key
-            return *it;
-        }
+        // same bytes; other pictures are told apart by their size and first differing byte, without
+        // hashing every picture whole.
+        std::vector<KnownImage> &known = m_images[bytes.size()];
+        for (const KnownImage &k : known)
+            if (k.bytes.constData() == bytes.constData())
+                return k.image;
+        for (const KnownImage &k : known)
+            if (k.bytes == bytes) {
+                const HPDF_Image img = k.image;
+                known.push_back({bytes, img});   // found by its address next time
+                return img;
+            }
         HPDF_Image img = nullptr;
         const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.constData());
         const auto size = HPDF_UINT(bytes.size());
@@ -1233,8 +1235,7 @@ private:
                 }
             }
         }
-        m_images.insert(bytes, img);
-        m_sameImages.emplace(same, img);
+        known.push_back({bytes, img});
         return img;
     }
 
@@ -1276,9 +1277,11 @@ private:
     std::string m_ops;   // the text object being written, reused   // font id -> resource name on the current page
     std::map<int, EmbeddedFace> m_faces;          // by face
     bool m_markedContent = false;
-    QHash<QByteArray, HPDF_Image> m_images;
-    std::map<std::pair<const char *, qsizetype>, HPDF_Image> m_sameImages;   // by address, of bytes kept alive
-    std::vector<QByteArray> m_kept;
+    struct KnownImage {
+        QByteArray bytes;
+        HPDF_Image image = nullptr;
+    };
+    std::unordered_map<qsizetype, std::vector<KnownImage>> m_images;   // by size
 };
 
 } // namespace
