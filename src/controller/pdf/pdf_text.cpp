@@ -912,7 +912,8 @@ unsigned char winAnsi(char32_t cp)
 {
     if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<unsigned char>(cp);
-    if (cp == 0)
+    // The codes 0x80..0x9F stand for characters between U+0152 and U+2122 only.
+    if (cp < 0x0152 || cp > 0x2122 || (cp > 0x02DC && cp < 0x2013))
         return 0;
     for (size_t i = 0; i < kWinAnsiHigh.size(); ++i)
         if (kWinAnsiHigh[i] == cp)
