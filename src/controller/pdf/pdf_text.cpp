@@ -1032,7 +1032,6 @@ std::shared_ptr<const Shaped> shapeText(const QString &text, bool bold, const QB
     return shaped;
 }
 
-
 } // namespace
 
 std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
