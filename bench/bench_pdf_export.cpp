@@ -2,8 +2,10 @@
 // 7-day training of 70 exercise rows and a 6-meal diet of 60 food rows, with
 // the pictures already in memory; beside it the same texts and pictures
 // written with libharu alone at fixed places (the floor of the writer).
-// The same document in English, in Hindi and in Arabic; the bare Hindi and
-// Arabic pages use libharu's own TrueType embedding, without shaping.
+// The same document in English, in Hindi and in Arabic, each in its language
+// and direction as the export sets them (the Arabic one right to left, its
+// rows mirrored); the bare Hindi and Arabic pages use libharu's own TrueType
+// embedding, without shaping.
 // Goal: the layout run within 2x the bare one (CPU time).
 #include "controller/pdf/pdf_document.h"
 
@@ -32,6 +34,8 @@ struct Texts {
     std::array<QString, 6> labels;
     const char *font = nullptr;         // TrueType files for the bare pages; none: Helvetica
     const char *boldFont = nullptr;
+    QString language = QStringLiteral("en");
+    bool rightToLeft = false;
 };
 
 const Texts &english()
@@ -68,7 +72,8 @@ const Texts &hindi()
         {QStringLiteral("कैलोरी:"), QStringLiteral("प्रोटीन:"), QStringLiteral("कार्बोहाइड्रेट:"),
          QStringLiteral("शर्करा:"), QStringLiteral("कुल वसा:"), QStringLiteral("संतृप्त वसा:")},
         "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf"};
+        "/usr/share/fonts/truetype/noto/NotoSansDevanagari-Bold.ttf",
+        QStringLiteral("hi")};
     return t;
 }
 
@@ -88,7 +93,9 @@ const Texts &arabic()
         {QStringLiteral("السعرات:"), QStringLiteral("البروتينات:"), QStringLiteral("الكربوهيدرات:"),
          QStringLiteral("السكريات:"), QStringLiteral("الدهون الكلية:"), QStringLiteral("الدهون المشبعة:")},
         "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf",
-        "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf"};
+        "/usr/share/fonts/truetype/noto/NotoSansArabic-Bold.ttf",
+        QStringLiteral("ar"),
+        true};
     return t;
 }
 
@@ -187,6 +194,8 @@ BlockPtr foodRow(const Texts &t, int i)
 
 QByteArray layoutAndSave(const Texts &t)
 {
+    setTextLanguage(t.language);
+    setRightToLeft(t.rightToLeft);
     Document doc;
     doc.setHeader(header(t));
     doc.setFooter(footer());

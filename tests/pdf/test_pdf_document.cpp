@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 
 #include <harfbuzz/hb.h>
 
@@ -746,6 +747,155 @@ TEST(PdfSubsets, EveryDrawnGlyphKeepsItsWholeOutline)
             for (hb_blob_t *b : {wholeBlob, cutBlob})
                 hb_blob_destroy(b);
         }
+    }
+}
+
+// ---- repeated texts and pictures ----
+
+namespace {
+
+// What a laid-out text draws: per run its face, direction and glyphs or bytes.
+QString drawn(const textlayout::Lines &lines)
+{
+    QString out;
+    for (const textlayout::Line &line : lines.lines) {
+        out += line.rightToLeft ? u"<" : u">";
+        for (const textlayout::Run &run : line.runs) {
+            out += QStringLiteral("[%1:").arg(textlayout::isStandardFont(run.font)
+                                                   ? run.font
+                                                   : 100 + textlayout::fontFile(run.font).face);
+            out += QString::fromLatin1(run.bytes);
+            for (const textlayout::PlacedGlyph &g : run.glyphs)
+                out += QStringLiteral("%1,").arg(g.gid);
+            out += u']';
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+// A text shaped while the same text is still held in another language, direction or weight is shaped
+// for its own: it draws as it does alone.
+TEST(PdfRepeats, TheSameTextFollowsItsLanguageDirectionAndWeight)
+{
+    struct Setting {
+        QString language;
+        bool rightToLeft = false;
+        bool bold = false;
+    };
+    struct Case {
+        const char *name;
+        QString text;
+        Setting first, second;
+    } cases[] = {
+        {"Direction", QStringLiteral("15/12/2026 (3)"), {QStringLiteral("en"), false}, {QStringLiteral("ar"), true}},
+        {"Language", QStringLiteral("\u76f4\u9aa8"), {QStringLiteral("ja")}, {QStringLiteral("zh")}},
+        {"Weight", QStringLiteral("Day 1"), {QStringLiteral("en")}, {QStringLiteral("en"), false, true}},
+    };
+    const auto use = [](const Setting &s) {
+        setTextLanguage(s.language);
+        setRightToLeft(s.rightToLeft);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        use(c.second);
+        const QString alone = drawn(textlayout::layout(*textlayout::shape(c.text, c.second.bold), 12, 500, false,
+                                                       false));
+        use(c.first);
+        const auto held = textlayout::shape(c.text, c.first.bold);
+        const QString first = drawn(*textlayout::laidOut(*held, 12, 500, false, false));
+        use(c.second);
+        const auto again = textlayout::shape(c.text, c.second.bold);
+        EXPECT_NE(first, alone);
+        EXPECT_EQ(drawn(*textlayout::laidOut(*again, 12, 500, false, false)), alone);
+    }
+    use({QStringLiteral("en")});
+}
+
+// The same paragraph in boxes of different widths, sizes and manners wraps for each box, and a second
+// document of the same texts is the same file.
+TEST(PdfRepeats, TheSameParagraphWrapsForEachBoxItStandsIn)
+{
+    const QString words = QStringLiteral("lorem ipsum dolor sit amet consectetur adipiscing elit sed do eiusmod "
+                                         "tempor incididunt ut labore et dolore magna aliqua");
+    struct Box {
+        double width;
+        TextStyle style;
+    } boxes[] = {{400, {}}, {150, {}}, {150, {.size = 9}}, {150, {.justify = true}}, {400, {.singleLine = true}},
+                 {150, {.singleLine = true}}};
+    const auto make = [&] {
+        Document doc;
+        std::vector<BlockPtr> column;
+        for (const Box &b : boxes)
+            column.push_back(box(text(words, b.style), {.width = b.width, .border = true}));
+        doc.addGroup(column);
+        return doc;
+    };
+    const Document doc = make();
+    const Saved s = save(doc);
+    const pdftools::BBox b = pdftools::bbox(s.path());
+    ASSERT_TRUE(b.ok) << s.error.toStdString();
+    // Each box's words, in reading order: lines and their right ends.
+    std::vector<std::vector<const pdftools::Word *>> byBox(std::size(boxes));
+    size_t at = 0;
+    for (const auto &w : b.words) {
+        if (w.text == QLatin1String("lorem") && !byBox[at].empty())
+            ++at;
+        ASSERT_LT(at, byBox.size());
+        byBox[at].push_back(&w);
+    }
+    std::vector<int> lines;
+    for (size_t i = 0; i < byBox.size(); ++i) {
+        SCOPED_TRACE(i);
+        std::set<int> tops;
+        double right = 0;
+        for (const auto *w : byBox[i]) {
+            tops.insert(int(std::lround(w->yMin)));
+            right = std::max(right, w->xMax);
+        }
+        lines.push_back(int(tops.size()));
+        EXPECT_LE(right, kMargin + boxes[i].width + 0.01);
+        if (boxes[i].style.justify) {
+            EXPECT_NEAR(right, kMargin + boxes[i].width, 0.05);
+        }
+    }
+    EXPECT_EQ(lines[0], 2);
+    EXPECT_GT(lines[1], lines[0]);
+    EXPECT_LT(lines[2], lines[1]);   // a smaller size fits more on a line
+    EXPECT_EQ(lines[3], lines[1]);
+    EXPECT_EQ(lines[4], 1);
+    EXPECT_EQ(lines[5], 1);
+    EXPECT_LT(byBox[5].size(), byBox[4].size());   // cut shorter, with its ellipsis
+
+    const Document second = make();
+    EXPECT_EQ(second.save(), s.bytes);
+}
+
+// Pictures of the same size in bytes are told apart by their bytes; the same bytes in another buffer are
+// the same picture, written once.
+TEST(PdfRepeats, PicturesOfOneSizeAreToldApartByTheirBytes)
+{
+    const QByteArray red = encoded(picture(40, 40), "BMP");
+    QImage blueImage(40, 40, QImage::Format_RGB32);
+    blueImage.fill(QColor(40, 40, 200));
+    const QByteArray blue = encoded(blueImage, "BMP");
+    ASSERT_EQ(red.size(), blue.size());
+    const QByteArray redAgain(red.constData(), red.size());   // its own buffer
+    Document doc;
+    doc.addGroup({row({image(red, 40, 40), image(blue, 40, 40), image(redAgain, 40, 40), image(blue, 40, 40)})});
+    const Saved s = save(doc);
+    ASSERT_FALSE(s.bytes.isEmpty()) << s.error.toStdString();
+    EXPECT_EQ(s.bytes.count("/Subtype /Image"), 2);
+    const int dpi = 72;
+    const QImage page = pdftools::render(s.path(), 1, dpi);
+    ASSERT_FALSE(page.isNull());
+    const QColor expected[] = {QColor(200, 40, 40), QColor(40, 40, 200), QColor(200, 40, 40), QColor(40, 40, 200)};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const QColor c = page.pixelColor(int(kMargin + 40 * i + 20), int(kMargin + 20));
+        EXPECT_NEAR(c.red(), expected[i].red(), 8);
+        EXPECT_NEAR(c.blue(), expected[i].blue(), 8);
     }
 }
 

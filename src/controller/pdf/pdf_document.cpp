@@ -4,7 +4,6 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
-#include <QHash>
 #include <QImage>
 
 #include <hpdf.h>
@@ -20,7 +19,6 @@
 #include <cmath>
 #include <limits>
 #include <map>
-#include <mutex>
 #include <set>
 #include <unordered_map>
 
@@ -45,10 +43,6 @@ struct Block {
     StackStyle stack;
     BlockPtr child;
     BoxStyle boxStyle;
-
-    // Text layouts by width, since a block is often laid out at the same width again.
-    mutable std::mutex cacheMutex;
-    mutable std::map<double, std::shared_ptr<const tl::Lines>> lineCache;
 };
 
 namespace {
@@ -86,15 +80,7 @@ struct Node {
 
 std::shared_ptr<const tl::Lines> textLines(const Block &b, double maxWidth)
 {
-    std::lock_guard lock(b.cacheMutex);
-    if (auto it = b.lineCache.find(maxWidth); it != b.lineCache.end())
-        return it->second;
-    auto lines = std::make_shared<tl::Lines>(tl::layout(*b.shaped, b.textStyle.size, maxWidth,
-                                                        b.textStyle.justify, b.textStyle.singleLine));
-    if (b.lineCache.size() > 8)
-        b.lineCache.clear();
-    b.lineCache.emplace(maxWidth, lines);
-    return lines;
+    return tl::laidOut(*b.shaped, b.textStyle.size, maxWidth, b.textStyle.justify, b.textStyle.singleLine);
 }
 
 // Width a row can count on for a child before laying it out.
@@ -1211,8 +1197,19 @@ private:
     {
         if (bytes.isEmpty())
             return nullptr;
-        if (auto it = m_images.constFind(bytes); it != m_images.constEnd())
-            return *it;
+        // The same picture comes back on every page and in every row that shows it, mostly as the very
+        // same bytes; other pictures are told apart by their size and first differing byte, without
+        // hashing every picture whole.
+        std::vector<KnownImage> &known = m_images[bytes.size()];
+        for (const KnownImage &k : known)
+            if (k.bytes.constData() == bytes.constData())
+                return k.image;
+        for (const KnownImage &k : known)
+            if (k.bytes == bytes) {
+                const HPDF_Image img = k.image;
+                known.push_back({bytes, img});   // found by its address next time
+                return img;
+            }
         HPDF_Image img = nullptr;
         const auto *data = reinterpret_cast<const HPDF_BYTE *>(bytes.constData());
         const auto size = HPDF_UINT(bytes.size());
@@ -1237,7 +1234,7 @@ private:
                 }
             }
         }
-        m_images.insert(bytes, img);
+        known.push_back({bytes, img});
         return img;
     }
 
@@ -1279,7 +1276,11 @@ private:
     std::string m_ops;   // the text object being written, reused   // font id -> resource name on the current page
     std::map<int, EmbeddedFace> m_faces;          // by face
     bool m_markedContent = false;
-    QHash<QByteArray, HPDF_Image> m_images;
+    struct KnownImage {
+        QByteArray bytes;
+        HPDF_Image image = nullptr;
+    };
+    std::unordered_map<qsizetype, std::vector<KnownImage>> m_images;   // by size
 };
 
 } // namespace

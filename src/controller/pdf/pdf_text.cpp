@@ -866,13 +866,54 @@ bool rightToLeftDocument()
 struct Shaped {
     std::vector<Paragraph> paragraphs;
     bool bold = false;
+
+    // Its layouts by size, width and manner: a text repeated in a document is laid out once per width.
+    struct LaidOut {
+        double size = 0, maxWidth = 0;
+        bool justify = false, singleLine = false;
+        std::shared_ptr<const Lines> lines;
+    };
+    mutable std::mutex mutex;
+    mutable std::vector<LaidOut> laidOut;
 };
+
+namespace {
+
+// Texts shaped while a block still holds them: a document's repeated labels, units and descriptions are
+// shaped once. Nothing is kept once the blocks are gone.
+struct TextCache {
+    struct Key {
+        QString text;
+        QByteArray language;
+        bool bold = false;
+        bool rightToLeft = false;
+        bool operator==(const Key &) const = default;
+    };
+    struct Hash {
+        size_t operator()(const Key &k) const
+        {
+            return qHashMulti(0, k.text, k.language, k.bold, k.rightToLeft);
+        }
+    };
+    std::mutex mutex;
+    std::unordered_map<Key, std::weak_ptr<const Shaped>, Hash> texts;
+    size_t sweepAt = 256;
+};
+
+TextCache &textCache()
+{
+    static TextCache cache;
+    return cache;
+}
+
+} // namespace
 
 unsigned char winAnsi(char32_t cp)
 {
     if ((cp >= 0x20 && cp < 0x7F) || (cp >= 0xA0 && cp <= 0xFF))
         return static_cast<unsigned char>(cp);
-    if (cp == 0)
+    // The codes 0x80..0x9F stand for characters between U+0152 and U+2122 only.
+    if (cp < 0x0152 || cp > 0x2122 || (cp > 0x02DC && cp < 0x2013))
         return 0;
     for (size_t i = 0; i < kWinAnsiHigh.size(); ++i)
         if (kWinAnsiHigh[i] == cp)
@@ -960,12 +1001,13 @@ QByteArray subsetFace(int face, const std::vector<unsigned> &gids)
     return out;
 }
 
-std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
+namespace {
+
+std::shared_ptr<const Shaped> shapeText(const QString &text, bool bold, const QByteArray &language,
+                                        bool rightToLeft)
 {
     auto shaped = std::make_shared<Shaped>();
     shaped->bold = bold;
-    const QByteArray language = languageTag();
-    const bool rightToLeft = rightToLeftDocument();
     std::u32string cps;
     const QList<uint> all = text.toUcs4();
     for (qsizetype i = 0; i < all.size(); ++i) {
@@ -988,6 +1030,43 @@ std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
     }
     shaped->paragraphs.push_back(shapeParagraph(std::move(cps), bold, language, rightToLeft));
     return shaped;
+}
+
+} // namespace
+
+std::shared_ptr<const Shaped> shape(const QString &text, bool bold)
+{
+    TextCache::Key key{text, languageTag(), bold, rightToLeftDocument()};
+    TextCache &cache = textCache();
+    {
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.texts.find(key); it != cache.texts.end())
+            if (auto kept = it->second.lock())
+                return kept;
+    }
+    auto shaped = shapeText(text, bold, key.language, key.rightToLeft);
+    std::lock_guard lock(cache.mutex);
+    if (cache.texts.size() >= cache.sweepAt) {
+        std::erase_if(cache.texts, [](const auto &entry) { return entry.second.expired(); });
+        cache.sweepAt = std::max<size_t>(256, cache.texts.size() * 2);
+    }
+    cache.texts.insert_or_assign(std::move(key), shaped);
+    return shaped;
+}
+
+std::shared_ptr<const Lines> laidOut(const Shaped &shaped, double size, double maxWidth, bool justify,
+                                     bool singleLine)
+{
+    maxWidth = std::max(0.0, maxWidth);
+    std::lock_guard lock(shaped.mutex);
+    for (const Shaped::LaidOut &l : shaped.laidOut)
+        if (l.size == size && l.maxWidth == maxWidth && l.justify == justify && l.singleLine == singleLine)
+            return l.lines;
+    auto lines = std::make_shared<const Lines>(layout(shaped, size, maxWidth, justify, singleLine));
+    if (shaped.laidOut.size() >= 8)
+        shaped.laidOut.erase(shaped.laidOut.begin());
+    shaped.laidOut.push_back({size, maxWidth, justify, singleLine, lines});
+    return lines;
 }
 
 Lines layout(const Shaped &shaped, double size, double maxWidth, bool justify, bool singleLine)

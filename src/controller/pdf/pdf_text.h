@@ -90,13 +90,18 @@ struct Lines {
     double height = 0;
 };
 
-// A text shaped once, laid out for any width.
+// A text shaped once, laid out for any width. The same text (in the same language, direction and weight)
+// gives the same shaped text while anything still holds it.
 struct Shaped;
 std::shared_ptr<const Shaped> shape(const QString &text, bool bold);
 
 // Breaks into lines no wider than maxWidth (one line with an ellipsis when singleLine). Justified lines
 // (all but a paragraph's last) are stretched to maxWidth.
 Lines layout(const Shaped &shaped, double size, double maxWidth, bool justify, bool singleLine);
+// The same, kept with the shaped text: asked again for the same size, width and manner, it gives the same
+// lines.
+std::shared_ptr<const Lines> laidOut(const Shaped &shaped, double size, double maxWidth, bool justify,
+                                     bool singleLine);
 
 // WinAnsi code of a character, 0 when it has none.
 unsigned char winAnsi(char32_t cp);
