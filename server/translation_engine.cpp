@@ -664,6 +664,7 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
 {
     // Parts small enough that a stop is not kept waiting.
     constexpr qsizetype kPart = 64;
+    constexpr qsizetype kLookups = 1024;
     struct Job {
         QString target;
         QString modeFile;
@@ -679,10 +680,14 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
         if (mode.isEmpty())
             continue;
         QStringList missing;
-        const std::vector<std::optional<QString>> found = known(unique, target);
-        for (qsizetype i = 0; i < unique.size(); ++i) {
-            if (!found[std::size_t(i)])
-                missing.append(unique[i]);
+        // In parts, so that a request's lookups never wait long for the lock.
+        for (qsizetype from = 0; from < unique.size(); from += kLookups) {
+            const QStringList part = unique.mid(from, kLookups);
+            const std::vector<std::optional<QString>> found = known(part, target);
+            for (qsizetype i = 0; i < part.size(); ++i) {
+                if (!found[std::size_t(i)])
+                    missing.append(part[i]);
+            }
         }
         for (qsizetype from = 0; from < missing.size(); from += kPart)
             jobs.push_back({target, options_.modesDir + u'/' + mode + QStringLiteral(".mode"), missing.mid(from, kPart)});
