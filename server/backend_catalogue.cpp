@@ -74,7 +74,8 @@ QCoro::Task<Reply> Backend::translate(Request request)
         for (const Json &item : *q) {
             if (!item.is_string())
                 badRequest(QStringLiteral("\"q\" must hold texts only"));
-            texts.append(checkedText(QString::fromStdString(item.get<std::string>()), QStringLiteral("q"),
+            const std::string &text = item.get_ref<const std::string &>();
+            texts.append(checkedText(QString::fromUtf8(text.data(), qsizetype(text.size())), QStringLiteral("q"),
                                      kMaxTextLength, true));
         }
     }
@@ -84,9 +85,10 @@ QCoro::Task<Reply> Backend::translate(Request request)
         // answered at once.
         QStringList missing;
         QList<qsizetype> places;
+        std::vector<std::optional<QString>> known = translations_->known(texts, target);
         for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (std::optional<QString> known = translations_->known(texts[i], target)) {
-                texts[i] = std::move(*known);
+            if (std::optional<QString> &found = known[std::size_t(i)]) {
+                texts[i] = std::move(*found);
             } else {
                 missing.append(texts[i]);
                 places.append(i);

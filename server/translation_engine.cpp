@@ -345,14 +345,14 @@ TranslationEngine::TranslationEngine(Options options, TranslationStore *store, c
 {
 }
 
-void TranslationEngine::remember(const QString &key, const QString &translation)
+void TranslationEngine::remember(const QString &target, const QString &text, const QString &translation)
 {
-    const qsizetype size = key.size() + translation.size();
+    const qsizetype size = target.size() + text.size() + translation.size();
     if (cachedCharacters_ + size > options_.cachedCharacters) {
         cache_.clear();
         cachedCharacters_ = 0;
     }
-    cache_.insert(key, translation);
+    cache_[target].insert(text, translation);
     cachedCharacters_ += size;
 }
 
@@ -475,25 +475,49 @@ std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, 
 
 std::optional<QString> TranslationEngine::known(const QString &text, const QString &target)
 {
-    if (text.trimmed().isEmpty())
-        return text;
-    if (memory_) {
-        if (std::optional<QString> written = memory_->find(target, text))
-            return written;
+    return std::move(known(QStringList{text}, target).front());
+}
+
+std::vector<std::optional<QString>> TranslationEngine::known(const QStringList &texts, const QString &target)
+{
+    std::vector<std::optional<QString>> out(std::size_t(texts.size()));
+    const bool paired = !pairFor(target).isEmpty();
+    // What the engine worked out is looked up under one lock, after the rest.
+    std::vector<qsizetype> worked;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString &text = texts[i];
+        if (text.trimmed().isEmpty()) {
+            out[std::size_t(i)] = text;
+            continue;
+        }
+        if (memory_) {
+            if (std::optional<QString> written = memory_->find(target, text)) {
+                out[std::size_t(i)] = std::move(written);
+                continue;
+            }
+        }
+        if (!paired)
+            out[std::size_t(i)] = text;
+        else
+            worked.push_back(i);
     }
-    if (pairFor(target).isEmpty())
-        return text;
+    if (worked.empty())
+        return out;
     std::lock_guard lock(mutex_);
-    const auto found = cache_.constFind(target + u'\x01' + text);
-    if (found == cache_.constEnd())
-        return std::nullopt;
-    return *found;
+    const auto cached = cache_.constFind(target);
+    if (cached == cache_.constEnd())
+        return out;
+    for (const qsizetype i : worked) {
+        const auto found = cached->constFind(texts[i]);
+        if (found != cached->constEnd())
+            out[std::size_t(i)] = *found;
+    }
+    return out;
 }
 
 QStringList TranslationEngine::translate(const QStringList &texts, const QString &target, const Keeping &keeping)
 {
     const auto deadline = Clock::now() + options_.replyLimit;
-    const QString prefix = target + u'\x01';
     // Beyond the translation memory, nothing to look for without a pair;
     // kept translations answer even while a pair is not installed, though.
     const bool paired = !pairFor(target).isEmpty();
@@ -504,6 +528,7 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
     QHash<QString, QList<qsizetype>> places;
     {
         std::lock_guard lock(mutex_);
+        const auto cached = cache_.constFind(target);
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (texts[i].trimmed().isEmpty())
                 continue;
@@ -515,10 +540,12 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
             }
             if (!paired)
                 continue;
-            const auto known = cache_.constFind(prefix + texts[i]);
-            if (known != cache_.constEnd()) {
-                out[i] = *known;
-                continue;
+            if (cached != cache_.constEnd()) {
+                const auto known = cached->constFind(texts[i]);
+                if (known != cached->constEnd()) {
+                    out[i] = *known;
+                    continue;
+                }
             }
             auto &at = places[texts[i]];
             if (at.isEmpty())
@@ -549,7 +576,7 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
                     out[i] = found->translation;
                 // The memory answers anyone: a user's own stays in the store.
                 if (found->shared)
-                    remember(prefix + missing[m], found->translation);
+                    remember(target, missing[m], found->translation);
             }
             missing = left;
         }
@@ -589,7 +616,7 @@ QStringList TranslationEngine::translate(const QStringList &texts, const QString
     }
     std::lock_guard lock(mutex_);
     for (qsizetype m = 0; m < shared.size(); ++m)
-        remember(prefix + shared[m], sharedOut[m]);
+        remember(target, shared[m], sharedOut[m]);
     return out;
 }
 
@@ -608,14 +635,13 @@ std::vector<std::optional<QString>> TranslationEngine::keptFor(const QStringList
     }
     if (kept.size() != out.size())
         return out;
-    const QString prefix = target + u'\x01';
     std::lock_guard lock(mutex_);
     for (std::size_t i = 0; i < out.size(); ++i) {
         if (!kept[i])
             continue;
         out[i] = kept[i]->translation;
         if (kept[i]->shared)
-            remember(prefix + texts[qsizetype(i)], kept[i]->translation);
+            remember(target, texts[qsizetype(i)], kept[i]->translation);
     }
     return out;
 }
@@ -627,7 +653,7 @@ void TranslationEngine::preload()
     try {
         store_->forEach([this](const QString &target, const QString &source, const QString &translation) {
             std::lock_guard lock(mutex_);
-            remember(target + u'\x01' + source, translation);
+            remember(target, source, translation);
         });
     } catch (const std::exception &e) {
         qWarning("cannot read kept translations: %s", e.what());
@@ -638,6 +664,7 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
 {
     // Parts small enough that a stop is not kept waiting.
     constexpr qsizetype kPart = 64;
+    constexpr qsizetype kLookups = 1024;
     struct Job {
         QString target;
         QString modeFile;
@@ -653,9 +680,14 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
         if (mode.isEmpty())
             continue;
         QStringList missing;
-        for (const QString &text : std::as_const(unique)) {
-            if (!known(text, target))
-                missing.append(text);
+        // In parts, so that a request's lookups never wait long for the lock.
+        for (qsizetype from = 0; from < unique.size(); from += kLookups) {
+            const QStringList part = unique.mid(from, kLookups);
+            const std::vector<std::optional<QString>> found = known(part, target);
+            for (qsizetype i = 0; i < part.size(); ++i) {
+                if (!found[std::size_t(i)])
+                    missing.append(part[i]);
+            }
         }
         for (qsizetype from = 0; from < missing.size(); from += kPart)
             jobs.push_back({target, options_.modesDir + u'/' + mode + QStringLiteral(".mode"), missing.mid(from, kPart)});
@@ -676,9 +708,10 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // A request may have asked for some meanwhile.
             QStringList left;
-            for (const QString &text : job.texts) {
-                if (!known(text, job.target))
-                    left.append(text);
+            const std::vector<std::optional<QString>> found = known(job.texts, job.target);
+            for (qsizetype i = 0; i < job.texts.size(); ++i) {
+                if (!found[std::size_t(i)])
+                    left.append(job.texts[i]);
             }
             if (left.isEmpty())
                 continue;
@@ -702,7 +735,7 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
             }
             std::lock_guard lock(mutex_);
             for (qsizetype i = 0; i < from.size(); ++i)
-                remember(job.target + u'\x01' + from[i], to[i]);
+                remember(job.target, from[i], to[i]);
             done += from.size();
         }
     };

@@ -122,6 +122,8 @@ public:
     // store or a pipeline. Only what is everyone's: a user's own kept text
     // is not known here.
     std::optional<QString> known(const QString &text, const QString &target);
+    // The same for each text, in order.
+    std::vector<std::optional<QString>> known(const QStringList &texts, const QString &target);
     // What the store keeps of these texts for everyone or for this user, in
     // order; nothing for the others. Never runs a pipeline.
     std::vector<std::optional<QString>> keptFor(const QStringList &texts, const QString &target, qint64 user);
@@ -146,7 +148,7 @@ private:
     std::vector<std::optional<QString>> run(const QString &mode, const QStringList &texts,
                                             std::chrono::steady_clock::time_point deadline);
     // Into the memory; the mutex is held.
-    void remember(const QString &key, const QString &translation);
+    void remember(const QString &target, const QString &text, const QString &translation);
 
     Options options_;
     TranslationStore *store_ = nullptr;
@@ -155,7 +157,7 @@ private:
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};
     std::atomic<int> requestsRunning_{0};
-    QHash<QString, QString> cache_; // target + '\x01' + text -> everyone's translation
+    QHash<QString, QHash<QString, QString>> cache_; // target -> text -> everyone's translation
     qsizetype cachedCharacters_ = 0;
 };
 

@@ -405,6 +405,58 @@ TEST(TranslationEngine, PipelinesThatFailOrHangAnswerNothingInBoundedTime)
     }
 }
 
+// Everyone's translations, as a store holds them, without a database.
+class ListedStore : public server::TranslationStore {
+public:
+    struct Row {
+        QString target, text, translation;
+    };
+    explicit ListedStore(std::vector<Row> rows) : rows_(std::move(rows)) {}
+    std::vector<std::optional<Kept>> find(const QString &, const QStringList &texts, std::optional<qint64>) override
+    {
+        return std::vector<std::optional<Kept>>(std::size_t(texts.size()));
+    }
+    void keep(const QString &, const QStringList &, const QStringList &, std::optional<qint64>) override {}
+    void forEach(const std::function<void(const QString &, const QString &, const QString &)> &take) override
+    {
+        for (const Row &row : rows_)
+            take(row.target, row.text, row.translation);
+    }
+
+private:
+    std::vector<Row> rows_;
+};
+
+// What the engine keeps in memory answers the target it was worked out for
+// only, a list and one text alike, in the list's order.
+TEST(TranslationEngine, KeptTranslationsAnswerTheirOwnTargetOnly)
+{
+    QTemporaryDir empty;
+    ListedStore store({{"en", "Come pan.", "Eat bread."},
+                       {"fr", "Come pan.", "Mange du pain."},
+                       {"en", "Bebe agua.", "Drink water."}});
+    server::TranslationEngine engine(server::TranslationEngine::Options{.modesDir = empty.path()}, &store);
+    engine.preload();
+    const QStringList texts = {QStringLiteral("Bebe agua."), QStringLiteral("  "), QStringLiteral("Come pan."),
+                               QStringLiteral("Corre.")};
+    using Answers = std::vector<std::optional<QString>>;
+    const struct {
+        const char *target;
+        Answers answers;
+    } cases[] = {
+        {"en", {QStringLiteral("Drink water."), QStringLiteral("  "), QStringLiteral("Eat bread."), std::nullopt}},
+        {"fr", {std::nullopt, QStringLiteral("  "), QStringLiteral("Mange du pain."), std::nullopt}},
+        // Not one of the pairs: every text as it is.
+        {"ja", {texts[0], texts[1], texts[2], texts[3]}},
+    };
+    for (const auto &c : cases) {
+        const QString target = QString::fromLatin1(c.target);
+        EXPECT_EQ(engine.known(texts, target), c.answers) << c.target;
+        for (qsizetype i = 0; i < texts.size(); ++i)
+            EXPECT_EQ(engine.known(texts[i], target), c.answers[std::size_t(i)]) << c.target << " " << i;
+    }
+}
+
 TEST(TranslationEngine, MissingPairsLeaveTextsAsTheyAre)
 {
     QTemporaryDir empty;
