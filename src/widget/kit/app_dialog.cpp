@@ -10,6 +10,7 @@
 #include "widget/kit/modal_barrier.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -289,11 +290,18 @@ void AppDialog::showEvent(QShowEvent *event)
 
 void AppDialog::hideEvent(QHideEvent *event)
 {
+    // The window it covered takes the keys back, as it would from a dialog
+    // modal to the toolkit; without that a desktop with no window manager
+    // leaves no window active.
+    const bool covered = barrier_ != nullptr;
     if (barrier_) {
         barrier_->release();
         barrier_->deleteLater();
     }
     QDialog::hideEvent(event);
+    if (QWidget *host = parentWidget(); covered && host && host->isVisible() &&
+                                             (!QApplication::activeWindow() || QApplication::activeWindow() == this))
+        host->activateWindow();
     focusReturn_.restore();
 }
 
