@@ -46,7 +46,8 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
     scaleAccessiblePlaces();
 
     themeProvider_ = new ThemeProvider(this);
-    languageProvider_ = new LanguageProvider(this);
+    // Its messages are read once the first frame is on screen.
+    languageProvider_ = new LanguageProvider(this, LanguageProvider::Loading::WhenAsked);
     navigator_ = new Navigator(this);
     setCentralWidget(navigator_);
     messenger_ = new ScaffoldMessenger(this);
@@ -56,7 +57,7 @@ StartApp::StartApp(QWidget *parent) : QMainWindow(parent)
     installSnackSink();
 
     // Dark and English until the holders have loaded; applied after the
-    // first frame, by when they usually have.
+    // first frame, by when the theme usually has and the language is read.
     resetThemeInForce();
     navigator_->setRoutes(AppRoutes::routes());
     // A downloaded or restored catalogue is copied and sorted for its page
@@ -168,6 +169,8 @@ void StartApp::firstFrame()
         return;
     firstFrameSeen_ = true;
     qApp->removeEventFilter(this);
+    // The language's messages are in before the look is applied.
+    languageProvider_->load();
     ensureLookApplied();
     Q_EMIT firstFrameShown();
 }

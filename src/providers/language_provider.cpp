@@ -29,7 +29,7 @@ void loadMessages(const QString &code)
 
 } // namespace
 
-LanguageProvider::LanguageProvider(QObject *parent) : QObject(parent)
+LanguageProvider::LanguageProvider(QObject *parent, Loading loading) : QObject(parent)
 {
     // Catalogue translations follow the frame's holder while a frame exists.
     setInterfaceLanguageSource([]() -> std::optional<QString> {
@@ -37,8 +37,16 @@ LanguageProvider::LanguageProvider(QObject *parent) : QObject(parent)
             return holder->currentLanguage();
         return std::nullopt;
     });
-    // Loaded after the frame's first build, which uses the initial value.
-    QTimer::singleShot(0, this, [this] { startDetached(loadLanguage(), "Loading the interface language"); });
+    if (loading == Loading::Soon)
+        QTimer::singleShot(0, this, &LanguageProvider::load);
+}
+
+void LanguageProvider::load()
+{
+    if (loadStarted_)
+        return;
+    loadStarted_ = true;
+    startDetached(loadLanguage(), "Loading the interface language");
 }
 
 QString LanguageProvider::canonicalLanguageCode(const QString &localeName)

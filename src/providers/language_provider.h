@@ -9,16 +9,23 @@ class QWidget;
 
 namespace trevalo {
 
-// Holds the interface language code. "en" from construction until the
-// stored language (or, with none stored, the desktop's language when the
-// program has it) has been loaded and its messages made current; notifies
-// through changed().
+// Holds the interface language code. "en" from construction until load()
+// has read the stored language (or, with none stored, the desktop's language
+// when the program has it) and made its messages current; notifies through
+// changed().
 class LanguageProvider : public QObject {
     Q_OBJECT
 public:
-    explicit LanguageProvider(QObject *parent = nullptr);
+    // When the stored language is read: on the next turn of the event
+    // loop, or when load() is called.
+    enum class Loading { Soon, WhenAsked };
+
+    explicit LanguageProvider(QObject *parent = nullptr, Loading loading = Loading::Soon);
 
     QString currentLanguage() const { return currentLanguage_; }
+    // Reads the stored language and makes its messages current; only the
+    // first call does.
+    void load();
     // Makes another language current: stores it, loads its messages, then
     // notifies. The current code changes nothing.
     QCoro::Task<void> changeLanguage(QString code);
@@ -38,6 +45,7 @@ private:
     QCoro::Task<void> loadLanguage();
 
     QString currentLanguage_ = QStringLiteral("en");
+    bool loadStarted_ = false;
 };
 
 } // namespace trevalo

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPropertyAnimation>
 
+#include <functional>
+
 namespace test_holders {
 
 using namespace trevalo;
@@ -31,23 +33,32 @@ private:
     std::shared_ptr<int> count_ = std::make_shared<int>(0);
 };
 
-// Notes whether any widget of the window has painted.
+// Notes whether any widget of the window has painted, and calls
+// atFirstPaint as the first such paint arrives.
 class PaintWatch : public QObject {
 public:
-    PaintWatch(QWidget *window, bool *painted) : window_(window), painted_(painted) { qApp->installEventFilter(this); }
+    PaintWatch(QWidget *window, bool *painted, std::function<void()> atFirstPaint = {})
+        : window_(window), painted_(painted), atFirstPaint_(std::move(atFirstPaint))
+    {
+        qApp->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == window_)
+            static_cast<QWidget *>(watched)->window() == window_) {
+            if (!*painted_ && atFirstPaint_)
+                atFirstPaint_();
             *painted_ = true;
+        }
         return false;
     }
 
 private:
     QWidget *window_;
     bool *painted_;
+    std::function<void()> atFirstPaint_;
 };
 
 class HolderTest : public FrameTest {
@@ -236,15 +247,25 @@ TEST_F(HolderTest, TheLookWaitsForTheFirstFrameAndThenTakesTheLoadedValuesWithou
     EXPECT_FALSE(frame->isLookApplied());
     EXPECT_TRUE(qApp->styleSheet().isEmpty()) << "no style sheet before the first frame";
 
-    // Any widget of the window painting is the first frame.
+    // Any widget of the window painting is the first frame. The stored
+    // language's messages are not read before it.
     bool painted = false;
-    PaintWatch watch(frame.get(), &painted);
+    QString languageAtFirstPaint;
+    QString closeAtFirstPaint;
+    PaintWatch watch(frame.get(), &painted, [&] {
+        languageAtFirstPaint = frame->languageProvider()->currentLanguage();
+        closeAtFirstPaint = S::current().buttonClose();
+    });
     ASSERT_TRUE(waitUntil([&] { return shown.count() > 0; }));
     EXPECT_TRUE(painted);
+    EXPECT_EQ(languageAtFirstPaint, QStringLiteral("en"));
+    EXPECT_EQ(closeAtFirstPaint, QStringLiteral("Close"));
     EXPECT_TRUE(frame->isLookApplied());
-    // The holders had loaded by then: their values come straight in, and
-    // there is no old look to fade from.
+    // The holders had loaded by the time the look is applied: their values
+    // come straight in, and there is no old look to fade from.
     EXPECT_EQ(qApp->styleSheet(), lightTheme().styleSheet);
+    EXPECT_EQ(frame->languageProvider()->currentLanguage(), QStringLiteral("es"));
+    EXPECT_EQ(S::current().buttonClose(), QStringLiteral("Cerrar"));
     EXPECT_EQ(QLocale().language(), QLocale::Spanish);
     for (QLabel *label : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         EXPECT_EQ(label->graphicsEffect(), nullptr);
