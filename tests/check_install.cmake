@@ -3,7 +3,8 @@
 # arrived there. Takes BUILD_DIR, STAGE_DIR, VALIDATE, APPSTREAMCLI,
 # FILE_COMMAND, APP_ID, LANGUAGES (the interface languages but English, with
 # commas between), WEB_PLAYER (the module's file name, empty when it is not
-# built), BINDIR, LIBDIR and DATADIR.
+# built), SOUND_PLAYER (the sound module's file name), BINDIR, LIBDIR and
+# DATADIR.
 cmake_policy(SET CMP0057 NEW) # if(... IN_LIST ...)
 set(prefix /opt/trevalo-check)
 string(REPLACE "," ";" languages "${LANGUAGES}")
@@ -47,6 +48,12 @@ if(WEB_PLAYER)
     list(APPEND binaries "${module}")
   endif()
 endif()
+set(module "${root}/${LIBDIR}/trevalo/${SOUND_PLAYER}")
+if(NOT EXISTS "${module}")
+  problem("no sound module ${LIBDIR}/trevalo/${SOUND_PLAYER}")
+else()
+  list(APPEND binaries "${module}")
+endif()
 foreach(binary IN LISTS binaries)
   if(EXISTS "${binary}")
     execute_process(COMMAND "${FILE_COMMAND}" -b "${binary}" OUTPUT_VARIABLE kind)
@@ -62,12 +69,16 @@ endforeach()
 # plain bytes).
 if(EXISTS "${root}/${BINDIR}/trevalo")
   set(found_module_name FALSE)
+  set(found_sound_module_name FALSE)
   foreach(encoding UTF-16LE UTF-8)
     file(STRINGS "${root}/${BINDIR}/trevalo" mentions ENCODING ${encoding}
-      REGEX "trevalo_web_player|/lib/trevalo|${BUILD_DIR}")
+      REGEX "trevalo_web_player|trevalo_sound_player|/lib/trevalo|${BUILD_DIR}")
     foreach(mention IN LISTS mentions)
       if(mention MATCHES "trevalo_web_player")
         set(found_module_name TRUE)
+      endif()
+      if(mention MATCHES "${SOUND_PLAYER}")
+        set(found_sound_module_name TRUE)
       endif()
       # A sanitizer build keeps the source locations of its checks, the
       # build's generated sources among them: names of files, never opened.
@@ -81,6 +92,9 @@ if(EXISTS "${root}/${BINDIR}/trevalo")
   endforeach()
   if(WEB_PLAYER AND NOT found_module_name)
     problem("${BINDIR}/trevalo does not name its web engine module")
+  endif()
+  if(NOT found_sound_module_name)
+    problem("${BINDIR}/trevalo does not name its sound module")
   endif()
 endif()
 

@@ -1,8 +1,12 @@
 #include "controller/sound_player.h"
 
-#include <QSoundEffect>
-#include <QUrl>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QStringList>
 
+#include <algorithm>
 #include <array>
 
 namespace trevalo {
@@ -12,43 +16,46 @@ namespace {
 constexpr std::array kCues{SoundCue::StartPreparation, SoundCue::StartExecution, SoundCue::StartRest,
                            SoundCue::LastSeconds, SoundCue::LastSeconds2};
 
-// One effect per cue, all loaded at the first cue; an effect that finds no
-// device stays silent. Loading only once a cue plays keeps a page that never
-// plays from starting the sample loader, whose thread warns when the program
-// quits while it is still starting.
-class EffectSoundPlayer final : public SoundPlayer {
+using MakeEffectPlayer = SoundPlayer *(*)(const QStringList &sources);
+
+// Plays nothing: the sound module is missing.
+class SilentSoundPlayer final : public SoundPlayer {
 public:
-    void play(SoundCue cue) override
-    {
-        if (!effects_[0]) {
-            for (std::size_t i = 0; i < kCues.size(); ++i) {
-                effects_[i] = std::make_unique<QSoundEffect>();
-                effects_[i]->setSource(QUrl(QStringLiteral("qrc:/assets/") + soundCueFile(kCues[i])));
-            }
-        }
-        stopAll();
-        QSoundEffect &effect = *effects_[std::size_t(cue)];
-        if (effect.status() != QSoundEffect::Error)
-            effect.play();
-    }
-
-    QCoro::Task<> stop() override
-    {
-        stopAll();
-        co_return;
-    }
-
-private:
-    void stopAll()
-    {
-        for (auto &effect : effects_) {
-            if (effect && effect->isPlaying())
-                effect->stop();
-        }
-    }
-
-    std::array<std::unique_ptr<QSoundEffect>, kCues.size()> effects_;
+    void play(SoundCue) override {}
+    QCoro::Task<> stop() override { co_return; }
 };
+
+// The sound module: where it is looked for, and what loading it gave.
+struct SoundModule {
+    std::optional<QString> path;
+    bool tried = false;
+    MakeEffectPlayer make = nullptr;
+};
+
+SoundModule &soundModule()
+{
+    static SoundModule module;
+    return module;
+}
+
+MakeEffectPlayer loadSoundModule()
+{
+    const std::optional<QString> &set = soundModule().path;
+    const QStringList candidates = set ? (set->isEmpty() ? QStringList() : QStringList{*set})
+                                       : soundModuleCandidates(QCoreApplication::applicationDirPath());
+    const auto found = std::find_if(candidates.begin(), candidates.end(),
+                                    [](const QString &path) { return QFileInfo::exists(path); });
+    if (found == candidates.end()) {
+        qWarning("The stopwatch plays no sounds: the sound module is not installed");
+        return nullptr;
+    }
+    // Loaded for the rest of the run: players of it may live until the end.
+    QLibrary library(*found);
+    auto make = reinterpret_cast<MakeEffectPlayer>(library.resolve("trevaloMakeEffectSoundPlayer"));
+    if (!make)
+        qWarning("The stopwatch plays no sounds: %s", qPrintable(library.errorString()));
+    return make;
+}
 
 SoundPlayerFactory &factory()
 {
@@ -75,11 +82,45 @@ QString soundCueFile(SoundCue cue)
     return {};
 }
 
+QStringList soundModuleCandidates(const QString &programDir)
+{
+#ifdef TREVALO_SOUND_MODULE_NAME
+    const QDir dir(programDir);
+    const QString name = QStringLiteral(TREVALO_SOUND_MODULE_NAME);
+    return {QDir::cleanPath(dir.filePath(QStringLiteral(TREVALO_SOUND_MODULE_INSTALLED_DIR) + u'/' + name)),
+            dir.filePath(name)};
+#else
+    Q_UNUSED(programDir);
+    return {};
+#endif
+}
+
+void setSoundModulePath(std::optional<QString> path)
+{
+    SoundModule &module = soundModule();
+    if (module.path == path)
+        return;
+    // A module once loaded stays loaded; a new path is tried afresh.
+    module.path = std::move(path);
+    module.tried = false;
+    module.make = nullptr;
+}
+
 std::unique_ptr<SoundPlayer> makeSoundPlayer()
 {
     if (factory())
         return factory()();
-    return std::make_unique<EffectSoundPlayer>();
+    SoundModule &module = soundModule();
+    if (!module.tried) {
+        module.tried = true;
+        module.make = loadSoundModule();
+    }
+    if (!module.make)
+        return std::make_unique<SilentSoundPlayer>();
+    QStringList sources;
+    for (SoundCue cue : kCues)
+        sources.append(QStringLiteral("qrc:/assets/") + soundCueFile(cue));
+    return std::unique_ptr<SoundPlayer>(module.make(sources));
 }
 
 void setSoundPlayerFactory(SoundPlayerFactory newFactory)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace trevalo {
 
@@ -34,8 +36,16 @@ public:
 
 using SoundPlayerFactory = std::function<std::unique_ptr<SoundPlayer>()>;
 
-// A new player of the kind in force: QSoundEffect until replaced.
+// A new player of the kind in force: QSoundEffect until replaced. It plays
+// through the sound module, loaded at the first player; without the module
+// the player is silent.
 std::unique_ptr<SoundPlayer> makeSoundPlayer();
+// Where the sound module is looked for, in order, for a program in programDir:
+// the installed library folder, then beside the program.
+QStringList soundModuleCandidates(const QString &programDir);
+// Loads the sound module from path instead; an empty path means none, no
+// value goes back to the usual places. For tests.
+void setSoundModulePath(std::optional<QString> path);
 // Replaces the kind; an empty factory goes back to QSoundEffect.
 void setSoundPlayerFactory(SoundPlayerFactory factory);
 

@@ -1,6 +1,7 @@
-// What an install puts beside the program: where the web engine's module is
-// looked for, and the icon drawn as the logo is.
+// What an install puts beside the program: where the web engine's and the
+// sound modules are looked for, and the icon drawn as the logo is.
 
+#include "controller/sound_player.h"
 #include "widget/kit/video_player.h"
 
 #include <QDir>
@@ -11,6 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
+#include <string>
+#include <tuple>
 
 namespace test_installed_files {
 
@@ -18,24 +22,44 @@ using namespace trevalo;
 
 namespace {
 
-class WebPlayerModuleTest : public ::testing::TestWithParam<const char *> {};
+// A module the program loads when it first needs it, and where it looks.
+struct Module {
+    const char *file;
+    QStringList (*candidates)(const QString &programDir);
+};
 
-TEST_P(WebPlayerModuleTest, IsLookedForRelativeToTheProgramOnly)
+const Module kModules[] = {
+    {"trevalo_web_player.so", webViewModuleCandidates},
+    {"trevalo_sound_player.so", soundModuleCandidates},
+};
+
+void PrintTo(const Module &module, std::ostream *out)
 {
-    const QString bin = QString::fromUtf8(GetParam());
+    *out << module.file;
+}
+
+class ModuleTest : public ::testing::TestWithParam<std::tuple<Module, std::string>> {};
+
+TEST_P(ModuleTest, IsLookedForRelativeToTheProgramOnly)
+{
+    const auto [module, place] = GetParam();
+    const QString file = QString::fromUtf8(module.file);
+    const QString bin = QString::fromStdString(place);
     const QString prefix = QDir::cleanPath(bin + QStringLiteral("/.."));
-    const QStringList candidates = webViewModuleCandidates(bin);
+    const QStringList candidates = module.candidates(bin);
     ASSERT_EQ(candidates.size(), 2) << candidates.join(u' ').toStdString();
     // Where an install puts it: lib/.../trevalo beside bin.
     EXPECT_TRUE(candidates[0].startsWith(prefix + QStringLiteral("/lib"))) << candidates[0].toStdString();
-    EXPECT_TRUE(candidates[0].endsWith(QStringLiteral("/trevalo/trevalo_web_player.so"))) << candidates[0].toStdString();
+    EXPECT_TRUE(candidates[0].endsWith(QStringLiteral("/trevalo/") + file)) << candidates[0].toStdString();
     // Beside the program, as in the build tree.
-    EXPECT_EQ(candidates[1], bin + QStringLiteral("/trevalo_web_player.so"));
+    EXPECT_EQ(candidates[1], bin + u'/' + file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Places, WebPlayerModuleTest,
-                         ::testing::Values("/usr/bin", "/opt/trevalo-check/bin", "/home/ana/.local/bin",
-                                           "/tmp/some build/src"));
+INSTANTIATE_TEST_SUITE_P(Places, ModuleTest,
+                         ::testing::Combine(::testing::ValuesIn(kModules),
+                                            ::testing::Values(std::string("/usr/bin"), std::string("/opt/trevalo-check/bin"),
+                                                              std::string("/home/ana/.local/bin"),
+                                                              std::string("/tmp/some build/src"))));
 
 // The scalable icon is the logo: rendered at the logo's size, it shows the
 // same picture.

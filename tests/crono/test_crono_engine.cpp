@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QLibrary>
 
 #include <memory>
 
@@ -334,14 +335,24 @@ TEST(CronoSounds, EveryCueIsAWaveAmongTheAssets)
     }
 }
 
-TEST(CronoSounds, TheRealPlayerWithoutASoundDeviceIsSilent)
+// The real player, from the built sound module or, where none is found, a
+// silent one: neither fails without a sound device.
+TEST(CronoSounds, TheRealPlayerWithoutASoundDeviceOrModuleIsSilent)
 {
-    std::unique_ptr<SoundPlayer> player = makeSoundPlayer();
-    ASSERT_NE(player, nullptr);
-    player->play(SoundCue::StartPreparation);
-    player->play(SoundCue::LastSeconds2);
-    runTask(player->stop());
-    player.reset();
+    for (const QString &module : {QStringLiteral(TREVALO_SOUND_MODULE_PATH), QString()}) {
+        SCOPED_TRACE(module.toStdString());
+        setSoundModulePath(module);
+        std::unique_ptr<SoundPlayer> player = makeSoundPlayer();
+        ASSERT_NE(player, nullptr);
+        player->play(SoundCue::StartPreparation);
+        player->play(SoundCue::LastSeconds2);
+        runTask(player->stop());
+        player.reset();
+    }
+    setSoundModulePath(std::nullopt);
+    // The built module offers what the program asks it for.
+    QLibrary module(QStringLiteral(TREVALO_SOUND_MODULE_PATH));
+    EXPECT_NE(module.resolve("trevaloMakeEffectSoundPlayer"), nullptr) << module.errorString().toStdString();
 }
 
 } // namespace
