@@ -246,8 +246,14 @@ void Backend::addRoutes()
 {
     auto route = [this](Method method, const char *path, Access access, Reply (Backend::*handler)(Request &),
                         BodyLimit limit = BodyLimit::Small) {
-        http_.add(method, QString::fromLatin1(path), access, [this, handler](Request &r) { return (this->*handler)(r); },
-                  limit);
+        http_.add(
+            method, QString::fromLatin1(path), access,
+            [this, handler](Request &r) {
+                // The start-up translation waits while clients are asking.
+                const TranslationEngine::RequestScope asking(*translations_);
+                return (this->*handler)(r);
+            },
+            limit);
     };
     auto routeWith = [this](Method method, const char *path, Access access, Router::Handler handler,
                             BodyLimit limit = BodyLimit::Small) {

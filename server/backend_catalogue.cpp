@@ -47,6 +47,8 @@ QCoro::Task<Reply> Backend::translate(Request request)
     // a text it cannot translate comes back as it is.
     constexpr int kMaxTextLength = 10000;
     constexpr std::size_t kMaxTexts = 1000;
+    // The start-up translation waits while clients are asking.
+    const TranslationEngine::RequestScope asking(*translations_);
     const Json body = request.jsonObject();
     const QString source = jsonText(body, "source", 10).value_or(QStringLiteral("auto"));
     const QString target = requiredJsonText(body, "target", 10);

@@ -439,8 +439,7 @@ std::vector<std::optional<QString>> TranslationEngine::run(const QString &mode, 
                                                            Clock::time_point deadline)
 {
     // Work the engine does for a request comes before the start-up work.
-    ++requestsRunning_;
-    const auto done = qScopeGuard([this] { --requestsRunning_; });
+    const RequestScope request(*this);
     auto &pipes = *pipesFor(mode);
     // An idle pipeline first, else the next in turn.
     std::size_t first = next_++ % pipes.size();
@@ -660,6 +659,26 @@ void TranslationEngine::preload()
     }
 }
 
+TranslationEngine::RequestScope::RequestScope(TranslationEngine &engine) : engine_(engine)
+{
+    ++engine_.requestsRunning_;
+}
+
+TranslationEngine::RequestScope::~RequestScope()
+{
+    engine_.lastRequestEnd_ = Clock::now().time_since_epoch().count();
+    --engine_.requestsRunning_;
+}
+
+bool TranslationEngine::quiet() const
+{
+    // A client's requests come one after another: the pause between two is
+    // not the end of them.
+    constexpr auto kCalm = std::chrono::milliseconds(500);
+    return requestsRunning_.load() == 0 &&
+           Clock::now() - Clock::time_point(Clock::duration(lastRequestEnd_.load())) >= kCalm;
+}
+
 qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const std::atomic<bool> &stop)
 {
     // Parts small enough that a stop is not kept waiting.
@@ -704,7 +723,7 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
             if (at >= jobs.size())
                 break;
             const Job &job = jobs[at];
-            while (requestsRunning_.load() > 0 && !stop.load())
+            while (!quiet() && !stop.load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             // A request may have asked for some meanwhile.
             QStringList left;

@@ -137,8 +137,23 @@ public:
     // The process groups of the target's running pipelines.
     std::vector<pid_t> processGroups(const QString &target);
 
+    // While one lives, and for a moment after the last one ends, warm()
+    // starts no further work: a request's lookups have the processors.
+    class RequestScope {
+    public:
+        explicit RequestScope(TranslationEngine &engine);
+        ~RequestScope();
+        RequestScope(const RequestScope &) = delete;
+        RequestScope &operator=(const RequestScope &) = delete;
+
+    private:
+        TranslationEngine &engine_;
+    };
+
 private:
     std::vector<std::unique_ptr<ApertiumPipe>> *pipesFor(const QString &mode);
+    // No request runs or ended a moment ago.
+    bool quiet() const;
     // A pipeline of the mode, its processes run at a low priority if asked.
     static std::unique_ptr<ApertiumPipe> newPipe(const QString &modeFile, bool lowPriority);
     // The texts through one pipeline in parts; nothing for a text that failed.
@@ -157,6 +172,8 @@ private:
     std::map<QString, std::vector<std::unique_ptr<ApertiumPipe>>> pipes_;
     std::atomic<unsigned> next_{0};
     std::atomic<int> requestsRunning_{0};
+    // When the last request ended, in steady-clock ticks.
+    std::atomic<std::chrono::steady_clock::rep> lastRequestEnd_{0};
     QHash<QString, QHash<QString, QString>> cache_; // target -> text -> everyone's translation
     qsizetype cachedCharacters_ = 0;
 };

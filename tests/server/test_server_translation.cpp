@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 namespace test_server_translation {
@@ -465,6 +468,45 @@ TEST(TranslationEngine, MissingPairsLeaveTextsAsTheyAre)
     EXPECT_EQ(engine.modeFor(QStringLiteral("en")), QString());
     EXPECT_EQ(engine.translate(texts, QStringLiteral("en")), texts);
     EXPECT_EQ(server::TranslationEngine().modeFor(QStringLiteral("ja")), QString());
+}
+
+// The start-up translation takes no new work while a request runs, nor for
+// a moment after it: the request has the processors. Then it goes on.
+TEST(TranslationEngine, TheStartUpTranslationWaitsWhileRequestsRun)
+{
+    QTemporaryDir modes;
+    const QString script = modes.filePath(QStringLiteral("upper"));
+    {
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/bash\nwhile IFS= read -r -d '' t; do printf '%s\\0' \"${t^^}\"; done\n");
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile mode(modes.filePath(QStringLiteral("spa-eng.mode")));
+        ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
+        mode.write(script.toUtf8() + '\n');
+    }
+    server::TranslationEngine engine(
+        server::TranslationEngine::Options{.modesDir = modes.path(), .stallLimit = std::chrono::seconds(120)});
+    const QString text = QStringLiteral("Remo propio");
+    std::optional<server::TranslationEngine::RequestScope> asking;
+    asking.emplace(engine);
+    std::atomic<bool> stop{false};
+    std::atomic<qsizetype> made{-1};
+    std::thread warming([&] { made = engine.warm({text}, 1, stop); });
+    const auto stopWarming = qScopeGuard([&] {
+        stop = true;
+        warming.join();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    EXPECT_EQ(made.load(), -1);
+    EXPECT_FALSE(engine.known(text, QStringLiteral("en")));
+
+    asking.reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (made.load() < 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(made.load(), 1);
+    EXPECT_EQ(engine.known(text, QStringLiteral("en")), std::optional(QStringLiteral("REMO PROPIO")));
 }
 
 } // namespace
