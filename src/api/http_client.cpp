@@ -98,12 +98,17 @@ QString Reply::text() const
     return decoded;
 }
 
-Json Reply::json() const
+QByteArray Reply::utf8() const
 {
     // UTF-8 is read as it came: the parser checks it itself.
     const QByteArray charset = headerValueParameter(contentType, "charset").toLower();
     const bool utf8Body = charset == "utf-8" || charset == "utf8";
-    const QByteArray utf8 = utf8Body ? body : text().toUtf8();
+    return utf8Body ? body : text().toUtf8();
+}
+
+Json Reply::json() const
+{
+    const QByteArray utf8 = this->utf8();
     try {
         return wire::parseBounded<Json>(utf8.constBegin(), utf8.constEnd());
     } catch (const wire::JsonInputError &e) {

@@ -62,6 +62,9 @@ struct Reply {
     // The decoded body read as JSON; throws ApiError when it is not JSON or
     // nests deeper than wire::kMaxJsonDepth.
     Json json() const;
+    // The body as UTF-8, for a reader of its JSON: as it came when it is
+    // UTF-8, else decoded by its charset (text()) and encoded.
+    QByteArray utf8() const;
 };
 
 // Sends one request. Throws NetworkError when the backend cannot be reached,

@@ -38,6 +38,17 @@ struct ExerciseCatalogue {
     static std::vector<Exercise> &list() { return globalListExercises; }
     static std::vector<Exercise> &before() { return globalExercisesBeforeDownload; }
     static bool &loading() { return globalLoadingExercises; }
+    // Puts the translated title and description in place.
+    template <typename Take>
+    static void translateTexts(Exercise &entry, const Take &take, int title, int content)
+    {
+        QString text = entry.postTitle.value_or(QString(""));
+        take(title, text);
+        entry.postTitle = std::move(text);
+        text = entry.description.value_or(QString(""));
+        take(content, text);
+        entry.description = std::move(text);
+    }
     static QCoro::Task<void> storeList()
     {
         UserPreferences preferences;
@@ -53,6 +64,12 @@ struct FoodCatalogue {
     static std::vector<Food> &list() { return globalListFoods; }
     static std::vector<Food> &before() { return globalFoodsBeforeDownload; }
     static bool &loading() { return globalLoadingFoods; }
+    template <typename Take>
+    static void translateTexts(Food &entry, const Take &take, int title, int content)
+    {
+        take(title, entry.title);
+        take(content, entry.content);
+    }
     static QCoro::Task<void> storeList()
     {
         UserPreferences preferences;
@@ -110,35 +127,28 @@ struct TextSlots {
     int content = -1;
 };
 
-// The entry read with its title and description translated; read untranslated
-// when either has no translation or the translated entry cannot be read.
-// The entry itself carries the translations while it is read.
-template <typename Entry>
-Entry readTranslated(Json &entry, const TextSlots &at, Translations &answers)
+// The entry read, with its title and description translated when both have
+// a translation; else as it came. (An entry with its two texts replaced
+// reads exactly when the entry itself does.)
+template <typename Catalogue>
+typename Catalogue::Entry readTranslated(const Json &entry, const TextSlots &at, Translations &answers)
 {
-    const auto translation = [&](int slot) -> std::optional<QString> {
+    typename Catalogue::Entry read = Catalogue::Entry::fromJson(entry);
+    if (!at.translatable)
+        return read;
+    // An empty text stays as it was read.
+    const auto hasAnswer = [&](int slot) { return slot < 0 || answers[std::size_t(slot)].has_value(); };
+    if (!hasAnswer(at.title) || !hasAnswer(at.content))
+        return read;
+    const auto take = [&](int slot, QString &text) {
         if (slot < 0)
-            return QString();
-        return std::move(answers[std::size_t(slot)]);
+            return;
+        text = std::move(*answers[std::size_t(slot)]);
+        if (text.isNull())
+            text = QString(""); // as a text read from the wire
     };
-    if (at.translatable) {
-        const std::optional<QString> title = translation(at.title);
-        const std::optional<QString> content = translation(at.content);
-        if (title && content) {
-            Json &titleValue = entry["title"];
-            Json &contentValue = entry["content"];
-            Json originalTitle = std::exchange(titleValue, toWire(*title));
-            Json originalContent = std::exchange(contentValue, toWire(*content));
-            try {
-                return Entry::fromJson(entry);
-            } catch (...) {
-                // The entry stays in Spanish.
-                titleValue = std::move(originalTitle);
-                contentValue = std::move(originalContent);
-            }
-        }
-    }
-    return Entry::fromJson(entry);
+    Catalogue::translateTexts(read, take, at.title, at.content);
+    return read;
 }
 
 template <typename Catalogue>
@@ -191,7 +201,7 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
     std::vector<Entry> entries;
     entries.reserve(body.size());
     for (std::size_t i = 0; i < body.size(); ++i)
-        entries.push_back(readTranslated<Entry>(body[i], at[i], answers));
+        entries.push_back(readTranslated<Catalogue>(body[i], at[i], answers));
     co_return entries;
 }
 

@@ -3,6 +3,7 @@
 #include "api/api_error.h"
 #include "api/http_client.h"
 #include "controller/signal_waiter.h"
+#include "model/json_bounded.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -84,10 +85,130 @@ std::chrono::seconds askedWait(const QByteArray &retryAfter)
     return ok && seconds > 0 ? std::chrono::seconds(seconds) : std::chrono::seconds(0);
 }
 
-QString fromWire(const Json &text)
+// Reads the texts of a translation reply straight from its JSON, within
+// the bounds every reply is read with: {"translatedText": text} or
+// {"translatedText": [text, ...]}; other members are passed over, and of a
+// repeated member the last counts.
+class TranslatedTexts {
+public:
+    using number_integer_t = Json::number_integer_t;
+    using number_unsigned_t = Json::number_unsigned_t;
+    using number_float_t = Json::number_float_t;
+    using string_t = Json::string_t;
+    using binary_t = Json::binary_t;
+
+    enum class Found { Nothing, Text, List, Other };
+
+    bool null() { return value(); }
+    bool boolean(bool) { return value(); }
+    bool number_integer(number_integer_t) { return value(); }
+    bool number_unsigned(number_unsigned_t) { return value(); }
+    bool number_float(number_float_t, const string_t &) { return value(); }
+    bool binary(binary_t &) { return value(); }
+    bool string(string_t &text)
+    {
+        if (members_.size() == 1 && taking_) {
+            found_ = Found::Text;
+            texts_ = QStringList{QString::fromUtf8(text.data(), qsizetype(text.size()))};
+        } else if (inList()) {
+            ++elements_;
+            texts_.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
+        }
+        return true;
+    }
+    bool key(string_t &name)
+    {
+        if (++members_.back() > wire::kMaxJsonMembers) {
+            problem_ = "an object with more than " + std::to_string(wire::kMaxJsonMembers) + " members";
+            return false;
+        }
+        if (members_.size() == 1)
+            taking_ = objectAtTop_ && name == "translatedText";
+        return true;
+    }
+    bool start_object(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(true); }
+    bool end_array() { return close(); }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &error)
+    {
+        problem_ = error.what();
+        return false;
+    }
+
+    Found found() const { return found_; }
+    // The texts found; of a list only the elements that are texts.
+    QStringList &texts() { return texts_; }
+    // The elements of the list found, texts or not.
+    qsizetype elements() const { return elements_; }
+    const std::string &problem() const { return problem_; }
+
+private:
+    bool inList() const { return found_ == Found::List && listOpen_ && members_.size() == 2; }
+    bool value()
+    {
+        if (members_.size() == 1 && taking_)
+            found_ = Found::Other;
+        else if (inList())
+            ++elements_;
+        return true;
+    }
+    bool open(bool array)
+    {
+        if (int(members_.size()) >= wire::kMaxJsonDepth) {
+            problem_ = "nested deeper than " + std::to_string(wire::kMaxJsonDepth) + " levels";
+            return false;
+        }
+        if (members_.empty()) {
+            objectAtTop_ = !array;
+        } else if (members_.size() == 1 && taking_) {
+            found_ = array ? Found::List : Found::Other;
+            listOpen_ = array;
+            texts_.clear();
+            elements_ = 0;
+        } else if (inList()) {
+            ++elements_;
+        }
+        members_.push_back(0);
+        return true;
+    }
+    bool close()
+    {
+        members_.pop_back();
+        if (members_.size() == 1)
+            listOpen_ = false;
+        return true;
+    }
+
+    std::vector<std::size_t> members_; // per open object or array
+    bool objectAtTop_ = false;
+    bool taking_ = false; // the value that comes is the top object's "translatedText"
+    bool listOpen_ = false;
+    Found found_ = Found::Nothing;
+    QStringList texts_;
+    qsizetype elements_ = 0;
+    std::string problem_;
+};
+
+// The texts of a translation reply, as many as asked for; throws when the
+// reply has another shape.
+QStringList translatedTexts(const QByteArray &utf8, bool single, qsizetype count)
 {
-    const std::string &utf8 = text.get_ref<const std::string &>();
-    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    TranslatedTexts reader;
+    if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader))
+        throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromStdString(reader.problem())));
+    using Found = TranslatedTexts::Found;
+    if (reader.found() == Found::Nothing)
+        throw ApiError(QStringLiteral("Translation reply without a text"));
+    if (single && reader.found() == Found::Text)
+        return std::move(reader.texts());
+    if (!single && reader.found() == Found::List && reader.elements() == count) {
+        if (reader.texts().size() != count)
+            throw ApiError(QStringLiteral("Translation reply with a value that is no text"));
+        return std::move(reader.texts());
+    }
+    throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
 }
 
 // Sends one batch; throws when its answer cannot be used, by what the answer
@@ -128,23 +249,7 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
         throw RouteMissing(QStringLiteral("No translation route here: %1").arg(status));
     if (status != 200)
         throw ApiError(QStringLiteral("Translation refused: %1").arg(status));
-    const Json body = reply.json();
-    const auto it = body.is_object() ? body.find("translatedText") : body.end();
-    if (it == body.end())
-        throw ApiError(QStringLiteral("Translation reply without a text"));
-    QStringList out;
-    if (single && it->is_string()) {
-        out << fromWire(*it);
-    } else if (!single && it->is_array() && it->size() == std::size_t(texts.size())) {
-        for (const Json &item : *it) {
-            if (!item.is_string())
-                throw ApiError(QStringLiteral("Translation reply with a value that is no text"));
-            out << fromWire(item);
-        }
-    } else {
-        throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
-    }
-    co_return out;
+    co_return translatedTexts(reply.utf8(), single, texts.size());
 }
 
 // The wait before asking a busy service again for the given time; nothing

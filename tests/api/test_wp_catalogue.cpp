@@ -673,6 +673,35 @@ TEST_F(HttpTranslation, TextsGoInBatchesAnsweredInOrder)
     EXPECT_EQ(got, (Translations{"one", "two", "three", "four", "five", "six", "seven"}));
 }
 
+// What else a reply holds is passed over; of a repeated member the last
+// counts, as with any JSON the program reads.
+TEST_F(HttpTranslation, TheTextsAreReadWhateverElseTheReplyHolds)
+{
+    const struct {
+        const char *name;
+        QByteArray body;
+        Translations expected;
+    } replies[] = {
+        {"other members around", R"({"detectedLanguage":{"confidence":90,"language":"es"},"translatedText":["a","b"],"alternatives":[["c"],["d"]]})",
+         {"a", "b"}},
+        {"repeated, the last counts", R"({"translatedText":"z","translatedText":["a","b"]})", {"a", "b"}},
+        {"repeated, a last that is no list", R"({"translatedText":["a","b"],"translatedText":"z"})",
+         {std::nullopt, std::nullopt}},
+        {"escapes and other scripts", R"({"translatedText":["caf\u00e9 \"fr\u00edo\"","\u0645\u0631\u062d\u0628\u0627 \ud83d\udcaa"]})",
+         {QStringLiteral("café \"frío\""), QStringLiteral("مرحبا 💪")}},
+        {"empty texts", R"({"translatedText":["",""]})", {QString(""), QString("")}},
+    };
+    for (const auto &r : replies) {
+        SCOPED_TRACE(r.name);
+        server.clear();
+        server.reply(200, r.body);
+        // A refused pair goes again one by one: those answers are refused too.
+        server.setDefaultReply({.status = 400, .body = "{}"});
+        const Translations got = translate({"uno", "dos"}, {.textsPerBatch = 2, .batchesInFlight = 1});
+        EXPECT_EQ(got, r.expected);
+    }
+}
+
 TEST_F(HttpTranslation, ABatchEndsBeforeItsTextsPassTheCharacterLimit)
 {
     const QString longText(30, u'x');
@@ -708,6 +737,13 @@ TEST_F(HttpTranslation, AFailedBatchGoesAgainAsItsAnswerSays)
         {"one answer too few", 200, R"({"translatedText":["x"]})", Halves},
         {"a value that is no text", 200, R"({"translatedText":["x",2]})", Halves},
         {"a text for a list", 200, R"({"translatedText":"x"})", Halves},
+        {"a list in the list", 200, R"({"translatedText":["x",["y"]]})", Halves},
+        {"an object in the list", 200, R"({"translatedText":[{"t":"x"},"y"]})", Halves},
+        {"the texts under another name", 200, R"({"translation":["x","y"]})", Halves},
+        {"a list alone", 200, R"(["x","y"])", Halves},
+        {"nested past the bound", 200, "{\"translatedText\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}",
+         Halves},
+        {"cut short", 200, R"({"translatedText":["x","y")", Halves},
         {"status 404", 404, "{}", Ends},
         {"status 405", 405, "{}", Ends},
         {"status 401", 401, "{}", Ends},
