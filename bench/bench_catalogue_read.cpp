@@ -1,7 +1,9 @@
-// Reading the two catalogues: 20,000 foods and 5,000 exercises in one JSON
-// text, into records, beside a bare parse of the same text (the floor).
+// Reading the two catalogues: 20,000 foods and 5,000 exercises, each a JSON
+// list as the backend sends it, into records as a download reads them (entry
+// by entry, within bounds), beside a bare parse of the same texts (the floor).
 #include "model/exercise.h"
 #include "model/food.h"
+#include "model/json_bounded.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,7 +18,12 @@ const char *const kMuscles[] = {"Pecho", "Espalda", "Hombros", "Bíceps", "Tríc
 const char *const kEquipment[] = {"Mancuernas", "Barra", "Polea", "Banco", "Máquina"};
 const char *const kFoodTypes[] = {"Carnes", "Pescados", "Lácteos", "Cereales", "Frutas", "Verduras"};
 
-std::string catalogueText()
+struct Texts {
+    std::string exercises;
+    std::string foods;
+};
+
+Texts catalogueTexts()
 {
     Json exercises = Json::array();
     for (int i = 1; i <= 5000; ++i) {
@@ -57,42 +64,41 @@ std::string catalogueText()
             {"alimento_racion", i % 3 == 0 ? Json(125) : Json("0")},
         });
     }
-    return Json{{"exercises", std::move(exercises)}, {"foods", std::move(foods)}}.dump();
+    return {exercises.dump(), foods.dump()};
 }
 
-const std::string &text()
+const Texts &texts()
 {
-    static const std::string catalogue = catalogueText();
+    static const Texts catalogue = catalogueTexts();
     return catalogue;
 }
 
 void BM_ParseOnly(benchmark::State &state)
 {
-    const std::string &input = text();
+    const Texts &input = texts();
     for (auto _ : state) {
-        Json parsed = Json::parse(input);
-        benchmark::DoNotOptimize(parsed);
+        Json exercises = Json::parse(input.exercises);
+        Json foods = Json::parse(input.foods);
+        benchmark::DoNotOptimize(exercises);
+        benchmark::DoNotOptimize(foods);
     }
-    state.SetBytesProcessed(qint64(state.iterations()) * qint64(input.size()));
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(input.exercises.size() + input.foods.size()));
 }
 
 void BM_ParseAndReadRecords(benchmark::State &state)
 {
-    const std::string &input = text();
+    const Texts &input = texts();
     for (auto _ : state) {
-        const Json parsed = Json::parse(input);
         std::vector<Exercise> exercises;
         std::vector<Food> foods;
-        exercises.reserve(parsed["exercises"].size());
-        foods.reserve(parsed["foods"].size());
-        for (const Json &entry : parsed["exercises"])
-            exercises.push_back(Exercise::fromJson(entry));
-        for (const Json &entry : parsed["foods"])
-            foods.push_back(Food::fromJson(entry));
+        wire::forEachElement<Json>(input.exercises.begin(), input.exercises.end(),
+                                   [&](Json &&entry) { exercises.push_back(Exercise::fromJson(entry)); });
+        wire::forEachElement<Json>(input.foods.begin(), input.foods.end(),
+                                   [&](Json &&entry) { foods.push_back(Food::fromJson(entry)); });
         benchmark::DoNotOptimize(exercises.data());
         benchmark::DoNotOptimize(foods.data());
     }
-    state.SetBytesProcessed(qint64(state.iterations()) * qint64(input.size()));
+    state.SetBytesProcessed(qint64(state.iterations()) * qint64(input.exercises.size() + input.foods.size()));
 }
 
 } // namespace

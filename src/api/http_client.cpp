@@ -166,6 +166,9 @@ QCoro::Task<Reply> send(Request request)
     case Request::BodyKind::Json:
         body = QByteArray::fromStdString(request.json.dump());
         break;
+    case Request::BodyKind::JsonText:
+        body = std::move(request.jsonText);
+        break;
     case Request::BodyKind::Form:
         body = formBody(request.fields);
         if (!networkRequest.hasRawHeader("Content-Type"))

@@ -35,10 +35,11 @@ struct Request {
     // Sent in this order, exactly these.
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 
-    enum class BodyKind { None, Form, Json, Multipart } bodyKind = BodyKind::None;
+    enum class BodyKind { None, Form, Json, JsonText, Multipart } bodyKind = BodyKind::None;
     std::vector<std::pair<QString, QString>> fields; // form and multipart text fields, in order
     std::vector<FilePart> files;                     // multipart file parts, after the text fields
     Json json;                                       // the JSON body
+    QByteArray jsonText;                             // the JSON body, already written
 
     // How long to wait for the reply; defaultReplyLimit() when unset.
     std::optional<std::chrono::milliseconds> timeout;

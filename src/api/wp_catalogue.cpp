@@ -7,6 +7,7 @@
 #include "model/app_server_status.h"
 #include "model/exercise.h"
 #include "model/food.h"
+#include "model/json_bounded.h"
 #include "model/json_read.h"
 
 #include <chrono>
@@ -38,6 +39,11 @@ struct ExerciseCatalogue {
     static std::vector<Exercise> &list() { return globalListExercises; }
     static std::vector<Exercise> &before() { return globalExercisesBeforeDownload; }
     static bool &loading() { return globalLoadingExercises; }
+    // The title and description read.
+    static std::pair<QString, QString> texts(const Exercise &entry)
+    {
+        return {entry.postTitle.value_or(QString()), entry.description.value_or(QString())};
+    }
     // Puts the translated title and description in place.
     template <typename Take>
     static void translateTexts(Exercise &entry, const Take &take, int title, int content)
@@ -64,6 +70,7 @@ struct FoodCatalogue {
     static std::vector<Food> &list() { return globalListFoods; }
     static std::vector<Food> &before() { return globalFoodsBeforeDownload; }
     static bool &loading() { return globalLoadingFoods; }
+    static std::pair<QString, QString> texts(const Food &entry) { return {entry.title, entry.content}; }
     template <typename Take>
     static void translateTexts(Food &entry, const Take &take, int title, int content)
     {
@@ -108,15 +115,13 @@ QString failureText(std::exception_ptr failure)
     }
 }
 
-QString requiredText(const Json &entry, const char *key)
+// The entry is an object whose value under the key is a text.
+bool isText(const Json &entry, const char *key)
 {
     if (!entry.is_object())
-        throw ApiError(QStringLiteral("The entry is not an object"));
+        return false;
     const auto it = entry.find(key);
-    if (it == entry.end() || !it->is_string())
-        throw ApiError(QStringLiteral("The entry's \"%1\" is not a text").arg(QString::fromUtf8(key)));
-    const std::string &text = it->get_ref<const std::string &>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    return it != entry.end() && it->is_string();
 }
 
 // Where an entry's title and description sit in the texts sent for
@@ -127,19 +132,18 @@ struct TextSlots {
     int content = -1;
 };
 
-// The entry read, with its title and description translated when both have
-// a translation; else as it came. (An entry with its two texts replaced
-// reads exactly when the entry itself does.)
+// Puts the entry's translated title and description in place when both
+// have a translation; else it stays as it came. (The entry with its two
+// texts replaced reads exactly when the entry itself does.)
 template <typename Catalogue>
-typename Catalogue::Entry readTranslated(const Json &entry, const TextSlots &at, Translations &answers)
+void putTranslations(typename Catalogue::Entry &entry, const TextSlots &at, Translations &answers)
 {
-    typename Catalogue::Entry read = Catalogue::Entry::fromJson(entry);
     if (!at.translatable)
-        return read;
+        return;
     // An empty text stays as it was read.
     const auto hasAnswer = [&](int slot) { return slot < 0 || answers[std::size_t(slot)].has_value(); };
     if (!hasAnswer(at.title) || !hasAnswer(at.content))
-        return read;
+        return;
     const auto take = [&](int slot, QString &text) {
         if (slot < 0)
             return;
@@ -147,8 +151,7 @@ typename Catalogue::Entry readTranslated(const Json &entry, const TextSlots &at,
         if (text.isNull())
             text = QString(""); // as a text read from the wire
     };
-    Catalogue::translateTexts(read, take, at.title, at.content);
-    return read;
+    Catalogue::translateTexts(entry, take, at.title, at.content);
 }
 
 template <typename Catalogue>
@@ -159,49 +162,69 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
     const http::Reply reply = co_await http::send(std::move(request));
     if (Catalogue::checked && reply.status != kOk)
         throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
-    Json body = reply.json();
-    if (!body.is_array())
-        throw ApiError(QStringLiteral("The reply is not a list"));
-    if (Catalogue::checked && body.empty())
-        throw ApiError(QStringLiteral("No se encontraron alimentos"));
 
+    // Each entry is read as soon as its part of the reply is, so that the
+    // reply is never held whole as a document. An entry that cannot be read
+    // fails the download once the whole reply has been read: a reply that
+    // is not JSON says so first.
+    std::vector<Entry> entries;
+    std::vector<TextSlots> at;
     // The titles and descriptions of all entries go to the translator in one
     // call, title before description for each entry.
     QStringList texts;
-    std::vector<TextSlots> at(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i) {
+    std::size_t count = 0;
+    std::exception_ptr unreadable;
+    const auto take = [&](Json &&element) {
+        ++count;
+        if (unreadable)
+            return;
         try {
-            const QString title = requiredText(body[i], "title");
-            const QString content = requiredText(body[i], "content");
-            at[i].translatable = true;
-            if (!title.isEmpty()) {
-                at[i].title = int(texts.size());
-                texts << title;
-            }
-            if (!content.isEmpty()) {
-                at[i].content = int(texts.size());
-                texts << content;
-            }
-        } catch (const ApiError &) {
-            // Read untranslated.
+            entries.push_back(Entry::fromJson(element));
+        } catch (...) {
+            unreadable = std::current_exception();
+            return;
         }
+        TextSlots &slots = at.emplace_back();
+        // Translated only when both are texts; else read untranslated.
+        if (!isText(element, "title") || !isText(element, "content"))
+            return;
+        slots.translatable = true;
+        const auto [title, content] = Catalogue::texts(entries.back());
+        if (!title.isEmpty()) {
+            slots.title = int(texts.size());
+            texts << title;
+        }
+        if (!content.isEmpty()) {
+            slots.content = int(texts.size());
+            texts << content;
+        }
+    };
+    const QByteArray utf8 = reply.utf8();
+    try {
+        if (!wire::forEachElement<Json>(utf8.constBegin(), utf8.constEnd(), take))
+            throw ApiError(QStringLiteral("The reply is not a list"));
+    } catch (const wire::JsonInputError &e) {
+        throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromUtf8(e.what())));
     }
+    if (Catalogue::checked && count == 0)
+        throw ApiError(QStringLiteral("No se encontraron alimentos"));
+    if (unreadable)
+        std::rethrow_exception(unreadable);
+
     Translations answers(std::size_t(texts.size()));
     if (!texts.isEmpty()) {
         const std::shared_ptr<Translator> service = sharedTranslator();
         try {
-            Translations got = co_await service->translate(texts, QStringLiteral("es"), currentInterfaceLanguage());
+            Translations got = co_await service->translate(std::move(texts), QStringLiteral("es"),
+                                                           currentInterfaceLanguage());
             if (got.size() == answers.size())
                 answers = std::move(got);
         } catch (...) {
             // Every entry stays in Spanish.
         }
     }
-
-    std::vector<Entry> entries;
-    entries.reserve(body.size());
-    for (std::size_t i = 0; i < body.size(); ++i)
-        entries.push_back(readTranslated<Catalogue>(body[i], at[i], answers));
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        putTranslations<Catalogue>(entries[i], at[i], answers);
     co_return entries;
 }
 

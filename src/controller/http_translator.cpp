@@ -211,27 +211,78 @@ QStringList translatedTexts(const QByteArray &utf8, bool single, qsizetype count
     throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
 }
 
+// Writes the text as a JSON string, as nlohmann's dump does: quotes,
+// backslashes and control characters escaped, the rest as UTF-8.
+void appendJsonText(QByteArray &out, const QString &text)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    const QByteArray utf8 = text.toUtf8();
+    out += '"';
+    qsizetype plain = 0; // the start of what needs no escape
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(utf8.constData() + plain, i - plain);
+        plain = i + 1;
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\b': out += "\\b"; break;
+        case '\f': out += "\\f"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            out += "\\u00";
+            out += kHex[c >> 4];
+            out += kHex[c & 0xf];
+        }
+    }
+    out.append(utf8.constData() + plain, utf8.size() - plain);
+    out += '"';
+}
+
+// {"q": text or [texts], "source": from, "target": to}, written at once.
+QByteArray translationRequest(const QStringList &texts, const QString &from, const QString &to)
+{
+    QByteArray body;
+    qsizetype characters = 0;
+    for (const QString &text : texts)
+        characters += text.size();
+    body.reserve(characters * 2 + texts.size() * 3 + 64);
+    body += "{\"q\":";
+    if (texts.size() == 1) {
+        appendJsonText(body, texts.front());
+    } else {
+        body += '[';
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                body += ',';
+            appendJsonText(body, texts[i]);
+        }
+        body += ']';
+    }
+    body += ",\"source\":";
+    appendJsonText(body, from);
+    body += ",\"target\":";
+    appendJsonText(body, to);
+    body += '}';
+    return body;
+}
+
 // Sends one batch; throws when its answer cannot be used, by what the answer
 // says (see HttpTranslator).
 QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from, QString to,
                                    std::chrono::milliseconds replyLimit)
 {
     const bool single = texts.size() == 1;
-    Json q;
-    if (single) {
-        q = texts.front().toStdString();
-    } else {
-        q = Json::array();
-        q.get_ref<Json::array_t &>().reserve(std::size_t(texts.size()));
-        for (const QString &text : texts)
-            q.push_back(text.toStdString());
-    }
     http::Request request;
     request.verb = http::Verb::Post;
     request.url = url.toUtf8();
     request.headers = {{"Content-Type", "application/json"}, {"Accept", "application/json"}};
-    request.bodyKind = http::Request::BodyKind::Json;
-    request.json = Json{{"q", std::move(q)}, {"source", from.toStdString()}, {"target", to.toStdString()}};
+    request.bodyKind = http::Request::BodyKind::JsonText;
+    request.jsonText = translationRequest(texts, from, to);
     request.timeout = replyLimit;
     request.maxReplyBytes = http::kListReplyBytes;
 

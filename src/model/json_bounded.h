@@ -13,6 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <optional>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -115,6 +117,142 @@ private:
     std::string message_;
 };
 
+// Hands each element of a top-level array to `take` as soon as it is read,
+// built as nlohmann's own parser builds a value, within the same bounds as
+// BoundedBuilder (the array itself is the first level). Stops at once when
+// the top-level value is no array.
+template <typename Json, typename Take>
+class BoundedElements {
+public:
+    using number_integer_t = typename Json::number_integer_t;
+    using number_unsigned_t = typename Json::number_unsigned_t;
+    using number_float_t = typename Json::number_float_t;
+    using string_t = typename Json::string_t;
+    using binary_t = typename Json::binary_t;
+
+    BoundedElements(Take &take, JsonBounds bounds) : take_(take), bounds_(bounds) {}
+
+    bool null() { return scalar(Json(nullptr), [](auto &dom) { return dom.null(); }); }
+    bool boolean(bool value)
+    {
+        return scalar(Json(value), [value](auto &dom) { return dom.boolean(value); });
+    }
+    bool number_integer(number_integer_t value)
+    {
+        return scalar(Json(value), [value](auto &dom) { return dom.number_integer(value); });
+    }
+    bool number_unsigned(number_unsigned_t value)
+    {
+        return scalar(Json(value), [value](auto &dom) { return dom.number_unsigned(value); });
+    }
+    bool number_float(number_float_t value, const string_t &text)
+    {
+        return scalar(Json(value), [&](auto &dom) { return dom.number_float(value, text); });
+    }
+    bool string(string_t &value)
+    {
+        if (members_.size() == 1) {
+            take_(Json(std::move(value)));
+            return true;
+        }
+        return scalar(Json(), [&](auto &dom) { return dom.string(value); });
+    }
+    bool binary(binary_t &value)
+    {
+        return scalar(Json::binary(value), [&](auto &dom) { return dom.binary(value); });
+    }
+    bool key(string_t &value)
+    {
+        if (++members_.back() > bounds_.membersPerObject) {
+            problem_ = "an object with more than " + std::to_string(bounds_.membersPerObject) + " members";
+            return false;
+        }
+        return dom_->key(value);
+    }
+    bool start_object(std::size_t size)
+    {
+        if (members_.empty()) {
+            notArray_ = true;
+            return false;
+        }
+        return open() && dom_->start_object(size);
+    }
+    bool end_object() { return close([](auto &dom) { return dom.end_object(); }); }
+    bool start_array(std::size_t size)
+    {
+        if (members_.empty()) {
+            members_.push_back(0);
+            return true;
+        }
+        return open() && dom_->start_array(size);
+    }
+    bool end_array() { return close([](auto &dom) { return dom.end_array(); }); }
+
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &error)
+    {
+        message_ = error.what();
+        return false;
+    }
+
+    bool notArray() const { return notArray_; }
+    const std::string &problem() const { return problem_; }
+    const std::string &message() const { return message_; }
+
+private:
+    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+
+    // A value on its own at the top, an element, or inside one.
+    template <typename Build>
+    bool scalar(Json &&alone, const Build &build)
+    {
+        if (members_.empty()) {
+            notArray_ = true;
+            return false;
+        }
+        if (members_.size() == 1) {
+            take_(std::move(alone));
+            return true;
+        }
+        return build(*dom_);
+    }
+    bool open()
+    {
+        if (int(members_.size()) >= bounds_.depth) {
+            problem_ = "nested deeper than " + std::to_string(bounds_.depth) + " levels";
+            return false;
+        }
+        if (members_.size() == 1) {
+            element_ = Json();
+            dom_.emplace(element_, false);
+        }
+        members_.push_back(0);
+        return true;
+    }
+    template <typename Build>
+    bool close(const Build &build)
+    {
+        members_.pop_back();
+        if (members_.empty())
+            return true; // the array itself
+        const bool built = build(*dom_);
+        if (members_.size() == 1) {
+            dom_.reset();
+            take_(std::move(element_));
+        }
+        return built;
+    }
+
+    Take &take_;
+    JsonBounds bounds_;
+    std::vector<std::size_t> members_;
+    std::optional<Dom> dom_;
+    Json element_;
+    bool notArray_ = false;
+    std::string problem_;
+    std::string message_;
+};
+
 } // namespace detail
 
 // Parses [first, last) as one JSON value; throws JsonInputError when it is
@@ -130,6 +268,27 @@ Json parseBounded(Iterator first, Iterator last, JsonBounds bounds = {})
         throw JsonInputError(builder.message().empty() ? std::string("not JSON") : builder.message(), false);
     }
     return root;
+}
+
+// Reads [first, last) as one JSON array, handing each element in order to
+// take(Json &&) as soon as it is read, so that the whole array is never held
+// at once. Returns false, having handed nothing, when the text is JSON but
+// no array; throws JsonInputError as parseBounded does when it is not JSON
+// or goes past a bound, once the elements before the fault are handed.
+template <typename Json, typename Iterator, typename Take>
+bool forEachElement(Iterator first, Iterator last, Take &&take, JsonBounds bounds = {})
+{
+    detail::BoundedElements<Json, std::remove_reference_t<Take>> reader(take, bounds);
+    if (Json::sax_parse(first, last, &reader))
+        return true;
+    if (reader.notArray()) {
+        // What a whole read makes of it: JSON of another kind, or an error.
+        parseBounded<Json>(first, last, bounds);
+        return false;
+    }
+    if (!reader.problem().empty())
+        throw JsonInputError(reader.problem(), true);
+    throw JsonInputError(reader.message().empty() ? std::string("not JSON") : reader.message(), false);
 }
 
 } // namespace trevalo::wire

@@ -255,9 +255,17 @@ TEST_F(Catalogue, FailedFoodDownloadKeepsTheEarlierCatalogue)
     } cases[] = {
         {"status 404", {404, text(Json::array({foodEntry(3, "Sal", "")}))}, "Error al obtener alimentos: 404"},
         {"empty list", {200, "[]"}, "No se encontraron alimentos"},
-        {"not a list", {200, R"({"foods": []})"}, ""},
-        {"not JSON", {200, "<html>"}, ""},
-        {"unreadable entry", {200, text(Json::array({foodEntry(3, "Sal", ""), Json{{"id", 4}, {"title", 5}}}))}, ""},
+        {"not a list", {200, R"({"foods": []})"}, "The reply is not a list"},
+        {"not JSON", {200, "<html>"}, "The reply is not JSON"},
+        {"unreadable entry", {200, text(Json::array({foodEntry(3, "Sal", ""), Json{{"id", 4}, {"title", 5}}}))},
+         "\"title\": expected a string"},
+        // What the reply is comes before what its entries are.
+        {"unreadable entry, then the reply breaks off",
+         {200, R"([{"id":4,"title":5},{"id":5,"title":"Sal","content":"")"},
+         "The reply is not JSON"},
+        {"unreadable entry in a list nested too deep",
+         {200, R"([{"id":4,"title":5},)" + QByteArray(100, '[') + QByteArray(100, ']') + "]"},
+         "nested deeper than"},
         {"no reply in time", {200, text(Json::array({foodEntry(3, "Sal", "")})), "application/json", 1500}, ""},
     };
     for (const Case &c : cases) {
@@ -671,6 +679,26 @@ TEST_F(HttpTranslation, TextsGoInBatchesAnsweredInOrder)
     EXPECT_EQ(first["source"], "es");
     EXPECT_EQ(first["target"], "en");
     EXPECT_EQ(got, (Translations{"one", "two", "three", "four", "five", "six", "seven"}));
+}
+
+// Every text goes exactly as it is, whatever characters it holds.
+TEST_F(HttpTranslation, TextsGoAsTheyAre)
+{
+    const QStringList texts{QStringLiteral("di \"hola\" / a\\b"), QStringLiteral("línea\nnueva\ttab\u0001\u001f\u007f"),
+                            QStringLiteral("💪 مرحبا — 日本"), QString(""), QStringLiteral("\b\f\r")};
+    server.reply(200, R"({"translatedText":["a","b","c","d","e"]})");
+    server.reply(200, R"({"translatedText":"f"})");
+    EXPECT_EQ(translate(texts, {.textsPerBatch = 5, .batchesInFlight = 1}),
+              (Translations{"a", "b", "c", "d", "e"}));
+    translate({texts.front()}, {});
+    ASSERT_EQ(server.requests().size(), 2u);
+    Json expected = Json::array();
+    for (const QString &text : texts)
+        expected.push_back(text.toStdString());
+    EXPECT_EQ(sentTexts(server.requests()[0]), expected);
+    EXPECT_EQ(sentTexts(server.requests()[1]), expected.front());
+    const Json body = Json::parse(server.requests()[1].body.toStdString());
+    EXPECT_EQ(body, (Json{{"q", expected.front()}, {"source", "es"}, {"target", "en"}}));
 }
 
 // What else a reply holds is passed over; of a repeated member the last

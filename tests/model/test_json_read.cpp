@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <string>
 
 namespace test_json_read {
@@ -153,6 +155,66 @@ TEST(BoundedJson, ReadsWhatTheParserReadsAndRefusesWhatItRefuses)
     const std::string three = nestedArrays(3);
     EXPECT_THROW(wire::parseBounded<Json>(three.begin(), three.end(), wire::JsonBounds{.depth = 2}),
                  wire::JsonInputError);
+}
+
+// A list read element by element is what reading it whole gives: the same
+// elements in order, the same errors within the same bounds; JSON of
+// another kind hands nothing.
+TEST(BoundedJson, ElementsOneByOneAreWhatTheWholeReadGives)
+{
+    using wire::kMaxJsonDepth;
+    using wire::kMaxJsonMembers;
+    const std::string texts[] = {
+        "[]",
+        R"([1,2.5,"x",null,true,false,-3,18446744073709551615,1e300])",
+        R"([{"b":[1,{"c":{}}],"a":1,"b":7},[[]],"y",{}])",
+        "[" + nestedArrays(kMaxJsonDepth - 1) + "," + nestedObjects(kMaxJsonDepth - 1) + "]",
+        "[1," + nestedArrays(kMaxJsonDepth) + "]",
+        "[1," + nestedObjects(kMaxJsonDepth) + "]",
+        "[" + objectWithMembers(kMaxJsonMembers) + "]",
+        "[1," + objectWithMembers(kMaxJsonMembers + 1) + "]",
+        flatList(10000),
+        R"({"a":[1]})",
+        "\"x\"",
+        "7",
+        "null",
+        "",
+        "[1,",
+        "[1] x",
+        "[1,2]]",
+        R"([{"a" 1}])",
+        "[\"\xff\"]",
+        "{",
+        "{\"a\":" + nestedArrays(200) + "}",
+    };
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text.substr(0, 80));
+        std::optional<Json> whole;
+        std::optional<wire::JsonInputError> wholeError;
+        try {
+            whole = wire::parseBounded<Json>(text.begin(), text.end());
+        } catch (const wire::JsonInputError &e) {
+            wholeError = e;
+        }
+        Json handed = Json::array();
+        bool list = false;
+        std::optional<wire::JsonInputError> error;
+        try {
+            list = wire::forEachElement<Json>(text.begin(), text.end(),
+                                              [&](Json &&element) { handed.push_back(std::move(element)); });
+        } catch (const wire::JsonInputError &e) {
+            error = e;
+        }
+        if (wholeError) {
+            ASSERT_TRUE(error) << "read";
+            EXPECT_STREQ(error->what(), wholeError->what());
+            EXPECT_EQ(error->pastBound(), wholeError->pastBound());
+            continue;
+        }
+        ASSERT_FALSE(error) << error->what();
+        EXPECT_EQ(list, whole->is_array());
+        EXPECT_EQ(handed.dump(), list ? whole->dump() : "[]");
+    }
 }
 
 // A list or an object where a text or number is read is a reading error,
