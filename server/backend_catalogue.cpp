@@ -5,11 +5,15 @@
 #include "fields.h"
 #include "uploads.h"
 
+#include "model/json_text.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <numeric>
 
 #include <QCoro/QCoroFuture>
 
@@ -152,12 +156,24 @@ QCoro::Task<Reply> Backend::translate(Request request)
                 texts[places[m]] = done[m];
         }
     }
-    if (single)
-        co_return jsonReply(Json{{"translatedText", texts.front().toStdString()}});
-    Json translated = Json::array();
-    for (const QString &text : texts)
-        translated.push_back(text.toStdString());
-    co_return jsonReply(Json{{"translatedText", std::move(translated)}});
+    // Written at once: a list of a thousand texts is no document first.
+    Reply reply;
+    reply.body.reserve(32 + std::accumulate(texts.cbegin(), texts.cend(), qsizetype(0),
+                                            [](qsizetype n, const QString &text) { return n + 2 * text.size() + 3; }));
+    reply.body += "{\"translatedText\":";
+    if (single) {
+        wire::appendJsonText(reply.body, texts.front());
+    } else {
+        reply.body += '[';
+        for (qsizetype i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                reply.body += ',';
+            wire::appendJsonText(reply.body, texts[i]);
+        }
+        reply.body += ']';
+    }
+    reply.body += '}';
+    co_return reply;
 }
 
 Reply Backend::uploadedFile(Request &request, const char *kind)

@@ -6,6 +6,7 @@
 #include <QScopeGuard>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <exception>
@@ -485,7 +486,8 @@ std::vector<std::optional<QString>> TranslationEngine::known(const QStringList &
     std::vector<qsizetype> worked;
     for (qsizetype i = 0; i < texts.size(); ++i) {
         const QString &text = texts[i];
-        if (text.trimmed().isEmpty()) {
+        // Blank (what trimmed() empties), found without a copy.
+        if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); })) {
             out[std::size_t(i)] = text;
             continue;
         }

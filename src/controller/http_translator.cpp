@@ -4,6 +4,7 @@
 #include "api/http_client.h"
 #include "controller/signal_waiter.h"
 #include "model/json_bounded.h"
+#include "model/json_text.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -211,38 +212,6 @@ QStringList translatedTexts(const QByteArray &utf8, bool single, qsizetype count
     throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
 }
 
-// Writes the text as a JSON string, as nlohmann's dump does: quotes,
-// backslashes and control characters escaped, the rest as UTF-8.
-void appendJsonText(QByteArray &out, const QString &text)
-{
-    static constexpr char kHex[] = "0123456789abcdef";
-    const QByteArray utf8 = text.toUtf8();
-    out += '"';
-    qsizetype plain = 0; // the start of what needs no escape
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c >= 0x20 && c != '"' && c != '\\')
-            continue;
-        out.append(utf8.constData() + plain, i - plain);
-        plain = i + 1;
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 0xf];
-        }
-    }
-    out.append(utf8.constData() + plain, utf8.size() - plain);
-    out += '"';
-}
-
 // {"q": text or [texts], "source": from, "target": to}, written at once.
 QByteArray translationRequest(const QStringList &texts, const QString &from, const QString &to)
 {
@@ -253,20 +222,20 @@ QByteArray translationRequest(const QStringList &texts, const QString &from, con
     body.reserve(characters * 2 + texts.size() * 3 + 64);
     body += "{\"q\":";
     if (texts.size() == 1) {
-        appendJsonText(body, texts.front());
+        wire::appendJsonText(body, texts.front());
     } else {
         body += '[';
         for (qsizetype i = 0; i < texts.size(); ++i) {
             if (i > 0)
                 body += ',';
-            appendJsonText(body, texts[i]);
+            wire::appendJsonText(body, texts[i]);
         }
         body += ']';
     }
     body += ",\"source\":";
-    appendJsonText(body, from);
+    wire::appendJsonText(body, from);
     body += ",\"target\":";
-    appendJsonText(body, to);
+    wire::appendJsonText(body, to);
     body += '}';
     return body;
 }
