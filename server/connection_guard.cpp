@@ -359,6 +359,10 @@ void GuardedTcpServer::incomingConnection(qintptr handle)
         delete socket;
         return;
     }
+    // A reply goes out in parts of the socket's buffer: without this, the
+    // last part of one larger than a part waits for the client's delayed
+    // acknowledgement of the first (about 40 ms), as nginx and others avoid.
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     // Connected to readyRead before the HTTP server is, so it reads first.
     auto *guard = new ConnectionGuard(socket, limits_, budget_, http_);
     // One refused is answered and closed by its guard, and never reaches
