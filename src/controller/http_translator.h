@@ -24,8 +24,12 @@ namespace trevalo {
 class HttpTranslator final : public Translator {
 public:
     struct Limits {
-        int textsPerBatch = 100;
-        qsizetype charactersPerBatch = 20000; // a longer text goes alone
+        // A batch's texts fit in about 16 KB: past that a request or its
+        // answer goes in parts, and the last part waits for the peer's
+        // delayed acknowledgement of the first (tens of milliseconds a
+        // batch, measured against the stand-in).
+        int textsPerBatch = 250;
+        qsizetype charactersPerBatch = 15000; // a longer text goes alone
         int batchesInFlight = 4;
         std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
         // A busy service is asked again this many times, first after this
