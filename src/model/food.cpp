@@ -10,11 +10,10 @@ using namespace jsonread;
 
 namespace {
 
-// The text form of a number field: a JSON string as it is, any other value
+// The text form of a number value: a JSON string as it is, any other value
 // as its JSON text (so 250.0 stays "250.0" and is no whole number).
-std::string numberText(const Json &object, std::string_view key)
+std::string numberText(const Json *value)
 {
-    const Json *value = field(object, key);
     if (!value)
         return {};
     if (value->is_string())
@@ -29,7 +28,9 @@ qint64 wholeNumber(const Json &object, std::string_view key)
         return value->get<qint64>();
     if (value && value->is_number_float())
         return 0; // its text always has a "." or an exponent
-    return parseWholeNumber(numberText(object, key)).value_or(0);
+    if (value && value->is_string())
+        return parseWholeNumber(value->get_ref<const std::string &>()).value_or(0);
+    return parseWholeNumber(numberText(value)).value_or(0);
 }
 
 double realNumber(const Json &object, std::string_view key)
@@ -37,7 +38,9 @@ double realNumber(const Json &object, std::string_view key)
     const Json *value = field(object, key);
     if (value && value->is_number())
         return value->get<double>();
-    return parseRealNumber(numberText(object, key)).value_or(0.0);
+    if (value && value->is_string())
+        return parseRealNumber(value->get_ref<const std::string &>()).value_or(0.0);
+    return parseRealNumber(numberText(value)).value_or(0.0);
 }
 
 } // namespace
