@@ -10,6 +10,12 @@
 #include "model/json_bounded.h"
 #include "model/json_read.h"
 
+#include <QFuture>
+#include <QPromise>
+#include <QThreadPool>
+
+#include <QCoro/QCoroFuture>
+
 #include <chrono>
 #include <exception>
 #include <memory>
@@ -154,24 +160,28 @@ void putTranslations(typename Catalogue::Entry &entry, const TextSlots &at, Tran
     Catalogue::translateTexts(entry, take, at.title, at.content);
 }
 
-template <typename Catalogue>
-QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request request)
-{
-    using Entry = typename Catalogue::Entry;
-
-    const http::Reply reply = co_await http::send(std::move(request));
-    if (Catalogue::checked && reply.status != kOk)
-        throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
-
-    // Each entry is read as soon as its part of the reply is, so that the
-    // reply is never held whole as a document. An entry that cannot be read
-    // fails the download once the whole reply has been read: a reply that
-    // is not JSON says so first.
+// A catalogue reply read: its entries, where their texts sit among the
+// texts to translate, or why it cannot be read.
+template <typename Entry>
+struct ReadReply {
     std::vector<Entry> entries;
     std::vector<TextSlots> at;
-    // The titles and descriptions of all entries go to the translator in one
-    // call, title before description for each entry.
+    // The titles and descriptions of all entries, title before description
+    // for each entry.
     QStringList texts;
+    std::exception_ptr failure;
+};
+
+// Reads a catalogue reply. Each entry is read as soon as its part of the
+// reply is, so that the reply is never held whole as a document. An entry
+// that cannot be read fails the reply once the whole reply has been read: a
+// reply that is not JSON says so first. Touches nothing shared: runs off the
+// user-interface thread.
+template <typename Catalogue>
+ReadReply<typename Catalogue::Entry> readReply(const QByteArray &utf8)
+{
+    using Entry = typename Catalogue::Entry;
+    ReadReply<Entry> read;
     std::size_t count = 0;
     std::exception_ptr unreadable;
     const auto take = [&](Json &&element) {
@@ -179,43 +189,76 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
         if (unreadable)
             return;
         try {
-            entries.push_back(Entry::fromJson(element));
+            read.entries.push_back(Entry::fromJson(element));
         } catch (...) {
             unreadable = std::current_exception();
             return;
         }
-        TextSlots &slots = at.emplace_back();
+        TextSlots &slots = read.at.emplace_back();
         // Translated only when both are texts; else read untranslated.
         if (!isText(element, "title") || !isText(element, "content"))
             return;
         slots.translatable = true;
-        const auto [title, content] = Catalogue::texts(entries.back());
+        const auto [title, content] = Catalogue::texts(read.entries.back());
         if (!title.isEmpty()) {
-            slots.title = int(texts.size());
-            texts << title;
+            slots.title = int(read.texts.size());
+            read.texts << title;
         }
         if (!content.isEmpty()) {
-            slots.content = int(texts.size());
-            texts << content;
+            slots.content = int(read.texts.size());
+            read.texts << content;
         }
     };
-    const QByteArray utf8 = reply.utf8();
     try {
-        if (!wire::forEachElement<Json>(utf8.constBegin(), utf8.constEnd(), take))
-            throw ApiError(QStringLiteral("The reply is not a list"));
-    } catch (const wire::JsonInputError &e) {
-        throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromUtf8(e.what())));
+        try {
+            if (!wire::forEachElement<Json>(utf8.constBegin(), utf8.constEnd(), take))
+                throw ApiError(QStringLiteral("The reply is not a list"));
+        } catch (const wire::JsonInputError &e) {
+            throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromUtf8(e.what())));
+        }
+        if (Catalogue::checked && count == 0)
+            throw ApiError(QStringLiteral("No se encontraron alimentos"));
+        if (unreadable)
+            std::rethrow_exception(unreadable);
+    } catch (...) {
+        read = {};
+        read.failure = std::current_exception();
     }
-    if (Catalogue::checked && count == 0)
-        throw ApiError(QStringLiteral("No se encontraron alimentos"));
-    if (unreadable)
-        std::rethrow_exception(unreadable);
+    return read;
+}
 
-    Translations answers(std::size_t(texts.size()));
-    if (!texts.isEmpty()) {
+// The reply read on a thread of the pool: a large catalogue takes a tenth of
+// a second or more, during which the interface and the other download go on.
+template <typename Catalogue>
+QCoro::Task<ReadReply<typename Catalogue::Entry>> readReplyOffThread(QByteArray utf8)
+{
+    using Read = ReadReply<typename Catalogue::Entry>;
+    auto promise = std::make_shared<QPromise<Read>>();
+    QFuture<Read> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, utf8 = std::move(utf8)] {
+        promise->addResult(readReply<Catalogue>(utf8));
+        promise->finish();
+    });
+    co_return co_await future;
+}
+
+template <typename Catalogue>
+QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request request)
+{
+    const http::Reply reply = co_await http::send(std::move(request));
+    if (Catalogue::checked && reply.status != kOk)
+        throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
+
+    auto read = co_await readReplyOffThread<Catalogue>(reply.utf8());
+    if (read.failure)
+        std::rethrow_exception(read.failure);
+
+    Translations answers(std::size_t(read.texts.size()));
+    if (!read.texts.isEmpty()) {
         const std::shared_ptr<Translator> service = sharedTranslator();
         try {
-            Translations got = co_await service->translate(std::move(texts), QStringLiteral("es"),
+            Translations got = co_await service->translate(std::move(read.texts), QStringLiteral("es"),
                                                            currentInterfaceLanguage());
             if (got.size() == answers.size())
                 answers = std::move(got);
@@ -223,9 +266,9 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
             // Every entry stays in Spanish.
         }
     }
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        putTranslations<Catalogue>(entries[i], at[i], answers);
-    co_return entries;
+    for (std::size_t i = 0; i < read.entries.size(); ++i)
+        putTranslations<Catalogue>(read.entries[i], read.at[i], answers);
+    co_return std::move(read.entries);
 }
 
 template <typename Catalogue>
