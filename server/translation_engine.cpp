@@ -701,8 +701,11 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
         if (mode.isEmpty())
             continue;
         QStringList missing;
-        // In parts, so that a request's lookups never wait long for the lock.
-        for (qsizetype from = 0; from < unique.size(); from += kLookups) {
+        // In parts, so that a request's lookups never wait long for the lock,
+        // and none while requests are served.
+        for (qsizetype from = 0; from < unique.size() && !stop.load(); from += kLookups) {
+            while (!quiet() && !stop.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             const QStringList part = unique.mid(from, kLookups);
             const std::vector<std::optional<QString>> found = known(part, target);
             for (qsizetype i = 0; i < part.size(); ++i) {
