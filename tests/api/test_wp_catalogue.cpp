@@ -718,6 +718,10 @@ TEST_F(HttpTranslation, TheTextsAreReadWhateverElseTheReplyHolds)
         {"escapes and other scripts", R"({"translatedText":["caf\u00e9 \"fr\u00edo\"","\u0645\u0631\u062d\u0628\u0627 \ud83d\udcaa"]})",
          {QStringLiteral("café \"frío\""), QStringLiteral("مرحبا 💪")}},
         {"empty texts", R"({"translatedText":["",""]})", {QString(""), QString("")}},
+        {"spaces between", " {\n \"translatedText\" :\t[ \"a\" ,\r\n\"b\" ] }\n", {"a", "b"}},
+        {"letters of every length", "{\"translatedText\":[\"caf\xc3\xa9 \xe2\x80\x94\",\"\xf0\x9f\x92\xaa\"]}",
+         {QStringLiteral("café —"), QStringLiteral("💪")}},
+        {"escaped and plain together", R"({"translatedText":["caf\u00e9","café"]})", {QStringLiteral("café"), QStringLiteral("café")}},
     };
     for (const auto &r : replies) {
         SCOPED_TRACE(r.name);
@@ -772,6 +776,12 @@ TEST_F(HttpTranslation, AFailedBatchGoesAgainAsItsAnswerSays)
         {"nested past the bound", 200, "{\"translatedText\":" + QByteArray(70, '[') + QByteArray(70, ']') + "}",
          Halves},
         {"cut short", 200, R"({"translatedText":["x","y")", Halves},
+        {"an overlong letter", 200, "{\"translatedText\":[\"x\",\"\xc0\xaf\"]}", Halves},
+        {"a surrogate in UTF-8", 200, "{\"translatedText\":[\"x\",\"\xed\xa0\x80\"]}", Halves},
+        {"past the last letter", 200, "{\"translatedText\":[\"x\",\"\xf4\x90\x80\x80\"]}", Halves},
+        {"a letter cut short", 200, "{\"translatedText\":[\"x\",\"a\xe2\x82\"]}", Halves},
+        {"a bare control character", 200, "{\"translatedText\":[\"x\",\"a\x01\"]}", Halves},
+        {"something after", 200, R"({"translatedText":["x","y"]} {})", Halves},
         {"status 404", 404, "{}", Ends},
         {"status 405", 405, "{}", Ends},
         {"status 401", 401, "{}", Ends},

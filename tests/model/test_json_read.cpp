@@ -1,5 +1,6 @@
 #include "model/json_bounded.h"
 #include "model/json_read.h"
+#include "model/json_text.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,25 @@ TEST(BoundedJson, ElementsOneByOneAreWhatTheWholeReadGives)
         ASSERT_FALSE(error) << error->what();
         EXPECT_EQ(list, whole->is_array());
         EXPECT_EQ(handed.dump(), list ? whole->dump() : "[]");
+    }
+}
+
+// A text written straight into a body is what nlohmann writes of it.
+TEST(JsonText, TextsAreWrittenAsTheDocumentWritesThem)
+{
+    const QString texts[] = {
+        QString(),
+        QStringLiteral("Sentadilla con barra"),
+        QStringLiteral("di \"hola\" / a\\b"),
+        QStringLiteral("línea\nnueva\ttab\b\f\r\u0001\u001f\u007f"),
+        QStringLiteral("💪 مرحبا — 日本 ñ"),
+        QString(QChar(0xd83d)) + QStringLiteral(" lone ") + QChar(0xdcaa) + QChar(0xdcaa) + QChar(0xd83d),
+    };
+    for (const QString &text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        QByteArray written = "x";
+        wire::appendJsonText(written, text);
+        EXPECT_EQ(written.toStdString(), "x" + Json(text.toStdString()).dump());
     }
 }
 
