@@ -5,6 +5,7 @@
 #include "fields.h"
 #include "uploads.h"
 
+#include "model/json_plain.h"
 #include "model/json_text.h"
 
 #include <QDir>
@@ -44,18 +45,12 @@ Reply Backend::status(Request &)
     });
 }
 
-QCoro::Task<Reply> Backend::translate(Request request)
+namespace {
+
+// Refuses a source that is no language code and a target that is none of
+// the app's languages.
+void checkLanguages(const QString &source, const QString &target)
 {
-    // "q" is one text, answered by one text, or a list of texts, answered by
-    // a list in the same order. Only Spanish is translated, by the engine;
-    // a text it cannot translate comes back as it is.
-    constexpr int kMaxTextLength = 10000;
-    constexpr std::size_t kMaxTexts = 1000;
-    // The start-up translation waits while clients are asking.
-    const TranslationEngine::RequestScope asking(*translations_);
-    const Json body = request.jsonObject();
-    const QString source = jsonText(body, "source", 10).value_or(QStringLiteral("auto"));
-    const QString target = requiredJsonText(body, "target", 10);
     static const QRegularExpression code(QStringLiteral("^([a-z]{2,3}(-[A-Za-z]{2,4})?|auto)$"));
     // The languages of the app.
     static const QSet<QString> targets = {
@@ -67,22 +62,60 @@ QCoro::Task<Reply> Backend::translate(Request request)
         badRequest(QStringLiteral("\"source\" is a language code"));
     if (!targets.contains(target))
         badRequest(QStringLiteral("\"target\" is the code of one of the app's languages"));
+}
 
-    const auto q = body.find("q");
-    const bool single = q == body.end() || !q->is_array();
+} // namespace
+
+QCoro::Task<Reply> Backend::translate(Request request)
+{
+    // "q" is one text, answered by one text, or a list of texts, answered by
+    // a list in the same order. Only Spanish is translated, by the engine;
+    // a text it cannot translate comes back as it is.
+    constexpr int kMaxTextLength = 10000;
+    constexpr std::size_t kMaxTexts = 1000;
+    // The start-up translation waits while clients are asking.
+    const TranslationEngine::RequestScope asking(*translations_);
+    QString source;
+    QString target;
     QStringList texts;
-    if (single) {
-        texts.append(requiredJsonText(body, "q", kMaxTextLength, true));
-    } else {
-        if (q->size() > kMaxTexts)
+    bool single = true;
+    // A body written plainly, as the app writes it, is read the quick way;
+    // any other by the full reader. What either reads is checked alike.
+    wire::PlainJson plain(request.body);
+    bool list = false;
+    std::optional<QString> plainSource, plainTarget;
+    if (plain.take('{') && plain.key("q") && plain.textOrList(texts, list) && plain.take(',') &&
+        plain.key("source") && (plainSource = plain.text()) && plain.take(',') && plain.key("target") &&
+        (plainTarget = plain.text()) && plain.take('}') && plain.atEnd()) {
+        source = checkedText(*plainSource, QStringLiteral("source"), 10, false);
+        target = checkedText(*plainTarget, QStringLiteral("target"), 10, false);
+        single = !list;
+        checkLanguages(source, target);
+        if (qsizetype(kMaxTexts) < texts.size())
             badRequest(QStringLiteral("\"q\" holds more than %1 texts").arg(kMaxTexts));
-        texts.reserve(qsizetype(q->size()));
-        for (const Json &item : *q) {
-            if (!item.is_string())
-                badRequest(QStringLiteral("\"q\" must hold texts only"));
-            const std::string &text = item.get_ref<const std::string &>();
-            texts.append(checkedText(QString::fromUtf8(text.data(), qsizetype(text.size())), QStringLiteral("q"),
-                                     kMaxTextLength, true));
+        for (const QString &text : std::as_const(texts))
+            checkedText(text, QStringLiteral("q"), kMaxTextLength, true);
+    } else {
+        texts.clear();
+        const Json body = request.jsonObject();
+        source = jsonText(body, "source", 10).value_or(QStringLiteral("auto"));
+        target = requiredJsonText(body, "target", 10);
+        checkLanguages(source, target);
+        const auto q = body.find("q");
+        single = q == body.end() || !q->is_array();
+        if (single) {
+            texts.append(requiredJsonText(body, "q", kMaxTextLength, true));
+        } else {
+            if (q->size() > kMaxTexts)
+                badRequest(QStringLiteral("\"q\" holds more than %1 texts").arg(kMaxTexts));
+            texts.reserve(qsizetype(q->size()));
+            for (const Json &item : *q) {
+                if (!item.is_string())
+                    badRequest(QStringLiteral("\"q\" must hold texts only"));
+                const std::string &text = item.get_ref<const std::string &>();
+                texts.append(checkedText(QString::fromUtf8(text.data(), qsizetype(text.size())), QStringLiteral("q"),
+                                         kMaxTextLength, true));
+            }
         }
     }
 

@@ -4,13 +4,13 @@
 #include "api/http_client.h"
 #include "controller/signal_waiter.h"
 #include "model/json_bounded.h"
+#include "model/json_plain.h"
 #include "model/json_text.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -193,28 +193,6 @@ private:
     std::string problem_;
 };
 
-// The length of the well-formed UTF-8 sequence at the start of [at, end)
-// (RFC 3629: no overlong forms, no surrogates, nothing past U+10FFFF); 0
-// when there is none.
-int utf8Sequence(const unsigned char *at, const unsigned char *end)
-{
-    const unsigned char b = *at;
-    const auto follows = [&](int i, unsigned char low = 0x80, unsigned char high = 0xbf) {
-        return at + i < end && at[i] >= low && at[i] <= high;
-    };
-    if (b >= 0xc2 && b <= 0xdf)
-        return follows(1) ? 2 : 0;
-    if (b >= 0xe0 && b <= 0xef) {
-        const unsigned char low = b == 0xe0 ? 0xa0 : 0x80, high = b == 0xed ? 0x9f : 0xbf;
-        return follows(1, low, high) && follows(2) ? 3 : 0;
-    }
-    if (b >= 0xf0 && b <= 0xf4) {
-        const unsigned char low = b == 0xf0 ? 0x90 : 0x80, high = b == 0xf4 ? 0x8f : 0xbf;
-        return follows(1, low, high) && follows(2) && follows(3) ? 4 : 0;
-    }
-    return 0;
-}
-
 // The texts of a reply written plainly, as services write it:
 // {"translatedText":[texts]} or {"translatedText":text}, texts without
 // escapes. Nothing for any other reply, which the full reader then reads:
@@ -226,81 +204,10 @@ struct PlainTexts {
 
 std::optional<PlainTexts> plainTranslatedTexts(const QByteArray &utf8)
 {
-    const auto *at = reinterpret_cast<const unsigned char *>(utf8.constData());
-    const auto *const end = at + utf8.size();
-    const auto space = [&] {
-        while (at < end && (*at == ' ' || *at == '\n' || *at == '\r' || *at == '\t'))
-            ++at;
-    };
-    const auto take = [&](char c) {
-        space();
-        if (at == end || *at != c)
-            return false;
-        ++at;
-        return true;
-    };
-    // A text up to its closing quote; nothing when it holds an escape, a
-    // control character or a byte that is not well-formed UTF-8.
-    const auto text = [&]() -> std::optional<QString> {
-        if (!take('"'))
-            return std::nullopt;
-        const unsigned char *const start = at;
-        while (at < end && *at != '"') {
-            if (*at < 0x20 || *at == '\\')
-                return std::nullopt;
-            if (*at < 0x80) {
-                ++at;
-                continue;
-            }
-            const int length = utf8Sequence(at, end);
-            if (length == 0)
-                return std::nullopt;
-            at += length;
-        }
-        if (at == end)
-            return std::nullopt;
-        const QString read = QString::fromUtf8(reinterpret_cast<const char *>(start), qsizetype(at - start));
-        ++at;
-        return read;
-    };
-    static constexpr char kKey[] = "\"translatedText\"";
-    if (!take('{'))
-        return std::nullopt;
-    space();
-    if (end - at < qsizetype(sizeof kKey - 1) || std::memcmp(at, kKey, sizeof kKey - 1) != 0)
-        return std::nullopt;
-    at += sizeof kKey - 1;
-    if (!take(':'))
-        return std::nullopt;
+    wire::PlainJson in(utf8);
     PlainTexts plain;
-    QStringList &texts = plain.texts;
-    space();
-    if (at < end && *at == '[') {
-        plain.list = true;
-        ++at;
-        space();
-        if (at < end && *at == ']') {
-            ++at;
-        } else {
-            do {
-                std::optional<QString> read = text();
-                if (!read)
-                    return std::nullopt;
-                texts.append(std::move(*read));
-            } while (take(','));
-            if (!take(']'))
-                return std::nullopt;
-        }
-    } else {
-        std::optional<QString> read = text();
-        if (!read)
-            return std::nullopt;
-        texts.append(std::move(*read));
-    }
-    if (!take('}'))
-        return std::nullopt;
-    space();
-    if (at != end)
+    if (!in.take('{') || !in.key("translatedText") || !in.textOrList(plain.texts, plain.list) || !in.take('}') ||
+        !in.atEnd())
         return std::nullopt;
     return plain;
 }

@@ -312,6 +312,40 @@ TEST_F(ServerTranslation, MalformedBodiesAreRefusedWithAMessage)
     EXPECT_EQ(notJson.status, 400);
 }
 
+// A body written plainly (keys in the app's order, texts without escapes) is
+// read a quicker way: it is answered exactly as the same body written
+// otherwise, good or bad.
+TEST_F(ServerTranslation, APlainBodyIsAnsweredAsAnyOther)
+{
+    const auto reordered = [](const Json &plain) {
+        Json other = Json::object();
+        for (const char *key : {"target", "source", "q"}) {
+            if (plain.contains(key))
+                other[key] = plain[key];
+        }
+        return other;
+    };
+    const Json bodies[] = {
+        Json{{"q", {"Pasas", "Mango", ""}}, {"source", "es"}, {"target", "fr"}},
+        Json{{"q", "Pasas"}, {"source", "es"}, {"target", "fr"}},
+        Json{{"q", Json::array()}, {"source", "es"}, {"target", "fr"}},
+        Json{{"q", {"Judías verdes", "💪 fuerte"}}, {"source", "auto"}, {"target", "fr"}},
+        Json{{"q", {"x", std::string(10001, 'a')}}, {"source", "es"}, {"target", "en"}},
+        Json{{"q", Json(std::vector<std::string>(1001, "x"))}, {"source", "es"}, {"target", "en"}},
+        Json{{"q", "x"}, {"source", "es"}, {"target", "../en"}},
+        Json{{"q", "x"}, {"source", "e s"}, {"target", "en"}},
+        Json{{"q", "x"}, {"source", "es-ES-long"}, {"target", "en"}},
+        Json{{"q", "x"}, {"source", "es"}, {"target", "auto"}},
+    };
+    for (const Json &body : bodies) {
+        SCOPED_TRACE(body.dump().substr(0, 80));
+        const RawReply plain = raw(Verb::Post, "/translate", std::nullopt, body);
+        const RawReply other = raw(Verb::Post, "/translate", std::nullopt, reordered(body));
+        EXPECT_EQ(plain.status, other.status);
+        EXPECT_EQ(plain.body, other.body);
+    }
+}
+
 TEST(TranslationEngine, APipelineThatDiesIsStartedAnew)
 {
     SKIP_WITHOUT_APERTIUM();
