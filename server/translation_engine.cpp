@@ -344,6 +344,9 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
 TranslationEngine::TranslationEngine(Options options, TranslationStore *store, const TranslationMemory *memory)
     : options_(std::move(options)), store_(store), memory_(memory)
 {
+    // The start-up translation begins after a quiet moment: the clients that
+    // come as the server starts are served first.
+    lastRequestEnd_ = Clock::now().time_since_epoch().count();
 }
 
 void TranslationEngine::remember(const QString &target, const QString &text, const QString &translation)
