@@ -109,7 +109,7 @@ public:
     bool binary(binary_t &) { return value(); }
     bool string(string_t &text)
     {
-        if (members_.size() == 1 && taking_) {
+        if (nesting_.levels() == 1 && taking_) {
             found_ = Found::Text;
             texts_ = QStringList{QString::fromUtf8(text.data(), qsizetype(text.size()))};
         } else if (inList()) {
@@ -120,11 +120,9 @@ public:
     }
     bool key(string_t &name)
     {
-        if (++members_.back() > wire::kMaxJsonMembers) {
-            problem_ = "an object with more than " + std::to_string(wire::kMaxJsonMembers) + " members";
+        if (!nesting_.member())
             return false;
-        }
-        if (members_.size() == 1)
+        if (nesting_.levels() == 1)
             taking_ = objectAtTop_ && name == "translatedText";
         return true;
     }
@@ -135,7 +133,7 @@ public:
     template <typename Exception>
     bool parse_error(std::size_t, const std::string &, const Exception &error)
     {
-        problem_ = error.what();
+        message_ = error.what();
         return false;
     }
 
@@ -144,13 +142,14 @@ public:
     QStringList &texts() { return texts_; }
     // The elements of the list found, texts or not.
     qsizetype elements() const { return elements_; }
-    const std::string &problem() const { return problem_; }
+    // Why the reply could not be read.
+    const std::string &problem() const { return nesting_.problem().empty() ? message_ : nesting_.problem(); }
 
 private:
-    bool inList() const { return found_ == Found::List && listOpen_ && members_.size() == 2; }
+    bool inList() const { return found_ == Found::List && listOpen_ && nesting_.levels() == 2; }
     bool value()
     {
-        if (members_.size() == 1 && taking_)
+        if (nesting_.levels() == 1 && taking_)
             found_ = Found::Other;
         else if (inList())
             ++elements_;
@@ -158,39 +157,37 @@ private:
     }
     bool open(bool array)
     {
-        if (int(members_.size()) >= wire::kMaxJsonDepth) {
-            problem_ = "nested deeper than " + std::to_string(wire::kMaxJsonDepth) + " levels";
+        const std::size_t level = nesting_.levels();
+        if (!nesting_.open())
             return false;
-        }
-        if (members_.empty()) {
+        if (level == 0) {
             objectAtTop_ = !array;
-        } else if (members_.size() == 1 && taking_) {
+        } else if (level == 1 && taking_) {
             found_ = array ? Found::List : Found::Other;
             listOpen_ = array;
             texts_.clear();
             elements_ = 0;
-        } else if (inList()) {
+        } else if (level == 2 && found_ == Found::List && listOpen_) {
             ++elements_;
         }
-        members_.push_back(0);
         return true;
     }
     bool close()
     {
-        members_.pop_back();
-        if (members_.size() == 1)
+        nesting_.close();
+        if (nesting_.levels() == 1)
             listOpen_ = false;
         return true;
     }
 
-    std::vector<std::size_t> members_; // per open object or array
+    wire::JsonNesting nesting_;
     bool objectAtTop_ = false;
     bool taking_ = false; // the value that comes is the top object's "translatedText"
     bool listOpen_ = false;
     Found found_ = Found::Nothing;
     QStringList texts_;
     qsizetype elements_ = 0;
-    std::string problem_;
+    std::string message_;
 };
 
 // The texts of a reply written plainly, as services write it:

@@ -1,5 +1,7 @@
 #include "controller/sound_player.h"
 
+#include "controller/module_paths.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -85,10 +87,7 @@ QString soundCueFile(SoundCue cue)
 QStringList soundModuleCandidates(const QString &programDir)
 {
 #ifdef TREVALO_SOUND_MODULE_NAME
-    const QDir dir(programDir);
-    const QString name = QStringLiteral(TREVALO_SOUND_MODULE_NAME);
-    return {QDir::cleanPath(dir.filePath(QStringLiteral(TREVALO_SOUND_MODULE_INSTALLED_DIR) + u'/' + name)),
-            dir.filePath(name)};
+    return moduleCandidates(programDir, QStringLiteral(TREVALO_SOUND_MODULE_INSTALLED_DIR), QStringLiteral(TREVALO_SOUND_MODULE_NAME));
 #else
     Q_UNUSED(programDir);
     return {};

@@ -42,6 +42,42 @@ private:
     bool pastBound_;
 };
 
+// The bounds while a value is read: the levels open and the members of
+// each; problem() names the bound a refusal went past.
+class JsonNesting {
+public:
+    explicit JsonNesting(JsonBounds bounds = {}) : bounds_(bounds) {}
+
+    // A level opens; false past the depth bound.
+    bool open()
+    {
+        if (int(members_.size()) >= bounds_.depth) {
+            problem_ = "nested deeper than " + std::to_string(bounds_.depth) + " levels";
+            return false;
+        }
+        members_.push_back(0);
+        return true;
+    }
+    void close() { members_.pop_back(); }
+    // A member of the innermost object; false past the members bound.
+    bool member()
+    {
+        if (++members_.back() > bounds_.membersPerObject) {
+            problem_ = "an object with more than " + std::to_string(bounds_.membersPerObject) + " members";
+            return false;
+        }
+        return true;
+    }
+    std::size_t levels() const { return members_.size(); }
+    const std::string &problem() const { return problem_; }
+
+private:
+    JsonBounds bounds_;
+    // The members counted so far in each open array or object.
+    std::vector<std::size_t> members_;
+    std::string problem_;
+};
+
 namespace detail {
 
 // Builds the value as nlohmann's own parser does, refusing to open a level
@@ -55,7 +91,7 @@ public:
     using string_t = typename Json::string_t;
     using binary_t = typename Json::binary_t;
 
-    BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root, false), bounds_(bounds) {}
+    BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root, false), nesting_(bounds) {}
 
     bool null() { return dom_.null(); }
     bool boolean(bool value) { return dom_.boolean(value); }
@@ -64,25 +100,18 @@ public:
     bool number_float(number_float_t value, const string_t &text) { return dom_.number_float(value, text); }
     bool string(string_t &value) { return dom_.string(value); }
     bool binary(binary_t &value) { return dom_.binary(value); }
-    bool key(string_t &value)
-    {
-        if (++members_.back() > bounds_.membersPerObject) {
-            problem_ = "an object with more than " + std::to_string(bounds_.membersPerObject) + " members";
-            return false;
-        }
-        return dom_.key(value);
-    }
+    bool key(string_t &value) { return nesting_.member() && dom_.key(value); }
 
-    bool start_object(std::size_t size) { return open() && dom_.start_object(size); }
+    bool start_object(std::size_t size) { return nesting_.open() && dom_.start_object(size); }
     bool end_object()
     {
-        close();
+        nesting_.close();
         return dom_.end_object();
     }
-    bool start_array(std::size_t size) { return open() && dom_.start_array(size); }
+    bool start_array(std::size_t size) { return nesting_.open() && dom_.start_array(size); }
     bool end_array()
     {
-        close();
+        nesting_.close();
         return dom_.end_array();
     }
 
@@ -94,26 +123,12 @@ public:
     }
 
     // What went past a bound; empty when none did.
-    const std::string &problem() const { return problem_; }
+    const std::string &problem() const { return nesting_.problem(); }
     const std::string &message() const { return message_; }
 
 private:
-    bool open()
-    {
-        if (int(members_.size()) >= bounds_.depth) {
-            problem_ = "nested deeper than " + std::to_string(bounds_.depth) + " levels";
-            return false;
-        }
-        members_.push_back(0);
-        return true;
-    }
-    void close() { members_.pop_back(); }
-
     nlohmann::detail::json_sax_dom_parser<Json> dom_;
-    JsonBounds bounds_;
-    // The members counted so far in each open array or object.
-    std::vector<std::size_t> members_;
-    std::string problem_;
+    JsonNesting nesting_;
     std::string message_;
 };
 
@@ -130,7 +145,7 @@ public:
     using string_t = typename Json::string_t;
     using binary_t = typename Json::binary_t;
 
-    BoundedElements(Take &take, JsonBounds bounds) : take_(take), bounds_(bounds) {}
+    BoundedElements(Take &take, JsonBounds bounds) : take_(take), nesting_(bounds) {}
 
     bool null() { return scalar(Json(nullptr), [](auto &dom) { return dom.null(); }); }
     bool boolean(bool value)
@@ -151,7 +166,7 @@ public:
     }
     bool string(string_t &value)
     {
-        if (members_.size() == 1) {
+        if (nesting_.levels() == 1) {
             take_(Json(std::move(value)));
             return true;
         }
@@ -161,17 +176,10 @@ public:
     {
         return scalar(Json::binary(value), [&](auto &dom) { return dom.binary(value); });
     }
-    bool key(string_t &value)
-    {
-        if (++members_.back() > bounds_.membersPerObject) {
-            problem_ = "an object with more than " + std::to_string(bounds_.membersPerObject) + " members";
-            return false;
-        }
-        return dom_->key(value);
-    }
+    bool key(string_t &value) { return nesting_.member() && dom_->key(value); }
     bool start_object(std::size_t size)
     {
-        if (members_.empty()) {
+        if (nesting_.levels() == 0) {
             notArray_ = true;
             return false;
         }
@@ -180,10 +188,8 @@ public:
     bool end_object() { return close([](auto &dom) { return dom.end_object(); }); }
     bool start_array(std::size_t size)
     {
-        if (members_.empty()) {
-            members_.push_back(0);
-            return true;
-        }
+        if (nesting_.levels() == 0)
+            return nesting_.open(); // the array itself
         return open() && dom_->start_array(size);
     }
     bool end_array() { return close([](auto &dom) { return dom.end_array(); }); }
@@ -196,7 +202,7 @@ public:
     }
 
     bool notArray() const { return notArray_; }
-    const std::string &problem() const { return problem_; }
+    const std::string &problem() const { return nesting_.problem(); }
     const std::string &message() const { return message_; }
 
 private:
@@ -206,37 +212,36 @@ private:
     template <typename Build>
     bool scalar(Json &&alone, const Build &build)
     {
-        if (members_.empty()) {
+        if (nesting_.levels() == 0) {
             notArray_ = true;
             return false;
         }
-        if (members_.size() == 1) {
+        if (nesting_.levels() == 1) {
             take_(std::move(alone));
             return true;
         }
         return build(*dom_);
     }
+    // A level inside the array opens: at an element, its value begins.
     bool open()
     {
-        if (int(members_.size()) >= bounds_.depth) {
-            problem_ = "nested deeper than " + std::to_string(bounds_.depth) + " levels";
+        const bool element = nesting_.levels() == 1;
+        if (!nesting_.open())
             return false;
-        }
-        if (members_.size() == 1) {
+        if (element) {
             element_ = Json();
             dom_.emplace(element_, false);
         }
-        members_.push_back(0);
         return true;
     }
     template <typename Build>
     bool close(const Build &build)
     {
-        members_.pop_back();
-        if (members_.empty())
+        nesting_.close();
+        if (nesting_.levels() == 0)
             return true; // the array itself
         const bool built = build(*dom_);
-        if (members_.size() == 1) {
+        if (nesting_.levels() == 1) {
             dom_.reset();
             take_(std::move(element_));
         }
@@ -244,12 +249,10 @@ private:
     }
 
     Take &take_;
-    JsonBounds bounds_;
-    std::vector<std::size_t> members_;
+    JsonNesting nesting_;
     std::optional<Dom> dom_;
     Json element_;
     bool notArray_ = false;
-    std::string problem_;
     std::string message_;
 };
 

@@ -335,6 +335,18 @@ QByteArray multipartBody(const std::vector<std::pair<QByteArray, QByteArray>> &f
     return body + "--XyZ--\r\n";
 }
 
+bool writeCapitalsMode(const QString &folder)
+{
+    const QString script = QDir(folder).filePath(QStringLiteral("upper"));
+    QFile file(script);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("#!/bin/bash\nwhile IFS= read -r -d '' t; do printf '%s\\0' \"${t^^}\"; done\n");
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QFile mode(QDir(folder).filePath(QStringLiteral("spa-eng.mode")));
+    return mode.open(QIODevice::WriteOnly) && mode.write(script.toUtf8() + '\n') > 0;
+}
+
 QByteArray pngBytes(int variant)
 {
     QImage image(4, 4, QImage::Format_RGB32);

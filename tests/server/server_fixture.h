@@ -156,4 +156,8 @@ inline const QByteArray kMultipartType = "multipart/form-data; boundary=XyZ";
 // Small picture contents that pass the server's picture check.
 QByteArray pngBytes(int variant = 0);
 
+// Puts in the folder an Apertium mode for Spanish to English whose pipeline
+// answers each text in capitals; false when it cannot be written.
+bool writeCapitalsMode(const QString &folder);
+
 } // namespace trevalo::testing

@@ -509,16 +509,7 @@ TEST(TranslationEngine, MissingPairsLeaveTextsAsTheyAre)
 TEST(TranslationEngine, TheStartUpTranslationWaitsWhileRequestsRun)
 {
     QTemporaryDir modes;
-    const QString script = modes.filePath(QStringLiteral("upper"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/bash\nwhile IFS= read -r -d '' t; do printf '%s\\0' \"${t^^}\"; done\n");
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile mode(modes.filePath(QStringLiteral("spa-eng.mode")));
-        ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-        mode.write(script.toUtf8() + '\n');
-    }
+    ASSERT_TRUE(writeCapitalsMode(modes.path()));
     server::TranslationEngine engine(
         server::TranslationEngine::Options{.modesDir = modes.path(), .stallLimit = std::chrono::seconds(120)});
     const QString text = QStringLiteral("Remo propio");

@@ -475,16 +475,7 @@ TEST_F(ServerTranslationMemory, TheMemoryWinsOverWhatTheEngineKept)
 TEST_F(ServerTranslationMemory, ASuppliedCatalogueIsTranslatedRightAfterStart)
 {
     QTemporaryDir modes;
-    const QString script = modes.filePath(QStringLiteral("upper"));
-    {
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("#!/bin/bash\nwhile IFS= read -r -d '' t; do printf '%s\\0' \"${t^^}\"; done\n");
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QFile mode(modes.filePath(QStringLiteral("spa-eng.mode")));
-        ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-        mode.write(script.toUtf8() + '\n');
-    }
+    ASSERT_TRUE(writeCapitalsMode(modes.path()));
     useModes(modes.path());
     {
         // The warm-up runs at a low priority: on a busy machine its

@@ -4,6 +4,7 @@
 #include "widget/kit/circular_progress.h"
 
 #include "controller/app_config.h"
+#include "controller/module_paths.h"
 #include "generated/l10n.h"
 #include "controller/detached.h"
 #include "controller/post_services.h"
@@ -265,10 +266,7 @@ void setVideoLinkOpener(std::unique_ptr<VideoLinkOpener> opener)
 QStringList webViewModuleCandidates(const QString &programDir)
 {
 #ifdef TREVALO_WEB_PLAYER_NAME
-    const QDir dir(programDir);
-    const QString name = QStringLiteral(TREVALO_WEB_PLAYER_NAME);
-    return {QDir::cleanPath(dir.filePath(QStringLiteral(TREVALO_WEB_PLAYER_INSTALLED_DIR) + u'/' + name)),
-            dir.filePath(name)};
+    return moduleCandidates(programDir, QStringLiteral(TREVALO_WEB_PLAYER_INSTALLED_DIR), QStringLiteral(TREVALO_WEB_PLAYER_NAME));
 #else
     Q_UNUSED(programDir);
     return {};
