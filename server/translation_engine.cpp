@@ -344,9 +344,6 @@ std::optional<QStringList> ApertiumPipe::translate(const QStringList &texts, Clo
 TranslationEngine::TranslationEngine(Options options, TranslationStore *store, const TranslationMemory *memory)
     : options_(std::move(options)), store_(store), memory_(memory)
 {
-    // The start-up translation begins after a quiet moment: the clients that
-    // come as the server starts are served first.
-    lastRequestEnd_ = Clock::now().time_since_epoch().count();
 }
 
 void TranslationEngine::remember(const QString &target, const QString &text, const QString &translation)
@@ -694,6 +691,11 @@ qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const s
         QString modeFile;
         QStringList texts;
     };
+    // It begins after a quiet moment: the clients that come as the server
+    // starts are served first.
+    lastRequestEnd_ = Clock::now().time_since_epoch().count();
+    while (!quiet() && !stop.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::vector<Job> jobs;
     QStringList unique = texts;
     unique.removeDuplicates();
