@@ -394,7 +394,7 @@ std::unique_ptr<ApertiumPipe> TranslationEngine::newPipe(const QString &modeFile
                            QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
                            modeFile, QStringLiteral("-g"), QString()};
     if (lowPriority)
-        command = QStringList{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("10")} + command;
+        command = QStringList{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("19")} + command;
     return std::make_unique<ApertiumPipe>(command);
 }
 
@@ -683,8 +683,9 @@ bool TranslationEngine::quiet() const
 
 qsizetype TranslationEngine::warm(const QStringList &texts, int workers, const std::atomic<bool> &stop)
 {
-    // Parts small enough that a stop is not kept waiting.
-    constexpr qsizetype kPart = 64;
+    // Parts small enough that neither a stop nor a request that comes is
+    // kept waiting long.
+    constexpr qsizetype kPart = 16;
     constexpr qsizetype kLookups = 1024;
     struct Job {
         QString target;
