@@ -194,17 +194,7 @@ QCoro::Task<Reply> Backend::translate(Request request)
     reply.body.reserve(32 + std::accumulate(texts.cbegin(), texts.cend(), qsizetype(0),
                                             [](qsizetype n, const QString &text) { return n + 2 * text.size() + 3; }));
     reply.body += "{\"translatedText\":";
-    if (single) {
-        wire::appendJsonText(reply.body, texts.front());
-    } else {
-        reply.body += '[';
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i > 0)
-                reply.body += ',';
-            wire::appendJsonText(reply.body, texts[i]);
-        }
-        reply.body += ']';
-    }
+    wire::appendJsonTextOrList(reply.body, texts, !single);
     reply.body += '}';
     co_return reply;
 }

@@ -45,22 +45,8 @@ struct ExerciseCatalogue {
     static std::vector<Exercise> &list() { return globalListExercises; }
     static std::vector<Exercise> &before() { return globalExercisesBeforeDownload; }
     static bool &loading() { return globalLoadingExercises; }
-    // The title and description read.
-    static std::pair<QString, QString> texts(const Exercise &entry)
-    {
-        return {entry.postTitle.value_or(QString()), entry.description.value_or(QString())};
-    }
-    // Puts the translated title and description in place.
-    template <typename Take>
-    static void translateTexts(Exercise &entry, const Take &take, int title, int content)
-    {
-        QString text = entry.postTitle.value_or(QString(""));
-        take(title, text);
-        entry.postTitle = std::move(text);
-        text = entry.description.value_or(QString(""));
-        take(content, text);
-        entry.description = std::move(text);
-    }
+    // The title and description of an entry read from a reply (both set).
+    static std::pair<QString &, QString &> texts(Exercise &entry) { return {*entry.postTitle, *entry.description}; }
     static QCoro::Task<void> storeList()
     {
         UserPreferences preferences;
@@ -76,13 +62,7 @@ struct FoodCatalogue {
     static std::vector<Food> &list() { return globalListFoods; }
     static std::vector<Food> &before() { return globalFoodsBeforeDownload; }
     static bool &loading() { return globalLoadingFoods; }
-    static std::pair<QString, QString> texts(const Food &entry) { return {entry.title, entry.content}; }
-    template <typename Take>
-    static void translateTexts(Food &entry, const Take &take, int title, int content)
-    {
-        take(title, entry.title);
-        take(content, entry.content);
-    }
+    static std::pair<QString &, QString &> texts(Food &entry) { return {entry.title, entry.content}; }
     static QCoro::Task<void> storeList()
     {
         UserPreferences preferences;
@@ -150,14 +130,16 @@ void putTranslations(typename Catalogue::Entry &entry, const TextSlots &at, Tran
     const auto hasAnswer = [&](int slot) { return slot < 0 || answers[std::size_t(slot)].has_value(); };
     if (!hasAnswer(at.title) || !hasAnswer(at.content))
         return;
-    const auto take = [&](int slot, QString &text) {
+    const auto put = [&](int slot, QString &text) {
         if (slot < 0)
             return;
         text = std::move(*answers[std::size_t(slot)]);
         if (text.isNull())
             text = QString(""); // as a text read from the wire
     };
-    Catalogue::translateTexts(entry, take, at.title, at.content);
+    auto [title, content] = Catalogue::texts(entry);
+    put(at.title, title);
+    put(at.content, content);
 }
 
 // A catalogue reply read: its entries, where their texts sit among the

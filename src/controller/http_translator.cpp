@@ -3,7 +3,6 @@
 #include "api/api_error.h"
 #include "api/http_client.h"
 #include "controller/signal_waiter.h"
-#include "model/json_bounded.h"
 #include "model/json_plain.h"
 #include "model/json_text.h"
 
@@ -87,112 +86,9 @@ std::chrono::seconds askedWait(const QByteArray &retryAfter)
     return ok && seconds > 0 ? std::chrono::seconds(seconds) : std::chrono::seconds(0);
 }
 
-// Reads the texts of a translation reply straight from its JSON, within
-// the bounds every reply is read with: {"translatedText": text} or
-// {"translatedText": [text, ...]}; other members are passed over, and of a
-// repeated member the last counts.
-class TranslatedTexts {
-public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
-
-    enum class Found { Nothing, Text, List, Other };
-
-    bool null() { return value(); }
-    bool boolean(bool) { return value(); }
-    bool number_integer(number_integer_t) { return value(); }
-    bool number_unsigned(number_unsigned_t) { return value(); }
-    bool number_float(number_float_t, const string_t &) { return value(); }
-    bool binary(binary_t &) { return value(); }
-    bool string(string_t &text)
-    {
-        if (nesting_.levels() == 1 && taking_) {
-            found_ = Found::Text;
-            texts_ = QStringList{QString::fromUtf8(text.data(), qsizetype(text.size()))};
-        } else if (inList()) {
-            ++elements_;
-            texts_.append(QString::fromUtf8(text.data(), qsizetype(text.size())));
-        }
-        return true;
-    }
-    bool key(string_t &name)
-    {
-        if (!nesting_.member())
-            return false;
-        if (nesting_.levels() == 1)
-            taking_ = objectAtTop_ && name == "translatedText";
-        return true;
-    }
-    bool start_object(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool start_array(std::size_t) { return open(true); }
-    bool end_array() { return close(); }
-    template <typename Exception>
-    bool parse_error(std::size_t, const std::string &, const Exception &error)
-    {
-        message_ = error.what();
-        return false;
-    }
-
-    Found found() const { return found_; }
-    // The texts found; of a list only the elements that are texts.
-    QStringList &texts() { return texts_; }
-    // The elements of the list found, texts or not.
-    qsizetype elements() const { return elements_; }
-    // Why the reply could not be read.
-    const std::string &problem() const { return nesting_.problem().empty() ? message_ : nesting_.problem(); }
-
-private:
-    bool inList() const { return found_ == Found::List && listOpen_ && nesting_.levels() == 2; }
-    bool value()
-    {
-        if (nesting_.levels() == 1 && taking_)
-            found_ = Found::Other;
-        else if (inList())
-            ++elements_;
-        return true;
-    }
-    bool open(bool array)
-    {
-        const std::size_t level = nesting_.levels();
-        if (!nesting_.open())
-            return false;
-        if (level == 0) {
-            objectAtTop_ = !array;
-        } else if (level == 1 && taking_) {
-            found_ = array ? Found::List : Found::Other;
-            listOpen_ = array;
-            texts_.clear();
-            elements_ = 0;
-        } else if (level == 2 && found_ == Found::List && listOpen_) {
-            ++elements_;
-        }
-        return true;
-    }
-    bool close()
-    {
-        nesting_.close();
-        if (nesting_.levels() == 1)
-            listOpen_ = false;
-        return true;
-    }
-
-    wire::JsonNesting nesting_;
-    bool objectAtTop_ = false;
-    bool taking_ = false; // the value that comes is the top object's "translatedText"
-    bool listOpen_ = false;
-    Found found_ = Found::Nothing;
-    QStringList texts_;
-    qsizetype elements_ = 0;
-    std::string message_;
-};
-
 // The texts of a reply written plainly, as services write it:
 // {"translatedText":[texts]} or {"translatedText":text}, texts without
-// escapes. Nothing for any other reply, which the full reader then reads:
+// escapes. Nothing for any other reply, which is read whole, within bounds:
 // this is only the quick way to the same texts.
 struct PlainTexts {
     bool list = false;
@@ -209,28 +105,37 @@ std::optional<PlainTexts> plainTranslatedTexts(const QByteArray &utf8)
     return plain;
 }
 
+QString fromWire(const Json &text)
+{
+    const std::string &utf8 = text.get_ref<const std::string &>();
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
+
 // The texts of a translation reply, as many as asked for; throws when the
 // reply has another shape.
-QStringList translatedTexts(const QByteArray &utf8, bool single, qsizetype count)
+QStringList translatedTexts(const http::Reply &reply, bool single, qsizetype count)
 {
-    if (std::optional<PlainTexts> plain = plainTranslatedTexts(utf8)) {
+    if (std::optional<PlainTexts> plain = plainTranslatedTexts(reply.utf8())) {
         if (single ? !plain->list : plain->list && plain->texts.size() == count)
             return std::move(plain->texts);
     }
-    TranslatedTexts reader;
-    if (!Json::sax_parse(utf8.constBegin(), utf8.constEnd(), &reader))
-        throw ApiError(QStringLiteral("The reply is not JSON: %1").arg(QString::fromStdString(reader.problem())));
-    using Found = TranslatedTexts::Found;
-    if (reader.found() == Found::Nothing)
+    const Json body = reply.json();
+    const auto it = body.is_object() ? body.find("translatedText") : body.end();
+    if (it == body.end())
         throw ApiError(QStringLiteral("Translation reply without a text"));
-    if (single && reader.found() == Found::Text)
-        return std::move(reader.texts());
-    if (!single && reader.found() == Found::List && reader.elements() == count) {
-        if (reader.texts().size() != count)
-            throw ApiError(QStringLiteral("Translation reply with a value that is no text"));
-        return std::move(reader.texts());
+    QStringList out;
+    if (single && it->is_string()) {
+        out << fromWire(*it);
+    } else if (!single && it->is_array() && it->size() == std::size_t(count)) {
+        for (const Json &item : *it) {
+            if (!item.is_string())
+                throw ApiError(QStringLiteral("Translation reply with a value that is no text"));
+            out << fromWire(item);
+        }
+    } else {
+        throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
     }
-    throw ApiError(QStringLiteral("Translation reply of another shape than the request"));
+    return out;
 }
 
 // {"q": text or [texts], "source": from, "target": to}, written at once.
@@ -242,17 +147,7 @@ QByteArray translationRequest(const QStringList &texts, const QString &from, con
         characters += text.size();
     body.reserve(characters * 2 + texts.size() * 3 + 64);
     body += "{\"q\":";
-    if (texts.size() == 1) {
-        wire::appendJsonText(body, texts.front());
-    } else {
-        body += '[';
-        for (qsizetype i = 0; i < texts.size(); ++i) {
-            if (i > 0)
-                body += ',';
-            wire::appendJsonText(body, texts[i]);
-        }
-        body += ']';
-    }
+    wire::appendJsonTextOrList(body, texts, texts.size() != 1);
     body += ",\"source\":";
     wire::appendJsonText(body, from);
     body += ",\"target\":";
@@ -290,7 +185,7 @@ QCoro::Task<QStringList> sendBatch(QString url, QStringList texts, QString from,
         throw RouteMissing(QStringLiteral("No translation route here: %1").arg(status));
     if (status != 200)
         throw ApiError(QStringLiteral("Translation refused: %1").arg(status));
-    co_return translatedTexts(reply.utf8(), single, texts.size());
+    co_return translatedTexts(reply, single, texts.size());
 }
 
 // The wait before asking a busy service again for the given time; nothing

@@ -3,7 +3,6 @@
 #include "controller/module_paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QStringList>
@@ -87,7 +86,8 @@ QString soundCueFile(SoundCue cue)
 QStringList soundModuleCandidates(const QString &programDir)
 {
 #ifdef TREVALO_SOUND_MODULE_NAME
-    return moduleCandidates(programDir, QStringLiteral(TREVALO_SOUND_MODULE_INSTALLED_DIR), QStringLiteral(TREVALO_SOUND_MODULE_NAME));
+    return moduleCandidates(programDir, QStringLiteral(TREVALO_SOUND_MODULE_INSTALLED_DIR),
+                            QStringLiteral(TREVALO_SOUND_MODULE_NAME));
 #else
     Q_UNUSED(programDir);
     return {};

@@ -10,15 +10,11 @@ using namespace jsonread;
 
 namespace {
 
-// The text form of a number value: a JSON string as it is, any other value
-// as its JSON text (so 250.0 stays "250.0" and is no whole number).
+// The text form of a number value that is no JSON string: its JSON text
+// (so 250.0 stays "250.0" and is no whole number).
 std::string numberText(const Json *value)
 {
-    if (!value)
-        return {};
-    if (value->is_string())
-        return value->get<std::string>();
-    return value->dump();
+    return value ? value->dump() : std::string();
 }
 
 qint64 wholeNumber(const Json &object, std::string_view key)

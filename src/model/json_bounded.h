@@ -42,11 +42,13 @@ private:
     bool pastBound_;
 };
 
+namespace detail {
+
 // The bounds while a value is read: the levels open and the members of
 // each; problem() names the bound a refusal went past.
 class JsonNesting {
 public:
-    explicit JsonNesting(JsonBounds bounds = {}) : bounds_(bounds) {}
+    explicit JsonNesting(JsonBounds bounds) : bounds_(bounds) {}
 
     // A level opens; false past the depth bound.
     bool open()
@@ -77,8 +79,6 @@ private:
     std::vector<std::size_t> members_;
     std::string problem_;
 };
-
-namespace detail {
 
 // Builds the value as nlohmann's own parser does, refusing to open a level
 // or add a member past the bounds.

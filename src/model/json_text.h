@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace trevalo::wire {
 
@@ -68,6 +69,22 @@ inline void appendJsonText(QByteArray &out, const QString &text)
     }
     *to++ = '"';
     out.resize(to - out.constData());
+}
+
+// Writes one text, or all of them as a list.
+inline void appendJsonTextOrList(QByteArray &out, const QStringList &texts, bool list)
+{
+    if (!list) {
+        appendJsonText(out, texts.front());
+        return;
+    }
+    out += '[';
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        appendJsonText(out, texts[i]);
+    }
+    out += ']';
 }
 
 } // namespace trevalo::wire
