@@ -4,9 +4,6 @@
 
 int main(int argc, char *argv[])
 {
-    // The embedded video player's web engine shares OpenGL contexts with
-    // the window; this must be said before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TreValo"));
     QApplication::setOrganizationName(QStringLiteral("TreValo"));

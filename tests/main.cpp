@@ -24,8 +24,6 @@ int main(int argc, char **argv)
     }
     int result = 0;
     {
-        // As the program does, for the web player's engine.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
         QApplication app(argc, argv);
         // Each test process has settings and credential-store entries of its own,
         // so parallel tests never see each other's values or the user's.

@@ -49,7 +49,6 @@ private:
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("TreValo"));
     QApplication::setOrganizationName(QStringLiteral("TreValo"));

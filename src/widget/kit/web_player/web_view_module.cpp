@@ -5,12 +5,15 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
+#include <QLoggingCategory>
 #include <QPointer>
+#include <QQuickWindow>
 #include <QWebEnginePage>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <cerrno>
+#include <optional>
 
 #include <sched.h>
 #include <sys/wait.h>
@@ -42,6 +45,50 @@ bool userNamespacesWork()
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// The engine describes its shared OpenGL context when it starts, if its
+// category logs: with software drawing there is no such context, and the
+// description would read through a null one. The category stays off
+// whatever the logging rules say.
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void keepContextLogOff(QLoggingCategory *category)
+{
+    if (previousFilter)
+        previousFilter(category);
+    if (qstrcmp(category->categoryName(), "qt.webenginecontext") == 0) {
+        for (const QtMsgType type : {QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg})
+            category->setEnabled(type, false);
+    }
+}
+
+// Around the engine's start, with the first view: it asks the platform
+// whether OpenGL runs on threads, which on X11 loads the OpenGL driver
+// (Mesa, LLVM) for good though nothing here draws with it. The platform
+// reads once, at that first question, that it has no OpenGL; the variable
+// is put back after, so programs started later (the browser) never see it.
+// (The engine logs later that it found no OpenGL surface: as it should.)
+class EngineStart {
+public:
+    EngineStart()
+    {
+        if (!qEnvironmentVariableIsSet(kVariable)) {
+            qputenv(kVariable, "none");
+            set_ = true;
+        }
+    }
+    ~EngineStart()
+    {
+        if (set_)
+            qunsetenv(kVariable);
+    }
+    EngineStart(const EngineStart &) = delete;
+    EngineStart &operator=(const EngineStart &) = delete;
+
+private:
+    static constexpr const char *kVariable = "QT_XCB_GL_INTEGRATION";
+    bool set_ = false;
+};
 
 QString helperProcessPath()
 {
@@ -107,10 +154,18 @@ class WebViewModule final : public QObject, public WebViewEngine {
     Q_INTERFACES(trevalo::WebViewEngine)
 
 public:
+    WebViewModule()
+    {
+        // The views draw with Qt Quick's software renderer and the engine
+        // composites in software: no OpenGL context, driver or shared
+        // context is made, at start or later, and the window keeps its
+        // plain surface. This must be said before the first view exists.
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        previousFilter = QLoggingCategory::installFilter(keepContextLogOff);
+    }
+
     QString unavailableReason() const override
     {
-        if (!QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts))
-            return QStringLiteral("the application was started without shared OpenGL contexts");
         const QFileInfo helper(helperProcessPath());
         if (!helper.isExecutable())
             return QStringLiteral("the web engine's helper process is missing (%1)").arg(helper.filePath());
@@ -126,6 +181,11 @@ public:
 
     QWidget *createView(const QString &html, const QUrl &base, WebViewEvents events, QWidget *parent) override
     {
+        std::optional<EngineStart> start;
+        if (!started_) {
+            started_ = true;
+            start.emplace();
+        }
         auto *view = new QWebEngineView(parent);
         view->setContextMenuPolicy(Qt::NoContextMenu);
         auto *page = new HostPage(base, std::move(events), view);
@@ -141,6 +201,9 @@ public:
         if (auto *web = qobject_cast<QWebEngineView *>(view); web && web->page())
             web->page()->runJavaScript(script);
     }
+
+private:
+    bool started_ = false;
 };
 
 } // namespace trevalo
