@@ -210,6 +210,8 @@ bool ProgramUnderTest::start(const VirtualScreen &screen, const QString &backend
     {
         QSettings settings(config + QStringLiteral("/TreValo/trevalo.conf"), QSettings::IniFormat);
         settings.setValue(QStringLiteral("backendBaseUrl"), backendUrl);
+        for (const auto &[key, value] : settings_)
+            settings.setValue(key, value);
         QSettings preferences(config + QStringLiteral("/TreValo/TreValo.conf"), QSettings::IniFormat);
         preferences.setValue(QStringLiteral("language"), QStringLiteral("en"));
     }
@@ -225,6 +227,8 @@ bool ProgramUnderTest::start(const VirtualScreen &screen, const QString &backend
     environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
     environment.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     environment.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+    for (const QString &name : environment_.keys())
+        environment.insert(name, environment_.value(name));
     if (!process_.start(QStringLiteral(TREVALO_CLIENT_PATH), {}, environment)) {
         error_ = QStringLiteral("the program did not start");
         return false;

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QDBusConnection>
 #include <QImage>
+#include <QList>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -77,6 +79,10 @@ public:
     ProgramUnderTest(const ProgramUnderTest &) = delete;
     ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
 
+    // Further settings for its trevalo.conf and variables for its
+    // environment; given before start().
+    void addSetting(const QString &key, const QString &value) { settings_.append({key, value}); }
+    void addEnvironment(const QString &name, const QString &value) { environment_.insert(name, value); }
     // Starts it against the backend with the interface scaled by `scale`.
     bool start(const VirtualScreen &screen, const QString &backendUrl, double scale = 1.0);
     // Its application object once it is on the bus (within the time limit);
@@ -85,10 +91,13 @@ public:
     // Its only top-level frame, once it shows one.
     AtspiNode frame();
     bool running() const { return process_.running(); }
+    qint64 processId() const { return process_.processId(); }
     QByteArray output() { return process_.output(); }
     QString error() const { return error_; }
 
 private:
+    QList<QPair<QString, QString>> settings_;
+    QProcessEnvironment environment_;
     QTemporaryDir home_;
     ChildProcess process_;
     QDBusConnection bus_{QString()};
