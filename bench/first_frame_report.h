@@ -7,6 +7,11 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <functional>
+
+// How long a program started by the start-up benchmark stays on after a
+// moment it reports, before it reports its memory again.
+constexpr int kSettleMs = 5000;
 
 // The process's resident memory in KiB, -1 where it cannot be read.
 inline long long residentKiB()
@@ -21,11 +26,19 @@ inline long long residentKiB()
     return -1;
 }
 
-// Prints "first-frame <resident kB>" once a widget of the window has painted
-// for the first time, then ends the program. The startup benchmark reads the line.
+// One line for the benchmark: "<what> <resident KiB>[ <more>]".
+inline void report(const char *what, const QByteArray &more = {})
+{
+    std::printf("%s %lld%s%s\n", what, residentKiB(), more.isEmpty() ? "" : " ", more.constData());
+    std::fflush(stdout);
+}
+
+// Reports "first-frame" once a widget of the window has painted for the
+// first time; then ends the program, or calls `then` instead.
 class FirstFrameReport : public QObject {
 public:
-    explicit FirstFrameReport(QWidget *window) : QObject(window), window_(window)
+    explicit FirstFrameReport(QWidget *window, std::function<void()> then = {})
+        : QObject(window), window_(window), then_(std::move(then))
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -37,11 +50,14 @@ protected:
         if (event->type() == QEvent::Paint && !reported_ && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->window() == window_) {
             reported_ = true;
+            QCoreApplication::instance()->removeEventFilter(this);
             // Report after this paint has been flushed to the window.
-            QTimer::singleShot(0, [] {
-                std::printf("first-frame %lld\n", residentKiB());
-                std::fflush(stdout);
-                QCoreApplication::exit(0);
+            QTimer::singleShot(0, this, [this] {
+                report("first-frame");
+                if (then_)
+                    then_();
+                else
+                    QCoreApplication::exit(0);
             });
         }
         return QObject::eventFilter(watched, event);
@@ -49,5 +65,6 @@ protected:
 
 private:
     QWidget *window_;
+    std::function<void()> then_;
     bool reported_ = false;
 };
