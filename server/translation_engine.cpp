@@ -393,8 +393,13 @@ std::unique_ptr<ApertiumPipe> TranslationEngine::newPipe(const QString &modeFile
     QStringList command = {QStringLiteral("bash"), QStringLiteral("-c"),
                            QStringLiteral("export LC_ALL=C.UTF-8; eval \"$(apertium-wblank-mode -z \"$0\")\""),
                            modeFile, QStringLiteral("-g"), QString()};
+    // Background work runs only on processors nothing else wants: under the
+    // idle policy a client's request served meanwhile takes the processor at
+    // once, which the lowest nice value alone does not promise.
     if (lowPriority)
-        command = QStringList{QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("19")} + command;
+        command = QStringList{QStringLiteral("chrt"), QStringLiteral("--idle"), QStringLiteral("0"),
+                              QStringLiteral("nice"), QStringLiteral("-n"), QStringLiteral("19")} +
+                  command;
     return std::make_unique<ApertiumPipe>(command);
 }
 
