@@ -44,6 +44,9 @@ struct Server {
     QString base;
     QByteArray output;
     std::size_t exercises = 0, foods = 0;
+    // Its start-up translation of the catalogue is done and kept in its
+    // database, so a restart on that database has nothing left to do.
+    bool warm = false;
 };
 
 std::unique_ptr<Server> serverInstances[2]; // the seed's catalogue, the large one
@@ -126,6 +129,7 @@ void stop(Server &s)
 // Its database goes, and the translations kept in it with it.
 void forgetDatabase(Server &s)
 {
+    s.warm = false;
     const QString data = s.dir.filePath(QStringLiteral("data"));
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(data + QStringLiteral("/trevalo.sqlite") + QLatin1String(suffix));
@@ -135,12 +139,15 @@ void forgetDatabase(Server &s)
 // catalogue only; the memory holds the seed's).
 void awaitWarmUp(Server &s)
 {
+    if (s.warm)
+        return;
     QElapsedTimer timer;
     timer.start();
     while (!s.output.contains("catalogue translations ready") && timer.elapsed() < 600000) {
         s.process.waitForReadyRead(1000);
         s.output += s.process.readAll();
     }
+    s.warm = s.output.contains("catalogue translations ready");
 }
 
 Server &server(bool large)
@@ -207,8 +214,14 @@ void BM_DownloadCatalogues(benchmark::State &state)
         setTranslator(std::make_unique<IdentityTranslator>());
     else
         setTranslator(nullptr); // the HTTP adapter, asking the server's route
-    if (mode == Mode::English || mode == Mode::EnglishRestarted)
+    if (mode == Mode::English || mode == Mode::EnglishRestarted) {
+        // The server's start-up translation of the catalogue done (and
+        // kept, for the restarted one), whichever benchmark ran before:
+        // else the engine's work beside the downloads is measured too.
+        if (large)
+            awaitWarmUp(s);
         download(state, s); // the server keeps these translations
+    }
     for (auto _ : state) {
         if (mode == Mode::EnglishFirst || mode == Mode::EnglishRestarted || mode == Mode::EnglishFirstWarm) {
             state.PauseTiming();
