@@ -18,14 +18,13 @@
 // so the user's keyring and settings are never touched.
 #include "first_frame_report.h"
 
+#include "api/wordpress_connection.h"
 #include "controller/shared_preferences.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -33,13 +32,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QUrlQuery>
 
 #include <QCoro/QCoroTask>
 
 #include <benchmark/benchmark.h>
-
-#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <memory>
@@ -271,26 +267,6 @@ var canvas = document.getElementById('c'), t = 0;
 </script></body></html>)";
 };
 
-// A session token of the demo customer, from the stand-in's sign-in route.
-QString signIn(const StandIn &standIn, const QString &base)
-{
-    QNetworkAccessManager network;
-    QNetworkRequest request(QUrl(base + QStringLiteral("/wp-json/jwt-auth/v1/token")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
-    QUrlQuery form;
-    form.addQueryItem(QStringLiteral("username"), standIn.setting(QStringLiteral("demo/customer_username")));
-    form.addQueryItem(QStringLiteral("password"), standIn.setting(QStringLiteral("demo/customer_password")));
-    QNetworkReply *reply = network.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    reply->deleteLater();
-    const auto body = nlohmann::json::parse(reply->readAll().toStdString(), nullptr, false);
-    if (!body.is_object() || !body.contains("token") || !body["token"].is_string())
-        return {};
-    return QString::fromStdString(body["token"].get<std::string>());
-}
-
 // Everything the signed-in runs share, made by the first of them.
 struct SignedInWorld {
     StandIn standIn;
@@ -325,14 +301,15 @@ SignedInWorld *signedInWorld()
         w.error = w.standIn.error();
         return world.get();
     }
-    const QString token = signIn(w.standIn, base);
-    if (token.isEmpty()) {
-        w.error = QStringLiteral("the stand-in gave the demo customer no session");
+    // The demo customer signs in with "keep me signed in": the session goes
+    // into this session's keyring, where the client finds it.
+    trevalo::WordpressConnection connection(base);
+    if (!QCoro::waitFor(connection.loginUser(w.standIn.setting(QStringLiteral("demo/customer_username")),
+                                             w.standIn.setting(QStringLiteral("demo/customer_password")), true))) {
+        w.error = QStringLiteral("the stand-in did not sign the demo customer in");
         return world.get();
     }
-    // Kept in this session's keyring, as a sign-in with "keep me signed in" does.
-    QCoro::waitFor(trevalo::UserPreferences().setToken(token));
-    if (QCoro::waitFor(trevalo::UserPreferences().getToken()) != token) {
+    if (!QCoro::waitFor(trevalo::UserPreferences().getToken())) {
         w.error = QStringLiteral("the throw-away keyring does not keep the session");
         return world.get();
     }

@@ -5,6 +5,7 @@
 // settled ("video-closed"), and the window painting again ("usable").
 #include "first_frame_report.h"
 #include "controller/detached.h"
+#include "controller/signal_waiter.h"
 #include "page/home/today_page.h"
 #include "routes/navigator.h"
 #include "start_app.h"
@@ -14,9 +15,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
-#include <QCoro/QCoroTimer>
 
 #include <algorithm>
 #include <chrono>
@@ -24,23 +23,15 @@
 namespace {
 
 using namespace std::chrono_literals;
-using trevalo::Navigator;
 using trevalo::StartApp;
 using trevalo::TodayPage;
 using trevalo::YoutubePlayerPage;
 using trevalo::YoutubePlayerWidget;
+using trevalo::waitFor;
 
 constexpr auto kPoll = 20ms;
 constexpr auto kVideoLimit = 30s;
 constexpr auto kPlaying = 3s;
-
-QCoro::Task<> sleep(std::chrono::milliseconds time)
-{
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(time);
-    co_await timer;
-}
 
 bool todayShown(const StartApp &frame)
 {
@@ -72,11 +63,11 @@ QCoro::Task<> signedInWalk(StartApp *frame)
 {
     QPointer<StartApp> guard(frame);
     while (guard && !todayShown(*guard))
-        co_await sleep(kPoll);
+        co_await waitFor(kPoll);
     if (!guard)
         co_return;
     report("today");
-    co_await sleep(std::chrono::milliseconds(kSettleMs));
+    co_await waitFor(std::chrono::milliseconds(kSettleMs));
     report("today-settled");
 
     // A tutorial video on a page of its own, as its full-screen button opens it.
@@ -88,17 +79,17 @@ QCoro::Task<> signedInWalk(StartApp *frame)
     waited.start();
     while (player && !player->isPlayerReady() && player->mode() == YoutubePlayerWidget::Mode::Web &&
            waited.elapsed() < std::chrono::milliseconds(kVideoLimit).count())
-        co_await sleep(kPoll);
+        co_await waitFor(kPoll);
     const char *how = player && player->isPlayerReady() ? "ready" : "still";
-    co_await sleep(kPlaying);
+    co_await waitFor(kPlaying);
     report("video-open", how);
 
     if (!guard)
         co_return;
     guard->navigator()->pop();
     while (opened)
-        co_await sleep(kPoll);
-    co_await sleep(std::chrono::milliseconds(kSettleMs));
+        co_await waitFor(kPoll);
+    co_await waitFor(std::chrono::milliseconds(kSettleMs));
     report("video-closed");
 
     // Still drawing: a repaint asked for comes.
@@ -109,7 +100,7 @@ QCoro::Task<> signedInWalk(StartApp *frame)
     repaint.start();
     guard->update();
     while (!watch.painted && repaint.elapsed() < 5000)
-        co_await sleep(1ms);
+        co_await waitFor(1ms);
     report("usable", QByteArray::number(watch.painted ? repaint.elapsed() : -1));
     QCoreApplication::exit(0);
 }

@@ -221,6 +221,7 @@ TEST_F(MappedLibraries, WindowAndVideoPlayerDrawWithoutAnOpenGlDriver)
     files = mapped();
     EXPECT_FALSE(matching(files, {QStringLiteral("/libQt6WebEngineCore")}).isEmpty()) << "no web engine mapped";
     EXPECT_EQ(matching(files, kGlDriver), QStringList()) << "an OpenGL driver with the web engine";
+    EXPECT_FALSE(program.output().contains("initialized from a plugin")) << "the engine's context request logged";
     // Ready, the player shows what the engine draws (until then its still
     // covers it): the fake player's colour in its middle, within the window.
     QString missing = playerMissing(player().extents().intersected(frame.extents()));

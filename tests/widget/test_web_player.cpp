@@ -158,6 +158,9 @@ TEST_F(WebPlayerTest, LoadsThePlayerWithEveryFixedSettingAndSwitchesWhenReady)
     EXPECT_TRUE(opened.empty());
     EXPECT_EQ(player->mode(), YoutubePlayerWidget::Mode::Web);
     EXPECT_FALSE(WarningCatcher::saw(QStringLiteral("Video player")));
+    // Drawn in software, the engine needs no shared OpenGL contexts: its
+    // request for them, made as the module loads, is not logged.
+    EXPECT_FALSE(WarningCatcher::saw(QStringLiteral("initialized from a plugin")));
 }
 
 TEST_F(WebPlayerTest, FullPagesAreNewPlayersFromTheStartAndClosingReleasesThem)

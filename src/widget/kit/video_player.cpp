@@ -17,7 +17,6 @@
 #include "styles/focus_mark.h"
 #include "widget/kit/language_follower.h"
 #include "widget/kit/network_image_loader.h"
-#include "widget/kit/quiet_lines.h"
 #include "widget/kit/web_view_engine.h"
 
 #include <QAccessibleWidget>
@@ -70,6 +69,14 @@ QStringList moduleCandidates()
     return webViewModuleCandidates(QCoreApplication::applicationDirPath());
 }
 
+QtMessageHandler loadingHandler = nullptr;
+
+void dropSharedContextsRequest(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin.")))
+        loadingHandler(type, context, message);
+}
+
 WebViewEngine *loadEngine(QString &problem)
 {
     const QStringList candidates = moduleCandidates();
@@ -81,16 +88,12 @@ WebViewEngine *loadEngine(QString &problem)
     }
     // Loaded for the rest of the run: views of it may live until the end.
     auto *loader = new QPluginLoader(*found, QCoreApplication::instance());
-    QObject *instance = nullptr;
-    {
-        // Loaded after the application exists, the engine asks for shared
-        // OpenGL contexts; the module draws in software and needs none.
-        const QuietLines quiet({QStringLiteral(
-            "Qt WebEngine seems to be initialized from a plugin. Please set Qt::AA_ShareOpenGLContexts using "
-            "QCoreApplication::setAttribute and QSGRendererInterface::OpenGLRhi using QQuickWindow::setGraphicsApi "
-            "before constructing QGuiApplication.")});
-        instance = loader->instance();
-    }
+    // Loaded after the application exists, the engine asks for shared
+    // OpenGL contexts; the module draws in software and needs none, so that
+    // line stays out of the log while it loads.
+    loadingHandler = qInstallMessageHandler(dropSharedContextsRequest);
+    QObject *instance = loader->instance();
+    qInstallMessageHandler(loadingHandler);
     auto *engine = qobject_cast<WebViewEngine *>(instance);
     if (!engine) {
         problem = QStringLiteral("the web engine module did not load: %1").arg(loader->errorString());
