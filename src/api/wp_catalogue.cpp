@@ -10,6 +10,7 @@
 #include "model/json_bounded.h"
 #include "model/json_read.h"
 
+#include <QCoreApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QThreadPool>
@@ -154,16 +155,71 @@ struct ReadReply {
     std::exception_ptr failure;
 };
 
+// Where the texts to translate go while a reply is read: handed to the
+// user-interface thread in parts, so that their translation starts before
+// the whole reply is read. Parts are given in order; once the reading is
+// over, what was not given yet is given from the whole list.
+class TextHandoff {
+public:
+    static constexpr qsizetype kTextsPerPart = 256;
+
+    explicit TextHandoff(std::shared_ptr<TranslationFeed> feed) : feed_(std::move(feed)) {}
+
+    // On the reading thread: the texts from first on, read so far.
+    static void post(const std::shared_ptr<TextHandoff> &handoff, QStringList part, qsizetype first)
+    {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [handoff, part = std::move(part), first]() mutable {
+                if (!handoff->over_ && first == handoff->given_)
+                    handoff->give(std::move(part));
+            },
+            Qt::QueuedConnection);
+    }
+
+    // On the user-interface thread, the reading over: every text read.
+    QCoro::Task<Translations> finish(const QStringList &texts)
+    {
+        over_ = true;
+        give(texts.mid(given_));
+        return feed_->finish();
+    }
+
+    void abandon()
+    {
+        over_ = true;
+        feed_->abandon();
+    }
+
+private:
+    void give(QStringList part)
+    {
+        given_ += part.size();
+        feed_->add(std::move(part));
+    }
+
+    std::shared_ptr<TranslationFeed> feed_;
+    qsizetype given_ = 0;
+    bool over_ = false;
+};
+
 // Reads a catalogue reply. Each entry is read as soon as its part of the
 // reply is, so that the reply is never held whole as a document. An entry
 // that cannot be read fails the reply once the whole reply has been read: a
 // reply that is not JSON says so first. Touches nothing shared: runs off the
-// user-interface thread.
+// user-interface thread, and hands its texts over in parts as they come.
 template <typename Catalogue>
-ReadReply<typename Catalogue::Entry> readReply(const QByteArray &utf8)
+ReadReply<typename Catalogue::Entry> readReply(const QByteArray &utf8, std::shared_ptr<TextHandoff> handoff = {})
 {
     using Entry = typename Catalogue::Entry;
     ReadReply<Entry> read;
+    qsizetype posted = 0;
+    const auto postTexts = [&] {
+        if (handoff && read.texts.size() - posted >= TextHandoff::kTextsPerPart) {
+            TextHandoff::post(handoff, read.texts.mid(posted), posted);
+            posted = read.texts.size();
+        }
+    };
     std::size_t count = 0;
     std::exception_ptr unreadable;
     const auto take = [&](Json &&element) {
@@ -190,6 +246,7 @@ ReadReply<typename Catalogue::Entry> readReply(const QByteArray &utf8)
             slots.content = int(read.texts.size());
             read.texts << content;
         }
+        postTexts();
     };
     try {
         try {
@@ -212,14 +269,15 @@ ReadReply<typename Catalogue::Entry> readReply(const QByteArray &utf8)
 // The reply read on a thread of the pool: a large catalogue takes a tenth of
 // a second or more, during which the interface and the other download go on.
 template <typename Catalogue>
-QCoro::Task<ReadReply<typename Catalogue::Entry>> readReplyOffThread(QByteArray utf8)
+QCoro::Task<ReadReply<typename Catalogue::Entry>> readReplyOffThread(QByteArray utf8,
+                                                                     std::shared_ptr<TextHandoff> handoff)
 {
     using Read = ReadReply<typename Catalogue::Entry>;
     auto promise = std::make_shared<QPromise<Read>>();
     QFuture<Read> future = promise->future();
     promise->start();
-    QThreadPool::globalInstance()->start([promise, utf8 = std::move(utf8)] {
-        promise->addResult(readReply<Catalogue>(utf8));
+    QThreadPool::globalInstance()->start([promise, utf8 = std::move(utf8), handoff = std::move(handoff)] {
+        promise->addResult(readReply<Catalogue>(utf8, handoff));
         promise->finish();
     });
     co_return co_await future;
@@ -232,16 +290,23 @@ QCoro::Task<std::vector<typename Catalogue::Entry>> fetchEntries(http::Request r
     if (Catalogue::checked && reply.status != kOk)
         throw ApiError(QStringLiteral("Error al obtener alimentos: %1").arg(reply.status));
 
-    auto read = co_await readReplyOffThread<Catalogue>(reply.utf8());
-    if (read.failure)
+    // The texts go to the translator while the reply is read; kept alive
+    // until the translation is over.
+    const std::shared_ptr<Translator> service = sharedTranslator();
+    const auto handoff =
+        std::make_shared<TextHandoff>(service->feed(QStringLiteral("es"), currentInterfaceLanguage()));
+    auto read = co_await readReplyOffThread<Catalogue>(reply.utf8(), handoff);
+    if (read.failure) {
+        handoff->abandon();
         std::rethrow_exception(read.failure);
+    }
 
     Translations answers(std::size_t(read.texts.size()));
-    if (!read.texts.isEmpty()) {
-        const std::shared_ptr<Translator> service = sharedTranslator();
+    if (read.texts.isEmpty()) {
+        handoff->abandon();
+    } else {
         try {
-            Translations got = co_await service->translate(std::move(read.texts), QStringLiteral("es"),
-                                                           currentInterfaceLanguage());
+            Translations got = co_await handoff->finish(read.texts);
             if (got.size() == answers.size())
                 answers = std::move(got);
         } catch (...) {

@@ -15,6 +15,35 @@ QCoro::Task<Translations> IdentityTranslator::translate(QStringList texts, QStri
 
 namespace {
 
+class GatheringFeed final : public TranslationFeed {
+public:
+    GatheringFeed(Translator &translator, QString from, QString to)
+        : translator_(translator), from_(std::move(from)), to_(std::move(to))
+    {
+    }
+    void add(QStringList texts) override { texts_ += std::move(texts); }
+    QCoro::Task<Translations> finish() override
+    {
+        return translator_.translate(std::move(texts_), std::move(from_), std::move(to_));
+    }
+    void abandon() override { texts_.clear(); }
+
+private:
+    Translator &translator_;
+    QString from_;
+    QString to_;
+    QStringList texts_;
+};
+
+} // namespace
+
+std::shared_ptr<TranslationFeed> Translator::feed(QString from, QString to)
+{
+    return std::make_shared<GatheringFeed>(*this, std::move(from), std::move(to));
+}
+
+namespace {
+
 // Shared so that a translation already under way keeps its translator even
 // when another one is installed meanwhile.
 std::shared_ptr<Translator> &translatorSlot()

@@ -18,10 +18,29 @@ using Translations = std::vector<std::optional<QString>>;
 
 // The machine-translation service: texts from one language into another.
 // It may also throw when it fails as a whole.
+class Translator;
+
+// Texts given in parts, as they are read, for one translation: a translator
+// may start on the first parts while the rest are still coming. Used on one
+// thread; its translator is kept alive by the caller until it has finished.
+class TranslationFeed {
+public:
+    virtual ~TranslationFeed() = default;
+    virtual void add(QStringList texts) = 0;
+    // No more texts: one answer per text given, in the order given. Throws
+    // like translate.
+    virtual QCoro::Task<Translations> finish() = 0;
+    // The answers are no longer wanted: nothing more is asked.
+    virtual void abandon() = 0;
+};
+
 class Translator {
 public:
     virtual ~Translator() = default;
     virtual QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) = 0;
+    // By default the texts are gathered and translated in one call when the
+    // feed finishes.
+    virtual std::shared_ptr<TranslationFeed> feed(QString from, QString to);
 };
 
 // Leaves every text as it is (for tests and as a stand-in).

@@ -25,37 +25,24 @@ struct Batch {
     qsizetype count = 0;
 };
 
-std::vector<Batch> batchesOf(const QStringList &texts, const HttpTranslator::Limits &limits)
-{
-    std::vector<Batch> batches;
-    Batch current;
-    qsizetype characters = 0;
-    for (qsizetype i = 0; i < texts.size(); ++i) {
-        const qsizetype length = texts.at(i).size();
-        if (current.count > 0 &&
-            (current.count >= limits.textsPerBatch || characters + length > limits.charactersPerBatch)) {
-            batches.push_back(current);
-            current = Batch{i, 0};
-            characters = 0;
-        }
-        ++current.count;
-        characters += length;
-    }
-    if (current.count > 0)
-        batches.push_back(current);
-    return batches;
-}
-
-// What the batches of one call share while they run.
+// What the batches of one translation share while they run. Texts come in
+// parts; each part fills batches, and a full batch is sent as soon as fewer
+// than the bounded number are in flight.
 struct Call {
     QString url;
     QString from;
     QString to;
-    QStringList texts;
-    std::vector<Batch> batches;
     HttpTranslator::Limits limits;
+    QStringList texts;
+    // Batches ready to go, in the order they go; next is the first not sent.
+    std::vector<Batch> batches;
     std::size_t next = 0;
-    // The route is not there: no further batch goes.
+    // The batch being filled, and its characters.
+    Batch open;
+    qsizetype openCharacters = 0;
+    int running = 0;
+    // The route is not there, or the answers are no longer wanted: no
+    // further batch goes.
     bool ended = false;
     Translations answers;
 };
@@ -208,6 +195,7 @@ std::optional<std::chrono::milliseconds> busyWait(const HttpTranslator::Limits &
 // busy service is asked again for the same batch a few times.
 QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
 {
+    ++call->running;
     while (!call->ended && call->next < call->batches.size()) {
         const Batch batch = call->batches[call->next++];
         for (int attempt = 0;; ++attempt) {
@@ -246,38 +234,112 @@ QCoro::Task<void> runBatches(std::shared_ptr<Call> call)
                 break;
         }
     }
+    --call->running;
 }
+
+class HttpFeed final : public TranslationFeed {
+public:
+    explicit HttpFeed(std::shared_ptr<Call> call) : call_(std::move(call)) {}
+
+    void add(QStringList texts) override
+    {
+        Call &call = *call_;
+        if (call.ended)
+            return;
+        for (QString &text : texts) {
+            const qsizetype length = text.size();
+            if (call.open.count > 0 && (call.open.count >= call.limits.textsPerBatch ||
+                                        call.openCharacters + length > call.limits.charactersPerBatch))
+                closeBatch();
+            ++call.open.count;
+            call.openCharacters += length;
+            call.texts << std::move(text);
+        }
+        call.answers.resize(std::size_t(call.texts.size()));
+        startRunners();
+    }
+
+    QCoro::Task<Translations> finish() override
+    {
+        closeBatch();
+        startRunners();
+        // Runners start and end as parts come; the ones still running end
+        // once no batch is left.
+        std::vector<QCoro::Task<void>> running = std::move(runners_);
+        for (QCoro::Task<void> &runner : running)
+            co_await std::move(runner);
+        co_return std::move(call_->answers);
+    }
+
+    void abandon() override { call_->ended = true; }
+
+private:
+    void closeBatch()
+    {
+        Call &call = *call_;
+        if (call.open.count > 0)
+            call.batches.push_back(call.open);
+        call.open = Batch{call.texts.size(), 0};
+        call.openCharacters = 0;
+    }
+
+    void startRunners()
+    {
+        Call &call = *call_;
+        std::erase_if(runners_, [](const QCoro::Task<void> &runner) { return runner.isReady(); });
+        // Each runner takes a batch at once.
+        while (!call.ended && call.running < std::max(call.limits.batchesInFlight, 1) &&
+               call.next < call.batches.size())
+            runners_.push_back(runBatches(call_));
+    }
+
+    std::shared_ptr<Call> call_;
+    std::vector<QCoro::Task<void>> runners_;
+};
+
+// Answers every text as it was given, asking nothing.
+class UnaskedFeed final : public TranslationFeed {
+public:
+    explicit UnaskedFeed(bool keepTexts) : keepTexts_(keepTexts) {}
+    void add(QStringList texts) override
+    {
+        for (QString &text : texts)
+            answers_.push_back(keepTexts_ ? std::optional(std::move(text)) : std::nullopt);
+    }
+    QCoro::Task<Translations> finish() override { co_return std::move(answers_); }
+    void abandon() override {}
+
+private:
+    bool keepTexts_;
+    Translations answers_;
+};
 
 } // namespace
 
-QCoro::Task<Translations> HttpTranslator::translate(QStringList texts, QString from, QString to)
+std::shared_ptr<TranslationFeed> HttpTranslator::feed(QString from, QString to)
 {
     // Nothing to translate into the texts' own language.
     if (from == to)
-        co_return Translations(texts.cbegin(), texts.cend());
+        return std::make_shared<UnaskedFeed>(true);
     // Nowhere to ask.
     const QUrl url(serviceUrl_);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty()) {
         qCWarning(lcTranslation) << "No translation service at" << serviceUrl_;
-        co_return Translations(std::size_t(texts.size()));
+        return std::make_shared<UnaskedFeed>(false);
     }
     auto call = std::make_shared<Call>();
     call->url = serviceUrl_;
     call->from = std::move(from);
     call->to = std::move(to);
-    call->batches = batchesOf(texts, limits_);
     call->limits = limits_;
-    call->answers.resize(std::size_t(texts.size()));
-    call->texts = std::move(texts);
+    return std::make_shared<HttpFeed>(std::move(call));
+}
 
-    const std::size_t runners = std::min<std::size_t>(std::max(limits_.batchesInFlight, 1), call->batches.size());
-    std::vector<QCoro::Task<void>> running;
-    running.reserve(runners);
-    for (std::size_t i = 0; i < runners; ++i)
-        running.push_back(runBatches(call));
-    for (QCoro::Task<void> &runner : running)
-        co_await std::move(runner);
-    co_return std::move(call->answers);
+QCoro::Task<Translations> HttpTranslator::translate(QStringList texts, QString from, QString to)
+{
+    const std::shared_ptr<TranslationFeed> all = feed(std::move(from), std::move(to));
+    all->add(std::move(texts));
+    co_return co_await all->finish();
 }
 
 } // namespace trevalo

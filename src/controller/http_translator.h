@@ -9,8 +9,9 @@ namespace trevalo {
 // Asks a machine-translation service over HTTP: POST {"q", "source",
 // "target"} as JSON to its address, answered with {"translatedText"}. One
 // text goes as a text; more go in batches, "q" a list answered by a list,
-// with a bounded number of batches in flight. What a failed batch does
-// depends on what the answer says:
+// with a bounded number of batches in flight; texts given in parts fill
+// batches that go while later parts are still coming. What a failed batch
+// does depends on what the answer says:
 // - the service refused those texts (another 4xx, a reply of another shape
 //   or length): the batch goes again in halves down to single texts, so that
 //   only the texts it cannot translate stay without a translation;
@@ -44,6 +45,8 @@ public:
     HttpTranslator(QString serviceUrl, Limits limits) : serviceUrl_(std::move(serviceUrl)), limits_(limits) {}
 
     QCoro::Task<Translations> translate(QStringList texts, QString from, QString to) override;
+    // Batches go as soon as a part fills them.
+    std::shared_ptr<TranslationFeed> feed(QString from, QString to) override;
 
 private:
     QString serviceUrl_;

@@ -647,6 +647,84 @@ TEST_F(Catalogue, ADeepCatalogueFailsItsDownloadOnly)
     EXPECT_EQ(shown(globalListFoods), QStringList{"7 en:Leche | "});
 }
 
+// A catalogue of many more texts than go to the translator in one part:
+// every entry gets its own translation, whichever part or batch its texts
+// went in.
+TEST_F(Catalogue, ALargeCatalogueIsTranslatedWholeAndInOrderThroughTheService)
+{
+    constexpr int kEntries = 700; // 1,400 texts: several parts and batches
+    Json entries = Json::array();
+    QStringList texts;
+    for (int i = 0; i < kEntries; ++i) {
+        const std::string title = "Alimento " + std::to_string(i);
+        const std::string content = "Descripción " + std::to_string(i);
+        entries.push_back(foodEntry(i + 1, title.c_str(), content.c_str()));
+        texts << QString::fromStdString(title) << QString::fromStdString(content);
+    }
+    // One batch at a time, so that the answers are queued in the order the
+    // batches go; a batch spans the parts the texts were handed over in.
+    const int perBatch = 300;
+    setTranslator(std::make_unique<HttpTranslator>(server.baseUrl() + "/translate",
+                                                   HttpTranslator::Limits{.textsPerBatch = perBatch,
+                                                                          .batchesInFlight = 1}));
+    intl::setDefaultLocaleName("en");
+    server.reply(200, text(entries));
+    for (qsizetype first = 0; first < texts.size(); first += perBatch) {
+        Json answer = Json::array();
+        for (const QString &t : texts.mid(first, perBatch))
+            answer.push_back(("en " + t).toStdString());
+        server.reply(200, text(Json{{"translatedText", answer}}));
+    }
+    runTask(client().wpGetFoods());
+
+    ASSERT_EQ(globalListFoods.size(), std::size_t(kEntries));
+    for (int i = 0; i < kEntries; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(globalListFoods[std::size_t(i)].title, "en " + texts[2 * i]);
+        EXPECT_EQ(globalListFoods[std::size_t(i)].content, "en " + texts[2 * i + 1]);
+    }
+    QStringList asked;
+    for (std::size_t r = 1; r < server.requests().size(); ++r) {
+        const Json body = Json::parse(server.requests()[r].body.toStdString());
+        for (const Json &t : body["q"])
+            asked << QString::fromStdString(t.get<std::string>());
+    }
+    EXPECT_TRUE(asked == texts) << "each text asked once, in order: " << asked.size() << " asked";
+}
+
+// A reply that turns out unreadable after some of its texts went to the
+// translator fails as before, and the translator is asked nothing more.
+TEST_F(Catalogue, AnUnreadableReplyStopsItsTranslation)
+{
+    keepEarlierFoods();
+    Json entries = Json::array();
+    for (int i = 0; i < 2000; ++i)
+        entries.push_back(foodEntry(i + 1, "Leche", "Entera"));
+    Json unreadable = foodEntry(9999, "Pan", "");
+    unreadable["content"] = 7;
+    entries.push_back(unreadable);
+    setTranslator(std::make_unique<HttpTranslator>(server.baseUrl() + "/translate",
+                                                   HttpTranslator::Limits{.textsPerBatch = 100,
+                                                                          .batchesInFlight = 1}));
+    intl::setDefaultLocaleName("en");
+    server.reply(200, text(entries));
+    Json answer = Json::array();
+    for (int i = 0; i < 100; ++i)
+        answer.push_back("Milk");
+    server.setDefaultReply({.body = text(Json{{"translatedText", answer}})});
+    EXPECT_THROW(runTask(client().wpGetFoods()), ApiError);
+    EXPECT_EQ(shown(globalListFoods), kEarlierFoods);
+    EXPECT_FALSE(globalLoadingFoods);
+
+    // Whatever went, goes no further.
+    const std::size_t asked = server.requests().size();
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(server.requests().size(), asked);
+}
+
 // The HTTP adapter against a real HTTP server: batches bounded in texts and
 // characters, answered list for list; a failed batch costs its own texts only.
 class HttpTranslation : public ApiTest {
@@ -894,6 +972,50 @@ TEST_F(HttpTranslation, OnlyABoundedNumberOfBatchesIsInFlight)
     EXPECT_EQ(server.mostWaiting(), 2u);
     EXPECT_EQ(got.size(), 10u);
     EXPECT_EQ(got.back(), "b");
+}
+
+// Texts given in parts: a batch goes as soon as it is full, before the
+// last part is given; a batch spans parts; answers come in the order given.
+TEST_F(HttpTranslation, TextsGivenInPartsGoAsTheirBatchesFill)
+{
+    HttpTranslator translator(server.baseUrl() + "/translate", {.textsPerBatch = 3, .batchesInFlight = 2});
+    server.reply(200, R"({"translatedText":["one","two","three"]})");
+    server.reply(200, R"({"translatedText":["four","five"]})");
+    const std::shared_ptr<TranslationFeed> feed = translator.feed("es", "en");
+    feed->add({"uno", "dos"});
+    feed->add({"tres", "cuatro"});
+    ASSERT_TRUE(server.waitForRequests(1));
+    EXPECT_EQ(sentTexts(server.requests()[0]), (Json{"uno", "dos", "tres"}));
+    feed->add({"cinco"});
+    const Translations got = runTask(feed->finish());
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(sentTexts(server.requests()[1]), (Json{"cuatro", "cinco"}));
+    EXPECT_EQ(got, (Translations{"one", "two", "three", "four", "five"}));
+}
+
+// What needs no request is answered alike through a feed.
+TEST_F(HttpTranslation, AFeedWithNothingToAskAsksNothing)
+{
+    const struct {
+        const char *name;
+        QString url, from;
+        Translations expected;
+    } cases[] = {
+        {"into the texts' own language", {}, "en", {"uno", "dos"}},
+        {"no service address", "not a url", "es", {std::nullopt, std::nullopt}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpTranslator translator(c.url.isNull() ? server.baseUrl() + "/translate" : c.url);
+        const std::shared_ptr<TranslationFeed> feed = translator.feed(c.from, "en");
+        feed->add({"uno"});
+        feed->add({"dos"});
+        EXPECT_EQ(runTask(feed->finish()), c.expected);
+    }
+    // Nothing at all given.
+    HttpTranslator translator(server.baseUrl() + "/translate");
+    EXPECT_TRUE(runTask(translator.feed("es", "en")->finish()).empty());
+    EXPECT_TRUE(server.requests().empty());
 }
 
 } // namespace
