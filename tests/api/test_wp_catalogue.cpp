@@ -716,13 +716,14 @@ TEST_F(Catalogue, AnUnreadableReplyStopsItsTranslation)
     EXPECT_EQ(shown(globalListFoods), kEarlierFoods);
     EXPECT_FALSE(globalLoadingFoods);
 
-    // Whatever went, goes no further.
+    // Whatever went, goes no further: the one batch in flight at the
+    // failure may still land, no other goes (the whole reply has 40).
     const std::size_t asked = server.requests().size();
     QElapsedTimer quiet;
     quiet.start();
     while (quiet.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    EXPECT_EQ(server.requests().size(), asked);
+    EXPECT_LE(server.requests().size(), asked + 1);
 }
 
 // The HTTP adapter against a real HTTP server: batches bounded in texts and
