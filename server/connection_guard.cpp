@@ -4,6 +4,8 @@
 
 #include <QTcpSocket>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -140,6 +142,14 @@ void ConnectionGuard::onReadyRead()
         return;
     }
     lastByte_ = clock_.elapsed();
+#ifdef TCP_QUICKACK
+    // What came is acknowledged at once. A client writes a longer body in
+    // parts (Qt's in 16 KB ones) and its last part waits for that
+    // acknowledgement, which a local link otherwise delays by about 40 ms.
+    // The kernel clears the flag as it goes: set again at each read.
+    const int now = 1;
+    ::setsockopt(int(socket_->socketDescriptor()), IPPROTO_TCP, TCP_QUICKACK, &now, sizeof now);
+#endif
     const qint64 available = socket_->bytesAvailable();
     qint64 seen = 0;
     while (seen < available) {

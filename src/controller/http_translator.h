@@ -25,12 +25,11 @@ namespace trevalo {
 class HttpTranslator final : public Translator {
 public:
     struct Limits {
-        // A batch's texts fit in about 16 KB: past that a request or its
-        // answer goes in parts, and the last part waits for the peer's
-        // delayed acknowledgement of the first (tens of milliseconds a
-        // batch, measured against the stand-in).
-        int textsPerBatch = 250;
-        qsizetype charactersPerBatch = 15000; // a longer text goes alone
+        // Few large batches: each costs a round trip and a request's work
+        // at both ends. A service that refuses one that large is asked again
+        // in halves.
+        int textsPerBatch = 1000;
+        qsizetype charactersPerBatch = 80000; // a longer text goes alone
         int batchesInFlight = 4;
         std::chrono::milliseconds replyLimit = std::chrono::seconds(30);
         // A busy service is asked again this many times, first after this
