@@ -44,6 +44,71 @@ private:
 
 namespace detail {
 
+// Builds a value from the reader's events as nlohmann's own parser does: a
+// repeated key keeps its first place and takes its last value.
+template <typename Json>
+class DomBuilder {
+public:
+    using number_integer_t = typename Json::number_integer_t;
+    using number_unsigned_t = typename Json::number_unsigned_t;
+    using number_float_t = typename Json::number_float_t;
+    using string_t = typename Json::string_t;
+    using binary_t = typename Json::binary_t;
+
+    explicit DomBuilder(Json &root) : root_(root) {}
+
+    bool null() { return put(Json(nullptr)); }
+    bool boolean(bool value) { return put(Json(value)); }
+    bool number_integer(number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(number_float_t value, const string_t &) { return put(Json(value)); }
+    bool string(string_t &value) { return put(Json(std::move(value))); }
+    bool binary(binary_t &value) { return put(Json::binary(value)); }
+    bool key(string_t &value)
+    {
+        member_ = &(*open_.back())[value];
+        return true;
+    }
+    bool start_object(std::size_t) { return put(Json::object(), true); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return put(Json::array(), true); }
+    bool end_array() { return close(); }
+    template <typename Exception>
+    bool parse_error(std::size_t, const std::string &, const Exception &)
+    {
+        return false;
+    }
+
+private:
+    // The value goes at the top, at the end of the open array or under the
+    // key just read; a container stays open for what follows.
+    bool put(Json &&value, bool opens = false)
+    {
+        Json *placed = member_;
+        if (open_.empty()) {
+            root_ = std::move(value);
+            placed = &root_;
+        } else if (Json &inner = *open_.back(); inner.is_array()) {
+            inner.push_back(std::move(value));
+            placed = &inner.back();
+        } else {
+            *member_ = std::move(value);
+        }
+        if (opens)
+            open_.push_back(placed);
+        return true;
+    }
+    bool close()
+    {
+        open_.pop_back();
+        return true;
+    }
+
+    Json &root_;
+    std::vector<Json *> open_;
+    Json *member_ = nullptr;
+};
+
 // The bounds while a value is read: the levels open and the members of
 // each; problem() names the bound a refusal went past.
 class JsonNesting {
@@ -80,8 +145,8 @@ private:
     std::string problem_;
 };
 
-// Builds the value as nlohmann's own parser does, refusing to open a level
-// or add a member past the bounds.
+// Builds the value, refusing to open a level or add a member past the
+// bounds.
 template <typename Json>
 class BoundedBuilder {
 public:
@@ -91,7 +156,7 @@ public:
     using string_t = typename Json::string_t;
     using binary_t = typename Json::binary_t;
 
-    BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root, false), nesting_(bounds) {}
+    BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root), nesting_(bounds) {}
 
     bool null() { return dom_.null(); }
     bool boolean(bool value) { return dom_.boolean(value); }
@@ -127,7 +192,7 @@ public:
     const std::string &message() const { return message_; }
 
 private:
-    nlohmann::detail::json_sax_dom_parser<Json> dom_;
+    DomBuilder<Json> dom_;
     JsonNesting nesting_;
     std::string message_;
 };
@@ -206,7 +271,7 @@ public:
     const std::string &message() const { return message_; }
 
 private:
-    using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+    using Dom = DomBuilder<Json>;
 
     // A value on its own at the top, an element, or inside one.
     template <typename Build>
@@ -230,7 +295,7 @@ private:
             return false;
         if (element) {
             element_ = Json();
-            dom_.emplace(element_, false);
+            dom_.emplace(element_);
         }
         return true;
     }
