@@ -328,8 +328,13 @@ TEST_P(ThemeContrastTest, TheCalculatorsErrorTextReads)
     auto *error = section->findChild<QWidget *>(QStringLiteral("weightError"));
     ASSERT_NE(error, nullptr);
     ASSERT_TRUE(waitUntil([&] { return error->isVisible() && !section->weightError().isEmpty(); }));
-    const QRect area = areaIn(error, error->contentsRect());
-    const Ink ink = measureInk(window_->grab().toImage(), area);
+    // Measured once the shown error is laid out and drawn: a busy machine
+    // may grab the window before its layout has given the error a place.
+    Ink ink;
+    waitUntil([&] {
+        ink = measureInk(window_->grab().toImage(), areaIn(error, error->contentsRect()));
+        return ink.contrast > 1;
+    });
     EXPECT_GE(ink.contrast, kTextContrast) << describe(ink);
 }
 
