@@ -1,12 +1,52 @@
 #include "backend.h"
+#include "clock.h"
 #include "lift_review.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QTextStream>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// The rate limits' clock moves only by what the standard input asks, a line
+// "advance <milliseconds>" at a time: tests step past a window at once.
+void stepClockFromInput()
+{
+    auto clock = std::make_shared<trevalo::server::SteppedClock>();
+    trevalo::server::setMonotonicClock(clock);
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
+    auto pending = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, input, [input, clock, pending] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            input->setEnabled(false); // closed: the clock stays where it is
+            return;
+        }
+        pending->append(chunk, qsizetype(got));
+        for (qsizetype end; (end = pending->indexOf('\n')) >= 0;) {
+            const QByteArray line = pending->left(end).trimmed();
+            pending->remove(0, end + 1);
+            bool ok = false;
+            const qint64 ms = line.startsWith("advance ") ? line.mid(8).trimmed().toLongLong(&ok) : 0;
+            if (ok && ms > 0)
+                clock->advance(ms);
+            else
+                QTextStream(stderr) << "trevalo-server: not a clock step: " << line << Qt::endl;
+        }
+        if (pending->size() > 256)
+            pending->clear(); // no line that long is a step
+    });
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -32,7 +72,11 @@ int main(int argc, char *argv[])
     const QCommandLineOption verifyOption(QStringLiteral("verify-lift"),
                                           QStringLiteral("Verify the lifted weight with this id, then exit."),
                                           QStringLiteral("id"));
-    parser.addOptions({listenOption, portOption, dataOption, unverifiedOption, verifyOption});
+    const QCommandLineOption steppedClockOption(
+        QStringLiteral("stepped-clock"),
+        QStringLiteral("For tests: the rate limits' time moves only by the \"advance <milliseconds>\" lines read on "
+                       "the standard input."));
+    parser.addOptions({listenOption, portOption, dataOption, unverifiedOption, verifyOption, steppedClockOption});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -54,6 +98,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    if (parser.isSet(steppedClockOption))
+        stepClockFromInput();
     trevalo::server::Backend backend({address, quint16(port), parser.value(dataOption)});
     const quint16 bound = backend.start();
     if (bound == 0) {

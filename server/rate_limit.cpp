@@ -1,13 +1,12 @@
 #include "rate_limit.h"
 
+#include "clock.h"
+
 #include <algorithm>
 
 namespace trevalo::server {
 
-RateLimiter::RateLimiter(RateRule rule) : rule_(rule)
-{
-    clock_.start();
-}
+RateLimiter::RateLimiter(RateRule rule) : rule_(rule) {}
 
 void RateLimiter::dropExpired(std::deque<qint64> &times, qint64 now) const
 {
@@ -21,7 +20,7 @@ qint64 RateLimiter::waitSeconds(const QString &key)
     const auto found = events_.find(key);
     if (found == events_.end())
         return 0;
-    const qint64 now = clock_.elapsed();
+    const qint64 now = monotonicClock().nowMs();
     dropExpired(*found, now);
     if (qint64(found->size()) < rule_.limit)
         return 0;
@@ -37,7 +36,7 @@ qint64 RateLimiter::waitSeconds(const QString &key, qint64 count)
     const auto found = events_.find(key);
     if (found == events_.end() || count <= 0)
         return 0;
-    const qint64 now = clock_.elapsed();
+    const qint64 now = monotonicClock().nowMs();
     dropExpired(*found, now);
     const qint64 over = qint64(found->size()) + count - rule_.limit;
     if (over <= 0)
@@ -55,7 +54,7 @@ void RateLimiter::record(const QString &key, qint64 count)
 
 void RateLimiter::record(const QString &key)
 {
-    const qint64 now = clock_.elapsed();
+    const qint64 now = monotonicClock().nowMs();
     std::deque<qint64> &times = events_[key];
     dropExpired(times, now);
     times.push_back(now);

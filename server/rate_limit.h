@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -15,7 +14,7 @@ struct RateRule {
 };
 
 // Events per key (a client address, an account, an e-mail address) over a
-// sliding window, in memory.
+// sliding window, in memory, on the server's monotonic clock.
 class RateLimiter {
 public:
     explicit RateLimiter(RateRule rule = {});
@@ -35,7 +34,6 @@ private:
     void sweep(qint64 now);
 
     RateRule rule_;
-    QElapsedTimer clock_;
     QHash<QString, std::deque<qint64>> events_;
     int recordsSinceSweep_ = 0;
 };

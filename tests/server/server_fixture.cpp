@@ -35,8 +35,11 @@ bool ServerProcess::start()
     output_.clear();
     process_ = std::make_unique<QProcess>();
     process_->setProgram(QStringLiteral(TREVALO_SERVER_PATH));
-    process_->setArguments({QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                            QStringLiteral("0"), QStringLiteral("--data"), dataDir_});
+    QStringList arguments{QStringLiteral("--listen"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                          QStringLiteral("0"), QStringLiteral("--data"), dataDir_};
+    if (steppedClock_)
+        arguments << QStringLiteral("--stepped-clock");
+    process_->setArguments(arguments);
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     if (!workingDirectory_.isEmpty())
         process_->setWorkingDirectory(workingDirectory_);
@@ -77,6 +80,13 @@ void ServerProcess::stop()
         }
     }
     process_.reset();
+}
+
+void ServerProcess::advanceClock(qint64 ms)
+{
+    ASSERT_TRUE(process_ && steppedClock_);
+    process_->write("advance " + QByteArray::number(ms) + '\n');
+    process_->waitForBytesWritten(5000);
 }
 
 QString ServerProcess::setting(const QString &key) const

@@ -42,10 +42,14 @@ public:
     QByteArray output() const { return output_; }
     // A value of server.ini, e.g. "demo/trainer_password".
     QString setting(const QString &key) const;
+    // From its next start, its rate limits' clock moves only by advanceClock.
+    void setSteppedClock(bool stepped) { steppedClock_ = stepped; }
+    void advanceClock(qint64 ms);
 
 private:
     QString dataDir_;
     QString workingDirectory_;
+    bool steppedClock_ = false;
     std::unique_ptr<QProcess> process_;
     QString baseUrl_;
     QByteArray output_;

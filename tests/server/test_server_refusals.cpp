@@ -2,6 +2,7 @@
 // and none of them changes anything stored. Attacks from clients that are
 // not signed in, or signed in as someone else, are refused or bounded.
 #include "server/server_fixture.h"
+#include "support/wait_until.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -469,23 +470,18 @@ TEST_F(ServerAttacks, SignInsSentAtOnceAreBoundedAndDoNotHoldUpOthers)
 
 TEST_F(ServerAttacks, ALimitEndsWithItsWindow)
 {
-    // A window long enough that a loaded machine still answers the second try
-    // inside it.
-    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 12}});
+    server_->setSteppedClock(true);
+    restartWith({{"limits/sign_in_failures_per_account", 1}, {"limits/sign_in_window_seconds", 900}});
     const QString customer = user(QStringLiteral("customer"));
     EXPECT_EQ(signIn(customer, QStringLiteral("adivina1")).status, 403);
-    const RawReply limited = signIn(customer, password(QStringLiteral("customer")));
-    ASSERT_EQ(limited.status, 429);
-    int status = 429;
-    QElapsedTimer timer;
-    timer.start();
-    while (status == 429 && timer.elapsed() < 60000) {
-        QEventLoop pause;
-        QTimer::singleShot(250, &pause, &QEventLoop::quit);
-        pause.exec();
-        status = signIn(customer, password(QStringLiteral("customer"))).status;
-    }
-    EXPECT_EQ(status, 200);
+    ASSERT_EQ(signIn(customer, password(QStringLiteral("customer"))).status, 429);
+
+    // A second short of the window: still refused, whenever the step lands.
+    server_->advanceClock(899000);
+    EXPECT_EQ(signIn(customer, password(QStringLiteral("customer"))).status, 429);
+    // The window over: let in once the step has landed.
+    server_->advanceClock(1000);
+    EXPECT_TRUE(waitUntil([&] { return signIn(customer, password(QStringLiteral("customer"))).status == 200; }));
 }
 
 TEST_F(ServerAttacks, BodiesAreRefusedFromTheirDeclaredLengthBeforeTheyAreRead)
