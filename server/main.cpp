@@ -1,5 +1,5 @@
 #include "backend.h"
-#include "clock.h"
+#include "controller/clock.h"
 #include "lift_review.h"
 
 #include <QCommandLineParser>
@@ -11,16 +11,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 
 namespace {
+
+// Moves only when told to.
+class SteppedClock final : public trevalo::Clock {
+public:
+    qint64 nowMs() const override { return now_.load(); }
+    void advance(qint64 ms) { now_ += ms; }
+
+private:
+    std::atomic<qint64> now_{0};
+};
 
 // The rate limits' clock moves only by what the standard input asks, a line
 // "advance <milliseconds>" at a time: tests step past a window at once.
 void stepClockFromInput()
 {
-    auto clock = std::make_shared<trevalo::server::SteppedClock>();
-    trevalo::server::setMonotonicClock(clock);
+    auto clock = std::make_shared<SteppedClock>();
+    trevalo::setMonotonicClock(clock);
     auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
     auto pending = std::make_shared<QByteArray>();
     QObject::connect(input, &QSocketNotifier::activated, input, [input, clock, pending] {

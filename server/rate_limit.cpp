@@ -1,6 +1,6 @@
 #include "rate_limit.h"
 
-#include "clock.h"
+#include "controller/clock.h"
 
 #include <algorithm>
 
