@@ -49,22 +49,19 @@ namespace detail {
 template <typename Json>
 class DomBuilder {
 public:
-    using number_integer_t = typename Json::number_integer_t;
-    using number_unsigned_t = typename Json::number_unsigned_t;
-    using number_float_t = typename Json::number_float_t;
-    using string_t = typename Json::string_t;
-    using binary_t = typename Json::binary_t;
-
     explicit DomBuilder(Json &root) : root_(root) {}
 
     bool null() { return put(Json(nullptr)); }
     bool boolean(bool value) { return put(Json(value)); }
-    bool number_integer(number_integer_t value) { return put(Json(value)); }
-    bool number_unsigned(number_unsigned_t value) { return put(Json(value)); }
-    bool number_float(number_float_t value, const string_t &) { return put(Json(value)); }
-    bool string(string_t &value) { return put(Json(std::move(value))); }
-    bool binary(binary_t &value) { return put(Json::binary(value)); }
-    bool key(string_t &value)
+    bool number_integer(typename Json::number_integer_t value) { return put(Json(value)); }
+    bool number_unsigned(typename Json::number_unsigned_t value) { return put(Json(value)); }
+    bool number_float(typename Json::number_float_t value, const typename Json::string_t &)
+    {
+        return put(Json(value));
+    }
+    bool string(typename Json::string_t &value) { return put(Json(std::move(value))); }
+    bool binary(typename Json::binary_t &value) { return put(Json::binary(value)); }
+    bool key(typename Json::string_t &value)
     {
         member_ = &(*open_.back())[value];
         return true;
@@ -150,22 +147,19 @@ private:
 template <typename Json>
 class BoundedBuilder {
 public:
-    using number_integer_t = typename Json::number_integer_t;
-    using number_unsigned_t = typename Json::number_unsigned_t;
-    using number_float_t = typename Json::number_float_t;
-    using string_t = typename Json::string_t;
-    using binary_t = typename Json::binary_t;
-
     BoundedBuilder(Json &root, JsonBounds bounds) : dom_(root), nesting_(bounds) {}
 
     bool null() { return dom_.null(); }
     bool boolean(bool value) { return dom_.boolean(value); }
-    bool number_integer(number_integer_t value) { return dom_.number_integer(value); }
-    bool number_unsigned(number_unsigned_t value) { return dom_.number_unsigned(value); }
-    bool number_float(number_float_t value, const string_t &text) { return dom_.number_float(value, text); }
-    bool string(string_t &value) { return dom_.string(value); }
-    bool binary(binary_t &value) { return dom_.binary(value); }
-    bool key(string_t &value) { return nesting_.member() && dom_.key(value); }
+    bool number_integer(typename Json::number_integer_t value) { return dom_.number_integer(value); }
+    bool number_unsigned(typename Json::number_unsigned_t value) { return dom_.number_unsigned(value); }
+    bool number_float(typename Json::number_float_t value, const typename Json::string_t &text)
+    {
+        return dom_.number_float(value, text);
+    }
+    bool string(typename Json::string_t &value) { return dom_.string(value); }
+    bool binary(typename Json::binary_t &value) { return dom_.binary(value); }
+    bool key(typename Json::string_t &value) { return nesting_.member() && dom_.key(value); }
 
     bool start_object(std::size_t size) { return nesting_.open() && dom_.start_object(size); }
     bool end_object()
@@ -204,12 +198,6 @@ private:
 template <typename Json, typename Take>
 class BoundedElements {
 public:
-    using number_integer_t = typename Json::number_integer_t;
-    using number_unsigned_t = typename Json::number_unsigned_t;
-    using number_float_t = typename Json::number_float_t;
-    using string_t = typename Json::string_t;
-    using binary_t = typename Json::binary_t;
-
     BoundedElements(Take &take, JsonBounds bounds) : take_(take), nesting_(bounds) {}
 
     bool null() { return scalar(Json(nullptr), [](auto &dom) { return dom.null(); }); }
@@ -217,19 +205,19 @@ public:
     {
         return scalar(Json(value), [value](auto &dom) { return dom.boolean(value); });
     }
-    bool number_integer(number_integer_t value)
+    bool number_integer(typename Json::number_integer_t value)
     {
         return scalar(Json(value), [value](auto &dom) { return dom.number_integer(value); });
     }
-    bool number_unsigned(number_unsigned_t value)
+    bool number_unsigned(typename Json::number_unsigned_t value)
     {
         return scalar(Json(value), [value](auto &dom) { return dom.number_unsigned(value); });
     }
-    bool number_float(number_float_t value, const string_t &text)
+    bool number_float(typename Json::number_float_t value, const typename Json::string_t &text)
     {
         return scalar(Json(value), [&](auto &dom) { return dom.number_float(value, text); });
     }
-    bool string(string_t &value)
+    bool string(typename Json::string_t &value)
     {
         if (nesting_.levels() == 1) {
             take_(Json(std::move(value)));
@@ -237,11 +225,11 @@ public:
         }
         return scalar(Json(), [&](auto &dom) { return dom.string(value); });
     }
-    bool binary(binary_t &value)
+    bool binary(typename Json::binary_t &value)
     {
         return scalar(Json::binary(value), [&](auto &dom) { return dom.binary(value); });
     }
-    bool key(string_t &value) { return nesting_.member() && dom_->key(value); }
+    bool key(typename Json::string_t &value) { return nesting_.member() && dom_->key(value); }
     bool start_object(std::size_t size)
     {
         if (nesting_.levels() == 0) {
